@@ -1,0 +1,138 @@
+#include "platform/MsgBox.h"
+#include "platform/AppError.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QDebug>
+
+namespace msgbox {
+namespace {
+Handler g_handler;
+std::function<void(const QString&)> g_sink;
+
+QString resolveTitle(const QString& t) { return t.isEmpty() ? defaultTitle() : t; }
+
+QMessageBox::Icon iconOf(int style)
+{
+    switch (style & 0x70) {
+    case Critical: return QMessageBox::Critical;
+    case Question: return QMessageBox::Question;
+    case Exclamation: return QMessageBox::Warning;
+    case Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+struct ButtonDef { const char* text; int answer; };
+
+QList<ButtonDef> buttonsOf(int style)
+{
+    switch (style & 0x7) {
+    case OKCancel: return {{"OK", OK}, {"Annuler", Cancel}};
+    case AbortRetryIgnore: return {{"Abandonner", Abort}, {"Réessayer", Retry}, {"Ignorer", Ignore}};
+    case YesNoCancel: return {{"Oui", Yes}, {"Non", No}, {"Annuler", Cancel}};
+    case YesNo: return {{"Oui", Yes}, {"Non", No}};
+    case RetryCancel: return {{"Réessayer", Retry}, {"Annuler", Cancel}};
+    default: return {{"OK", OK}};
+    }
+}
+
+int cancelAnswer(int style)
+{
+    switch (style & 0x7) {
+    case OKCancel: case YesNoCancel: case RetryCancel: return Cancel;
+    case YesNo: return No;
+    case AbortRetryIgnore: return Abort;
+    default: return OK;
+    }
+}
+} // namespace
+
+QString defaultTitle() { return QStringLiteral("Brivalin"); }
+
+int defaultAnswer(int style)
+{
+    const auto buttons = buttonsOf(style);
+    int idx = (style & 0xF00) / 256;
+    if (idx < 0 || idx >= buttons.size())
+        idx = 0;
+    return buttons[idx].answer;
+}
+
+Handler setHandler(Handler h)
+{
+    Handler old = std::move(g_handler);
+    g_handler = std::move(h);
+    return old;
+}
+
+void setLogSink(std::function<void(const QString&)> sink) { g_sink = std::move(sink); }
+
+void log(const QString& line)
+{
+    if (g_sink)
+        g_sink(line);
+    else
+        qInfo().noquote() << line;
+}
+
+bool interactive()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int show(const QString& prompt, int style, const QString& title)
+{
+    Request req{prompt, style, resolveTitle(title), false, {}};
+    if (g_handler)
+        return g_handler(req).answer;
+    if (!interactive()) {
+        const int answer = defaultAnswer(style);
+        log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt).arg(answer));
+        return answer;
+    }
+    QMessageBox box(iconOf(style), req.title, prompt);
+    const auto buttons = buttonsOf(style);
+    QList<QPushButton*> pushed;
+    for (const auto& b : buttons)
+        pushed.append(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole));
+    int def = (style & 0xF00) / 256;
+    if (def < 0 || def >= pushed.size())
+        def = 0;
+    box.setDefaultButton(pushed[def]);
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].answer == cancelAnswer(style))
+            box.setEscapeButton(pushed[i]);
+    box.exec();
+    for (int i = 0; i < pushed.size(); ++i)
+        if (box.clickedButton() == pushed[i])
+            return buttons[i].answer;
+    return cancelAnswer(style);
+}
+
+QString input(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    Request req{prompt, OKCancel, resolveTitle(title), true, defaultText};
+    if (g_handler)
+        return g_handler(req).text;
+    if (!interactive()) {
+        log(QStringLiteral("Saisie [%1] : %2 (réponse \"%3\")").arg(req.title, prompt, defaultText));
+        return defaultText;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, req.title, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+void showTrapped(const QString& routine, const std::exception& e, int icon)
+{
+    show(apperr::describe(e), OKOnly | icon, QStringLiteral("Fonction : ") + routine);
+}
+
+} // namespace msgbox

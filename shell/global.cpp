@@ -1,0 +1,35 @@
+#include "shell/global.h"
+
+QString g_Racine_Documents;
+QString g_Racine_Catalogues;
+QString g_Racine_Editions;
+QString g_Racine_Journaux;
+int16_t g_DefPoste = 100;
+int16_t g_MainMini = 0;
+int16_t g_FermetureAuto = 0;
+int32_t g_Port_TCP = 11100;
+int32_t g_LimiteBuffer = 0;
+int16_t g_Journal = 0;
+int16_t g_Trace_console = 0;
+
+int16_t g_Retour_OK = 0;
+QString g_Retour_Cle;
+
+ClaDoc* g_Doc = nullptr;
+ClaCat* g_Cat = nullptr;
+ClaPage* g_Page_Courante = nullptr;
+ClaCadre* g_Cadre_Courant = nullptr;
+ClaChamp* g_Champ_Courant = nullptr;
+ClaExemp* g_Exemp_Courant = nullptr;
+ClaCond* g_Cond_Courante = nullptr;
+TXTextControl* g_TX_Actif = nullptr;
+
+std::array<int16_t, 7> g_Affichage{};
+
+ClaCadre* g_Cadre_copie = nullptr;
+QByteArray g_Contenu_cadre_copie;
+ClaChamp* g_Champ_copie = nullptr;
+ClaExpr* g_Expr_champ_copie = nullptr;
+int16_t g_Copie_champ = 0;
+
+ClaScript* g_Script = nullptr;

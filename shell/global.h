@@ -1,0 +1,61 @@
+#pragma once
+// Variables shared by the whole program, declared together. No routines here.
+
+#include <QPointer>
+#include <QString>
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+
+class ClaDoc;
+class ClaCat;
+class ClaPage;
+class ClaCadre;
+class ClaChamp;
+class ClaExemp;
+class ClaCond;
+class ClaExpr;
+class ClaScript;
+class TXTextControl;
+
+// --- Settings, loaded at start-up, read everywhere ---
+extern QString g_Racine_Documents;   // models folder
+extern QString g_Racine_Catalogues;  // catalogues folder
+extern QString g_Racine_Editions;    // editions folder
+extern QString g_Racine_Journaux;    // log folder
+extern int16_t g_DefPoste;           // station role: 100 design, 20 print server, other print station
+extern int16_t g_MainMini;           // flag
+extern int16_t g_FermetureAuto;      // flag
+extern int32_t g_Port_TCP;
+extern int32_t g_LimiteBuffer;       // 0: no bound
+extern int16_t g_Journal;            // flag: file log on
+extern int16_t g_Trace_console;      // flag: trace window on
+
+// --- Dialog results ---
+extern int16_t g_Retour_OK;          // -1 confirmed
+extern QString g_Retour_Cle;         // chosen key, "" none
+
+// --- Hand-over globals of the modal dialogs (non-owning) ---
+extern ClaDoc* g_Doc;
+extern ClaCat* g_Cat;
+extern ClaPage* g_Page_Courante;
+extern ClaCadre* g_Cadre_Courant;
+extern ClaChamp* g_Champ_Courant;
+extern ClaExemp* g_Exemp_Courant;
+extern ClaCond* g_Cond_Courante;
+extern TXTextControl* g_TX_Actif;
+
+// --- Display flags shared by all document windows, in this order:
+// control characters, margins, body, frame borders, frame identifiers,
+// field colouring, table grid.
+extern std::array<int16_t, 7> g_Affichage;
+
+// --- Program clipboard, shared by all document windows ---
+extern ClaCadre* g_Cadre_copie;          // owned copy, or null
+extern QByteArray g_Contenu_cadre_copie; // the copied frame's rich text
+extern ClaChamp* g_Champ_copie;          // owned copy, or null
+extern ClaExpr* g_Expr_champ_copie;      // owned copy, or null
+extern int16_t g_Copie_champ;            // 1 when the last copy was a field
+
+// --- Shared evaluator ---
+extern ClaScript* g_Script;

@@ -1,0 +1,57 @@
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+namespace {
+QTemporaryDir* g_root = nullptr;
+}
+
+QString tempRoot()
+{
+    if (!g_root)
+        isolateUserFolders();
+    return g_root->path();
+}
+
+void isolateUserFolders()
+{
+    if (g_root)
+        return;
+    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/brivalin-test-XXXXXX"));
+    const QString root = g_root->path();
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                           "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
+    for (const char* n : names) {
+        const QString dir = root + QLatin1Char('/') + QString::fromLatin1(n).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(n, dir.toLocal8Bit());
+    }
+}
+
+MsgBoxRecorder::MsgBoxRecorder()
+{
+    m_previous = msgbox::setHandler([this](const msgbox::Request& r) {
+        boxes.append(r);
+        msgbox::Reply reply;
+        if (r.isInput) {
+            if (!m_texts.empty()) {
+                reply.text = m_texts.front();
+                m_texts.pop_front();
+            }
+        } else if (!m_answers.empty()) {
+            reply.answer = m_answers.front();
+            m_answers.pop_front();
+        } else {
+            reply.answer = msgbox::defaultAnswer(r.style);
+        }
+        return reply;
+    });
+}
+
+MsgBoxRecorder::~MsgBoxRecorder() { msgbox::setHandler(std::move(m_previous)); }
+
+} // namespace testsupport

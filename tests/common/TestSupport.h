@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by every test executable.
+
+#include "platform/MsgBox.h"
+
+#include <QList>
+#include <QString>
+#include <deque>
+
+namespace testsupport {
+
+// Points HOME and the XDG folders of this test process at a private temporary
+// folder, so settings and data never touch the user's own or another test's.
+void isolateUserFolders();
+// The private temporary folder of this process.
+QString tempRoot();
+
+// Records every message and input box while alive and answers them from a
+// queue (the box's default button, or "" for an input box, once it is empty).
+class MsgBoxRecorder
+{
+public:
+    MsgBoxRecorder();
+    ~MsgBoxRecorder();
+    MsgBoxRecorder(const MsgBoxRecorder&) = delete;
+    MsgBoxRecorder& operator=(const MsgBoxRecorder&) = delete;
+
+    void answer(int a) { m_answers.push_back(a); }
+    void answerText(const QString& t) { m_texts.push_back(t); }
+
+    QList<msgbox::Request> boxes;
+
+private:
+    msgbox::Handler m_previous;
+    std::deque<int> m_answers;
+    std::deque<QString> m_texts;
+};
+
+} // namespace testsupport

@@ -1,0 +1,48 @@
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(MsgBox, HeadlessBoxAnswersItsDefaultButton)
+{
+    struct Case { int style; int answer; };
+    const Case cases[] = {
+        {msgbox::OKOnly, msgbox::OK},
+        {msgbox::YesNo, msgbox::Yes},
+        {msgbox::YesNo | msgbox::DefaultButton2, msgbox::No},
+        {msgbox::YesNoCancel | msgbox::DefaultButton3, msgbox::Cancel},
+        {msgbox::AbortRetryIgnore | msgbox::DefaultButton2, msgbox::Retry},
+        {msgbox::OKCancel | msgbox::DefaultButton3, msgbox::OK}, // no third button: the first
+    };
+    QStringList logged;
+    msgbox::setLogSink([&](const QString& l) { logged << l; });
+    for (const auto& c : cases)
+        EXPECT_EQ(msgbox::show("Question ?", c.style | msgbox::Question), c.answer) << c.style;
+    msgbox::setLogSink({});
+    ASSERT_EQ(logged.size(), int(std::size(cases)));
+    EXPECT_TRUE(logged[0].contains("[Brivalin]"));
+    EXPECT_TRUE(logged[0].contains("Question ?"));
+}
+
+TEST(MsgBox, TrappedErrorShowsFunctionTitleAndGivesNeutralValue)
+{
+    testsupport::MsgBoxRecorder rec;
+    const int r = trapErrors(QStringLiteral("fc_Essai"), 0, []() -> int {
+        throw AppError(10002, QStringLiteral("Ce fichier n'est pas un fichier Brivalin"));
+    }, msgbox::Information);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(rec.boxes.size(), 1);
+    EXPECT_EQ(rec.boxes[0].title, QStringLiteral("Fonction : fc_Essai"));
+    EXPECT_EQ(rec.boxes[0].prompt, QStringLiteral("Ce fichier n'est pas un fichier Brivalin"));
+    EXPECT_EQ(rec.boxes[0].style & 0x70, int(msgbox::Information));
+}
+
+TEST(MsgBox, RecorderAnswersInputBoxes)
+{
+    testsupport::MsgBoxRecorder rec;
+    rec.answerText("Clients");
+    EXPECT_EQ(msgbox::input("Nom ?", "", "x"), QStringLiteral("Clients"));
+    EXPECT_EQ(msgbox::input("Nom ?"), QString()); // nothing queued: cancelled
+    EXPECT_EQ(rec.boxes.size(), 2);
+}
