@@ -1,0 +1,453 @@
+#include "platform/DataFile.h"
+
+#include "platform/AppError.h"
+#include "platform/Cp1252.h"
+
+#include <QFileInfo>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace datafile {
+
+QString describeError(int number)
+{
+    switch (number) {
+    case ErrOverflow: return QStringLiteral("Dépassement de capacité");
+    case ErrBadFileNumber: return QStringLiteral("Nom ou numéro de fichier incorrect");
+    case ErrFileNotFound: return QStringLiteral("Fichier introuvable");
+    case ErrPastEnd: return QStringLiteral("Lecture au-delà de la fin du fichier");
+    case ErrPathAccess: return QStringLiteral("Erreur d'accès au chemin/fichier");
+    case ErrDevice: return QStringLiteral("Erreur d'entrée/sortie de périphérique");
+    case 67: return QStringLiteral("Trop de fichiers");
+    default: return QStringLiteral("Erreur %1").arg(number);
+    }
+}
+
+void raise(int number)
+{
+    throw AppError(number, describeError(number));
+}
+
+} // namespace datafile
+
+namespace {
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isSep(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+QString decodeRange(const char* p, qsizetype n)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) { ascii = false; break; }
+    if (ascii)
+        return QString::fromLatin1(p, n);
+    QString out(n, Qt::Uninitialized);
+    QChar* q = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+        q[i] = cp1252::toUnicode(static_cast<unsigned char>(p[i]));
+    return out;
+}
+
+// Reads the number at the start of the text: blanks, sign, digits, one ".",
+// an exponent; anything that is not a number gives 0.
+double leadingNumber(const char* p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    // Fast path: plain integer.
+    bool neg = false;
+    qsizetype j = i;
+    if (j < n && (p[j] == '-' || p[j] == '+')) { neg = p[j] == '-'; ++j; }
+    qsizetype digitsStart = j;
+    long long v = 0;
+    while (j < n && p[j] >= '0' && p[j] <= '9' && j - digitsStart < 18) {
+        v = v * 10 + (p[j] - '0');
+        ++j;
+    }
+    if (j == n || (j > digitsStart && p[j] != '.' && p[j] != 'e' && p[j] != 'E' && !(p[j] >= '0' && p[j] <= '9')))
+        return neg ? -double(v) : double(v);
+    // General form.
+    QByteArray text;
+    text.reserve(n - i);
+    qsizetype k = i;
+    if (k < n && (p[k] == '-' || p[k] == '+'))
+        text.append(p[k++]);
+    bool digits = false, dot = false;
+    while (k < n) {
+        char c = p[k];
+        if (c >= '0' && c <= '9') { digits = true; text.append(c); ++k; }
+        else if (c == '.' && !dot) { dot = true; text.append(c); ++k; }
+        else break;
+    }
+    if (!digits)
+        return 0.0;
+    if (k < n && (p[k] == 'e' || p[k] == 'E')) {
+        qsizetype e = k + 1;
+        QByteArray exp("e");
+        if (e < n && (p[e] == '-' || p[e] == '+'))
+            exp.append(p[e++]);
+        qsizetype es = e;
+        while (e < n && p[e] >= '0' && p[e] <= '9')
+            exp.append(p[e++]);
+        if (e > es)
+            text.append(exp);
+    }
+    bool ok = false;
+    double d = text.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reader
+
+DataFileReader::DataFileReader(QByteArray data) : m_data(std::move(data)) {}
+
+void DataFileReader::open(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo::exists(path))
+        datafile::raise(datafile::ErrFileNotFound);
+    if (!f.open(QIODevice::ReadOnly))
+        datafile::raise(datafile::ErrPathAccess);
+    m_data = f.readAll();
+    m_pos = 0;
+}
+
+void DataFileReader::setData(QByteArray data)
+{
+    m_data = std::move(data);
+    m_pos = 0;
+}
+
+void DataFileReader::skipSeparator()
+{
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    if (m_pos >= n)
+        return;
+    if (p[m_pos] == ',') {
+        ++m_pos;
+    } else if (p[m_pos] == '\r') {
+        ++m_pos;
+        if (m_pos < n && p[m_pos] == '\n')
+            ++m_pos;
+    } else if (p[m_pos] == '\n') {
+        ++m_pos;
+    }
+}
+
+QByteArray DataFileReader::nextRaw(bool* quoted)
+{
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    qsizetype i = m_pos;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    if (i >= n) {
+        m_pos = i;
+        datafile::raise(datafile::ErrPastEnd);
+    }
+    if (p[i] == '"') {
+        const char* start = p + i + 1;
+        const char* end = static_cast<const char*>(std::memchr(start, '"', size_t(n - (i + 1))));
+        qsizetype stop = end ? (end - p) : n;
+        QByteArray raw(start, stop - (i + 1));
+        i = end ? stop + 1 : n;
+        // Anything between the closing quote and the separator is dropped.
+        while (i < n && !isSep(p[i]))
+            ++i;
+        m_pos = i;
+        skipSeparator();
+        if (quoted)
+            *quoted = true;
+        return raw;
+    }
+    qsizetype s = i;
+    while (i < n && !isSep(p[i]))
+        ++i;
+    qsizetype e = i;
+    while (e > s && isBlank(p[e - 1]))
+        --e;
+    m_pos = i;
+    skipSeparator();
+    if (quoted)
+        *quoted = false;
+    return QByteArray::fromRawData(p + s, e - s);
+}
+
+QString DataFileReader::readString()
+{
+    const QByteArray raw = nextRaw();
+    return decodeRange(raw.constData(), raw.size());
+}
+
+void DataFileReader::skipItem()
+{
+    nextRaw();
+}
+
+double DataFileReader::readNumber(double min, double max)
+{
+    const QByteArray raw = nextRaw();
+    double v = leadingNumber(raw.constData(), raw.size());
+    if (min != max) {
+        v = std::nearbyint(v); // half to even under the default rounding mode
+        if (!(v >= min && v <= max))
+            datafile::raise(datafile::ErrOverflow);
+    }
+    return v;
+}
+
+int16_t DataFileReader::readInt16()
+{
+    return static_cast<int16_t>(readNumber(-32768.0, 32767.0));
+}
+
+int32_t DataFileReader::readInt32()
+{
+    return static_cast<int32_t>(readNumber(-2147483648.0, 2147483647.0));
+}
+
+double DataFileReader::readDouble()
+{
+    double v = readNumber(0, 0);
+    if (!std::isfinite(v))
+        datafile::raise(datafile::ErrOverflow);
+    return v;
+}
+
+// ---------------------------------------------------------------- writer
+
+DataFileWriter::~DataFileWriter()
+{
+    if (m_file.isOpen()) {
+        try { close(); } catch (...) {}
+    }
+}
+
+void DataFileWriter::create(const QString& path)
+{
+    m_file.setFileName(path);
+    m_buffer.clear();
+    m_flushed = 0;
+    m_memory = false;
+    m_lineStarted = false;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        datafile::raise(datafile::ErrPathAccess);
+}
+
+void DataFileWriter::append(const QString& path)
+{
+    m_file.setFileName(path);
+    m_buffer.clear();
+    m_memory = false;
+    m_lineStarted = false;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        datafile::raise(datafile::ErrPathAccess);
+    m_flushed = m_file.size();
+}
+
+void DataFileWriter::openMemory()
+{
+    m_buffer.clear();
+    m_flushed = 0;
+    m_memory = true;
+    m_lineStarted = false;
+}
+
+void DataFileWriter::flush()
+{
+    if (m_memory || m_buffer.isEmpty())
+        return;
+    if (!m_file.isOpen() || m_file.write(m_buffer) != m_buffer.size())
+        datafile::raise(datafile::ErrDevice);
+    m_flushed += m_buffer.size();
+    m_buffer.clear();
+}
+
+void DataFileWriter::close()
+{
+    if (m_memory)
+        return;
+    if (!m_file.isOpen())
+        return;
+    bool ok = true;
+    try {
+        flush();
+    } catch (...) {
+        ok = false;
+    }
+    if (!m_file.flush())
+        ok = false;
+    m_file.close();
+    if (!ok)
+        datafile::raise(datafile::ErrDevice);
+}
+
+void DataFileWriter::sep()
+{
+    if (m_lineStarted)
+        m_buffer.append(',');
+    m_lineStarted = true;
+}
+
+DataFileWriter& DataFileWriter::str(const QString& text)
+{
+    sep();
+    m_buffer.append('"');
+    m_buffer.append(cp1252::encode(text));
+    m_buffer.append('"');
+    return *this;
+}
+
+DataFileWriter& DataFileWriter::num(qint64 value)
+{
+    sep();
+    m_buffer.append(QByteArray::number(value));
+    return *this;
+}
+
+QByteArray DataFileWriter::formatDouble(double value)
+{
+    if (value == 0.0 || !std::isfinite(value))
+        return QByteArrayLiteral("0");
+    return QByteArray::number(value, 'g', 15);
+}
+
+DataFileWriter& DataFileWriter::dbl(double value)
+{
+    sep();
+    m_buffer.append(formatDouble(value));
+    return *this;
+}
+
+void DataFileWriter::endRecord()
+{
+    m_buffer.append("\r\n", 2);
+    m_lineStarted = false;
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+void DataFileWriter::bareLine(const QString& text)
+{
+    m_buffer.append(cp1252::encode(text));
+    endRecord();
+}
+
+void DataFileWriter::raw(const QByteArray& bytes)
+{
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= (1 << 16))
+        flush();
+}
+
+// ---------------------------------------------------------------- numbers
+
+namespace datafile {
+namespace {
+struct Slot {
+    std::unique_ptr<DataFileReader> reader;
+    std::unique_ptr<DataFileWriter> writer;
+};
+constexpr int kMaxFiles = 511;
+std::array<Slot, kMaxFiles + 1>& fileSlots()
+{
+    static std::array<Slot, kMaxFiles + 1> s;
+    return s;
+}
+} // namespace
+
+bool isOpen(int16_t number)
+{
+    if (number < 1 || number > kMaxFiles)
+        return false;
+    const Slot& s = fileSlots()[number];
+    return s.reader || s.writer;
+}
+
+int16_t freeFile()
+{
+    for (int i = 1; i <= kMaxFiles; ++i)
+        if (!isOpen(int16_t(i)))
+            return int16_t(i);
+    raise(67);
+}
+
+int16_t openInput(const QString& path)
+{
+    auto r = std::make_unique<DataFileReader>();
+    r->open(path);
+    int16_t n = freeFile();
+    fileSlots()[n].reader = std::move(r);
+    return n;
+}
+
+static int16_t openWriter(const QString& path, bool appendMode)
+{
+    auto w = std::make_unique<DataFileWriter>();
+    if (appendMode)
+        w->append(path);
+    else
+        w->create(path);
+    int16_t n = freeFile();
+    fileSlots()[n].writer = std::move(w);
+    return n;
+}
+
+int16_t openOutput(const QString& path) { return openWriter(path, false); }
+int16_t openAppend(const QString& path) { return openWriter(path, true); }
+
+int16_t attachInput(QByteArray data)
+{
+    int16_t n = freeFile();
+    fileSlots()[n].reader = std::make_unique<DataFileReader>(std::move(data));
+    return n;
+}
+
+int16_t attachOutputMemory()
+{
+    int16_t n = freeFile();
+    fileSlots()[n].writer = std::make_unique<DataFileWriter>();
+    fileSlots()[n].writer->openMemory();
+    return n;
+}
+
+DataFileReader& input(int16_t number)
+{
+    if (number < 1 || number > kMaxFiles || !fileSlots()[number].reader)
+        raise(ErrBadFileNumber);
+    return *fileSlots()[number].reader;
+}
+
+DataFileWriter& output(int16_t number)
+{
+    if (number < 1 || number > kMaxFiles || !fileSlots()[number].writer)
+        raise(ErrBadFileNumber);
+    return *fileSlots()[number].writer;
+}
+
+void close(int16_t number)
+{
+    if (!isOpen(number))
+        return;
+    Slot& s = fileSlots()[number];
+    s.reader.reset();
+    std::unique_ptr<DataFileWriter> w = std::move(s.writer);
+    if (w)
+        w->close();
+}
+
+void closeQuietly(int16_t number)
+{
+    try {
+        close(number);
+    } catch (...) {
+    }
+}
+
+} // namespace datafile

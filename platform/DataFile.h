@@ -1,0 +1,147 @@
+#pragma once
+// Text data files of the program (catalogues, models, editions).
+//
+// A file is a stream of items: the record word first, then the record's
+// items, separated by commas; a line end (CR LF) separates items exactly as a
+// comma does, so a reader takes the items of its layout one after another
+// without looking at where lines end. A string item is written between double
+// quotes as it stands; when read, an item that begins with a double quote runs
+// to the next double quote (commas and line ends included); an item without a
+// quote runs to the next separator, its trailing blanks dropped. Blanks before
+// an item are skipped. Integers are decimal digits with a leading "-"; a
+// number item that is not a number reads as 0 and a value too wide for its
+// variable raises error 6. Text is Windows-1252, lines end with CR LF.
+//
+// Files are also reachable by a small file number, so that record routines
+// of owned objects find the file their owner opened (FileNumber).
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace datafile {
+// Run-time error numbers raised by the readers and writers.
+constexpr int ErrOverflow = 6;          // "Dépassement de capacité"
+constexpr int ErrBadFileNumber = 52;    // "Nom ou numéro de fichier incorrect"
+constexpr int ErrFileNotFound = 53;     // "Fichier introuvable"
+constexpr int ErrPastEnd = 62;          // "Lecture au-delà de la fin du fichier"
+constexpr int ErrPathAccess = 75;       // "Erreur d'accès au chemin/fichier"
+constexpr int ErrDevice = 57;           // "Erreur d'entrée/sortie de périphérique"
+
+QString describeError(int number);
+// Raises AppError(number, describeError(number)).
+[[noreturn]] void raise(int number);
+}
+
+// Reads items from a file held in memory.
+class DataFileReader
+{
+public:
+    DataFileReader() = default;
+    explicit DataFileReader(QByteArray data);
+
+    // Loads the whole file; raises error 53 when it does not exist, 75 when
+    // it cannot be read.
+    void open(const QString& path);
+    void setData(QByteArray data);
+
+    // One item as text (quoted or bare). Raises 62 at the end of the data.
+    QString readString();
+    // One item read as a number of the given width: text that is not a
+    // number gives 0; a decimal part is rounded half to even; a value out of
+    // range raises 6. Raises 62 at the end of the data.
+    int16_t readInt16();
+    int32_t readInt32();
+    double readDouble();
+    // Skips one item.
+    void skipItem();
+
+    // Byte offset of the next unread byte.
+    qint64 pos() const { return m_pos; }
+    void seek(qint64 offset) { m_pos = offset < 0 ? 0 : (offset > m_data.size() ? m_data.size() : offset); }
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qint64 size() const { return m_data.size(); }
+    const QByteArray& data() const { return m_data; }
+
+private:
+    // Raw bytes of the next item, the separator after it consumed.
+    QByteArray nextRaw(bool* quoted = nullptr);
+    void skipSeparator();
+    double readNumber(double min, double max);
+
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+// Writes records to a file, buffered.
+class DataFileWriter
+{
+public:
+    DataFileWriter() = default;
+    ~DataFileWriter();
+    DataFileWriter(const DataFileWriter&) = delete;
+    DataFileWriter& operator=(const DataFileWriter&) = delete;
+
+    // Creates (or empties) the file; raises 75 when it cannot be created.
+    void create(const QString& path);
+    // Opens the file for appending at its end.
+    void append(const QString& path);
+    // Writes the buffer and closes; raises 57 when the data cannot be written.
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+
+    // Items of the current record; a comma is placed between items.
+    DataFileWriter& str(const QString& text);
+    DataFileWriter& num(qint64 value);
+    DataFileWriter& dbl(double value);
+    // Ends the record with CR LF.
+    void endRecord();
+    // A line written without quotes (banner line), with its CR LF.
+    void bareLine(const QString& text);
+    // Raw bytes, as they are.
+    void raw(const QByteArray& bytes);
+
+    // Length of the file with everything written so far.
+    qint64 size() const { return m_flushed + m_buffer.size(); }
+
+    // Items as they would be written (tests, in-memory use).
+    const QByteArray& buffer() const { return m_buffer; }
+    // Keeps the output in memory only (no file): tests and benchmarks.
+    void openMemory();
+
+    static QByteArray formatDouble(double value);
+
+private:
+    void flush();
+    void sep();
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qint64 m_flushed = 0;
+    bool m_memory = false;
+    bool m_lineStarted = false;
+};
+
+// File numbers of the open data files (one reader or one writer each).
+namespace datafile {
+// A number no open file uses (1..511); raises 67 when all are taken.
+int16_t freeFile();
+// Opens a reader (whole file loaded) or a writer under a free number.
+int16_t openInput(const QString& path);
+int16_t openOutput(const QString& path);
+int16_t openAppend(const QString& path);
+// Registers an in-memory reader or writer (tests).
+int16_t attachInput(QByteArray data);
+int16_t attachOutputMemory();
+// The reader or writer of an open number; raises 52 when none.
+DataFileReader& input(int16_t number);
+DataFileWriter& output(int16_t number);
+bool isOpen(int16_t number);
+// Closes the file (a writer writes its buffer first; errors are raised after
+// the number has been released). Closing a number that is not open does nothing.
+void close(int16_t number);
+// Closes without raising (failure paths).
+void closeQuietly(int16_t number);
+}
