@@ -11,6 +11,19 @@ int32_t g_Port_TCP = 11100;
 int32_t g_LimiteBuffer = 0;
 int16_t g_Journal = 0;
 int16_t g_Trace_console = 0;
+int16_t g_Personnalisation = 0;
+double g_Version = 0.0;
+int16_t g_Revision = 0;
+QString g_Version_Windows;
+
+int16_t g_Journal_fichier = 0;
+QString g_Journal_chemin;
+QString g_Journal_buffer;
+
+int16_t g_PortAttribue = 0;
+int32_t g_ProcessId = 0;
+QString g_SessionName;
+QString g_UserName;
 
 int16_t g_Retour_OK = 0;
 QString g_Retour_Cle;

@@ -30,6 +30,21 @@ extern int32_t g_Port_TCP;
 extern int32_t g_LimiteBuffer;       // 0: no bound
 extern int16_t g_Journal;            // flag: file log on
 extern int16_t g_Trace_console;      // flag: trace window on
+extern int16_t g_Personnalisation;   // flag: shared keys kept per user
+extern double g_Version;             // major.minor of the last version that ran
+extern int16_t g_Revision;           // its revision
+extern QString g_Version_Windows;    // name of the running system, for the log header
+
+// --- Log state ---
+extern int16_t g_Journal_fichier;    // 1 while a log file is open, 0 none
+extern QString g_Journal_chemin;     // current log file, kept after closing until archived
+extern QString g_Journal_buffer;     // lines logged while no log file is open (CR LF each)
+
+// --- Host link identity (set by the TCP carrier) ---
+extern int16_t g_PortAttribue;       // port listened on, part of archived log names
+extern int32_t g_ProcessId;
+extern QString g_SessionName;
+extern QString g_UserName;
 
 // --- Dialog results ---
 extern int16_t g_Retour_OK;          // -1 confirmed
