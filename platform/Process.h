@@ -1,0 +1,19 @@
+#pragma once
+// Starting a program from a command line without a shell.
+
+#include <QString>
+
+namespace process {
+
+struct Result {
+    bool started = false;
+    QString error;        // French description when not started
+    int exitCode = 0;     // when waited for
+};
+
+// Splits the command line (quotes group words) and starts the program.
+// With wait on, runs a local event loop until it ends, so events keep being
+// processed; with wait off, the program is left running on its own.
+Result run(const QString& commandLine, bool wait);
+
+} // namespace process
