@@ -1,0 +1,4 @@
+# System libraries linked into brivalin_core (included after it is defined).
+
+# Data Matrix symbols (libdmtx-dev).
+target_link_libraries(brivalin_core PUBLIC dmtx)
