@@ -1,9 +1,174 @@
 #include "shell/ModJournal.h"
 
-#include <QDebug>
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "shell/ModApplication.h"
+#include "shell/frmComTrace.h"
+#include "shell/global.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 #include <QTime>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QFile> s_fichier;   // the open log file
+
+const QString kFinLigne = QStringLiteral("\r\n");
+
+// Writes one line into the open log file; a refused write is ignored so that
+// logging never stops the caller's work.
+void fm_Ecrire_ligne(const QString& line)
+{
+    if (!s_fichier)
+        return;
+    s_fichier->write((line + kFinLigne).toUtf8());
+    s_fichier->flush();
+}
+
+// A name a host sends stays a plain name inside the log folder.
+bool fm_Nom_acceptable(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QStringLiteral("..")) && !name.contains(QChar(0));
+}
+
+QString fm_Nom_fichier(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return n;
+}
+
+[[noreturn]] void fm_Refuser_nom(const QString& what, const QString& name)
+{
+    fa_App_Tracer(what + QStringLiteral(" refusé (nom de fichier incorrect) : ") + name);
+    throw AppError(52, QStringLiteral("Nom ou numéro de fichier incorrect"));
+}
+
+QString fm_Dossier()
+{
+    return QDir::cleanPath(g_Racine_Journaux);
+}
+
+} // namespace
+
+QString fa_App_Ligne_journal(const QString& text)
+{
+    return QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + text;
+}
 
 void fa_App_Tracer(const QString& text)
 {
-    qInfo().noquote() << QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + text;
+    try {
+        const QString line = fa_App_Ligne_journal(text);
+        if (g_Journal) {
+            if (s_fichier)
+                fm_Ecrire_ligne(line);
+            else
+                g_Journal_buffer += line + kFinLigne;
+        }
+        if (g_Trace_console) {
+            if (frmComTrace* w = frmComTrace::instance(true))
+                w->ajouter(line);
+        }
+    } catch (...) {
+        // Logging never fails towards its caller.
+    }
+}
+
+void fa_App_Ouvrir_journal(const QString& name)
+{
+    if (!g_Journal)
+        return;
+    if (!fm_Nom_acceptable(name))
+        fm_Refuser_nom(QStringLiteral("Journal"), name);
+    if (s_fichier)
+        fa_App_Fermer_journal();
+
+    const QString folder = fm_Dossier();
+    const QString path = folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log");
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        fm_Refuser_nom(QStringLiteral("Journal"), name);
+    if (!QFileInfo(folder).isDir())
+        throw AppError(76, QStringLiteral("Chemin d'accès introuvable : ") + folder);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
+    s_fichier = std::move(f);
+    g_Journal_chemin = path;
+    g_Journal_fichier = 1;
+
+    fm_Ecrire_ligne(QStringLiteral("KORVAN SOFTWARE, le ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)
+                    + QStringLiteral(", ") + g_Version_Windows);
+    fm_Ecrire_ligne(QStringLiteral("Journal Brivalin ") + fa_App_Version());
+    fm_Ecrire_ligne(QString(60, QLatin1Char('-')));
+    fm_Ecrire_ligne(QString());
+    fa_App_Tracer(QStringLiteral("***** Début du journal *****"));
+    fm_Ecrire_ligne(QString());
+    if (!g_Journal_buffer.isEmpty()) {
+        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
+        fm_Ecrire_ligne(g_Journal_buffer);
+        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
+        g_Journal_buffer.clear();
+    }
+}
+
+void fa_App_Fermer_journal()
+{
+    if (!s_fichier)
+        return;
+    fm_Ecrire_ligne(QString());
+    fa_App_Tracer(QStringLiteral("***** Fin du journal *****"));
+    s_fichier->close();
+    s_fichier.reset();
+    g_Journal_fichier = 0;
+}
+
+void fa_App_Archiver_journal(const QString& spoolName)
+{
+    if (!s_fichier)
+        return;
+    fa_App_Fermer_journal();
+    if (!fm_Nom_acceptable(spoolName))
+        fm_Refuser_nom(QStringLiteral("Archivage du journal"), spoolName);
+
+    const QString folder = fm_Dossier();
+    QString target = folder + QLatin1Char('/') + fm_Nom_fichier(spoolName) + QLatin1Char('.')
+                     + QString::number(g_PortAttribue) + QLatin1Char('.')
+                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
+                     + QStringLiteral(".log");
+    if (QFileInfo::exists(g_Journal_chemin)) {
+        if (QFileInfo::exists(target)) {
+            target += QStringLiteral("(1)");
+            if (QFileInfo::exists(target) && !QFile::remove(target))
+                throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
+        }
+        if (!QFile::rename(g_Journal_chemin, target))
+            throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
+    }
+    g_Journal_chemin.clear();
+}
+
+bool fa_App_Preparer_dossier_journaux()
+{
+    static QSet<QString> signales;
+    const QString folder = fm_Dossier();
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        return true;
+    if (!signales.contains(folder)) {
+        signales.insert(folder);
+        msgbox::show(QStringLiteral("Impossible de créer le dossier des journaux ") + g_Racine_Journaux
+                         + QStringLiteral(".") + QStringLiteral("\r\n")
+                         + QStringLiteral("Les journaux resteront en mémoire."),
+                     msgbox::Exclamation);
+    }
+    return false;
 }

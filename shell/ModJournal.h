@@ -1,7 +1,28 @@
 #pragma once
-// The program's log.
+// The program's log. Lines go to the open log file (file log on), to the
+// memory buffer g_Journal_buffer while no file is open (file log on), and to
+// the trace window frmComTrace (console trace on).
 
 #include <QString>
 
-// Writes one log line "[" + time + "] " + text.
+// Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);
+
+// Opens the log file "<log folder>/<name with each \ as _>.log" when the file
+// log is on (closing an open one first, replacing an older file), writes the
+// header and the lines kept in memory. A name holding "/" or ".." is refused
+// (logged, AppError 52); a file that cannot be created raises AppError 75.
+void fa_App_Ouvrir_journal(const QString& name);
+// Closes the open log file with its end line; nothing when none is open.
+void fa_App_Fermer_journal();
+// Closes the open log file and renames it
+// "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log", with "(1)"
+// after ".log" when that name exists. Nothing when no log file is open.
+// A refused spool name or a failed move raises AppError.
+void fa_App_Archiver_journal(const QString& spoolName);
+
+// The log line of a text, as fa_App_Tracer writes it.
+QString fa_App_Ligne_journal(const QString& text);
+// Makes sure the log folder exists; a folder that cannot be created is
+// reported once (per folder) and false returned; the caller goes on.
+bool fa_App_Preparer_dossier_journaux();

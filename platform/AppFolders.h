@@ -1,0 +1,18 @@
+#pragma once
+// Folders the program uses on this platform.
+
+#include <QString>
+
+namespace appfolders {
+
+// Folder of the running executable (read-only use).
+QString programFolder();
+// The program's own data folder (created when missing; "" when it cannot be).
+QString dataFolder();
+// "<data folder>/temp" for temporary files (created when missing; "" when it cannot be).
+QString tempFolder();
+// The user's documents folder: default of every document folder setting and
+// the mark of a first run.
+QString documentsFolder();
+
+} // namespace appfolders

@@ -1,0 +1,21 @@
+#pragma once
+// What the program learns about the system it runs on.
+
+#include <QString>
+#include <cstdint>
+
+namespace systeminfo {
+
+// Name of the running system ("Debian GNU/Linux 12 (bookworm)"...).
+QString versionName();
+// USERNAME, else USER, else "".
+QString userName();
+// SESSIONNAME as set in the environment ("" normally).
+QString sessionName();
+// A small number for the login session (XDG_SESSION_ID when numeric, else the
+// audit session id, else 0).
+int32_t sessionNumber();
+// Identifier of this process.
+int32_t processId();
+
+} // namespace systeminfo
