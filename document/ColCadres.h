@@ -6,6 +6,7 @@
 // series and the bookkeeping of multi-line rows.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,7 @@ public:
     ClaDoc* DocParent() const { return m_doc; }
 
     // Enumeration in collection order, active or not.
+    QList<ClaCadre*> NewEnum() const;
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
@@ -73,6 +75,10 @@ public:
     void SetDocParent(ClaDoc* doc);
     QString GetFreeKey() const;
     bool ExistKey(const QString& key) const;
+    // For the record reader: adds a frame read from the file under its key,
+    // with the collection's document, without marking the document modified;
+    // a key already present raises error 457.
+    ClaCadre* Append(std::unique_ptr<ClaCadre> cadre);
 
 private:
     std::vector<std::unique_ptr<ClaCadre>> m_items;

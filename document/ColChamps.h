@@ -3,6 +3,7 @@
 // an owning collection of ClaChamp in insertion order, indexed from 1 and
 // keyed without regard to case.
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,7 @@ public:
     int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
 
     // Enumeration in collection order.
+    QList<ClaChamp*> NewEnum() const;
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
@@ -64,6 +66,11 @@ public:
     void SetCadreParent(ClaCadre* cadre);
     void SetExprParent(ClaExpr* expr);
     void SetDocParent(ClaDoc* doc);
+
+    // For the record reader: adds a field read from the file under its key,
+    // with the collection's references, without marking the document
+    // modified; a key already present raises error 457.
+    ClaChamp* Append(std::unique_ptr<ClaChamp> champ);
 
     // The key made from a field number: "TxIdx 5", "TxIdx-3".
     static QString FieldKey(int16_t FieldIndex);

@@ -1,0 +1,228 @@
+#include "document/ColChamps.h"
+
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+namespace {
+
+QString folded(const QString& key) { return key.toCaseFolded(); }
+
+[[noreturn]] void raiseMissingKey()
+{
+    throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+}
+
+[[noreturn]] void raiseBadIndex()
+{
+    throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+}
+
+} // namespace
+
+ColChamps::ColChamps() = default;
+ColChamps::~ColChamps() = default;
+
+QString ColChamps::FieldKey(int16_t FieldIndex)
+{
+    // The number as the language's number-to-text gives it: a leading blank
+    // for a number of zero or more, the minus sign otherwise.
+    return FieldIndex >= 0 ? QStringLiteral("TxIdx ") + QString::number(FieldIndex)
+                           : QStringLiteral("TxIdx") + QString::number(FieldIndex);
+}
+
+int ColChamps::indexOfKey(const QString& key) const
+{
+    const QString k = folded(key);
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (folded(m_items[i]->Key()) == k)
+            return int(i);
+    return -1;
+}
+
+ClaChamp* ColChamps::Add(int16_t key, const QString& p_Variable)
+{
+    return Add(FieldKey(key), p_Variable);
+}
+
+ClaChamp* ColChamps::Add(const QString& key, const QString& p_Variable)
+{
+    return trapErrors<ClaChamp*>(QStringLiteral("Add (") + p_Variable + QLatin1Char(')'), nullptr, [&]() -> ClaChamp* {
+        if (indexOfKey(key) >= 0)
+            throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        auto champ = std::make_unique<ClaChamp>();
+        champ->setKey(key);
+        champ->setVariable(p_Variable);
+        champ->SetCadreParent(m_cadre);
+        champ->SetExprParent(m_expr);
+        champ->SetDocParent(m_doc);
+        ClaChamp* added = champ.get();
+        m_items.push_back(std::move(champ));
+        // A collection not yet given a document has nothing to mark.
+        if (m_doc)
+            m_doc->NeedUpdate(true);
+        return added;
+    }, msgbox::Information);
+}
+
+ClaChamp* ColChamps::Clone(int16_t key, ClaChamp* p_champSource)
+{
+    return Clone(FieldKey(key), p_champSource);
+}
+
+ClaChamp* ColChamps::Clone(const QString& key, ClaChamp* p_champSource)
+{
+    if (!p_champSource)
+        return nullptr;
+    ClaChamp* champ = Add(key, p_champSource->Variable());
+    if (!champ)
+        return nullptr; // Add already reported
+    return trapErrors<ClaChamp*>(QStringLiteral("Clone (") + key + QLatin1Char(')'), nullptr, [&]() -> ClaChamp* {
+        ClaChamp& s = *p_champSource;
+        champ->setLabel(s.Label());
+        champ->setDataType(s.DataType());
+        champ->setLength(s.Length());
+        champ->setFormatStr(s.FormatStr());
+        champ->setCodage(s.Codage());
+        champ->setDefaultValue(s.DefaultValue());
+        champ->setTextBkColor(s.TextBkColorValue());
+        champ->setForeColor(s.ForeColorValue());
+        champ->setCtLength(s.CtLength());
+        champ->setCanModify(s.CanModify());
+        champ->setIsRow(s.IsRow());
+        champ->setFontName(s.FontName());
+        champ->setFontSize(s.FontSize());
+        champ->setFontBold(s.FontBold());
+        champ->setFontItalic(s.FontItalic());
+        champ->setFontStrikeThru(s.FontStrikeThru());
+        champ->setFontUnderLine(s.FontUnderLine());
+        if (!champ->IsRow())
+            champ->setValue(s.Value());
+        champ->Clone(&s);
+        return champ;
+    }, msgbox::Information);
+}
+
+void ColChamps::removeAt(int pos, bool markModified)
+{
+    m_items.erase(m_items.begin() + pos);
+    if (markModified && m_doc)
+        m_doc->NeedUpdate(true);
+}
+
+void ColChamps::Remove(int index)
+{
+    if (index < 1 || index > Count())
+        raiseBadIndex();
+    removeAt(index - 1, true);
+}
+
+void ColChamps::Remove(const QString& key)
+{
+    const int pos = indexOfKey(key);
+    if (pos < 0)
+        raiseMissingKey();
+    removeAt(pos, true);
+}
+
+void ColChamps::DeleteByFieldIndex(int16_t FieldIndex)
+{
+    const int pos = indexOfKey(FieldKey(FieldIndex));
+    if (pos < 0)
+        raiseMissingKey();
+    removeAt(pos, false);
+}
+
+void ColChamps::Clear()
+{
+    for (auto& c : m_items)
+        c->Clear();
+}
+
+void ColChamps::ClearRow()
+{
+    for (auto& c : m_items)
+        c->ClearRow();
+}
+
+void ColChamps::Fill(const QString& p_Code, const QString& p_Valeur)
+{
+    for (auto& c : m_items)
+        c->Fill(p_Code, p_Valeur);
+}
+
+void ColChamps::InitDrain()
+{
+    for (auto& c : m_items)
+        c->setExist(false);
+}
+
+void ColChamps::Drain()
+{
+    for (int i = Count(); i >= 1; --i)
+        if (!m_items[size_t(i - 1)]->Exist())
+            removeAt(i - 1, true);
+}
+
+ClaChamp* ColChamps::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        return nullptr;
+    return m_items[size_t(index - 1)].get();
+}
+
+ClaChamp* ColChamps::Item(const QString& key) const
+{
+    const int pos = indexOfKey(key);
+    return pos < 0 ? nullptr : m_items[size_t(pos)].get();
+}
+
+ClaChamp* ColChamps::GetItemByFieldIndex(int16_t FieldIndex) const
+{
+    return Item(FieldKey(FieldIndex));
+}
+
+QList<ClaChamp*> ColChamps::NewEnum() const
+{
+    QList<ClaChamp*> all;
+    all.reserve(Count());
+    for (auto& c : m_items)
+        all.append(c.get());
+    return all;
+}
+
+void ColChamps::SetCadreParent(ClaCadre* cadre)
+{
+    if (!m_cadre)
+        m_cadre = cadre;
+    for (auto& c : m_items)
+        c->SetCadreParent(cadre);
+}
+
+void ColChamps::SetExprParent(ClaExpr* expr)
+{
+    if (!m_expr)
+        m_expr = expr;
+    for (auto& c : m_items)
+        c->SetExprParent(expr);
+}
+
+void ColChamps::SetDocParent(ClaDoc* doc)
+{
+    if (!m_doc)
+        m_doc = doc;
+    for (auto& c : m_items)
+        c->SetDocParent(doc);
+}
+
+ClaChamp* ColChamps::Append(std::unique_ptr<ClaChamp> champ)
+{
+    if (!champ || indexOfKey(champ->Key()) >= 0)
+        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+    champ->SetCadreParent(m_cadre);
+    champ->SetExprParent(m_expr);
+    champ->SetDocParent(m_doc);
+    m_items.push_back(std::move(champ));
+    return m_items.back().get();
+}
