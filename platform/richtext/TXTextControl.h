@@ -1,0 +1,429 @@
+#pragma once
+// TXTextControl: the rich-text control of one frame.
+//
+// A light graphics item (not a widget) placed on its sheet item inside a
+// QGraphicsScene and edited in place. Its text lives in a QTextDocument laid
+// out once at a fixed resolution (1 layout unit = 15 twips, design metrics),
+// so line breaks are the same at every zoom and on paper; the view's transform
+// does the zooming.
+//
+// Units
+//  - Scene / parent-item coordinates: layout units, i.e. twips / 15 (pixels of
+//    the sheet at zoom 100). The document window zooms with its view transform.
+//  - Left, Top, Width, Height: display units of the sheet picture, that is
+//    twips x ZoomFactor / 100 rounded up. The control keeps its geometry in
+//    twips: writing back the value read at the current zoom changes nothing,
+//    so zooming in and out never drifts a frame or changes its line breaks.
+//  - Positions in the text (SelStart, field start/end...): characters of the
+//    plain text (paragraph ends and table cell ends count one each).
+//    SelStart counts from 0; field and table-cell starts count from 1.
+//  - Colours: integers 0x00BBGGRR (red in the low byte). Reading a colour over
+//    a selection that holds several answers -1 (no single colour).
+//  - Tab positions, paragraph border width/distance, image distances: twips.
+//
+// Fields are numbered ranges of text marked by a character-format property.
+// While ProgramEditing is off the user cannot type into a protected field,
+// split one apart, paste field marks or undo across a program change.
+//
+// Errors are raised as AppError (platform/AppError.h).
+
+#include <QByteArray>
+#include <QColor>
+#include <QGraphicsObject>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTextCursor>
+#include <functional>
+#include <memory>
+
+class QTextDocument;
+class QTextTable;
+class QPainter;
+
+class TXTextControl : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    // Length of one layout unit in twips (1 pixel of the sheet at zoom 100).
+    static constexpr int TwipsPerUnit = 15;
+    // Errors raised by the control (AppError numbers).
+    static constexpr int ErrBadBlock = 31001;     // content block not ours / damaged
+    static constexpr int ErrFileIO = 31002;       // file cannot be opened, read or written
+    static constexpr int ErrNoField = 31003;      // no current field
+    static constexpr int ErrNoObject = 31004;     // no current image
+    static constexpr int ErrBadValue = 31005;     // value out of range
+    static constexpr int ErrImage = 31006;        // image file cannot be read
+    static constexpr int ErrNoTable = 31007;      // caret not in a table / cell out of range
+
+    // Table cell attributes (TableCellAttribute).
+    enum CellAttr { CellWidth = 1, CellLeftDistance = 2, CellTopDistance = 3,
+                    CellRightDistance = 4, CellBottomDistance = 5 };
+    // Tab kinds (TabType).
+    enum TabKind { TabLeft = 1, TabRight = 2, TabCenter = 3, TabDecimal = 4 };
+    // Paragraph frame style bits (FrameStyle).
+    enum FrameBits { FrameLeft = 0x01, FrameRight = 0x02, FrameTop = 0x04, FrameBottom = 0x08,
+                     FrameTabLines = 0x10, FrameSingle = 0x20, FrameDouble = 0x40 };
+    // Clip modes.
+    enum ClipMode { ClipCut = 1, ClipCopy = 2, ClipPaste = 3, ClipDelete = 4 };
+    // Undo kinds (CanUndo) and redo kinds (CanRedo).
+    enum UndoKind { UndoNone = 0, UndoTyping = 1, UndoDeletion = 2, UndoFormat = 3,
+                    RedoTyping = 10, RedoDeletion = 11, RedoFormat = 12 };
+
+    explicit TXTextControl(int index = 0, QGraphicsItem* sheet = nullptr);
+    ~TXTextControl() override;
+
+    // ---- identity and container -------------------------------------------
+    int Index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    // The sheet item that holds the control (same as setParentItem).
+    void setContainer(QGraphicsItem* sheet);
+    QTextDocument* document() const { return m_doc; }
+
+    // ---- display-unit helpers ------------------------------------------------
+    // Smallest whole number not below twips x zoom / 100.
+    static int toDisplay(double twips, int zoom);
+    static double toTwips(int display, int zoom) { return double(display) * 100.0 / zoom; }
+    static QColor toQColor(int bgr);
+    static int fromQColor(const QColor& c);
+
+    // ---- geometry (display units) -----------------------------------------------
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void setLeft(int v);
+    void setTop(int v);
+    void setWidth(int v);
+    void setHeight(int v);
+    void Move(int left, int top, int width, int height);
+    // Geometry in twips (what the display units stand for).
+    double leftTwips() const { return m_leftTw; }
+    double topTwips() const { return m_topTw; }
+    double widthTwips() const { return m_widthTw; }
+    double heightTwips() const { return m_heightTw; }
+    void setGeometryTwips(double left, double top, double width, double height);
+    // Zoom percentage (16-bit, at least 1; 100 = actual size).
+    int ZoomFactor() const { return m_zoom; }
+    void setZoomFactor(int zoom);
+    // Move and resize by the user: 3 both, 1 move only, 2 resize only, 0 none.
+    int SizeMode() const { return m_sizeMode; }
+    void setSizeMode(int mode) { m_sizeMode = mode; }
+    // 0 edit, 1 read and select, 2 read-only (no caret, no selection by the user).
+    int EditMode() const { return m_editMode; }
+    void setEditMode(int mode);
+    // Border drawn around the control (0 none, 1 thin line).
+    int BorderStyle() const { return m_borderStyle; }
+    void setBorderStyle(int style) { m_borderStyle = style; update(); }
+    // Show paragraph marks and tabs.
+    bool ControlChars() const { return m_controlChars; }
+    void setControlChars(bool on) { m_controlChars = on; update(); }
+    // Show the grid of tables without borders.
+    bool TableGridLines() const { return m_tableGrid; }
+    void setTableGridLines(bool on) { m_tableGrid = on; update(); }
+
+    // ---- content blocks --------------------------------------------------------
+    // Writes the whole content into the file at the byte offset (the file is
+    // created when missing, bytes after the block are kept). Returns the
+    // offset just after the block. Raises ErrFileIO.
+    qint64 Save(const QString& path, qint64 offset) const;
+    // Replaces the content by the block stored at the offset; returns the
+    // offset just after the block. Raises ErrFileIO / ErrBadBlock and then
+    // keeps the content it had.
+    qint64 Load(const QString& path, qint64 offset);
+    QByteArray SaveToMemory() const;
+    // True on success; on failure the content is unchanged.
+    bool LoadFromMemory(const QByteArray& bytes);
+    // Second-attempt switch of the loaders: when on, a block whose check sum
+    // does not match is still read when its payload can be decoded.
+    bool LoadRetry() const { return m_loadRetry; }
+    void setLoadRetry(bool on) { m_loadRetry = on; }
+    // Empties the control.
+    void ResetContents();
+
+    // ---- plain text ---------------------------------------------------------------
+    QString Text() const;
+    void setText(const QString& text);   // replaces everything, fields included
+    int TextLength() const;
+    // Inserts a file at the caret: RTF when rtf is true, else plain text
+    // (Windows-1252 unless the file is valid UTF-8). Raises ErrFileIO.
+    void InsertFile(const QString& path, bool rtf);
+
+    // ---- editing switches --------------------------------------------------------------
+    // On while the program rewrites the text: protection is lifted and the
+    // changes are not undoable (the undo history is cleared).
+    bool ProgramEditing() const { return m_programEditing; }
+    void setProgramEditing(bool on);
+    // Insert (true) or overwrite (false) mode of typing.
+    bool InsertionMode() const { return m_insertMode; }
+    void setInsertionMode(bool on) { m_insertMode = on; }
+    // Format-scope switch: true, formats apply to the selection; false, the
+    // character setters apply to the whole text.
+    bool FormatSelection() const { return m_formatSelection; }
+    void setFormatSelection(bool on) { m_formatSelection = on; }
+
+    // ---- fields ------------------------------------------------------------------------
+    // Inserts text as a new field at the caret (replacing the selection);
+    // the field becomes current; returns its number (> 0).
+    int FieldInsert(const QString& text);
+    // Number of the field at the caret, or the one made current; 0 none.
+    int FieldCurrent() const;
+    void setFieldCurrent(int number);
+    // First and last character positions (from 1, inclusive) of the current field.
+    int FieldStart() const;
+    int FieldEnd() const;
+    // Text of the current field; writing it replaces the field's text and
+    // keeps its number, flags and the format of its first character.
+    QString FieldText() const;
+    void setFieldText(const QString& text);
+    // Whether the user may change the current field's text.
+    bool FieldChangeable() const;
+    void setFieldChangeable(bool on);
+    // Whether the user may delete the current field as a whole.
+    bool FieldDeleteable() const;
+    void setFieldDeleteable(bool on);
+    // Free per-field attribute of the current field (the program stores 17).
+    int FieldType() const;
+    void setFieldType(int v);
+    // Keeps the field from growing or shrinking when its text is written
+    // (off) or lets it follow (on); kept for callers, text always follows.
+    bool AutoExpand() const { return m_autoExpand; }
+    void setAutoExpand(bool on) { m_autoExpand = on; }
+    // Next field after the given number in text order (0: the first); 0 at the end.
+    int FieldNext(int after) const;
+    // Removes the current field's mark (text kept when keepText, else the
+    // text goes too). FieldCurrent keeps answering the removed number until
+    // the caret moves or another field is made current.
+    void FieldDelete(bool keepText = true);
+    int FieldCount() const;
+    QList<int> fieldNumbers() const;   // in text order
+
+    // ---- selection and character formats -------------------------------------------------
+    int SelStart() const;
+    void setSelStart(int pos);
+    int SelLength() const;
+    void setSelLength(int len);         // -1: to the end of the text
+    QString SelText() const;
+    void setSelText(const QString& text);   // replaces the selection, caret after
+    int ForeColor() const;
+    void setForeColor(int bgr);
+    int TextBkColor() const;
+    void setTextBkColor(int bgr);
+    QString FontName() const;          // "" when mixed
+    void setFontName(const QString& name);
+    int FontSize() const;              // points; 0 when mixed
+    void setFontSize(int points);
+    bool FontBold() const;             // true when the whole selection is
+    void setFontBold(bool on);
+    bool FontItalic() const;
+    void setFontItalic(bool on);
+    bool FontUnderLine() const;
+    void setFontUnderLine(bool on);
+    bool FontStrikeThru() const;
+    void setFontStrikeThru(bool on);
+    // Background of the control (not of the text).
+    int BackColor() const { return m_backColor; }
+    void setBackColor(int bgr);
+    // Caret line and column, counted from 0 (line within the whole text).
+    int CaretLine() const;
+    int CaretColumn() const;
+
+    // ---- paragraph frame (borders) ------------------------------------------------------
+    // Read: bits of every selected paragraph (a side counts when all have it);
+    // written: low byte bits to set, high byte bits to clear, 0 changes nothing.
+    int FrameStyle() const;
+    void setFrameStyle(int value);
+    // Twips; -1 read when the selected paragraphs differ.
+    int FrameLineWidth() const;
+    void setFrameLineWidth(int twips);
+    int FrameDistance() const;
+    void setFrameDistance(int twips);
+    // Paragraph alignment of the selection: 0 left, 1 right, 2 centre, 3 justify; -1 mixed.
+    int Alignment() const;
+    void setAlignment(int a);
+
+    // ---- tab stops (paragraph at the caret; 1 to 14) ---------------------------------------
+    int TabCurrent() const { return m_tabCurrent; }
+    void setTabCurrent(int k);
+    int TabPos() const;                // twips, 0 when not set
+    void setTabPos(int twips);
+    int TabType() const;               // TabKind, 0 when not set
+    void setTabType(int kind);
+
+    // ---- tables --------------------------------------------------------------------------
+    // Inserts a table at the caret (pos -1) or at a text position; returns its number.
+    int TableInsert(int rows, int columns, int pos = -1);
+    // Number of the table at the caret (0 none).
+    int TableAtInputPos() const;
+    int TableRowAtInputPos() const;     // from 1, 0 outside a table
+    int TableColAtInputPos() const;
+    int TableRows(int table) const;
+    int TableColumns(int table) const;
+    // Cell attribute in twips (CellAttr) of a table's cell (row/col from 1).
+    int TableCellAttribute(int table, int row, int col, int attr) const;
+    void setTableCellAttribute(int table, int row, int col, int attr, int value);
+    int TableCellStart(int table, int row, int col) const;   // from 1
+    int TableCellLength(int table, int row, int col) const;
+    QString TableCellText(int table, int row, int col) const;
+    void setTableCellText(int table, int row, int col, const QString& text);
+    bool TableCanInsertLines() const;
+    bool TableCanInsertColumn() const;
+    bool TableCanDeleteLines() const;
+    bool TableCanDeleteColumn() const;
+    bool TableCanChangeAttr() const;
+    // Inserts rows at the caret's row: position 1 before it, 2 after it.
+    void TableInsertLines(int position, int count);
+    // Inserts a column at the caret's column: 1 before it, 2 after it.
+    void TableInsertColumn(int position);
+    // Deletes the rows of the selection (the caret's row) / the caret's column.
+    void TableDeleteLines();
+    void TableDeleteColumn();
+
+    // ---- images ---------------------------------------------------------------------------
+    // Image in the text flow at a position (-1: the caret), scales in percent;
+    // returns its object number. Raises ErrImage when the file is not a picture.
+    int ObjectInsertAsChar(const QString& file, int pos = -1, double scaleX = 100, double scaleY = 100);
+    // Image placed at a position of the frame (twips from its top-left corner).
+    int ObjectInsertFixed(const QString& file, int xTwips = 0, int yTwips = 0,
+                          double scaleX = 100, double scaleY = 100);
+    int ObjectCurrent() const { return m_objectCurrent; }
+    void setObjectCurrent(int id);
+    void ObjectDelete(int id);
+    int ObjectNext(int after) const;    // text order, placed images after; 0 at the end
+    QString ObjectFileName() const;
+    void setObjectFileName(const QString& file);   // raises ErrImage
+    double ObjectScaleX() const;
+    double ObjectScaleY() const;
+    void setObjectScaleX(double percent);          // raises ErrBadValue (1..1000)
+    void setObjectScaleY(double percent);
+    // Margin flag of the current image: not 0 when it has distances (placed images).
+    int ObjectMargins() const;
+    // Distance between the image and the text: 1 left, 2 top, 3 right, 4 bottom.
+    int ObjectDistance(int side) const;
+    void setObjectDistance(int side, int twips);
+    // Accepted picture types as an open-dialog filter ("text|patterns|...").
+    QString ImageFilters() const;
+
+    // ---- clipboard, undo, find ------------------------------------------------------------
+    void Clip(int mode);
+    void Undo();
+    void Redo();
+    int CanUndo() const;   // 0 or an undo kind
+    int CanRedo() const;   // 0 or a redo kind
+    // Opens the find (1) or replace (2) dialog.
+    void FindReplace(int mode);
+    // Finds text from a position (-1: the selection's end); selects and
+    // returns its start, or -1.
+    int Find(const QString& text, int from = -1, bool matchCase = false, bool wholeWord = false);
+    // Replaces every occurrence; returns the count.
+    int ReplaceAll(const QString& find, const QString& with, bool matchCase = false);
+
+    // ---- the control's own dialogs -------------------------------------------------------------
+    void ParagraphDialog();
+    void ListAttrDialog();
+    void TableAttrDialog();
+    // Tests and headless stations script the dialogs: when set, a hook is
+    // called instead of showing the dialog (kind: "find", "replace",
+    // "paragraph", "list", "table").
+    using DialogHook = std::function<void(TXTextControl&, const QString& kind)>;
+    static void setDialogHook(DialogHook hook);
+    // Bullets of the selected paragraphs: 0 none, 1 bullets, 2 numbers.
+    int ListType() const;
+    void setListType(int type);
+
+    // ---- printing --------------------------------------------------------------------------------
+    // Device used by PrintPage: a painter whose coordinates are twips.
+    void setPrintDevice(QPainter* painter) { m_printDevice = painter; }
+    QPainter* PrintDevice() const { return m_printDevice; }
+    // Print position (twips) of the top-left corner on that device.
+    double PrintOffsetX() const { return m_printX; }
+    double PrintOffsetY() const { return m_printY; }
+    void setPrintOffset(double xTwips, double yTwips) { m_printX = xTwips; m_printY = yTwips; }
+    // Prints page 1 (the content within the frame) on the print device.
+    void PrintPage(int page = 1);
+    // Draws the content onto a painter whose coordinates are twips, with the
+    // frame's top-left corner at (x, y), laid out as on screen, clipped to
+    // the frame, without caret or selection.
+    void printTo(QPainter& painter, double xTwips, double yTwips) const;
+    // Vertical offset value added to the frame's top when printing (display units).
+    int VerticalOffset() const { return m_verticalOffset; }
+    void setVerticalOffset(int v) { m_verticalOffset = v; }
+
+    // ---- QGraphicsItem ------------------------------------------------------------------------
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Memory in use by this control, estimated (bench).
+    qint64 estimatedMemory() const;
+
+signals:
+    void GotFocus(int index);
+    void LostFocus(int index);
+    void Change(int index);
+    void PosChange(int index);
+    // keyCode (Windows virtual-key code) and shift (1 Shift, 2 Ctrl, 4 Alt)
+    // can be rewritten by a direct connection; key code 0 stops the key.
+    void KeyDown(int index, int* keyCode, int* shift);
+    // button 1 left, 2 right, 4 middle; x, y in display units of the control.
+    void MouseDown(int index, int button, int shift, int x, int y);
+    void MouseMove(int index, int button, int shift, int x, int y);
+    void Moved(int index);       // moved by the user
+    void Resized(int index);     // resized by the user
+    void FieldEntered(int index, int field);
+    void FieldLeft(int index, int field);
+    void FieldDblClicked(int index, int field);
+    void ObjectDblClicked(int index, int object);
+    // The user changed the text of a changeable field.
+    void FieldNotify(int index, int field);
+    // The control's size changed through the user or its content.
+    void SizeNotify(int index);
+    // The user clicked the control while it had no focus.
+    void RequestFocus(int index, int unused);
+    // An error of the control; set *cancelDisplay to keep it from showing its box.
+    void Error(int index, int number, const QString& description, int scode,
+               const QString& source, const QString& helpFile, int helpContext,
+               bool* cancelDisplay);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+public:
+    struct Impl;
+private:
+    friend struct Impl;
+    void applyGeometry();
+    void relayout();
+    void raiseError(int number, const QString& description) const;
+
+    int m_index;
+    QTextDocument* m_doc;
+    QTextCursor m_cursor;
+    std::unique_ptr<Impl> d;
+
+    double m_leftTw = 0, m_topTw = 0, m_widthTw = 1500, m_heightTw = 750;
+    int m_zoom = 100;
+    int m_sizeMode = 0;
+    int m_editMode = 0;
+    int m_borderStyle = 0;
+    bool m_controlChars = false;
+    bool m_tableGrid = true;
+    bool m_loadRetry = false;
+    bool m_programEditing = false;
+    bool m_insertMode = true;
+    bool m_formatSelection = true;
+    bool m_autoExpand = false;
+    int m_backColor = 0xFFFFFF;
+    int m_tabCurrent = 1;
+    int m_objectCurrent = 0;
+    int m_verticalOffset = 0;
+    QPainter* m_printDevice = nullptr;
+    double m_printX = 0, m_printY = 0;
+};
