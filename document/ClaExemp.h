@@ -84,6 +84,8 @@ public:
     // Count as loaded from the file: the base of every evaluation.
     int16_t nbCopyModel() const { return m_nbCopyModel; }
     void setNbCopyModel(int16_t v) { m_nbCopyModel = v; }
+    // Sets the count as an evaluation does, without the setter's bounds.
+    void setEvaluatedCount(int16_t v) { m_nbCopy = v; }
     // Number of conditions announced by the copy record.
     int16_t nbConds() const { return m_nbConds; }
     void setNbConds(int16_t v) { m_nbConds = v; }
