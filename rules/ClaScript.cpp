@@ -1,0 +1,722 @@
+#include "rules/ClaScript.h"
+
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <deque>
+
+// The evaluator splits the normalised text at its principal operator (the
+// rightmost one of the lowest level outside parentheses) and evaluates both
+// sides recursively. Decimal values are a signed 128-bit mantissa below 2^96
+// with a scale of 0 to 28 decimal places; results are rounded half to even.
+
+namespace {
+
+using i128 = __int128;
+using u128 = unsigned __int128;
+using Value = ClaScript::Value;
+
+constexpr int kMaxScale = 28;
+constexpr int kMaxDepth = 3000;
+const u128 kLimit = u128(1) << 96; // mantissas stay below this
+
+struct Overflow {};      // a run-time overflow inside the evaluation
+struct ZeroDivide {};    // a run-time division by zero (rounded divisor)
+struct BadArgument {};   // invalid procedure call (negative ^ fractional)
+
+const u128 kPow10[] = {
+    u128(1ULL), u128(10ULL), u128(100ULL), u128(1000ULL), u128(10000ULL), u128(100000ULL),
+    u128(1000000ULL), u128(10000000ULL), u128(100000000ULL), u128(1000000000ULL),
+    u128(10000000000ULL), u128(100000000000ULL), u128(1000000000000ULL),
+    u128(10000000000000ULL), u128(100000000000000ULL), u128(1000000000000000ULL),
+    u128(10000000000000000ULL), u128(100000000000000000ULL), u128(1000000000000000000ULL),
+    u128(1000000000000000000ULL) * 10, u128(1000000000000000000ULL) * 100,
+    u128(1000000000000000000ULL) * 1000, u128(1000000000000000000ULL) * 10000,
+    u128(1000000000000000000ULL) * 100000, u128(1000000000000000000ULL) * 1000000,
+    u128(1000000000000000000ULL) * 10000000, u128(1000000000000000000ULL) * 100000000,
+    u128(1000000000000000000ULL) * 1000000000, u128(1000000000000000000ULL) * 10000000000ULL,
+};
+
+inline u128 uabs(i128 v) { return v < 0 ? u128(-v) : u128(v); }
+
+Value makeDec(i128 mant, int scale)
+{
+    Value v;
+    v.kind = Value::Decimal;
+    v.mant = mant;
+    v.scale = int8_t(scale);
+    return v;
+}
+
+Value makeDbl(double d)
+{
+    Value v;
+    v.kind = Value::Double;
+    v.dbl = d;
+    return v;
+}
+
+// Divides an unsigned magnitude by 10^k, rounding half to even.
+u128 roundDiv(u128 m, int k)
+{
+    if (k <= 0)
+        return m;
+    if (k > 38)
+        return 0;
+    u128 p = k <= 28 ? kPow10[k] : kPow10[28] * kPow10[k - 28];
+    u128 q = m / p, r = m % p;
+    u128 half = p / 2;
+    if (r > half || (r == half && (q & 1)))
+        ++q;
+    return q;
+}
+
+// Brings a signed mantissa with a scale back within 96 bits and 28 places.
+Value normalise(u128 mag, bool neg, int scale)
+{
+    if (scale > kMaxScale) {
+        mag = roundDiv(mag, scale - kMaxScale);
+        scale = kMaxScale;
+    }
+    while (mag >= kLimit) {
+        if (scale == 0)
+            throw Overflow{};
+        // Drop as many digits as needed at once, then check again (the
+        // rounding may carry into one more digit).
+        int k = 1;
+        while (k < scale && (mag / kPow10[k]) >= kLimit)
+            ++k;
+        mag = roundDiv(mag, k);
+        scale -= k;
+    }
+    return makeDec(neg ? -i128(mag) : i128(mag), scale);
+}
+
+// A double converted to a decimal on its 15 significant digits.
+Value fromDouble(double d)
+{
+    if (!std::isfinite(d))
+        throw Overflow{};
+    if (d == 0)
+        return makeDec(0, 0);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", d);
+    // d.dddddddddddddde[+-]xx
+    bool neg = buf[0] == '-';
+    const char* p = buf + (neg ? 1 : 0);
+    u128 mant = 0;
+    int digits = 0;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mant = mant * 10 + u128(*p - '0');
+            ++digits;
+        }
+    }
+    int exp = std::atoi(p + 1);
+    int scale = (digits - 1) - exp; // value = mant * 10^-scale
+    if (scale < 0) {
+        if (-scale > 28)
+            throw Overflow{};
+        u128 f = kPow10[-scale];
+        if (mant > (kLimit - 1) / f)
+            throw Overflow{};
+        mant *= f;
+        scale = 0;
+    }
+    if (scale > kMaxScale + 20)
+        return makeDec(0, 0);
+    while (scale > 0 && mant % 10 == 0) {
+        mant /= 10;
+        --scale;
+    }
+    return normalise(mant, neg, scale);
+}
+
+Value toDec(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Decimal: return v;
+    case Value::Double: return fromDouble(v.dbl);
+    default: return makeDec(0, 0);
+    }
+}
+
+double toDouble(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Decimal: {
+        double m = double(v.mant);
+        return v.scale ? m / double(kPow10[v.scale]) : m;
+    }
+    case Value::Double: return v.dbl;
+    default: return 0.0;
+    }
+}
+
+// Mantissa of a at scale t (t >= a.scale), or false when it would not fit.
+bool scaleUp(i128 m, int from, int to, i128& out)
+{
+    if (to == from) { out = m; return true; }
+    u128 f = kPow10[to - from];
+    u128 a = uabs(m);
+    if (a > ((u128(1) << 126) / f))
+        return false;
+    i128 r = i128(a * f);
+    out = m < 0 ? -r : r;
+    return true;
+}
+
+Value decAdd(Value a, Value b)
+{
+    int t = std::max<int>(a.scale, b.scale);
+    i128 ma, mb;
+    for (;;) {
+        // Bring both to scale t; when the lower one cannot go that high, the
+        // higher one is rounded down a place.
+        Value& lo = a.scale <= b.scale ? a : b;
+        Value& hi = a.scale <= b.scale ? b : a;
+        i128 ml;
+        if (scaleUp(lo.mant, lo.scale, t, ml)) {
+            i128 mh = hi.mant;
+            if (hi.scale > t) {
+                u128 r = roundDiv(uabs(mh), hi.scale - t);
+                mh = mh < 0 ? -i128(r) : i128(r);
+            }
+            ma = (&lo == &a) ? ml : mh;
+            mb = (&lo == &a) ? mh : ml;
+            break;
+        }
+        if (t == 0)
+            throw Overflow{};
+        --t;
+    }
+    i128 s = ma + mb;
+    return normalise(uabs(s), s < 0, t);
+}
+
+Value decNeg(const Value& a)
+{
+    Value r = a;
+    r.mant = -a.mant;
+    return r;
+}
+
+// 96 x 96 bit product into 192 bits, then rounded back.
+Value decMul(const Value& a, const Value& b)
+{
+    bool neg = (a.mant < 0) != (b.mant < 0);
+    u128 x = uabs(a.mant), y = uabs(b.mant);
+    int scale = a.scale + b.scale;
+    if (x == 0 || y == 0)
+        return makeDec(0, 0);
+    if ((x >> 63) == 0 && (y >> 63) == 0)
+        return normalise(x * y, neg, scale);
+    // Limbs of 64 bits: x = x1:x0, y = y1:y0 (x1, y1 < 2^32).
+    uint64_t x0 = uint64_t(x), x1 = uint64_t(x >> 64);
+    uint64_t y0 = uint64_t(y), y1 = uint64_t(y >> 64);
+    u128 p00 = u128(x0) * y0;
+    u128 p01 = u128(x0) * y1;
+    u128 p10 = u128(x1) * y0;
+    u128 p11 = u128(x1) * y1;
+    uint64_t l[3];
+    l[0] = uint64_t(p00);
+    u128 mid = (p00 >> 64) + uint64_t(p01) + uint64_t(p10);
+    l[1] = uint64_t(mid);
+    u128 hi = (mid >> 64) + (p01 >> 64) + (p10 >> 64) + p11;
+    l[2] = uint64_t(hi); // hi < 2^64 since the product is below 2^192
+    // Divide by 10 until it fits 128 bits, tracking the rounding.
+    int last = 0;
+    bool sticky = false;
+    while (l[2] != 0) {
+        if (scale == 0)
+            throw Overflow{};
+        u128 rem = 0;
+        for (int i = 2; i >= 0; --i) {
+            u128 cur = (rem << 64) | l[i];
+            l[i] = uint64_t(cur / 10);
+            rem = cur % 10;
+        }
+        sticky = sticky || last != 0;
+        last = int(rem);
+        --scale;
+    }
+    u128 m = (u128(l[1]) << 64) | l[0];
+    if (last > 5 || (last == 5 && (sticky || (m & 1))))
+        ++m;
+    return normalise(m, neg, scale);
+}
+
+// Decimal quotient rounded half to even on as many places as fit.
+Value decDiv(const Value& a, const Value& b)
+{
+    bool neg = (a.mant < 0) != (b.mant < 0);
+    u128 x = uabs(a.mant), y = uabs(b.mant);
+    int scale = a.scale - b.scale;
+    u128 q = x / y, r = x % y;
+    // Mandatory digits while the scale is negative, then optional ones.
+    while (scale < 0 || (r != 0 && scale < kMaxScale)) {
+        int room = 0; // digits that keep q below 2^96 and r*10^k within 128 bits
+        u128 qq = q;
+        while (room < 9 && qq <= (kLimit - 1) / 10) {
+            qq *= 10;
+            ++room;
+        }
+        int need = scale < 0 ? -scale : kMaxScale - scale;
+        int k = std::min(room, need);
+        if (k == 0) {
+            if (scale < 0)
+                throw Overflow{};
+            break;
+        }
+        u128 p = kPow10[k];
+        u128 rr = r * p; // r < y < 2^96, p <= 10^9 < 2^30
+        u128 d = rr / y;
+        r = rr % y;
+        q = q * p + d;
+        scale += k;
+        if (r == 0 && scale >= 0)
+            break;
+    }
+    if (r != 0) {
+        // Round on the next digit and what remains after it.
+        u128 rr = r * 10;
+        u128 d = rr / y;
+        bool sticky = (rr % y) != 0;
+        if (d > 5 || (d == 5 && (sticky || (q & 1))))
+            ++q;
+    }
+    return normalise(q, neg, scale);
+}
+
+// Half-to-even rounding into a 32-bit integer; overflow beyond.
+int32_t toLong(const Value& v)
+{
+    if (v.kind == Value::Double) {
+        double r = std::nearbyint(v.dbl);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0))
+            throw Overflow{};
+        return int32_t(r);
+    }
+    if (v.kind == Value::None)
+        return 0;
+    u128 m = roundDiv(uabs(v.mant), v.scale);
+    if (m > u128(2147483648ULL) || (m == u128(2147483648ULL) && v.mant > 0))
+        throw Overflow{};
+    i128 s = v.mant < 0 ? -i128(m) : i128(m);
+    return int32_t(s);
+}
+
+bool isZero(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Decimal: return v.mant == 0;
+    case Value::Double: return v.dbl == 0;
+    default: return true;
+    }
+}
+
+class Evaluator
+{
+public:
+    int16_t err = ErreurScript::Succes;
+
+    void fail(int16_t code)
+    {
+        if (err == ErreurScript::Succes)
+            err = code;
+    }
+
+    Value node(std::string_view t, int depth);
+
+private:
+    Value leaf(std::string_view t);
+    Value combine(char op, const Value& a, const Value& b);
+    Value guarded(char op, const Value& a, const Value& b);
+
+    // "N" + right operand, one per depth; a deque never moves its strings.
+    std::deque<std::string> m_scratch;
+};
+
+// Strips enclosing parentheses as often as possible.
+std::string_view stripParens(std::string_view t)
+{
+    while (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+        int depth = 0;
+        bool ok = true;
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            char c = t[i];
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            else if (depth == 0) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        t = t.substr(1, t.size() - 2);
+    }
+    return t;
+}
+
+Value Evaluator::leaf(std::string_view t)
+{
+    if (t.empty()) {
+        fail(ErreurScript::ExpressionIncorrecte);
+        return Value{};
+    }
+    bool dot = false;
+    bool bad = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            continue;
+        if (c == '.' && !dot) {
+            dot = true;
+            continue;
+        }
+        bad = true;
+        break;
+    }
+    if (bad)
+        fail(ErreurScript::ExpressionIncorrecte);
+    // The digits at the start with at most one ".".
+    size_t n = 0;
+    bool seenDot = false;
+    int sig = 0, scale = 0;
+    u128 mant = 0;
+    bool exact = true;
+    while (n < t.size()) {
+        char c = t[n];
+        if (c >= '0' && c <= '9') {
+            if (mant != 0 || c != '0') {
+                if (sig < 15) {
+                    mant = mant * 10 + u128(c - '0');
+                    ++sig;
+                } else {
+                    exact = false;
+                }
+            }
+            if (seenDot)
+                ++scale;
+            ++n;
+        } else if (c == '.' && !seenDot) {
+            seenDot = true;
+            ++n;
+        } else {
+            break;
+        }
+    }
+    // Up to 15 significant digits are read exactly as the double gives them.
+    if (exact && scale <= kMaxScale) {
+        while (scale > 0 && mant % 10 == 0) {
+            mant /= 10;
+            --scale;
+        }
+        return makeDec(i128(mant), scale);
+    }
+    std::string s(t.substr(0, n));
+    double d = s.empty() || s == "." ? 0.0 : std::strtod(s.c_str(), nullptr);
+    try {
+        return fromDouble(d);
+    } catch (const Overflow&) {
+        fail(ErreurScript::Depassement);
+        msgbox::show(QStringLiteral("Dépassement de capacité"), msgbox::Information,
+                     QStringLiteral("Fonction : ExpressionEval_String2Variant"));
+        return makeDec(0, 0);
+    }
+}
+
+Value Evaluator::combine(char op, const Value& a, const Value& b)
+{
+    // Two doubles (or a double and no value) stay double; a decimal wins.
+    bool dbl = (a.kind == Value::Double || b.kind == Value::Double) && a.kind != Value::Decimal
+               && b.kind != Value::Decimal;
+    if (dbl) {
+        double x = toDouble(a), y = toDouble(b);
+        double r = op == '+' ? x + y : x * y;
+        if (!std::isfinite(r))
+            throw Overflow{};
+        return makeDbl(r);
+    }
+    Value x = toDec(a), y = toDec(b);
+    return op == '+' ? decAdd(x, y) : decMul(x, y);
+}
+
+Value Evaluator::guarded(char op, const Value& a, const Value& b)
+{
+    const char* routine = op == '/' ? "ExpressionEval_Div"
+                        : op == '\\' ? "ExpressionEval_Vid"
+                        : op == 'm' ? "ExpressionEval_Mod" : "ExpressionEval_Exp";
+    QString description;
+    try {
+        switch (op) {
+        case '/': {
+            if (isZero(b)) {
+                fail(ErreurScript::DivisionParZero);
+                return makeDec(0, 0);
+            }
+            bool dbl = (a.kind == Value::Double || b.kind == Value::Double)
+                       && a.kind != Value::Decimal && b.kind != Value::Decimal;
+            if (dbl) {
+                double r = toDouble(a) / toDouble(b);
+                if (!std::isfinite(r))
+                    throw Overflow{};
+                return makeDbl(r);
+            }
+            return decDiv(toDec(a), toDec(b));
+        }
+        case '\\':
+        case 'm': {
+            if (isZero(b)) {
+                fail(ErreurScript::DivisionParZero);
+                return makeDec(0, 0);
+            }
+            int64_t x = toLong(a), y = toLong(b);
+            if (y == 0)
+                throw ZeroDivide{};
+            int64_t r = op == '\\' ? x / y : x % y;
+            if (r > 2147483647LL || r < -2147483648LL)
+                throw Overflow{};
+            return makeDec(i128(r), 0);
+        }
+        default: { // '^'
+            double x = toDouble(a), y = toDouble(b);
+            if (x == 0 && y < 0) {
+                fail(ErreurScript::DivisionParZero);
+                return makeDec(0, 0);
+            }
+            if (x < 0 && y != std::floor(y))
+                throw BadArgument{};
+            double r = std::pow(x, y);
+            if (!std::isfinite(r))
+                throw Overflow{};
+            return makeDbl(r);
+        }
+        }
+    } catch (const Overflow&) {
+        description = QStringLiteral("Dépassement de capacité");
+    } catch (const ZeroDivide&) {
+        description = QStringLiteral("Division par zéro");
+    } catch (const BadArgument&) {
+        description = QStringLiteral("Argument ou appel de procédure incorrect");
+    }
+    fail(ErreurScript::Depassement);
+    msgbox::show(description, msgbox::Information, QStringLiteral("Fonction : ") + QLatin1String(routine));
+    return makeDec(0, 0);
+}
+
+Value Evaluator::node(std::string_view t, int depth)
+{
+    if (depth > kMaxDepth) {
+        fail(ErreurScript::ExpressionIncorrecte);
+        return Value{};
+    }
+    t = stripParens(t);
+    // Principal operator: rightmost of the lowest level at depth 0.
+    int best = -1, bestLevel = 99, opLen = 1;
+    char bestOp = 0;
+    int d = 0;
+    const int n = int(t.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        char c = t[i];
+        int level;
+        int len = 1;
+        char op = c;
+        switch (c) {
+        case '(': ++d; continue;
+        case ')': --d; continue;
+        case '+': level = 0; break;
+        case '-': if (i == 0) continue; level = 0; break;
+        case 'm':
+            if (i + 2 < n && t[i + 1] == 'o' && t[i + 2] == 'd') { level = 1; len = 3; break; }
+            continue;
+        case '\\': level = 2; break;
+        case '*': case '/': level = 3; break;
+        case 'N': level = 4; break;
+        case '^': level = 5; break;
+        case 'P': level = 6; break;
+        default: continue;
+        }
+        if (d != 0)
+            continue;
+        if (level <= bestLevel) {
+            bestLevel = level;
+            best = i;
+            bestOp = op;
+            opLen = len;
+        }
+    }
+    if (best < 0)
+        return leaf(t);
+    const int rightStart = best + opLen;
+    if (rightStart >= n) {
+        // An operator that ends the text ("7 mod").
+        fail(ErreurScript::ExpressionIncorrecte);
+        return makeDec(0, 0);
+    }
+    std::string_view left = t.substr(0, size_t(best));
+    std::string_view right = t.substr(size_t(rightStart));
+    if (left.empty()) {
+        Value v = node(right, depth + 1);
+        if (bestOp == 'N' || bestOp == 'P') {
+            if (v.kind == Value::Double)
+                return makeDbl(-v.dbl);
+            if (v.kind == Value::None)
+                return makeDec(0, 0);
+            return decNeg(v);
+        }
+        // "+3", "*3": an operator without its left operand.
+        fail(ErreurScript::ExpressionIncorrecte);
+        return v;
+    }
+    Value a = node(left, depth + 1);
+    Value b;
+    if (bestOp == '-') {
+        if (int(m_scratch.size()) <= depth)
+            m_scratch.resize(size_t(depth) + 1);
+        std::string& s = m_scratch[size_t(depth)];
+        s.assign(1, 'N');
+        s.append(right);
+        b = node(s, depth + 1);
+    } else {
+        b = node(right, depth + 1);
+    }
+    try {
+        switch (bestOp) {
+        case '+': case '-': return combine('+', a, b);
+        case '*': return combine('*', a, b);
+        case '/': case '\\': case 'm': case '^': return guarded(bestOp, a, b);
+        default:
+            // A unary minus after a complete number ("2.-3").
+            fail(ErreurScript::ExpressionIncorrecte);
+            return Value{};
+        }
+    } catch (const Overflow&) {
+        fail(ErreurScript::Depassement);
+        return makeDec(0, 0);
+    }
+}
+
+// Lower case, blanks removed, unary minus marked "N" ("P" after "^").
+void normaliseText(const QString& text, std::string& out)
+{
+    out.clear();
+    out.reserve(size_t(text.size()));
+    char prev = ' ';
+    for (QChar qc : text) {
+        char16_t u = qc.unicode();
+        char c;
+        if (u < 0x80) {
+            c = char(u);
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        } else {
+            if (qc.isSpace())
+                continue;
+            c = '\x01'; // never a digit, an operator or a parenthesis
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        char orig = c;
+        if (c == '-' && !((prev >= '0' && prev <= '9') || prev == ')'))
+            c = prev == '^' ? 'P' : 'N';
+        out.push_back(c);
+        prev = orig;
+    }
+}
+
+} // namespace
+
+QString ClaScript::Describe(int16_t errNum)
+{
+    switch (errNum) {
+    case ErreurScript::Succes: return QString();
+    case ErreurScript::DivisionParZero: return QStringLiteral("Division par zéro");
+    case ErreurScript::ExpressionIncorrecte: return QStringLiteral("Expression incorrecte");
+    default: return QStringLiteral("Dépassement de capacité");
+    }
+}
+
+bool ClaScript::ExpressionEval(const QString& p_Expression)
+{
+    m_Result = makeDec(0, 0);
+    m_ErrNum = ErreurScript::Succes;
+    if (p_Expression.isEmpty()) {
+        m_ErrNum = ErreurScript::ExpressionIncorrecte;
+    } else {
+        // The buffers are kept between calls; a call made while another one
+        // is under way (from a message box's event loop) uses its own.
+        thread_local std::string cachedText;
+        thread_local Evaluator cachedEv;
+        thread_local bool busy = false;
+        std::string ownText;
+        std::unique_ptr<Evaluator> ownEv;
+        const bool reuse = !busy;
+        std::string& text = reuse ? cachedText : ownText;
+        if (!reuse)
+            ownEv = std::make_unique<Evaluator>();
+        Evaluator& ev = reuse ? cachedEv : *ownEv;
+        busy = true;
+        try {
+            normaliseText(p_Expression, text);
+            ev.err = ErreurScript::Succes;
+            m_Result = ev.node(text, 0);
+            m_ErrNum = ev.err;
+        } catch (...) {
+            m_Result = makeDec(0, 0);
+            m_ErrNum = ErreurScript::Depassement;
+        }
+        if (reuse)
+            busy = false;
+    }
+    m_ErrDesc = Describe(m_ErrNum);
+    return m_ErrNum == ErreurScript::Succes;
+}
+
+double ClaScript::Result() const
+{
+    return toDouble(m_Result);
+}
+
+QString ClaScript::ResultText() const
+{
+    switch (m_Result.kind) {
+    case Value::Double: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", m_Result.dbl);
+        return QString::fromLatin1(buf);
+    }
+    case Value::Decimal: {
+        u128 m = uabs(m_Result.mant);
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), char('0' + int(m % 10)));
+            m /= 10;
+        } while (m != 0);
+        int scale = m_Result.scale;
+        while (int(digits.size()) <= scale)
+            digits.insert(digits.begin(), '0');
+        std::string s = digits;
+        if (scale > 0) {
+            s.insert(s.size() - size_t(scale), 1, '.');
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
+        }
+        if (m_Result.mant < 0 && s != "0")
+            s.insert(s.begin(), '-');
+        return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    }
+    default:
+        return QStringLiteral("0");
+    }
+}
