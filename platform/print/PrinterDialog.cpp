@@ -1,0 +1,72 @@
+#include "platform/print/PrinterDialog.h"
+
+#include "platform/MsgBox.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace printerdialog {
+
+namespace {
+Handler g_handler;
+}
+
+Handler setHandler(Handler handler)
+{
+    Handler previous = std::move(g_handler);
+    g_handler = std::move(handler);
+    return previous;
+}
+
+Reply ask(const Request& request)
+{
+    if (g_handler)
+        return g_handler(request);
+
+    Reply reply;
+    reply.device = request.device;
+    reply.fromPage = request.fromPage;
+    reply.toPage = request.toPage;
+    if (!msgbox::interactive()) {
+        msgbox::log(QStringLiteral("Dialogue d'impression : %1, pages %2 à %3 (accepté)")
+                        .arg(request.device).arg(request.fromPage).arg(request.toPage));
+        reply.accepted = true;
+        return reply;
+    }
+
+    const bool pdf = request.device == QLatin1String("PDF");
+    QPrinter printer(pdf ? QPrinterInfo() : QPrinterInfo::printerInfo(request.device), QPrinter::HighResolution);
+    if (pdf || printer.printerName().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(request.pdfPath);
+    }
+    printer.setFromTo(request.fromPage, request.toPage);
+    QPrintDialog dialog(&printer);
+    dialog.setMinMax(request.minPage, request.maxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (request.fromPage != request.minPage || request.toPage != request.maxPage)
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    if (dialog.exec() != QDialog::Accepted)
+        return reply;
+
+    reply.accepted = true;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        reply.device = QStringLiteral("PDF");
+        reply.outputFile = printer.outputFileName();
+    } else {
+        reply.device = printer.printerName();
+    }
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange && printer.fromPage() > 0) {
+        reply.fromPage = printer.fromPage();
+        reply.toPage = printer.toPage();
+    } else {
+        reply.fromPage = request.minPage;
+        reply.toPage = request.maxPage;
+    }
+    reply.copies = qMax(1, printer.copyCount());
+    return reply;
+}
+
+} // namespace printerdialog

@@ -1,0 +1,395 @@
+#include "platform/print/VSPage.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QtMath>
+
+namespace {
+
+constexpr int kTwipsPerInch = 1440;
+
+// Paint engine that stores every operation into a VSPage.
+class RecordingEngine : public QPaintEngine
+{
+public:
+    explicit RecordingEngine(VSPage* page)
+        : QPaintEngine(QPaintEngine::AllFeatures), m_page(page) {}
+
+    bool begin(QPaintDevice*) override { setActive(true); return true; }
+    bool end() override { setActive(false); return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& st) override
+    {
+        const auto f = st.state();
+        auto push = [this](VSPage::OpKind k, uint8_t mode, uint32_t index, uint32_t count = 0) {
+            m_page->ops.push_back({k, mode, 0, index, count});
+        };
+        if (f & DirtyTransform) {
+            m_page->transforms.append(st.transform());
+            push(VSPage::OpTransform, 0, uint32_t(m_page->transforms.size() - 1));
+        }
+        if (f & DirtyPen) {
+            if (m_page->pens.isEmpty() || !(m_page->pens.last() == st.pen()))
+                m_page->pens.append(st.pen());
+            push(VSPage::OpPen, 0, uint32_t(m_page->pens.size() - 1));
+        }
+        if (f & DirtyBrush) {
+            if (m_page->brushes.isEmpty() || !(m_page->brushes.last() == st.brush()))
+                m_page->brushes.append(st.brush());
+            push(VSPage::OpBrush, 0, uint32_t(m_page->brushes.size() - 1));
+        }
+        if (f & DirtyBrushOrigin)
+            push(VSPage::OpBrushOrigin, 0, m_page->addCoords({st.brushOrigin().x(), st.brushOrigin().y()}), 2);
+        if (f & DirtyBackground) {
+            m_page->brushes.append(st.backgroundBrush());
+            push(VSPage::OpBackground, 0, uint32_t(m_page->brushes.size() - 1));
+        }
+        if (f & DirtyBackgroundMode)
+            push(VSPage::OpBackgroundMode, uint8_t(st.backgroundMode()), 0);
+        if (f & DirtyClipRegion) {
+            m_page->regions.append(st.clipRegion());
+            push(VSPage::OpClipRegion, uint8_t(st.clipOperation()), uint32_t(m_page->regions.size() - 1));
+        }
+        if (f & DirtyClipPath) {
+            m_page->paths.append(st.clipPath());
+            push(VSPage::OpClipPath, uint8_t(st.clipOperation()), uint32_t(m_page->paths.size() - 1));
+        }
+        if (f & DirtyClipEnabled)
+            push(VSPage::OpClipEnabled, st.isClipEnabled() ? 1 : 0, 0);
+        if (f & DirtyHints)
+            push(VSPage::OpHints, 0, uint32_t(st.renderHints()));
+        if (f & DirtyCompositionMode)
+            push(VSPage::OpComposition, uint8_t(st.compositionMode()), 0);
+        if (f & DirtyOpacity)
+            push(VSPage::OpOpacity, 0, m_page->addCoords({st.opacity()}), 1);
+    }
+
+    void drawLines(const QLineF* lines, int n) override
+    {
+        const uint32_t first = uint32_t(m_page->coords.size());
+        for (int i = 0; i < n; ++i)
+            m_page->addCoords({lines[i].x1(), lines[i].y1(), lines[i].x2(), lines[i].y2()});
+        m_page->ops.push_back({VSPage::OpLines, 0, 0, first, uint32_t(4 * n)});
+    }
+    void drawRects(const QRectF* rects, int n) override
+    {
+        const uint32_t first = uint32_t(m_page->coords.size());
+        for (int i = 0; i < n; ++i)
+            m_page->addCoords({rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height()});
+        m_page->ops.push_back({VSPage::OpRects, 0, 0, first, uint32_t(4 * n)});
+    }
+    void drawEllipse(const QRectF& r) override
+    {
+        m_page->ops.push_back({VSPage::OpEllipse, 0, 0, m_page->addCoords({r.x(), r.y(), r.width(), r.height()}), 4});
+    }
+    void drawPoints(const QPointF* pts, int n) override
+    {
+        const uint32_t first = uint32_t(m_page->coords.size());
+        for (int i = 0; i < n; ++i)
+            m_page->addCoords({pts[i].x(), pts[i].y()});
+        m_page->ops.push_back({VSPage::OpPoints, 0, 0, first, uint32_t(2 * n)});
+    }
+    void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override
+    {
+        const uint32_t first = uint32_t(m_page->coords.size());
+        for (int i = 0; i < n; ++i)
+            m_page->addCoords({pts[i].x(), pts[i].y()});
+        m_page->ops.push_back({mode == PolylineMode ? VSPage::OpPolyline : VSPage::OpPolygon,
+                               uint8_t(mode), 0, first, uint32_t(2 * n)});
+    }
+    void drawPath(const QPainterPath& path) override
+    {
+        m_page->paths.append(path);
+        m_page->ops.push_back({VSPage::OpPath, 0, 0, uint32_t(m_page->paths.size() - 1), 0});
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override
+    {
+        m_page->pixmaps.append(pm);
+        const uint32_t first = m_page->addCoords({r.x(), r.y(), r.width(), r.height(),
+                                                  sr.x(), sr.y(), sr.width(), sr.height()});
+        m_page->ops.push_back({VSPage::OpPixmap, 0, 0, first, uint32_t(m_page->pixmaps.size() - 1)});
+    }
+    void drawTiledPixmap(const QRectF& r, const QPixmap& pm, const QPointF& s) override
+    {
+        m_page->pixmaps.append(pm);
+        const uint32_t first = m_page->addCoords({r.x(), r.y(), r.width(), r.height(), s.x(), s.y()});
+        m_page->ops.push_back({VSPage::OpTiledPixmap, 0, 0, first, uint32_t(m_page->pixmaps.size() - 1)});
+    }
+    void drawImage(const QRectF& r, const QImage& img, const QRectF& sr, Qt::ImageConversionFlags) override
+    {
+        m_page->images.append(img);
+        const uint32_t first = m_page->addCoords({r.x(), r.y(), r.width(), r.height(),
+                                                  sr.x(), sr.y(), sr.width(), sr.height()});
+        m_page->ops.push_back({VSPage::OpImage, 0, 0, first, uint32_t(m_page->images.size() - 1)});
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& ti) override
+    {
+        const QString text = ti.text();
+        if (text.isEmpty())
+            return;
+        QFont font = ti.font();
+        // The recording device has 1440 dots per inch: a size in points becomes
+        // a pixel size in twips, which any twips-scaled painter reproduces.
+        if (font.pixelSize() <= 0)
+            font.setPixelSize(qMax(1, qRound(font.pointSizeF() * kTwipsPerInch / 72.0)));
+        const auto flags = ti.renderFlags();
+        font.setUnderline(flags & QTextItem::Underline);
+        font.setOverline(flags & QTextItem::Overline);
+        font.setStrikeOut(flags & QTextItem::StrikeOut);
+        // Extra spacing of justified runs, shared out over their blanks.
+        double extra = 0;
+        const int blanks = int(text.count(QLatin1Char(' ')));
+        if (blanks > 0) {
+            const double natural = QFontMetricsF(font).horizontalAdvance(text);
+            if (ti.width() - natural > 1.0)
+                extra = (ti.width() - natural) / blanks;
+        }
+        m_page->texts.append(text);
+        const uint16_t fi = m_page->fontIndex(font);
+        const uint32_t first = m_page->addCoords({p.x(), p.y(), extra});
+        m_page->ops.push_back({VSPage::OpText, 0, fi, first, uint32_t(m_page->texts.size() - 1)});
+    }
+
+private:
+    VSPage* m_page;
+};
+
+// The page as a paint device: 1440 dots per inch, the page's size.
+class RecordingDevice : public QPaintDevice
+{
+public:
+    explicit RecordingDevice(VSPage* page) : m_page(page), m_engine(page) {}
+    ~RecordingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&m_engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return qRound(m_page->Width());
+        case PdmHeight: return qRound(m_page->Height());
+        case PdmWidthMM: return qRound(m_page->Width() * 25.4 / kTwipsPerInch);
+        case PdmHeightMM: return qRound(m_page->Height() * 25.4 / kTwipsPerInch);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return kTwipsPerInch;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    VSPage* m_page;
+    RecordingEngine m_engine;
+};
+
+QString colourName(const QColor& c)
+{
+    if (c.alpha() == 0)
+        return QStringLiteral("none");
+    return c.name(QColor::HexRgb);
+}
+
+} // namespace
+
+VSPage::VSPage(int number, double paperWidth, double paperHeight, int16_t orientation, int16_t paperCode)
+    : m_number(number), m_paperWidth(paperWidth), m_paperHeight(paperHeight),
+      m_orientation(orientation == 1 ? 1 : 0), m_paperCode(paperCode)
+{
+}
+
+QPainter* VSPage::begin()
+{
+    if (m_painter)
+        return m_painter.get();
+    m_device = std::make_unique<RecordingDevice>(this);
+    m_painter = std::make_unique<QPainter>();
+    m_painter->begin(m_device.get());
+    return m_painter.get();
+}
+
+void VSPage::end()
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+    m_device.reset();
+    ops.shrink_to_fit();
+    coords.shrink_to_fit();
+}
+
+uint32_t VSPage::addCoords(std::initializer_list<double> v)
+{
+    const uint32_t first = uint32_t(coords.size());
+    for (double d : v)
+        coords.push_back(float(d));
+    return first;
+}
+
+uint16_t VSPage::fontIndex(const QFont& f)
+{
+    // Pages use few fonts: look back over the pool before adding one.
+    for (qsizetype i = fonts.size() - 1; i >= 0 && i >= fonts.size() - 8; --i)
+        if (fonts.at(i) == f)
+            return uint16_t(i);
+    fonts.append(f);
+    return uint16_t(fonts.size() - 1);
+}
+
+void VSPage::replay(QPainter* p) const
+{
+    p->save();
+    const QTransform base = p->worldTransform();
+    const float* c = coords.data();
+    for (const Op& op : ops) {
+        switch (op.kind) {
+        case OpPen: p->setPen(pens.at(op.index)); break;
+        case OpBrush: p->setBrush(brushes.at(op.index)); break;
+        case OpBrushOrigin: p->setBrushOrigin(QPointF(c[op.index], c[op.index + 1])); break;
+        case OpBackground: p->setBackground(brushes.at(op.index)); break;
+        case OpBackgroundMode: p->setBackgroundMode(Qt::BGMode(op.mode)); break;
+        case OpTransform: p->setWorldTransform(transforms.at(op.index) * base); break;
+        case OpClipEnabled: p->setClipping(op.mode != 0); break;
+        case OpClipRegion: p->setClipRegion(regions.at(op.index), Qt::ClipOperation(op.mode)); break;
+        case OpClipPath: p->setClipPath(paths.at(op.index), Qt::ClipOperation(op.mode)); break;
+        case OpHints: p->setRenderHints(QPainter::RenderHints(int(op.index)), true); break;
+        case OpComposition: p->setCompositionMode(QPainter::CompositionMode(op.mode)); break;
+        case OpOpacity: p->setOpacity(c[op.index]); break;
+        case OpLines:
+            for (uint32_t i = 0; i < op.count; i += 4) {
+                const float* q = c + op.index + i;
+                p->drawLine(QLineF(q[0], q[1], q[2], q[3]));
+            }
+            break;
+        case OpRects:
+            for (uint32_t i = 0; i < op.count; i += 4) {
+                const float* q = c + op.index + i;
+                p->drawRect(QRectF(q[0], q[1], q[2], q[3]));
+            }
+            break;
+        case OpEllipse: {
+            const float* q = c + op.index;
+            p->drawEllipse(QRectF(q[0], q[1], q[2], q[3]));
+            break;
+        }
+        case OpPoints: case OpPolygon: case OpPolyline: {
+            QPolygonF poly;
+            poly.reserve(op.count / 2);
+            for (uint32_t i = 0; i < op.count; i += 2)
+                poly.append(QPointF(c[op.index + i], c[op.index + i + 1]));
+            if (op.kind == OpPoints)
+                p->drawPoints(poly);
+            else if (op.kind == OpPolyline)
+                p->drawPolyline(poly);
+            else
+                p->drawPolygon(poly, op.mode == QPaintEngine::WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+            break;
+        }
+        case OpPath: p->drawPath(paths.at(op.index)); break;
+        case OpText: {
+            const float* q = c + op.index;
+            if (q[2] > 0) {
+                QFont f = fonts.at(op.extra);
+                f.setWordSpacing(q[2]);
+                p->setFont(f);
+            } else {
+                p->setFont(fonts.at(op.extra));
+            }
+            p->drawText(QPointF(q[0], q[1]), texts.at(op.count));
+            break;
+        }
+        case OpPixmap: {
+            const float* q = c + op.index;
+            p->drawPixmap(QRectF(q[0], q[1], q[2], q[3]), pixmaps.at(op.count), QRectF(q[4], q[5], q[6], q[7]));
+            break;
+        }
+        case OpTiledPixmap: {
+            const float* q = c + op.index;
+            p->drawTiledPixmap(QRectF(q[0], q[1], q[2], q[3]), pixmaps.at(op.count), QPointF(q[4], q[5]));
+            break;
+        }
+        case OpImage: {
+            const float* q = c + op.index;
+            p->drawImage(QRectF(q[0], q[1], q[2], q[3]), images.at(op.count), QRectF(q[4], q[5], q[6], q[7]));
+            break;
+        }
+        }
+    }
+    p->restore();
+}
+
+QStringList VSPage::describe() const
+{
+    QStringList out;
+    const float* c = coords.data();
+    auto nums = [c](uint32_t first, uint32_t n) {
+        QStringList parts;
+        for (uint32_t i = 0; i < n; ++i)
+            parts << QString::number(qRound(c[first + i]));
+        return parts.join(QLatin1Char(' '));
+    };
+    for (const Op& op : ops) {
+        switch (op.kind) {
+        case OpPen: {
+            const QPen& pen = pens.at(op.index);
+            out << QStringLiteral("pen %1 %2 %3")
+                       .arg(pen.style() == Qt::NoPen ? QStringLiteral("none") : colourName(pen.color()))
+                       .arg(qRound(pen.widthF())).arg(int(pen.style()));
+            break;
+        }
+        case OpBrush: {
+            const QBrush& b = brushes.at(op.index);
+            out << QStringLiteral("brush %1 %2")
+                       .arg(b.style() == Qt::NoBrush ? QStringLiteral("none") : colourName(b.color()))
+                       .arg(int(b.style()));
+            break;
+        }
+        case OpLines:
+            for (uint32_t i = 0; i < op.count; i += 4)
+                out << QStringLiteral("line ") + nums(op.index + i, 4);
+            break;
+        case OpRects:
+            for (uint32_t i = 0; i < op.count; i += 4)
+                out << QStringLiteral("rect ") + nums(op.index + i, 4);
+            break;
+        case OpEllipse: out << QStringLiteral("ellipse ") + nums(op.index, 4); break;
+        case OpPolyline: out << QStringLiteral("polyline ") + nums(op.index, op.count); break;
+        case OpPolygon: out << QStringLiteral("polygon ") + nums(op.index, op.count); break;
+        case OpPoints: out << QStringLiteral("points ") + nums(op.index, op.count); break;
+        case OpPath: {
+            const QRectF r = paths.at(op.index).boundingRect();
+            out << QStringLiteral("path %1 %2 %3 %4").arg(qRound(r.x())).arg(qRound(r.y()))
+                       .arg(qRound(r.width())).arg(qRound(r.height()));
+            break;
+        }
+        case OpText: {
+            const QFont& f = fonts.at(op.extra);
+            out << QStringLiteral("text %1 %2 %3 %4 %5").arg(nums(op.index, 2), f.family())
+                       .arg(f.pixelSize()).arg(texts.at(op.count));
+            break;
+        }
+        case OpPixmap: case OpImage: case OpTiledPixmap:
+            out << QStringLiteral("image ") + nums(op.index, 4);
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+size_t VSPage::MemoryBytes() const
+{
+    size_t bytes = sizeof(VSPage) + ops.capacity() * sizeof(Op) + coords.capacity() * sizeof(float);
+    for (const QString& t : texts)
+        bytes += sizeof(QString) + 32 + size_t(t.capacity()) * 2;
+    bytes += size_t(pens.size()) * (sizeof(QPen) + 64) + size_t(brushes.size()) * (sizeof(QBrush) + 48);
+    bytes += size_t(fonts.size()) * (sizeof(QFont) + 32) + size_t(transforms.size()) * sizeof(QTransform);
+    bytes += size_t(paths.size() + regions.size()) * 128;
+    return bytes;
+}

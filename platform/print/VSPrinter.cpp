@@ -1,0 +1,950 @@
+#include "platform/print/VSPrinter.h"
+
+#include "platform/AppError.h"
+#include "platform/print/PrinterDialog.h"
+#include "shell/ModJournal.h"
+#include "shell/global.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr double kTwipsPerMm = 1440.0 / 25.4;
+
+VSPrinter::PrinterSource g_printerSource;
+
+QStringList systemPrinters()
+{
+    QStringList names = g_printerSource ? g_printerSource() : QPrinterInfo::availablePrinterNames();
+    names.removeIf([](const QString& n) { return n.isEmpty() || n.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0; });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+struct PaperEntry { int16_t code; double widthMm; double heightMm; QPageSize::PageSizeId id; };
+constexpr PaperEntry kPapers[] = {
+    {VSPrinter::PaperLetter, 215.9, 279.4, QPageSize::Letter},
+    {VSPrinter::PaperLegal, 215.9, 355.6, QPageSize::Legal},
+    {VSPrinter::PaperA3, 297, 420, QPageSize::A3},
+    {VSPrinter::PaperA4, 210, 297, QPageSize::A4},
+    {VSPrinter::PaperA5, 148, 210, QPageSize::A5},
+    {VSPrinter::PaperB5, 182, 257, QPageSize::JisB5},
+};
+
+const PaperEntry* paperEntry(int16_t code)
+{
+    for (const auto& e : kPapers)
+        if (e.code == code)
+            return &e;
+    return nullptr;
+}
+
+QPageSize pageSizeOf(const VSPage& page)
+{
+    if (const PaperEntry* e = paperEntry(page.PaperCode()))
+        return QPageSize(e->id);
+    return QPageSize(QSizeF(page.PaperWidth() / 20.0, page.PaperHeight() / 20.0), QPageSize::Point,
+                     QString(), QPageSize::ExactMatch);
+}
+
+Qt::Alignment horizontalOf(int16_t code)
+{
+    switch (((code % 4) + 4) % 4) {
+    case 1: return Qt::AlignRight;
+    case 2: return Qt::AlignJustify;
+    case 3: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- tables
+
+struct VSPrinter::Table {
+    struct Column { double width = 0; int16_t align = taLeftTop; bool fixed = false; };
+    struct CellProps { bool bold = false; int32_t back = -1; int16_t align = -1; bool boldSet = false; };
+    std::vector<Column> columns;
+    std::vector<QStringList> rows;   // rows[0] = header
+    std::map<std::pair<int, int>, CellProps> props;
+    bool headerStyle = false;
+    bool added = false;
+
+    int colCount() const { return int(columns.size()); }
+    int rowCount() const { return int(rows.size()) - 1; }
+    void setRowCount(int n)
+    {
+        n = qMax(0, n);
+        rows.resize(size_t(n + 1));
+        for (auto& r : rows)
+            while (r.size() < colCount())
+                r.append(QString());
+    }
+};
+
+// ---------------------------------------------------------------- life
+
+VSPrinter::VSPrinter(QObject* parent) : QObject(parent), m_Device(DefaultDevice())
+{
+}
+
+VSPrinter::~VSPrinter()
+{
+    for (auto& p : m_Pages)
+        p->end();
+}
+
+// ---------------------------------------------------------------- printers
+
+void VSPrinter::setPrinterSource(PrinterSource source)
+{
+    g_printerSource = std::move(source);
+}
+
+QString VSPrinter::DefaultDevice()
+{
+    const QStringList printers = systemPrinters();
+    if (printers.isEmpty())
+        return PdfDevice();
+    const QString def = g_printerSource ? QString() : QPrinterInfo::defaultPrinterName();
+    return printers.contains(def) ? def : printers.first();
+}
+
+int VSPrinter::NDevices() const
+{
+    return int(systemPrinters().size()) + 1;
+}
+
+QString VSPrinter::Devices(int index) const
+{
+    const QStringList printers = systemPrinters();
+    if (index >= 0 && index < printers.size())
+        return printers.at(index);
+    return index == printers.size() ? PdfDevice() : QString();
+}
+
+QString VSPrinter::Device() const
+{
+    return m_Device;
+}
+
+void VSPrinter::setDevice(const QString& name)
+{
+    if (name.isEmpty()) {
+        m_Device = DefaultDevice();
+        return;
+    }
+    if (name == PdfDevice() || systemPrinters().contains(name)) {
+        m_Device = name;
+        return;
+    }
+    RaiseError(errPrinterUnavailable);
+}
+
+QString VSPrinter::Driver() const
+{
+    if (m_Device == PdfDevice())
+        return PdfDevice();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(m_Device);
+    if (info.isNull())
+        return QString();
+    return info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
+}
+
+// ---------------------------------------------------------------- paper
+
+bool VSPrinter::paperSizeOf(int16_t code, double& width, double& height)
+{
+    const PaperEntry* e = paperEntry(code);
+    if (!e)
+        return false;
+    width = qRound(e->widthMm * kTwipsPerMm);
+    height = qRound(e->heightMm * kTwipsPerMm);
+    return true;
+}
+
+bool VSPrinter::PaperSupported(int16_t code) const
+{
+    const PaperEntry* e = paperEntry(code);
+    if (!e && code != PaperUser)
+        return false;
+    if (m_Device == PdfDevice())
+        return true;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(m_Device);
+    if (info.isNull())
+        return false;
+    if (code == PaperUser)
+        return info.supportsCustomPageSizes();
+    const auto sizes = info.supportedPageSizes();
+    return std::any_of(sizes.begin(), sizes.end(), [e](const QPageSize& s) { return s.id() == e->id; });
+}
+
+void VSPrinter::setPaperSize(int16_t code)
+{
+    if (!PaperSupported(code)) {
+        RaiseError(errUnsupported);
+        return;
+    }
+    m_PaperSize = code;
+    double w = 0, h = 0;
+    if (paperSizeOf(code, w, h)) {
+        m_PaperWidth = w;
+        m_PaperHeight = h;
+    }
+}
+
+void VSPrinter::setPaperHeight(double twips)
+{
+    if (twips <= 0 || !PaperSupported(PaperUser)) {
+        RaiseError(errUnsupported);
+        return;
+    }
+    m_PaperHeight = twips;
+    m_PaperSize = PaperUser;
+}
+
+void VSPrinter::setPaperWidth(double twips)
+{
+    if (twips <= 0 || !PaperSupported(PaperUser)) {
+        RaiseError(errUnsupported);
+        return;
+    }
+    m_PaperWidth = twips;
+    m_PaperSize = PaperUser;
+}
+
+void VSPrinter::setOrientation(int16_t value)
+{
+    m_Orientation = value == 1 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- documents
+
+int VSPrinter::CurrentPage() const
+{
+    return m_DocOpen ? int(m_Pages.size()) : 0;
+}
+
+int VSPrinter::PageCount() const
+{
+    return int(m_Pages.size());
+}
+
+const VSPage* VSPrinter::Page(int number) const
+{
+    if (number < 1 || number > int(m_Pages.size()))
+        return nullptr;
+    return m_Pages[size_t(number - 1)].get();
+}
+
+double VSPrinter::PageWidth() const
+{
+    if (m_DocOpen && !m_Pages.empty())
+        return m_Pages.back()->Width();
+    return m_Orientation == 1 ? m_PaperHeight : m_PaperWidth;
+}
+
+double VSPrinter::PageHeight() const
+{
+    if (m_DocOpen && !m_Pages.empty())
+        return m_Pages.back()->Height();
+    return m_Orientation == 1 ? m_PaperWidth : m_PaperHeight;
+}
+
+void VSPrinter::StartDoc()
+{
+    if (m_DocOpen) {
+        RaiseError(errDocOpen);
+        return;
+    }
+    for (auto& p : m_Pages)
+        p->end();
+    m_Pages.clear();
+    m_Table.reset();
+    m_Error = errNone;
+    m_DocOpen = true;
+    beginPage();
+    emit documentChanged();
+    emit docStarted();
+}
+
+void VSPrinter::EndDoc()
+{
+    if (!m_DocOpen)
+        return;
+    closePage();
+    m_DocOpen = false;
+    m_Table.reset();
+    emit docEnded();
+    emit documentChanged();
+}
+
+void VSPrinter::NewPage()
+{
+    if (!m_DocOpen)
+        return;
+    closePage();
+    beginPage();
+}
+
+void VSPrinter::beginPage()
+{
+    auto page = std::make_unique<VSPage>(int(m_Pages.size()) + 1, m_PaperWidth, m_PaperHeight,
+                                         m_Orientation, m_PaperSize);
+    QPainter* p = page->begin();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    m_Pages.push_back(std::move(page));
+    m_CurrentX = m_MarginLeft;
+    m_CurrentY = m_MarginTop;
+}
+
+void VSPrinter::closePage()
+{
+    VSPage* page = m_Pages.back().get();
+    emit pageFooter(page->Number());
+    if (QPainter* p = page->painter()) {
+        if (!m_Header.isEmpty())
+            drawHeaderFooter(p, m_Header, m_MarginHeader, page->Number());
+        if (!m_Footer.isEmpty())
+            drawHeaderFooter(p, m_Footer, page->Height() - m_MarginFooter, page->Number());
+    }
+    page->end();
+}
+
+void VSPrinter::drawHeaderFooter(QPainter* p, const QString& text, double top, int page)
+{
+    prepare(p);
+    QFont f(m_HdrFontName);
+    f.setPixelSize(qMax(1, qRound(m_HdrFontSize * 20)));
+    f.setBold(m_HdrFontBold);
+    f.setItalic(m_HdrFontItalic);
+    p->setFont(f);
+    const QColor ink = toQColor(m_TextColor);
+    p->setPen(ink.isValid() ? ink : QColor(Qt::black));
+    const QStringList parts = text.split(QLatin1Char('|'));
+    const QRectF box(m_MarginLeft, top, PageWidth() - m_MarginLeft - m_MarginRight, PageHeight() * 2);
+    const Qt::Alignment aligns[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        QString part = parts.at(i);
+        part.replace(QLatin1String("%d"), QString::number(page));
+        part.remove(QLatin1Char('\r'));
+        if (!part.isEmpty())
+            p->drawText(box, int(aligns[i] | Qt::AlignTop), part);
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+QColor VSPrinter::toQColor(int32_t bgr)
+{
+    if (bgr < 0 || bgr > 0xFFFFFF)
+        return QColor();
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QPainter* VSPrinter::hDC() const
+{
+    if (!m_DocOpen || m_Pages.empty())
+        return nullptr;
+    return m_Pages.back()->painter();
+}
+
+void VSPrinter::prepare(QPainter* p) const
+{
+    if (!p->worldTransform().isIdentity())
+        p->resetTransform();
+    if (p->hasClipping())
+        p->setClipping(false);
+    if (p->opacity() != 1.0)
+        p->setOpacity(1.0);
+}
+
+void VSPrinter::applyPen(QPainter* p) const
+{
+    const QColor c = toQColor(m_PenColor);
+    if (m_PenStyle == psTransparent || !c.isValid()) {
+        p->setPen(Qt::NoPen);
+        return;
+    }
+    Qt::PenStyle style = Qt::SolidLine;
+    switch (m_PenStyle) {
+    case psDash: style = Qt::DashLine; break;
+    case psDot: style = Qt::DotLine; break;
+    case psDashDot: style = Qt::DashDotLine; break;
+    case psDashDotDot: style = Qt::DashDotDotLine; break;
+    default: break;
+    }
+    p->setPen(QPen(QBrush(c), qMax(0, m_PenWidth), style, Qt::SquareCap, Qt::MiterJoin));
+}
+
+void VSPrinter::applyBrush(QPainter* p) const
+{
+    const QColor c = toQColor(m_BrushColor);
+    if (m_BrushStyle == bsTransparent || !c.isValid()) {
+        p->setBrush(Qt::NoBrush);
+        return;
+    }
+    Qt::BrushStyle style = Qt::SolidPattern;
+    switch (m_BrushStyle) {
+    case bsHorizontal: style = Qt::HorPattern; break;
+    case bsVertical: style = Qt::VerPattern; break;
+    case bsUpDiagonal: style = Qt::BDiagPattern; break;
+    case bsDownDiagonal: style = Qt::FDiagPattern; break;
+    case bsCross: style = Qt::CrossPattern; break;
+    case bsDiagCross: style = Qt::DiagCrossPattern; break;
+    default: break;
+    }
+    p->setBrush(QBrush(c, style));
+}
+
+void VSPrinter::DrawLine(double x1, double y1, double x2, double y2)
+{
+    QPainter* p = hDC();
+    if (!p)
+        return;
+    prepare(p);
+    applyPen(p);
+    p->drawLine(QLineF(x1, y1, x2, y2));
+}
+
+void VSPrinter::DrawRectangle(double x1, double y1, double x2, double y2)
+{
+    QPainter* p = hDC();
+    if (!p)
+        return;
+    prepare(p);
+    applyPen(p);
+    applyBrush(p);
+    p->drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+}
+
+QList<QPointF> VSPrinter::parsePoints(const QString& points)
+{
+    QList<double> values;
+    const int n = int(points.size());
+    int i = 0;
+    while (i < n) {
+        const QChar ch = points.at(i);
+        if (ch == QLatin1Char(' ')) {
+            ++i;
+            continue;
+        }
+        bool negative = false;
+        if (ch == QLatin1Char('-')) {
+            negative = true;
+            ++i;
+        }
+        const int start = i;
+        qint64 v = 0;
+        while (i < n && points.at(i).isDigit() && points.at(i).unicode() < 128) {
+            v = v * 10 + (points.at(i).unicode() - '0');
+            if (v > 100000000)
+                throw AppError(6, QStringLiteral("Dépassement de capacité"));
+            ++i;
+        }
+        if (i == start)
+            throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+        values.append(negative ? -double(v) : double(v));
+    }
+    QList<QPointF> out;
+    for (qsizetype k = 0; k + 1 < values.size(); k += 2)
+        out.append(QPointF(values.at(k), values.at(k + 1)));
+    return out;
+}
+
+void VSPrinter::drawPointList(const QString& points, bool closed)
+{
+    const QList<QPointF> pts = parsePoints(points);
+    QPainter* p = hDC();
+    if (!p || pts.size() < 2)
+        return;
+    prepare(p);
+    applyPen(p);
+    if (closed) {
+        applyBrush(p);
+        p->drawPolygon(QPolygonF(pts));
+    } else {
+        p->drawPolyline(QPolygonF(pts));
+    }
+}
+
+void VSPrinter::Polyline(const QString& points)
+{
+    drawPointList(points, false);
+}
+
+void VSPrinter::Polygon(const QString& points)
+{
+    drawPointList(points, true);
+}
+
+// ---------------------------------------------------------------- text
+
+QFont VSPrinter::currentFont() const
+{
+    QFont f(m_FontName);
+    f.setPixelSize(qMax(1, qRound(m_FontSize * 20)));
+    f.setBold(m_FontBold);
+    f.setItalic(m_FontItalic);
+    f.setUnderline(m_FontUnderline);
+    f.setStrikeOut(m_FontStrikethru);
+    return f;
+}
+
+double VSPrinter::TextWidth(const QString& text) const
+{
+    return QFontMetricsF(currentFont()).horizontalAdvance(text);
+}
+
+void VSPrinter::Text(const QString& text)
+{
+    QPainter* p = hDC();
+    if (!p || text.isEmpty())
+        return;
+    prepare(p);
+    const QFont f = currentFont();
+    const QFontMetricsF fm(f);
+    const double w = fm.horizontalAdvance(text);
+    const double right = PageWidth() - m_MarginRight;
+    double x = m_CurrentX;
+    const Qt::Alignment h = horizontalOf(m_TextAlign);
+    if (h == Qt::AlignRight)
+        x = right - w;
+    else if (h == Qt::AlignHCenter)
+        x = m_CurrentX + (right - m_CurrentX - w) / 2;
+    const double baseline = m_TextAlign >= 4 ? m_CurrentY + fm.ascent() : m_CurrentY;
+    p->setFont(f);
+    const QColor ink = toQColor(m_TextColor);
+    p->setPen(ink.isValid() ? ink : QColor(Qt::black));
+    p->drawText(QPointF(x, baseline), text);
+    m_CurrentX = x + w;
+}
+
+void VSPrinter::Paragraph(const QString& text)
+{
+    QPainter* p = hDC();
+    if (!p)
+        return;
+    const double left = m_MarginLeft + m_IndentLeft;
+    const double width = qMax(100.0, PageWidth() - m_MarginRight - m_IndentRight - left);
+    QString body = text;
+    body.remove(QLatin1Char('\r'));
+    body.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFont f = currentFont();
+    QTextLayout layout(body, f);
+    QTextOption option(horizontalOf(m_TextAlign));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+
+    double top = m_CurrentY + m_SpaceBefore;
+    const QColor ink = toQColor(m_TextColor);
+    const double bottom = PageHeight() - m_MarginBottom;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (top + line.height() > bottom && top > m_MarginTop) {
+            NewPage();
+            top = m_MarginTop;
+        }
+        p = hDC();
+        prepare(p);
+        p->setPen(ink.isValid() ? ink : QColor(Qt::black));
+        line.draw(p, QPointF(left, top - line.y()));
+        top += line.height();
+    }
+    m_CurrentY = top + m_SpaceAfter;
+    m_CurrentX = m_MarginLeft;
+}
+
+// ---------------------------------------------------------------- tables
+
+void VSPrinter::StartTable()
+{
+    m_Table = std::make_unique<Table>();
+}
+
+void VSPrinter::AddTable(const QString& format, const QString& header, const QString& body)
+{
+    if (!m_Table)
+        StartTable();
+    Table& t = *m_Table;
+    t.columns.clear();
+    for (const QString& item : format.split(QLatin1Char('|'))) {
+        Table::Column col;
+        QString spec = item.trimmed();
+        if (!spec.isEmpty()) {
+            switch (spec.at(0).unicode()) {
+            case '<': col.align = taLeftTop; spec.remove(0, 1); break;
+            case '>': col.align = taRightTop; spec.remove(0, 1); break;
+            case '^': col.align = taCenterTop; spec.remove(0, 1); break;
+            case '=': col.align = taJustTop; spec.remove(0, 1); break;
+            default: break;
+            }
+            bool ok = false;
+            const double w = spec.trimmed().toDouble(&ok);
+            if (ok && w > 0) {
+                col.width = w;
+                col.fixed = true;
+            }
+        }
+        t.columns.push_back(col);
+    }
+    t.rows.clear();
+    t.rows.push_back(header.isEmpty() ? QStringList() : header.split(QLatin1Char('|')));
+    if (!body.isEmpty())
+        for (const QString& row : body.split(QLatin1Char(';')))
+            t.rows.push_back(row.split(QLatin1Char('|')));
+    t.setRowCount(t.rowCount());
+    t.added = true;
+}
+
+QVariant VSPrinter::TableCell(int16_t setting, int row, int col) const
+{
+    if (!m_Table)
+        return QVariant();
+    const Table& t = *m_Table;
+    switch (setting) {
+    case tcRows: return t.rowCount();
+    case tcCols: return t.colCount();
+    case tcColWidth:
+        return col >= 1 && col <= t.colCount() ? QVariant(t.columns[size_t(col - 1)].width) : QVariant();
+    case tcText:
+        if (row >= 0 && row < int(t.rows.size()) && col >= 1 && col <= t.rows[size_t(row)].size())
+            return t.rows[size_t(row)].at(col - 1);
+        return QString();
+    case tcRowHeader: return t.headerStyle;
+    default: {
+        auto it = t.props.find({row, col});
+        if (it == t.props.end())
+            return QVariant();
+        if (setting == tcFontBold) return it->second.bold;
+        if (setting == tcBackColor) return it->second.back;
+        if (setting == tcAlign) return it->second.align;
+        return QVariant();
+    }
+    }
+}
+
+void VSPrinter::setTableCell(int16_t setting, int row1, int col1, int row2, int col2, const QVariant& value)
+{
+    if (!m_Table)
+        StartTable();
+    Table& t = *m_Table;
+    if (setting == tcRows) {
+        t.setRowCount(value.toInt());
+        return;
+    }
+    if (row2 <= 0) row2 = row1;
+    if (col2 <= 0) col2 = col1;
+    if (setting == tcRowHeader) {
+        t.headerStyle = value.toInt() != 0 || value.toBool();
+        return;
+    }
+    for (int c = col1; c <= col2; ++c) {
+        if (c < 1 || c > t.colCount())
+            continue;
+        if (setting == tcColWidth) {
+            t.columns[size_t(c - 1)].width = value.toDouble();
+            t.columns[size_t(c - 1)].fixed = value.toDouble() > 0;
+            continue;
+        }
+        for (int r = row1; r <= row2; ++r) {
+            if (r < 0)
+                continue;
+            if (setting == tcText) {
+                if (r >= int(t.rows.size()))
+                    t.setRowCount(r);
+                t.rows[size_t(r)][c - 1] = value.toString();
+            } else {
+                Table::CellProps& props = t.props[{r, c}];
+                if (setting == tcFontBold) { props.bold = value.toBool(); props.boldSet = true; }
+                else if (setting == tcBackColor) props.back = value.toInt();
+                else if (setting == tcAlign) props.align = int16_t(value.toInt());
+            }
+        }
+    }
+}
+
+void VSPrinter::EndTable()
+{
+    std::unique_ptr<Table> owned = std::move(m_Table);
+    QPainter* p = hDC();
+    if (!owned || !p || owned->colCount() == 0)
+        return;
+    Table& t = *owned;
+    const double left = m_MarginLeft + m_IndentLeft;
+    const double free = PageWidth() - m_MarginRight - m_IndentRight - left;
+    double fixedTotal = 0;
+    int loose = 0;
+    for (const auto& c : t.columns) {
+        if (c.fixed) fixedTotal += c.width;
+        else ++loose;
+    }
+    const double share = loose > 0 ? qMax(300.0, (free - fixedTotal) / loose) : 0;
+    std::vector<double> widths;
+    for (const auto& c : t.columns)
+        widths.push_back(c.fixed ? c.width : share);
+
+    const double padX = 60, padY = 30;
+    const QFont base = currentFont();
+    const QColor ink = toQColor(m_TextColor).isValid() ? toQColor(m_TextColor) : QColor(Qt::black);
+    const bool hasHeader = t.headerStyle || std::any_of(t.rows[0].begin(), t.rows[0].end(),
+                                                        [](const QString& s) { return !s.isEmpty(); });
+
+    auto cellFont = [&](int r, int c) {
+        QFont f = base;
+        auto it = t.props.find({r, c});
+        if ((r == 0 && t.headerStyle) || (it != t.props.end() && it->second.boldSet && it->second.bold))
+            f.setBold(true);
+        return f;
+    };
+    auto rowHeight = [&](int r) {
+        double h = 0;
+        for (int c = 1; c <= t.colCount(); ++c) {
+            const QString s = c <= t.rows[size_t(r)].size() ? t.rows[size_t(r)].at(c - 1) : QString();
+            const QFontMetricsF fm(cellFont(r, c));
+            const QRectF b = fm.boundingRect(QRectF(0, 0, qMax(1.0, widths[size_t(c - 1)] - 2 * padX), 1e6),
+                                             int(Qt::TextWordWrap), s.isEmpty() ? QStringLiteral(" ") : s);
+            h = qMax(h, b.height());
+        }
+        return h + 2 * padY;
+    };
+    auto drawRow = [&](int r, double y, double h) {
+        QPainter* painter = hDC();
+        prepare(painter);
+        double x = left;
+        for (int c = 1; c <= t.colCount(); ++c) {
+            const double w = widths[size_t(c - 1)];
+            const QRectF cell(x, y, w, h);
+            auto it = t.props.find({r, c});
+            int32_t back = it != t.props.end() ? it->second.back : -1;
+            if (back < 0 && r == 0 && t.headerStyle)
+                back = 0xE0E0E0;
+            const QColor fill = toQColor(back);
+            painter->setPen(QPen(QBrush(Qt::black), 10, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+            painter->drawRect(cell);
+            const QString s = c <= t.rows[size_t(r)].size() ? t.rows[size_t(r)].at(c - 1) : QString();
+            if (!s.isEmpty()) {
+                int16_t align = t.columns[size_t(c - 1)].align;
+                if (it != t.props.end() && it->second.align >= 0)
+                    align = it->second.align;
+                painter->setFont(cellFont(r, c));
+                painter->setPen(ink);
+                painter->drawText(cell.adjusted(padX, padY, -padX, -padY),
+                                  int(horizontalOf(align) | Qt::AlignTop | Qt::TextWordWrap), s);
+            }
+            x += w;
+        }
+    };
+
+    double y = m_CurrentY + m_SpaceBefore;
+    const double bottom = PageHeight() - m_MarginBottom;
+    const double headerH = hasHeader ? rowHeight(0) : 0;
+    if (hasHeader) {
+        if (y + headerH > bottom && y > m_MarginTop) {
+            NewPage();
+            y = m_MarginTop;
+        }
+        drawRow(0, y, headerH);
+        y += headerH;
+    }
+    for (int r = 1; r <= t.rowCount(); ++r) {
+        const double h = rowHeight(r);
+        if (y + h > bottom && y > m_MarginTop + headerH) {
+            NewPage();
+            y = m_MarginTop;
+            if (hasHeader && t.headerStyle) {
+                drawRow(0, y, headerH);
+                y += headerH;
+            }
+        }
+        drawRow(r, y, h);
+        y += h;
+    }
+    m_CurrentY = y + m_SpaceAfter;
+    m_CurrentX = m_MarginLeft;
+}
+
+// ---------------------------------------------------------------- printing
+
+bool VSPrinter::isPlainFileName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.toUtf8().size() > 250)
+        return false;
+    for (const QChar ch : name)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32 || ch.unicode() == 127)
+            return false;
+    return !name.contains(QLatin1String(".."));
+}
+
+QString VSPrinter::PdfPath() const
+{
+    if (!isPlainFileName(m_DocName))
+        return QString();
+    QString folder = g_Racine_Editions;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
+}
+
+bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& failure)
+{
+    QPainter painter;
+    for (int n = from; n <= to; ++n) {
+        const VSPage& page = *m_Pages[size_t(n - 1)];
+        const QPageLayout layout(pageSizeOf(page), page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                 QMarginsF(0, 0, 0, 0));
+        if (n == from) {
+            device.setPageLayout(layout);
+            if (!painter.begin(&device)) {
+                failure = QStringLiteral("begin");
+                return false;
+            }
+        } else {
+            device.setPageLayout(layout);
+            if (!device.newPage()) {
+                failure = QStringLiteral("newPage");
+                return false;
+            }
+        }
+        const double scale = double(device.logicalDpiX()) / 1440.0;
+        painter.resetTransform();
+        painter.scale(scale, double(device.logicalDpiY()) / 1440.0);
+        page.replay(&painter);
+    }
+    if (!painter.end()) {
+        failure = QStringLiteral("end");
+        return false;
+    }
+    return true;
+}
+
+bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
+{
+    const int count = PageCount();
+    if (m_DocOpen || count == 0)
+        return false;
+    int from = fromPage <= 0 ? 1 : fromPage;
+    int to = toPage <= 0 || toPage > count ? count : toPage;
+    if (from > to)
+        return false;
+
+    QString device = m_Device.isEmpty() ? DefaultDevice() : m_Device;
+    QString outputFile;
+    int copies = 1;
+    if (showDialog) {
+        printerdialog::Request req;
+        for (int i = 0; i < NDevices(); ++i)
+            req.devices << Devices(i);
+        req.device = device;
+        req.fromPage = from;
+        req.toPage = to;
+        req.minPage = 1;
+        req.maxPage = count;
+        req.pdfPath = PdfPath();
+        const printerdialog::Reply reply = printerdialog::ask(req);
+        if (!reply.accepted) {
+            RaiseError(errCancelled);
+            return false;
+        }
+        device = reply.device.isEmpty() ? device : reply.device;
+        from = qBound(1, reply.fromPage, count);
+        to = qBound(from, reply.toPage, count);
+        copies = qMax(1, reply.copies);
+        outputFile = reply.outputFile;
+    }
+
+    QString failure;
+    if (device == PdfDevice() || !outputFile.isEmpty()) {
+        const QString path = outputFile.isEmpty() ? PdfPath() : outputFile;
+        if (path.isEmpty()) {
+            fa_App_Tracer(QStringLiteral("Impression PDF refusée : nom de document incorrect \"%1\"").arg(m_DocName));
+            RaiseError(errDisk);
+            return false;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            fa_App_Tracer(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, file.errorString()));
+            RaiseError(errDisk);
+            return false;
+        }
+        bool ok = false;
+        {
+            QPdfWriter writer(&file);
+            writer.setResolution(1440);
+            writer.setCreator(QStringLiteral("Brivalin"));
+            writer.setTitle(m_DocName);
+            ok = renderTo(writer, from, to, failure);
+        }
+        if (!ok || !file.commit()) {
+            fa_App_Tracer(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
+            file.cancelWriting();
+            RaiseError(errDisk);
+            return false;
+        }
+        return true;
+    }
+
+    const QPrinterInfo info = QPrinterInfo::printerInfo(device);
+    if (info.isNull()) {
+        RaiseError(errPrinterUnavailable);
+        return false;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(m_DocName);
+    printer.setCopyCount(copies);
+    if (!renderTo(printer, from, to, failure)) {
+        RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- preview and errors
+
+void VSPrinter::setZoom(int16_t percent)
+{
+    const int16_t z = int16_t(qBound(10, int(percent), 1000));
+    if (z == m_Zoom)
+        return;
+    m_Zoom = z;
+    emit zoomChanged();
+}
+
+void VSPrinter::RaiseError(int16_t code)
+{
+    m_Error = code;
+    emit error();
+}
