@@ -7,6 +7,7 @@ namespace process {
 
 struct Result {
     bool started = false;
+    int errorNumber = 0;  // when not started: 53 program not found, 5 empty command
     QString error;        // French description when not started
     int exitCode = 0;     // when waited for
 };

@@ -1,0 +1,51 @@
+#include "platform/Process.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+namespace process {
+
+Result run(const QString& commandLine, bool wait)
+{
+    Result r;
+    QStringList args = QProcess::splitCommand(commandLine);
+    if (args.isEmpty()) {
+        r.errorNumber = 5;
+        r.error = QStringLiteral("Argument ou appel de procédure incorrect");
+        return r;
+    }
+    const QString program = args.takeFirst();
+    auto notFound = [&r] {
+        r.errorNumber = 53;
+        r.error = QStringLiteral("Fichier introuvable");
+        return r;
+    };
+
+    if (!wait) {
+        qint64 pid = 0;
+        if (!QProcess::startDetached(program, args, QString(), &pid)) return notFound();
+        r.started = true;
+        return r;
+    }
+
+    QProcess proc;
+    proc.setProgram(program);
+    proc.setArguments(args);
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+    proc.setInputChannelMode(QProcess::ForwardedInputChannel);
+    QEventLoop loop;
+    QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&proc, &QProcess::errorOccurred, &loop, [&loop, &proc](QProcess::ProcessError) {
+        if (proc.state() == QProcess::NotRunning) loop.quit();
+    });
+    proc.start();
+    if (!proc.waitForStarted(-1)) return notFound();
+    r.started = true;
+    // Events keep running while the program works: the caller's state may
+    // have changed when this returns.
+    if (proc.state() != QProcess::NotRunning) loop.exec();
+    r.exitCode = proc.exitCode();
+    return r;
+}
+
+} // namespace process

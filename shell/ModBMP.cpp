@@ -1,0 +1,32 @@
+#include "shell/ModBMP.h"
+
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+int32_t fc_BMP_Lire_long(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
+{
+    const uint32_t u = (uint32_t(b1) << 24) | (uint32_t(b2) << 16) | (uint32_t(b3) << 8) | uint32_t(b4);
+    return int32_t(u);
+}
+
+int16_t fc_BMP_Lire_entier(uint8_t b1, uint8_t b2)
+{
+    return int16_t(uint16_t((uint16_t(b1) << 8) | uint16_t(b2)));
+}
+
+int32_t fc_BMP_Lire_entete(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        throw AppError(apperr::FileNotFound, QStringLiteral("Fichier introuvable"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
+    const QByteArray head = f.read(200);
+    f.close();
+    if (head.size() < 46)
+        throw AppError(62, QStringLiteral("Lecture au-delà de la fin du fichier"));
+    auto b = [&head](int i) { return uint8_t(head[i]); };
+    return fc_BMP_Lire_long(b(45), b(44), b(43), b(42));
+}
