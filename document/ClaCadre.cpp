@@ -77,10 +77,10 @@ void ClaCadre::Fill(const QString& p_Code, const QString& p_Valeur)
 
 void ClaCadre::Clone(ClaCadre* p_CadreSource)
 {
-    if (!p_CadreSource)
+    if (!p_CadreSource || p_CadreSource == this)
         return;
-    for (auto& champ : p_CadreSource->Champs)
-        Champs.Clone(champ->Key(), champ.get());
+    for (ClaChamp* champ : p_CadreSource->Champs.NewEnum())
+        Champs.Clone(champ->Key(), champ);
     for (int i = 1; i <= p_CadreSource->Exprs.Count(); ++i) {
         ClaExpr* expr = p_CadreSource->Exprs.Item(i);
         Exprs.Clone(expr->Key(), expr);
@@ -90,11 +90,12 @@ void ClaCadre::Clone(ClaCadre* p_CadreSource)
 
 void ClaCadre::CloneConds(ClaCadre* p_CadreSource)
 {
-    if (!p_CadreSource)
+    if (!p_CadreSource || p_CadreSource == this)
         return;
     ColConds& source = p_CadreSource->Conds;
+    const int n = source.Count();
     if (Conds.Count() > 0) {
-        for (int i = 1; i <= source.Count(); ++i) {
+        for (int i = 1; i <= n; ++i) {
             ClaCond* src = source.Item(i);
             if (ClaCond* c = Conds.Clone(src, src->Key())) {
                 c->setNextKey(0, QString());
@@ -102,7 +103,7 @@ void ClaCadre::CloneConds(ClaCadre* p_CadreSource)
             }
         }
     } else {
-        for (int i = 1; i <= source.Count(); ++i) {
+        for (int i = 1; i <= n; ++i) {
             ClaCond* src = source.Item(i);
             Conds.Clone(src, src->Key());
         }

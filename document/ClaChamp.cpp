@@ -311,12 +311,13 @@ void ClaChamp::Clone(ClaChamp* p_champSource)
 
 void ClaChamp::CloneConds(ClaChamp* p_champSource)
 {
-    if (!p_champSource)
+    if (!p_champSource || p_champSource == this)
         return;
     ColConds& source = p_champSource->Conds;
+    const int n = source.Count();
     if (Conds.Count() > 0) {
         // Added beside this field's own chain, unchained.
-        for (int i = 1; i <= source.Count(); ++i) {
+        for (int i = 1; i <= n; ++i) {
             ClaCond* src = source.Item(i);
             if (ClaCond* c = Conds.Clone(src, src->Key())) {
                 c->setNextKey(0, QString());
@@ -324,7 +325,7 @@ void ClaChamp::CloneConds(ClaChamp* p_champSource)
             }
         }
     } else {
-        for (int i = 1; i <= source.Count(); ++i) {
+        for (int i = 1; i <= n; ++i) {
             ClaCond* src = source.Item(i);
             Conds.Clone(src, src->Key());
         }
