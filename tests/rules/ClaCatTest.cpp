@@ -1,0 +1,317 @@
+// Catalogue entries, their tree and the ".cbn" file with its backup.
+
+#include "rules/ClaCat.h"
+#include "platform/Cp1252.h"
+#include "../common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TEST(ColVariables, NewCatalogueHoldsTheStandardEntries)
+{
+    ClaCat cat;
+    const ColVariables& v = cat.Variables();
+    EXPECT_EQ(v.Count(), 10);
+    EXPECT_EQ(v.ActivesCount(), 0);
+    const char* keys[] = {"$", "Libre", "Date", "NumPage", "DernierePage", "Exemplaire",
+                          "Imprimante", "Image", "Calcul", "Concatenation"};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(v.Item(i + 1)->Key(), QString::fromLatin1(keys[i]));
+    ASSERT_NE(v.Item(QStringLiteral("libre")), nullptr);
+    EXPECT_TRUE(v.Item(QStringLiteral("Libre"))->CanModify());
+    EXPECT_TRUE(v.Item(QStringLiteral("Exemplaire"))->CanModify());
+    EXPECT_FALSE(v.Item(QStringLiteral("Date"))->CanModify());
+    EXPECT_EQ(v.Item(QStringLiteral("Calcul"))->DataType(), QStringLiteral("C"));
+    EXPECT_EQ(v.Item(QStringLiteral("NumPage"))->FormatStr(), QStringLiteral("0"));
+    EXPECT_EQ(v.Item(QStringLiteral("$"))->Title(), QStringLiteral("Données standard Brivalin"));
+    EXPECT_EQ(v.GetTree(QStringLiteral("Date")), QStringLiteral("Données standard Brivalin/"));
+    EXPECT_EQ(v.Item(0), nullptr);
+    EXPECT_EQ(v.Item(11), nullptr);
+    EXPECT_EQ(v.Item(QStringLiteral("absent")), nullptr);
+}
+
+TEST(ColVariables, AddGroupsAndRefusals)
+{
+    ClaCat cat;
+    ColVariables& v = cat.Variables();
+    ClaVariable* client = v.Add(QString(), QStringLiteral("CLIENT"), false, true);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->RowGroup(), QStringLiteral("CLIENT"));
+    ClaVariable* adr = v.Add(QStringLiteral("CLIENT"), QStringLiteral("ADR"), false, false);
+    ClaVariable* ville = v.Add(QStringLiteral("ADR"), QStringLiteral("VILLE"), true, true);
+    ASSERT_NE(ville, nullptr);
+    EXPECT_EQ(adr->RowGroup(), QStringLiteral("CLIENT"));
+    EXPECT_EQ(ville->RowGroup(), QStringLiteral("CLIENT"));
+    EXPECT_TRUE(ville->IsRow());
+    EXPECT_FALSE(ville->IsGroup()); // a variable is never a group
+    ClaVariable* inner = v.Add(QStringLiteral("ADR"), QStringLiteral("LIGNES"), false, true);
+    EXPECT_EQ(inner->RowGroup(), QStringLiteral("LIGNES"));
+    ClaVariable* top = v.Add(QString(), QStringLiteral("NOM"), true, false);
+    EXPECT_FALSE(top->IsRow());
+
+    const int before = v.Count();
+    EXPECT_EQ(v.Add(QStringLiteral("NOPE"), QStringLiteral("X"), true, false), nullptr);
+    EXPECT_EQ(v.Add(QStringLiteral("NOM"), QStringLiteral("Y"), true, false), nullptr);   // under a variable
+    EXPECT_EQ(v.Add(QString(), QStringLiteral("Client"), true, false), nullptr);        // case-blind duplicate
+    EXPECT_EQ(v.Add(QString(), QStringLiteral("DATE"), true, false), nullptr);          // standard key
+    EXPECT_EQ(v.Count(), before);
+    EXPECT_FALSE(v.Item(QStringLiteral("client"))->IsVar());
+
+    EXPECT_EQ(v.GetTree(QStringLiteral("NOM")), QString());
+    client->setTitle(QStringLiteral("Ventes"));
+    adr->setTitle(QStringLiteral("Client"));
+    EXPECT_EQ(v.GetTree(QStringLiteral("VILLE")), QStringLiteral("Ventes/Client/"));
+    testsupport::MsgBoxRecorder boxes;
+    EXPECT_EQ(v.GetTree(QStringLiteral("absent")), QString());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : GetTree"));
+}
+
+TEST(ClaVariable, PropertySetters)
+{
+    ClaVariable v;
+    struct { const char* in; const char* out; } types[] = {
+        {"n", "N"}, {"D", "D"}, {"t", "T"}, {"X", "A"}, {"", "A"}, {"NN", "A"}};
+    for (auto& t : types) {
+        v.setDataType(QString::fromLatin1(t.in));
+        EXPECT_EQ(v.DataType(), QString::fromLatin1(t.out)) << t.in;
+    }
+    v.setKey(QStringLiteral("A\"B"));
+    EXPECT_EQ(v.Key(), QStringLiteral("A''B"));
+    v.setOptionsText(QStringLiteral("7x1"));
+    EXPECT_TRUE(v.IsVar());
+    EXPECT_FALSE(v.CtLength());
+    EXPECT_TRUE(v.CanModify());
+    v.setIsExemp(true);
+    EXPECT_EQ(v.OptionsText(), QStringLiteral("70101"));
+}
+
+class CatFile : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Loads a file into a new catalogue; the boxes shown are kept in `shown`.
+    int32_t load(ClaCat& cat, const QString& p)
+    {
+        testsupport::MsgBoxRecorder boxes;
+        cat.FilePath = p;
+        cat.FileName = QStringLiteral("Test");
+        const int32_t r = cat.Load();
+        shown = boxes.boxes;
+        return r;
+    }
+    QList<msgbox::Request> shown;
+};
+
+TEST_F(CatFile, EmptyCatalogueRoundTrip)
+{
+    ClaCat cat;
+    cat.setTitle(QStringLiteral("Ventes \"2026\""));
+    cat.setVersionCat(12);
+    cat.FilePath = path("vide.cbn");
+    EXPECT_GT(cat.Save(), 0);
+    EXPECT_EQ(readAll(cat.FilePath),
+              QByteArray("[Catalogue Brivalin]\r\n\"Version\",2,12\r\n\"Cat\",\"Ventes ''2026''\",0\r\n"));
+    ClaCat back;
+    EXPECT_GT(load(back, cat.FilePath), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(back.Title(), QStringLiteral("Ventes \"2026\""));
+    EXPECT_EQ(back.VersionCat(), 12);
+    EXPECT_EQ(back.Variables().Count(), 10);
+    EXPECT_FALSE(back.ModDate().isEmpty());
+}
+
+TEST_F(CatFile, EntriesRoundTripWithQuotesAndGroups)
+{
+    ClaCat cat;
+    ColVariables& v = cat.Variables();
+    ClaVariable* g = v.Add(QString(), QStringLiteral("LIGNE"), false, true);
+    g->setTitle(QStringLiteral("Lignes"));
+    ClaVariable* q = v.Add(QStringLiteral("LIGNE"), QStringLiteral("QTE"), true, false);
+    q->setLabel(QStringLiteral("Qté \"brute\""));
+    q->setDesc(QStringLiteral("é,à\r\nfin"));
+    q->setDataType(QStringLiteral("N"));
+    q->setLength(-12);
+    q->setFormatStr(QStringLiteral("\"Total\" 0.00"));
+    q->setCodage(QStringLiteral("code128auto"));
+    q->setCtLength(true);
+    v.Add(QString(), QStringLiteral("CODE\"X"), true, false);
+    // A node placed under the standard root, and what lies below it, stay in
+    // memory only, and the file still reads back.
+    v.Add(QStringLiteral("$"), QStringLiteral("PERSO"), false, false);
+    v.Add(QStringLiteral("PERSO"), QStringLiteral("SOUS"), true, false);
+    EXPECT_EQ(v.ActivesCount(), 3);
+    cat.FilePath = path("c.cbn");
+    ASSERT_GT(cat.Save(), 0);
+
+    ClaCat back;
+    ASSERT_GT(load(back, cat.FilePath), 0) << (shown.isEmpty() ? QString() : shown[0].prompt).toStdString();
+    const ColVariables& b = back.Variables();
+    EXPECT_EQ(b.Count(), 13);
+    EXPECT_EQ(b.Item(QStringLiteral("PERSO")), nullptr);
+    const ClaVariable* bq = b.Item(QStringLiteral("qte"));
+    ASSERT_NE(bq, nullptr);
+    EXPECT_EQ(bq->Label(), QStringLiteral("Qté \"brute\""));
+    EXPECT_EQ(bq->Desc(), QStringLiteral("é,à\r\nfin"));
+    EXPECT_EQ(bq->FormatStr(), QStringLiteral("\"Total\" 0.00"));
+    EXPECT_EQ(bq->Codage(), QStringLiteral("code128auto"));
+    EXPECT_EQ(bq->Length(), -12);
+    EXPECT_EQ(bq->DataType(), QStringLiteral("N"));
+    EXPECT_TRUE(bq->CtLength());
+    EXPECT_EQ(bq->RowGroup(), QStringLiteral("LIGNE"));
+    EXPECT_TRUE(bq->IsRow());
+    EXPECT_EQ(b.Item(QStringLiteral("LIGNE"))->Title(), QStringLiteral("Lignes"));
+    EXPECT_NE(b.Item(QStringLiteral("CODE''X")), nullptr);
+    EXPECT_EQ(back.version(), 2);
+}
+
+TEST_F(CatFile, VersionOneFileIsReadThenSavedInVersionTwo)
+{
+    const QString p = path("v1.cbn");
+    writeAll(p, cp1252::encode(QStringLiteral(
+                    "[Catalogue Brivalin]\r\n\"Version\",1,3\r\n\"Cat\",\"Ancien\",2\r\n"
+                    "\"Var\",\"\",\"CLI\",\"\",\"Client\",\"\",\"A\",0,\"\",\"0\"\r\n"
+                    "\"Var\",\"CLI\",\"NOM\",\"Nom\",\"Nom du client\",\"\",\"A\",30,\"\",\"11\"\r\n")));
+    ClaCat cat;
+    ASSERT_GT(load(cat, p), 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("Ce catalogue est en version 1\r\nIl sera enregistré en version 2"));
+    EXPECT_EQ(shown[0].title, QStringLiteral("Brivalin"));
+    EXPECT_EQ(cat.version(), 1);
+    const ClaVariable* nom = cat.Variables().Item(QStringLiteral("NOM"));
+    ASSERT_NE(nom, nullptr);
+    EXPECT_EQ(nom->Length(), 30);
+    EXPECT_TRUE(nom->CtLength());
+    ASSERT_GT(cat.Save(), 0);
+    EXPECT_EQ(cat.version(), 2);
+    EXPECT_TRUE(readAll(p).contains("\"Var\",\"CLI\",\"NOM\",\"Nom\",\"Nom du client\",\"\",\"A\",30,\"\",\"\",\"11000\"\r\n"));
+}
+
+// Every bad file fails with the record number and the error, and the
+// catalogue keeps what it read before.
+TEST_F(CatFile, BadFilesReportRecordAndError)
+{
+    struct Case {
+        const char* name;
+        const char* content;   // nullptr: no file
+        int enreg;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"absent", nullptr, 0, 53, "Fichier introuvable"},
+        {"casse", "[catalogue brivalin]\r\n\"Version\",2,0\r\n", 1, 10002, "Ce fichier n'est pas un catalogue Brivalin"},
+        {"vide", "", 1, 62, "Lecture au-delà de la fin du fichier"},
+        {"sansversion", "[Catalogue Brivalin]\r\n\"Versio\",2,0\r\n", 2, 10002, "Version du catalogue non trouvée"},
+        {"recente", "[Catalogue Brivalin]\r\n\"Version\",3,0\r\n", 2, 10002, "Version du catalogue trop récente"},
+        {"pascat", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Var\",\"\",0\r\n", 3, 10002,
+         "Type enregistrement 'Var' au lieu de 'Cat'"},
+        {"tronque", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",2\r\n"
+                    "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 62,
+         "Lecture au-delà de la fin du fichier"},
+        {"parent", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
+                   "\"Var\",\"ZZ\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 4, 5,
+         "Argument ou appel de procédure incorrect"},
+        {"double", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",2\r\n"
+                   "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n"
+                   "\"Var\",\"\",\"a\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 457, nullptr},
+        {"longueur", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
+                     "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",40000,\"\",\"\",\"1\"\r\n", 4, 6,
+         "Dépassement de capacité"},
+    };
+    for (const Case& c : cases) {
+        const QString p = path(c.name) + QStringLiteral(".cbn");
+        if (c.content)
+            writeAll(p, QByteArray(c.content));
+        ClaCat cat;
+        EXPECT_EQ(load(cat, p), 0) << c.name;
+        ASSERT_FALSE(shown.isEmpty()) << c.name;
+        const msgbox::Request& box = shown.last();
+        EXPECT_EQ(box.title, QStringLiteral("Erreur catalogue Test"));
+        EXPECT_EQ(box.style, msgbox::OKOnly);
+        QString expected = QStringLiteral("Impossible de lire ") + p + QStringLiteral("\r\n");
+        if (c.enreg > 0)
+            expected += QStringLiteral("Enregistrement %1\r\n").arg(c.enreg);
+        expected += QStringLiteral("[%1] ").arg(c.error);
+        EXPECT_TRUE(box.prompt.startsWith(expected)) << c.name << " " << box.prompt.toStdString();
+        if (c.text)
+            EXPECT_EQ(cat.FileDescription, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(cat.FileError, c.error) << c.name;
+    }
+}
+
+TEST_F(CatFile, FewerRecordsAnnouncedLeavesTheRestUnread)
+{
+    const QString p = path("moins.cbn");
+    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
+                "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n"
+                "garbage that is never read\r\n");
+    ClaCat cat;
+    const int32_t pos = load(cat, p);
+    EXPECT_EQ(pos, int32_t(readAll(p).indexOf("garbage")));
+    EXPECT_EQ(cat.Variables().Count(), 11);
+}
+
+TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
+{
+    const QString p = path("b.cbn");
+    const QString bak = path("b.bak");
+    ClaCat cat;
+    cat.FilePath = p;
+    cat.setTitle(QStringLiteral("un"));
+    ASSERT_GT(cat.Save(), 0);
+    EXPECT_FALSE(QFile::exists(bak));
+    const QByteArray first = readAll(p);
+    cat.setTitle(QStringLiteral("deux"));
+    ASSERT_GT(cat.Save(), 0);
+    EXPECT_EQ(readAll(bak), first);
+    const QByteArray second = readAll(p);
+    cat.setTitle(QStringLiteral("trois"));
+    ASSERT_GT(cat.Save(), 0);
+    EXPECT_EQ(readAll(bak), second); // the older backup is replaced
+    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+
+    // A save that fails while writing leaves the file and its backup alone.
+    const QByteArray third = readAll(p);
+    ClaCat big;
+    for (int i = 0; i < 32768; ++i)
+        big.Variables().Add(QString(), QStringLiteral("V%1").arg(i), true, false);
+    big.FilePath = p;
+    big.FileName = QStringLiteral("b");
+    testsupport::MsgBoxRecorder boxes;
+    EXPECT_EQ(big.Save(), 0);
+    EXPECT_EQ(big.FileError, 6);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Erreur catalogue b"));
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + p));
+    EXPECT_EQ(readAll(p), third);
+    EXPECT_EQ(readAll(bak), second);
+    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+
+    // An unreadable file does not disturb the file or its backup either.
+    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",9\r\n");
+    ClaCat broken;
+    EXPECT_EQ(load(broken, p), 0);
+    EXPECT_EQ(readAll(bak), second);
+}
+
+} // namespace
