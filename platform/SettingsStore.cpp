@@ -88,12 +88,17 @@ bool fm_Inscriptible(const QString& file)
     QFileInfo fi(file);
     if (fi.exists())
         return ::access(QFile::encodeName(fi.absoluteFilePath()).constData(), W_OK) == 0;
-    QDir d = fi.absoluteDir();
-    while (!d.exists()) {
-        if (!d.cdUp())
+    // The nearest existing folder above the file must let us create in it.
+    QString dir = fi.absolutePath();
+    while (!QFileInfo::exists(dir)) {
+        const QString up = QFileInfo(dir).path();
+        if (up == dir)
             return false;
+        dir = up;
     }
-    return ::access(QFile::encodeName(d.absolutePath()).constData(), W_OK | X_OK) == 0;
+    if (!QFileInfo(dir).isDir())
+        return false;
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
 void fm_Ecrire(QSettings& s, const QString& key, const QString& value, const QString& what)
@@ -195,8 +200,19 @@ void userWriteByPath(const QString& path, const QString& value)
     fm_Ecrire(*s, fm_Cle(a), value, s->fileName());
 }
 
+namespace {
+std::function<bool()> s_testMachine;
+}
+
+void setMachineWideTest(std::function<bool()> test)
+{
+    s_testMachine = std::move(test);
+}
+
 bool mayWriteMachineWide()
 {
+    if (s_testMachine)
+        return s_testMachine();
     if (::geteuid() == 0)
         return true;
     Adresse a{kOrganisation, QStringLiteral("Brivalin"), QStringLiteral("Configuration"), QStringLiteral("x")};

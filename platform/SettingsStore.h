@@ -9,6 +9,7 @@
 // Values are texts.
 
 #include <QString>
+#include <functional>
 
 namespace settingsstore {
 
@@ -40,5 +41,8 @@ QString machineFile(const QString& path);
 // True when the current user may write the machine-wide store of Brivalin:
 // root, or write access to its file (or to the folder it would be created in).
 bool mayWriteMachineWide();
+// Replaces the test above (a station's own rule, tests); an empty function
+// restores it.
+void setMachineWideTest(std::function<bool()> test);
 
 } // namespace settingsstore

@@ -1,5 +1,20 @@
-#include <QApplication>
+#include "platform/AppError.h"
+#include "platform/AppFolders.h"
+#include "platform/MsgBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SystemInfo.h"
+#include "shell/ModApplication.h"
+#include "shell/ModComOutils2.h"
+#include "shell/ModJournal.h"
+#include "shell/global.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdio>
+
+// Until the main window exists, the program starts, reads its settings into
+// the globals, writes its start lines into the log file "Brivalin.log" of the
+// log folder and ends.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -8,5 +23,56 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+
+    // Boxes nobody can answer go to the log; with no log at all, to the console.
+    msgbox::setLogSink([](const QString& line) {
+        fa_App_Tracer(line);
+        if (!g_Journal && !g_Trace_console)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    });
+
+    fc_Charger_configuration();
+    g_Version_Windows = systeminfo::versionName();
+
+    // The file log is on for the start, whatever the setting says.
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    QString logPath;
+    if (fa_App_Preparer_dossier_journaux()) {
+        try {
+            fa_App_Ouvrir_journal(QStringLiteral("Brivalin"));
+            logPath = g_Journal_chemin;
+        } catch (const std::exception& e) {
+            msgbox::show(QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e),
+                         msgbox::Exclamation);
+        }
+    }
+    fa_App_Tracer(QStringLiteral("Démarrage de Brivalin ") + fa_App_Version());
+    fa_App_Tracer(QStringLiteral("Système : ") + g_Version_Windows + QStringLiteral(", plateforme ")
+                  + QGuiApplication::platformName());
+    fa_App_Tracer(QStringLiteral("Utilisateur : ") + systeminfo::userName() + QStringLiteral(", session ")
+                  + QString::number(systeminfo::sessionNumber()) + QStringLiteral(" (")
+                  + systeminfo::sessionName() + QStringLiteral("), processus ")
+                  + QString::number(systeminfo::processId()));
+    fa_App_Tracer(QStringLiteral("Programme : ") + appfolders::programFolder());
+    fa_App_Tracer(QStringLiteral("Paramètres : ") + settingsstore::userFile(kAppli)
+                  + QStringLiteral(" (machine : ") + settingsstore::systemConfigFolder() + QStringLiteral(")"));
+    fa_App_Tracer(QStringLiteral("Personnalisation : ") + QString::number(g_Personnalisation)
+                  + QStringLiteral(", poste : ") + QString::number(g_DefPoste)
+                  + QStringLiteral(", journal : ") + QString::number(journal));
+    fa_App_Tracer(QStringLiteral("Modèles : ") + g_Racine_Documents);
+    fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
+    fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
+    fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
+    fa_App_Tracer(QStringLiteral("Port TCP : ") + QString::number(g_Port_TCP)
+                  + QStringLiteral(", limite buffer : ") + QString::number(g_LimiteBuffer)
+                  + QStringLiteral(", réduction : ") + QString::number(g_MainMini)
+                  + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
+    fa_App_Tracer(QStringLiteral("Fin du démarrage"));
+    fa_App_Fermer_journal();
+    g_Journal = journal;
+
+    if (!logPath.isEmpty())
+        std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
     return 0;
 }

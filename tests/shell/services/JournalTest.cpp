@@ -1,0 +1,264 @@
+#include "platform/AppError.h"
+#include "shell/ModJournal.h"
+#include "shell/frmComTrace.h"
+#include "shell/global.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString lire(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void ecrire(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class Journal : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_logs = m_dir.path() + "/journaux";
+        QDir().mkpath(m_logs);
+        g_Racine_Journaux = m_logs;
+        g_Journal = -1;
+        g_Trace_console = 0;
+        g_Journal_buffer.clear();
+        g_Journal_chemin.clear();
+        g_PortAttribue = 11100;
+        g_Version_Windows = "Linux";
+    }
+    void TearDown() override
+    {
+        fa_App_Fermer_journal();
+        frmComTrace::unload();
+        g_Journal = 0;
+        g_Trace_console = 0;
+        g_Journal_buffer.clear();
+        g_Journal_chemin.clear();
+    }
+    QStringList fichiers() const { return QDir(m_logs).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir m_dir;
+    QString m_logs;
+};
+
+const QRegularExpression kLigne(R"(^\[\d\d:\d\d:\d\d\] )");
+
+} // namespace
+
+TEST_F(Journal, LineFormatAndDestinations)
+{
+    EXPECT_TRUE(kLigne.match(fa_App_Ligne_journal("x")).hasMatch());
+    EXPECT_TRUE(fa_App_Ligne_journal("Bonjour").endsWith("] Bonjour"));
+
+    g_Journal = 0;
+    fa_App_Tracer("perdu");
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+    EXPECT_EQ(frmComTrace::instance(false), nullptr);
+
+    g_Journal = -1;
+    fa_App_Tracer("gardé");
+    EXPECT_TRUE(g_Journal_buffer.endsWith("] gardé\r\n"));
+    EXPECT_TRUE(kLigne.match(g_Journal_buffer).hasMatch());
+}
+
+TEST_F(Journal, OpeningWritesHeaderStartLineAndBuffer)
+{
+    fa_App_Tracer("avant un");
+    fa_App_Tracer("avant deux");
+    fa_App_Ouvrir_journal("Client\\Factures");
+    EXPECT_EQ(g_Journal_fichier, 1);
+    EXPECT_EQ(g_Journal_chemin, m_logs + "/Client_Factures.log");
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+    fa_App_Tracer("après");
+    fa_App_Fermer_journal();
+    EXPECT_EQ(g_Journal_fichier, 0);
+    EXPECT_EQ(g_Journal_chemin, m_logs + "/Client_Factures.log");
+
+    const QStringList lines = lire(g_Journal_chemin).split("\r\n");
+    ASSERT_GE(lines.size(), 15);
+    EXPECT_TRUE(lines[0].startsWith("KORVAN SOFTWARE, le ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(", Linux"));
+    EXPECT_EQ(lines[1], "Journal Brivalin Version 1.8.8");
+    EXPECT_EQ(lines[2], QString(60, '-'));
+    EXPECT_EQ(lines[3], "");
+    EXPECT_TRUE(lines[4].endsWith("] ***** Début du journal *****"));
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "[...Vidage du buffer...]");
+    EXPECT_TRUE(lines[7].endsWith("] avant un"));
+    EXPECT_TRUE(lines[8].endsWith("] avant deux"));
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "[...Fin du buffer...]");
+    EXPECT_TRUE(lines[11].endsWith("] après"));
+    EXPECT_EQ(lines[12], "");
+    EXPECT_TRUE(lines[13].endsWith("] ***** Fin du journal *****"));
+    EXPECT_EQ(lines[14], "");   // the file ends with CR LF
+    EXPECT_EQ(lines.size(), 15);
+}
+
+TEST_F(Journal, OpeningReplacesAnOlderFileAndClosesTheOpenOne)
+{
+    ecrire(m_logs + "/Client_Factures.log", "ancien contenu\r\n");
+    fa_App_Ouvrir_journal("Premier");
+    fa_App_Ouvrir_journal("Client\\Factures");
+    EXPECT_TRUE(lire(m_logs + "/Premier.log").contains("***** Fin du journal *****"));
+    fa_App_Fermer_journal();
+    const QString content = lire(m_logs + "/Client_Factures.log");
+    EXPECT_FALSE(content.contains("ancien contenu"));
+    EXPECT_FALSE(content.contains("Vidage du buffer"));
+}
+
+TEST_F(Journal, FileLogOffCreatesAndMovesNothing)
+{
+    g_Journal = 0;
+    g_Trace_console = -1;
+    fa_App_Ouvrir_journal("Client");
+    fa_App_Archiver_journal("FA\\001");
+    EXPECT_TRUE(fichiers().isEmpty());
+    EXPECT_EQ(g_Journal_fichier, 0);
+    EXPECT_EQ(frmComTrace::instance(false), nullptr);   // nothing was logged
+}
+
+TEST_F(Journal, ArchivingUsesSpoolNamePortAndTime)
+{
+    fa_App_Ouvrir_journal("Edition");
+    const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
+    fa_App_Archiver_journal("FA\\001");
+    const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
+    EXPECT_EQ(g_Journal_chemin, QString());
+    const QStringList files = fichiers();
+    ASSERT_EQ(files.size(), 1);
+    const QRegularExpression name(R"(^FA_001\.11100\.(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)\.log$)");
+    const auto m = name.match(files[0]);
+    ASSERT_TRUE(m.hasMatch()) << files[0].toStdString();
+    EXPECT_GE(m.captured(1), before);
+    EXPECT_LE(m.captured(1), after);
+    EXPECT_TRUE(lire(m_logs + "/" + files[0]).contains("***** Fin du journal *****"));
+
+    // Archiving with no open file does nothing.
+    fa_App_Archiver_journal("FA\\002");
+    EXPECT_EQ(fichiers().size(), 1);
+}
+
+TEST_F(Journal, ArchiveNameTakenGetsTheSuffixAndReplacesAnOlderSuffixedFile)
+{
+    // Occupy every name the archive may take during the test.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s <= 5; ++s) {
+        const QString n = m_logs + "/FA_001.11100." + now.addSecs(s).toString("yyyy-MM-dd HH-mm-ss") + ".log";
+        ecrire(n, "occupé");
+        ecrire(n + "(1)", "ancien suffixe");
+        taken << n;
+    }
+    fa_App_Ouvrir_journal("Edition");
+    fa_App_Archiver_journal("FA\\001");
+    int moved = 0;
+    for (const QString& n : taken) {
+        EXPECT_EQ(lire(n), "occupé");
+        const QString suffixed = lire(n + "(1)");
+        if (suffixed != "ancien suffixe") {
+            EXPECT_TRUE(suffixed.contains("***** Fin du journal *****"));
+            ++moved;
+        }
+    }
+    EXPECT_EQ(moved, 1);
+    EXPECT_FALSE(QFile::exists(m_logs + "/Edition.log"));
+}
+
+TEST_F(Journal, HostNamesNeverEscapeTheLogFolder)
+{
+    const char* names[] = {"../evade", "a/b", "..", "x\\..\\..\\y", "/etc/brivalin"};
+    for (const char* n : names) {
+        try {
+            fa_App_Ouvrir_journal(QString::fromUtf8(n));
+            ADD_FAILURE() << "accepted " << n;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), 52) << n;
+        }
+        EXPECT_EQ(g_Journal_fichier, 0) << n;
+        EXPECT_TRUE(g_Journal_buffer.contains("refusé")) << n;
+    }
+    EXPECT_TRUE(fichiers().isEmpty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 0);
+
+    // A refused spool name leaves the closed log under its own name.
+    fa_App_Ouvrir_journal("Edition");
+    EXPECT_THROW(fa_App_Archiver_journal("../../spool"), AppError);
+    EXPECT_EQ(g_Journal_fichier, 0);
+    EXPECT_EQ(fichiers(), QStringList{"Edition.log"});
+}
+
+TEST_F(Journal, MissingFolderRaisesAndLinesStayInMemory)
+{
+    g_Racine_Journaux = m_dir.path() + "/absent";
+    EXPECT_THROW(fa_App_Ouvrir_journal("Client"), AppError);
+    EXPECT_EQ(g_Journal_fichier, 0);
+    fa_App_Tracer("en mémoire");
+    EXPECT_TRUE(g_Journal_buffer.contains("] en mémoire\r\n"));
+}
+
+TEST_F(Journal, LogFolderThatCannotBeCreatedIsReportedOnce)
+{
+    ecrire(m_dir.path() + "/fichier", "x");
+    g_Racine_Journaux = m_dir.path() + "/fichier/journaux";
+    testsupport::MsgBoxRecorder rec;
+    EXPECT_FALSE(fa_App_Preparer_dossier_journaux());
+    EXPECT_FALSE(fa_App_Preparer_dossier_journaux());
+    EXPECT_EQ(rec.boxes.size(), 1);
+    g_Racine_Journaux = m_dir.path() + "/nouveau/journaux";
+    EXPECT_TRUE(fa_App_Preparer_dossier_journaux());
+    EXPECT_TRUE(QDir(g_Racine_Journaux).exists());
+}
+
+TEST_F(Journal, TraceWindowCutsItsTextAndComesBackAfterClosing)
+{
+    g_Journal = 0;
+    g_Trace_console = -1;
+    fa_App_Tracer("premier");
+    frmComTrace* w = frmComTrace::instance(false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Espion Brivalin");
+    EXPECT_EQ(w->Btn_OK->text(), "Fermer");
+    EXPECT_EQ(w->btn_Effacer->text(), "Effacer");
+
+    const QString line = fa_App_Ligne_journal("fin");
+    struct Case { int length; bool cut; };
+    for (const Case c : {Case{22000, false}, Case{22001, true}}) {
+        w->btn_Effacer_Click();
+        EXPECT_TRUE(w->texte().isEmpty());
+        // Fill the text to the wanted length with one line.
+        w->ajouter(QString(c.length - 2, 'x'));
+        ASSERT_EQ(w->texte().size(), c.length);
+        w->ajouter(line);
+        EXPECT_EQ(w->texte().size(), (c.cut ? 20000 : c.length) + line.size() + 2) << c.length;
+        EXPECT_TRUE(w->texte().endsWith(line + "\r\n"));
+    }
+
+    w->Btn_OK->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmComTrace::instance(false), nullptr);
+    fa_App_Tracer("revenu");
+    ASSERT_NE(frmComTrace::instance(false), nullptr);
+    EXPECT_FALSE(frmComTrace::instance(false)->isVisible());
+    EXPECT_TRUE(frmComTrace::instance(false)->texte().endsWith("] revenu\r\n"));
+    EXPECT_EQ(frmComTrace::instance(false)->texte().count("\r\n"), 1);
+}
