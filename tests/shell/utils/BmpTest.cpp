@@ -1,0 +1,69 @@
+// The vertical resolution read from a bitmap file header.
+
+#include "platform/AppError.h"
+#include "shell/ModBMP.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A file of `size` bytes whose bytes 42..45 hold `value` little-endian.
+QString writeHeader(const QString& folder, const QString& name, int size, uint32_t value)
+{
+    QByteArray bytes(size, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    for (int i = 0; i < 4 && 42 + i < size; ++i) bytes[42 + i] = char((value >> (8 * i)) & 0xFF);
+    const QString path = folder + "/" + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
+}
+
+int errorOf(const QString& path)
+{
+    try {
+        fc_BMP_Lire_entete(path);
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(BitmapHeader, VerticalResolutionAtOffset42)
+{
+    QTemporaryDir tmp(testsupport::tempRoot() + "/bmp-XXXXXX");
+    const struct { int size; uint32_t stored; int32_t expected; } cases[] = {
+        {62, 2835, 2835},                        // 72 dpi, a tiny picture read whole
+        {1000, 3780, 3780},                      // 96 dpi, only the first 200 bytes read
+        {54, 0, 0},                              // no resolution: the caller scales by 1
+        {46, 0x80000000u, INT32_MIN},            // highest bit set: negative
+        {54, 0xFFFFFFFEu, -2},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(fc_BMP_Lire_entete(writeHeader(tmp.path(), QString("i%1.bmp").arg(n++), c.size, c.stored)), c.expected)
+            << c.size << " " << c.stored;
+}
+
+TEST(BitmapHeader, MissingOrShortFileIsAnErrorToTheCaller)
+{
+    QTemporaryDir tmp(testsupport::tempRoot() + "/bmp-XXXXXX");
+    EXPECT_EQ(errorOf(tmp.path() + "/absent.bmp"), 53);
+    EXPECT_EQ(errorOf(writeHeader(tmp.path(), "court.bmp", 45, 2835)), 62);
+    EXPECT_EQ(errorOf(tmp.path()), 53);   // a folder is no file
+}
+
+TEST(BitmapHeader, BytesMostSignificantFirst)
+{
+    EXPECT_EQ(fc_BMP_Lire_long(0x12, 0x34, 0x56, 0x78), 0x12345678);
+    EXPECT_EQ(fc_BMP_Lire_long(0xFF, 0xFF, 0xFF, 0xFE), -2);
+    EXPECT_EQ(fc_BMP_Lire_entier(0x80, 0x00), -32768);
+    EXPECT_EQ(fc_BMP_Lire_entier(0x01, 0x02), 0x0102);
+}
