@@ -1,0 +1,69 @@
+#pragma once
+// Content block of the rich-text control: a self-delimiting binary form.
+//
+//   offset 0  4 bytes  magic "BVRT"
+//          4  uint16   format version (big endian)
+//          6  uint16   flags (0)
+//          8  uint32   payload length in bytes
+//         12  uint32   check sum of the payload (CRC-16 in the low half)
+//         16  payload  QDataStream (Qt 6.0 form): control properties, then the
+//                      document's structure (blocks, fragments, tables, frames)
+//                      with every format property.
+//
+// Field marks, image ids and table ids are format properties, so they come
+// back with their numbers.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class QTextDocument;
+
+namespace txblock {
+
+constexpr char Magic[4] = {'B', 'V', 'R', 'T'};
+constexpr quint16 Version = 1;
+constexpr int HeaderSize = 16;
+
+struct FieldInfo {
+    bool changeable = true;
+    bool deleteable = true;
+    qint32 type = 0;
+    bool operator==(const FieldInfo&) const = default;
+};
+
+struct PlacedImage {
+    qint32 id = 0;
+    QString file;
+    qint32 xTwips = 0, yTwips = 0;
+    double scaleX = 100, scaleY = 100;
+    qint32 distance[4] = {0, 0, 0, 0};   // left, top, right, bottom (twips)
+};
+
+struct Properties {
+    qint32 backColor = 0xFFFFFF;
+    qint32 verticalOffset = 0;
+    qint32 nextField = 1;
+    qint32 nextObject = 1;
+    qint32 nextTable = 1;
+    QMap<qint32, FieldInfo> fields;
+    QList<PlacedImage> placed;
+};
+
+// The whole block (header and payload).
+QByteArray encode(const QTextDocument& doc, const Properties& props);
+
+// Outcome of reading a block.
+enum class Status { Ok, NotOurs, TooRecent, Truncated, Damaged, Unreadable };
+QString describe(Status s);
+
+// Reads the header at the start of bytes: payload length, or a failure.
+Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum, quint16* version);
+
+// Decodes a whole block into doc (an empty document) and props. When
+// lenient, a check-sum mismatch is accepted if the payload decodes. On
+// failure props is left as it was; doc may hold part of the content.
+Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient);
+
+} // namespace txblock

@@ -1,0 +1,2676 @@
+#include "platform/richtext/TXTextControl.h"
+
+#include "platform/AppError.h"
+#include "platform/Cp1252.h"
+#include "platform/MsgBox.h"
+#include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/TXRtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QImage>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QtMath>
+#include <cmath>
+
+namespace {
+
+enum Prop {
+    PropField = QTextFormat::UserProperty + 1,     // char: field number
+    PropObject = QTextFormat::UserProperty + 2,    // image char: object id
+    PropScaleX = QTextFormat::UserProperty + 3,    // image char: scale in percent
+    PropScaleY = QTextFormat::UserProperty + 4,
+    PropTableId = QTextFormat::UserProperty + 5,   // table: table number
+    PropFrameStyle = QTextFormat::UserProperty + 6, // block: border bits
+    PropFrameWidth = QTextFormat::UserProperty + 7, // block: line width (twips)
+    PropFrameDist = QTextFormat::UserProperty + 8,  // block: distance (twips)
+};
+
+constexpr double Unit = TXTextControl::TwipsPerUnit;
+constexpr int DefaultFrameWidth = 20;
+constexpr int DefaultFrameDist = 0;
+constexpr double DocMargin = 2;   // layout units between the frame's edge and the text
+constexpr double Grip = 4;        // layout units of the move/resize border
+
+// Fixed-resolution device on which every document is laid out (96 dpi: 1 unit = 15 twips).
+QPaintDevice* layoutDevice()
+{
+    static QImage* img = [] {
+        auto* i = new QImage(1, 1, QImage::Format_ARGB32);
+        i->setDotsPerMeterX(3780);
+        i->setDotsPerMeterY(3780);
+        return i;
+    }();
+    return img;
+}
+
+// Natural size of a picture in twips.
+QSizeF naturalTwips(const QImage& img)
+{
+    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780.0;
+    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780.0;
+    return QSizeF(img.width() * 1440.0 / (dpmX * 0.0254), img.height() * 1440.0 / (dpmY * 0.0254));
+}
+
+QImage placeholderImage()
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(QColor(220, 220, 220));
+    QPainter p(&img);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 31, 31);
+    p.drawLine(0, 0, 31, 31);
+    p.drawLine(31, 0, 0, 31);
+    return img;
+}
+
+// The control's document: pictures are read from their files.
+class TXDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+protected:
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::ImageResource) {
+            QImage img(name.toLocalFile().isEmpty() ? name.toString() : name.toLocalFile());
+            if (img.isNull())
+                img.load(name.toString());
+            if (img.isNull())
+                img = placeholderImage();
+            return img;
+        }
+        return QTextDocument::loadResource(type, name);
+    }
+};
+
+int vkFromQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;   // same codes 65..90
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0)
+           | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int buttonCode(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+TXTextControl::DialogHook& dialogHook()
+{
+    static TXTextControl::DialogHook hook;
+    return hook;
+}
+
+struct FieldRange { int number = 0; int start = -1; int end = -1; };  // [start, end) positions
+
+} // namespace
+
+struct TXTextControl::Impl {
+    QMap<qint32, txblock::FieldInfo> fields;
+    int nextField = 1, nextObject = 1, nextTable = 1;
+    QList<txblock::PlacedImage> placed;
+    QHash<QString, QImage> imageCache;
+    int explicitField = 0;        // made current by the program, or just removed
+    bool explicitFieldSet = false;
+    int lastCaretField = 0;       // for entered/left notifications
+    QList<int> undoKinds, redoKinds;
+    // mouse
+    enum Drag { None, Select, Move, Resize } drag = None;
+    int resizeEdges = 0;          // 1 left, 2 top, 4 right, 8 bottom
+    QPointF dragStart;            // in parent coordinates
+    double startL = 0, startT = 0, startW = 0, startH = 0;
+    bool geometryChanged = false;
+
+    // user edits: checked against the fields, undoable with their kind
+    static bool allowed(TXTextControl& tx, int s, int e, int* notify);
+    static bool replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
+                        const QTextDocumentFragment* frag = nullptr);
+    static void noteUndo(TXTextControl& tx, int stepsBefore, int kind);
+    static void caretMoved(TXTextControl& tx);
+    static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
+    static bool runDialog(TXTextControl& tx, const QString& kind);
+
+    QImage picture(const QString& file)
+    {
+        auto it = imageCache.find(file);
+        if (it != imageCache.end())
+            return *it;
+        QImage img(file);
+        imageCache.insert(file, img);
+        return img;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// construction
+
+TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
+    : QGraphicsObject(sheet), m_index(index), m_doc(new TXDocument(this)), d(std::make_unique<Impl>())
+{
+    setFlag(ItemIsFocusable, true);
+    setFlag(ItemUsesExtendedStyleOption, false);
+    setAcceptHoverEvents(true);
+    m_doc->setUndoRedoEnabled(true);
+    relayout();
+    m_cursor = QTextCursor(m_doc);
+    applyGeometry();
+}
+
+TXTextControl::~TXTextControl() = default;
+
+void TXTextControl::relayout()
+{
+    m_doc->documentLayout()->setPaintDevice(layoutDevice());
+    m_doc->setUseDesignMetrics(true);
+    m_doc->setDocumentMargin(DocMargin);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(10);
+    m_doc->setDefaultFont(f);
+    m_doc->setTextWidth(std::max(1.0, m_widthTw / Unit));
+    connect(m_doc, &QTextDocument::contentsChanged, this, [this] { update(); },
+            Qt::UniqueConnection);
+}
+
+void TXTextControl::setContainer(QGraphicsItem* sheet)
+{
+    setParentItem(sheet);
+}
+
+void TXTextControl::raiseError(int number, const QString& description) const
+{
+    throw AppError(number, description);
+}
+
+// ---------------------------------------------------------------------------
+// units and geometry
+
+int TXTextControl::toDisplay(double twips, int zoom)
+{
+    const double v = twips * zoom / 100.0;
+    // smallest whole number not below v, tolerant of binary fractions
+    return int(std::ceil(v - 1e-7));
+}
+
+QColor TXTextControl::toQColor(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int TXTextControl::fromQColor(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+int TXTextControl::Left() const { return toDisplay(m_leftTw, m_zoom); }
+int TXTextControl::Top() const { return toDisplay(m_topTw, m_zoom); }
+int TXTextControl::Width() const { return toDisplay(m_widthTw, m_zoom); }
+int TXTextControl::Height() const { return toDisplay(m_heightTw, m_zoom); }
+
+// Writing back the value read at the current zoom keeps the twips as they were.
+static double stickyTwips(double current, int display, int zoom)
+{
+    if (TXTextControl::toDisplay(current, zoom) == display)
+        return current;
+    return TXTextControl::toTwips(display, zoom);
+}
+
+void TXTextControl::setLeft(int v) { m_leftTw = stickyTwips(m_leftTw, v, m_zoom); applyGeometry(); }
+void TXTextControl::setTop(int v) { m_topTw = stickyTwips(m_topTw, v, m_zoom); applyGeometry(); }
+void TXTextControl::setWidth(int v) { m_widthTw = std::max(0.0, stickyTwips(m_widthTw, v, m_zoom)); applyGeometry(); }
+void TXTextControl::setHeight(int v) { m_heightTw = std::max(0.0, stickyTwips(m_heightTw, v, m_zoom)); applyGeometry(); }
+
+void TXTextControl::Move(int left, int top, int width, int height)
+{
+    m_leftTw = stickyTwips(m_leftTw, left, m_zoom);
+    m_topTw = stickyTwips(m_topTw, top, m_zoom);
+    m_widthTw = std::max(0.0, stickyTwips(m_widthTw, width, m_zoom));
+    m_heightTw = std::max(0.0, stickyTwips(m_heightTw, height, m_zoom));
+    applyGeometry();
+}
+
+void TXTextControl::setGeometryTwips(double left, double top, double width, double height)
+{
+    m_leftTw = left;
+    m_topTw = top;
+    m_widthTw = std::max(0.0, width);
+    m_heightTw = std::max(0.0, height);
+    applyGeometry();
+}
+
+void TXTextControl::setZoomFactor(int zoom)
+{
+    if (zoom < 1 || zoom > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Facteur de zoom incorrect"));
+    m_zoom = zoom;
+    update();
+}
+
+void TXTextControl::applyGeometry()
+{
+    prepareGeometryChange();
+    setPos(m_leftTw / Unit, m_topTw / Unit);
+    const double w = std::max(1.0, m_widthTw / Unit);
+    if (!qFuzzyCompare(m_doc->textWidth(), w))
+        m_doc->setTextWidth(w);
+    update();
+}
+
+QRectF TXTextControl::boundingRect() const
+{
+    return QRectF(0, 0, m_widthTw / Unit, m_heightTw / Unit).adjusted(-1, -1, 1, 1);
+}
+
+void TXTextControl::setEditMode(int mode)
+{
+    m_editMode = mode;
+    update();
+}
+
+void TXTextControl::setBackColor(int bgr)
+{
+    m_backColor = bgr;
+    update();
+}
+
+qint64 TXTextControl::estimatedMemory() const
+{
+    qint64 bytes = sizeof(*this) + sizeof(Impl) + 4096;   // item, document and layout objects
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        bytes += 256 + b.length() * 16;
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// content blocks
+
+QByteArray TXTextControl::SaveToMemory() const
+{
+    txblock::Properties p;
+    p.backColor = m_backColor;
+    p.verticalOffset = m_verticalOffset;
+    p.nextField = d->nextField;
+    p.nextObject = d->nextObject;
+    p.nextTable = d->nextTable;
+    p.fields = d->fields;
+    p.placed = d->placed;
+    return txblock::encode(*m_doc, p);
+}
+
+bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
+{
+    auto* doc = new TXDocument(this);
+    txblock::Properties p;
+    const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
+    if (st != txblock::Status::Ok) {
+        delete doc;
+        return false;
+    }
+    QTextDocument* old = m_doc;
+    m_doc = doc;
+    delete old;
+    relayout();
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setUndoRedoEnabled(true);
+    m_cursor = QTextCursor(m_doc);
+    m_backColor = p.backColor;
+    m_verticalOffset = p.verticalOffset;
+    d->fields = p.fields;
+    d->placed = p.placed;
+    // numbers are never given twice, whatever the stored counters say
+    int maxField = 0, maxObject = 0, maxTable = 0;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            maxField = std::max(maxField, f.intProperty(PropField));
+            maxObject = std::max(maxObject, f.intProperty(PropObject));
+        }
+    for (const auto& pi : d->placed)
+        maxObject = std::max(maxObject, int(pi.id));
+    for (QTextFrame* f : m_doc->rootFrame()->childFrames())
+        maxTable = std::max(maxTable, f->frameFormat().intProperty(PropTableId));
+    d->nextField = std::max({int(p.nextField), maxField + 1, 1});
+    d->nextObject = std::max({int(p.nextObject), maxObject + 1, 1});
+    d->nextTable = std::max({int(p.nextTable), maxTable + 1, 1});
+    d->explicitField = 0;
+    d->explicitFieldSet = false;
+    d->lastCaretField = 0;
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    m_objectCurrent = 0;
+    update();
+    return true;
+}
+
+qint64 TXTextControl::Save(const QString& path, qint64 offset) const
+{
+    if (offset < 0)
+        raiseError(ErrFileIO, QStringLiteral("Position incorrecte dans le fichier ") + path);
+    const QByteArray block = SaveToMemory();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
+    if (f.size() < offset && !f.resize(offset))
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+    if (!f.seek(offset) || f.write(block) != block.size())
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+    f.close();
+    return offset + block.size();
+}
+
+qint64 TXTextControl::Load(const QString& path, qint64 offset)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
+    if (offset < 0 || offset > f.size() || !f.seek(offset))
+        raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
+    const QByteArray header = f.read(txblock::HeaderSize);
+    quint32 len = 0;
+    const txblock::Status st = txblock::readHeader(header, &len, nullptr, nullptr);
+    if (st != txblock::Status::Ok)
+        raiseError(ErrBadBlock, txblock::describe(st));
+    if (quint64(f.size() - offset) < quint64(txblock::HeaderSize) + len)
+        raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
+    const QByteArray block = header + f.read(len);
+    f.close();
+    auto* doc = new TXDocument(this);
+    txblock::Properties p;
+    const txblock::Status st2 = txblock::decode(block, *doc, p, m_loadRetry);
+    delete doc;
+    if (st2 != txblock::Status::Ok)
+        raiseError(ErrBadBlock, txblock::describe(st2));
+    LoadFromMemory(block);
+    return offset + block.size();
+}
+
+void TXTextControl::ResetContents()
+{
+    m_doc->clear();
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setUndoRedoEnabled(true);
+    relayout();
+    m_cursor = QTextCursor(m_doc);
+    d->fields.clear();
+    d->placed.clear();
+    d->explicitField = 0;
+    d->explicitFieldSet = false;
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    m_objectCurrent = 0;
+    update();
+}
+
+// ---------------------------------------------------------------------------
+// plain text
+
+QString TXTextControl::Text() const
+{
+    QString t = m_doc->toPlainText();
+    t.replace(QChar::ObjectReplacementCharacter, QString());
+    return t;
+}
+
+void TXTextControl::setText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const bool undo = m_doc->isUndoRedoEnabled();
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->setPlainText(t);
+    m_doc->setUndoRedoEnabled(undo);
+    relayout();
+    m_cursor = QTextCursor(m_doc);
+    d->fields.clear();
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    d->explicitFieldSet = false;
+    emit Change(m_index);
+}
+
+int TXTextControl::TextLength() const
+{
+    return m_doc->characterCount() - 1;
+}
+
+void TXTextControl::InsertFile(const QString& path, bool rtf)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
+    const QByteArray bytes = f.readAll();
+    QString text;
+    if (rtf) {
+        text = txrtf::toPlainText(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = cp1252::decode(bytes);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCharFormat fmt = m_cursor.charFormat();
+    fmt.clearProperty(PropField);
+    fmt.clearProperty(PropObject);
+    m_cursor.insertText(text, fmt);
+    emit Change(m_index);
+}
+
+// ---------------------------------------------------------------------------
+// helpers over the document
+
+namespace {
+
+// Every fragment piece of [s, e) with its document position.
+template <class F>
+void forEachFragment(QTextDocument* doc, int s, int e, F&& fn)
+{
+    for (QTextBlock b = doc->findBlock(s); b.isValid() && b.position() < std::max(e, s + 1); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int fs = fr.position(), fe = fr.position() + fr.length();
+            const int a = std::max(fs, s), z = std::min(fe, e);
+            if (a < z)
+                fn(fr, a, z);
+        }
+    }
+}
+
+QList<FieldRange> scanFields(QTextDocument* doc)
+{
+    QList<FieldRange> out;
+    QHash<int, int> at;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int n = fr.charFormat().intProperty(PropField);
+            if (n <= 0)
+                continue;
+            auto found = at.find(n);
+            if (found == at.end()) {
+                at.insert(n, out.size());
+                out.append({n, fr.position(), fr.position() + fr.length()});
+            } else {
+                FieldRange& r = out[*found];
+                r.start = std::min(r.start, fr.position());
+                r.end = std::max(r.end, fr.position() + fr.length());
+            }
+        }
+    std::sort(out.begin(), out.end(), [](const FieldRange& a, const FieldRange& b) { return a.start < b.start; });
+    return out;
+}
+
+FieldRange findField(QTextDocument* doc, int n)
+{
+    for (const auto& r : scanFields(doc))
+        if (r.number == n)
+            return r;
+    return {};
+}
+
+// The field under a caret position: the one whose text holds the character
+// after the caret.
+int fieldAtCaret(QTextDocument* doc, int pos)
+{
+    const QTextBlock b = doc->findBlock(pos);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        if (pos >= fr.position() && pos < fr.position() + fr.length())
+            return fr.charFormat().intProperty(PropField);
+    }
+    return 0;
+}
+
+void clearPropInRange(QTextDocument* doc, int s, int e, int prop)
+{
+    QList<std::tuple<int, int, QTextCharFormat>> pieces;
+    forEachFragment(doc, s, e, [&](const QTextFragment& fr, int a, int z) {
+        if (fr.charFormat().hasProperty(prop))
+            pieces.append({a, z, fr.charFormat()});
+    });
+    QTextCursor c(doc);
+    for (auto& [a, z, f] : pieces) {
+        f.clearProperty(prop);
+        c.setPosition(a);
+        c.setPosition(z, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+}
+
+QTextCharFormat plainFormat(QTextCharFormat f)
+{
+    f.clearProperty(PropField);
+    f.clearProperty(PropObject);
+    f.clearProperty(PropScaleX);
+    f.clearProperty(PropScaleY);
+    if (f.isImageFormat()) {
+        f.clearProperty(QTextFormat::ImageName);
+        f.clearProperty(QTextFormat::ImageWidth);
+        f.clearProperty(QTextFormat::ImageHeight);
+        f.setObjectType(QTextFormat::NoObject);
+    }
+    return f;
+}
+
+void allTables(QTextFrame* frame, QList<QTextTable*>& out)
+{
+    for (QTextFrame* f : frame->childFrames()) {
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            out.append(t);
+        allTables(f, out);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// editing switches
+
+void TXTextControl::setProgramEditing(bool on)
+{
+    if (m_programEditing == on)
+        return;
+    m_programEditing = on;
+    // what the program writes is not for the user to undo
+    m_doc->setUndoRedoEnabled(!on);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+}
+
+static void forgetUndo(QTextDocument* doc)
+{
+    if (doc->isUndoRedoEnabled()) {
+        doc->setUndoRedoEnabled(false);
+        doc->setUndoRedoEnabled(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// fields
+
+int TXTextControl::FieldInsert(const QString& text)
+{
+    if (text.isEmpty())
+        raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
+    const int n = d->nextField++;
+    QTextCharFormat f = plainFormat(m_cursor.charFormat());
+    f.setProperty(PropField, n);
+    m_cursor.insertText(text, f);
+    d->fields.insert(n, txblock::FieldInfo{false, true, 0});
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    d->explicitField = n;
+    d->explicitFieldSet = true;
+    emit Change(m_index);
+    return n;
+}
+
+int TXTextControl::FieldCurrent() const
+{
+    if (d->explicitFieldSet)
+        return d->explicitField;
+    return fieldAtCaret(m_doc, m_cursor.selectionStart());
+}
+
+void TXTextControl::setFieldCurrent(int number)
+{
+    if (number > 0 && findField(m_doc, number).number == 0)
+        raiseError(ErrNoField, QStringLiteral("Champ inexistant : ") + QString::number(number));
+    d->explicitField = std::max(0, number);
+    d->explicitFieldSet = true;
+}
+
+static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
+{
+    const int n = tx.FieldCurrent();
+    FieldRange r = n > 0 ? findField(doc, n) : FieldRange{};
+    if (r.number == 0)
+        throw AppError(TXTextControl::ErrNoField, QStringLiteral("Aucun champ courant"));
+    return r;
+}
+
+int TXTextControl::FieldStart() const { return currentRange(*this, m_doc).start + 1; }
+int TXTextControl::FieldEnd() const { return currentRange(*this, m_doc).end; }
+
+QString TXTextControl::FieldText() const
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    QTextCursor c(m_doc);
+    c.setPosition(r.start);
+    c.setPosition(r.end, QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setFieldText(const QString& text)
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    if (text.isEmpty())
+        raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
+    QTextCursor c(m_doc);
+    c.setPosition(r.start + 1);
+    QTextCharFormat f = c.charFormat();   // format of the field's first character
+    f.setProperty(PropField, r.number);
+    c.setPosition(r.start);
+    c.setPosition(r.end, QTextCursor::KeepAnchor);
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const QStringList parts = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            c.insertBlock();
+        if (!parts[i].isEmpty())
+            c.insertText(parts[i], f);
+    }
+    c.endEditBlock();
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
+
+bool TXTextControl::FieldChangeable() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).changeable;
+}
+
+void TXTextControl::setFieldChangeable(bool on)
+{
+    d->fields[currentRange(*this, m_doc).number].changeable = on;
+}
+
+bool TXTextControl::FieldDeleteable() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).deleteable;
+}
+
+void TXTextControl::setFieldDeleteable(bool on)
+{
+    d->fields[currentRange(*this, m_doc).number].deleteable = on;
+}
+
+int TXTextControl::FieldType() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).type;
+}
+
+void TXTextControl::setFieldType(int v)
+{
+    d->fields[currentRange(*this, m_doc).number].type = v;
+}
+
+int TXTextControl::FieldNext(int after) const
+{
+    const QList<FieldRange> all = scanFields(m_doc);
+    if (after <= 0)
+        return all.isEmpty() ? 0 : all.first().number;
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].number == after)
+            return i + 1 < all.size() ? all[i + 1].number : 0;
+    return 0;
+}
+
+void TXTextControl::FieldDelete(bool keepText)
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    if (keepText) {
+        clearPropInRange(m_doc, r.start, r.end, PropField);
+    } else {
+        QTextCursor c(m_doc);
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    d->fields.remove(r.number);
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    d->explicitField = r.number;   // still answered right after the removal
+    d->explicitFieldSet = true;
+    emit Change(m_index);
+}
+
+int TXTextControl::FieldCount() const { return scanFields(m_doc).size(); }
+
+QList<int> TXTextControl::fieldNumbers() const
+{
+    QList<int> out;
+    for (const auto& r : scanFields(m_doc))
+        out.append(r.number);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// selection and character formats
+
+int TXTextControl::SelStart() const { return m_cursor.selectionStart(); }
+int TXTextControl::SelLength() const { return m_cursor.selectionEnd() - m_cursor.selectionStart(); }
+
+void TXTextControl::setSelStart(int pos)
+{
+    const int end = TextLength();
+    m_cursor.setPosition(std::clamp(pos, 0, end));
+    update();
+}
+
+void TXTextControl::setSelLength(int len)
+{
+    const int s = m_cursor.selectionStart();
+    const int end = TextLength();
+    const int e = len < 0 ? end : std::clamp(s + len, s, end);
+    m_cursor.setPosition(s);
+    m_cursor.setPosition(e, QTextCursor::KeepAnchor);
+    update();
+}
+
+QString TXTextControl::SelText() const
+{
+    QString t = m_cursor.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setSelText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QTextCharFormat f = plainFormat(m_cursor.charFormat());
+    m_cursor.beginEditBlock();
+    m_cursor.removeSelectedText();
+    const QStringList parts = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            m_cursor.insertBlock();
+        if (!parts[i].isEmpty())
+            m_cursor.insertText(parts[i], f);
+    }
+    m_cursor.endEditBlock();
+    m_cursor.setCharFormat(f);
+    emit Change(m_index);
+}
+
+namespace {
+// The character formats that the selection (or the caret) shows.
+QList<QTextCharFormat> selectionFormats(QTextDocument* doc, const QTextCursor& cur, bool whole)
+{
+    QList<QTextCharFormat> out;
+    int s = cur.selectionStart(), e = cur.selectionEnd();
+    if (whole) {
+        s = 0;
+        e = doc->characterCount() - 1;
+    }
+    if (s == e) {
+        QTextCursor c = cur;
+        c.clearSelection();
+        out.append(c.charFormat());
+        return out;
+    }
+    forEachFragment(doc, s, e, [&](const QTextFragment& fr, int, int) { out.append(fr.charFormat()); });
+    if (out.isEmpty())
+        out.append(cur.charFormat());
+    return out;
+}
+
+template <class T, class F>
+bool single(const QList<QTextCharFormat>& fmts, F&& get, T* value)
+{
+    bool first = true;
+    for (const auto& f : fmts) {
+        const T v = get(f);
+        if (first) {
+            *value = v;
+            first = false;
+        } else if (!(v == *value)) {
+            return false;
+        }
+    }
+    return !first;
+}
+} // namespace
+
+static QFont docFont(QTextDocument* doc) { return doc->defaultFont(); }
+
+int TXTextControl::ForeColor() const
+{
+    int v = 0;
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
+                   ? fromQColor(f.foreground().color()) : 0;
+    }, &v);
+    return one ? v : -1;
+}
+
+int TXTextControl::TextBkColor() const
+{
+    int v = 0;
+    const int back = m_backColor;
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [back](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
+                   ? fromQColor(f.background().color()) : back;
+    }, &v);
+    return one ? v : -1;
+}
+
+QString TXTextControl::FontName() const
+{
+    QString v;
+    const QString def = docFont(m_doc).family();
+    const bool one = single<QString>(selectionFormats(m_doc, m_cursor, false), [&def](const QTextCharFormat& f) {
+        const QStringList fams = f.fontFamilies().toStringList();
+        return fams.isEmpty() ? def : fams.first();
+    }, &v);
+    return one ? v : QString();
+}
+
+int TXTextControl::FontSize() const
+{
+    int v = 0;
+    const double def = docFont(m_doc).pointSizeF();
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [def](const QTextCharFormat& f) {
+        const double p = f.fontPointSize() > 0 ? f.fontPointSize() : def;
+        return int(std::lround(p));
+    }, &v);
+    return one ? v : 0;
+}
+
+bool TXTextControl::FontBold() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (f.fontWeight() < QFont::DemiBold)
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontItalic() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontItalic())
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontUnderLine() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontUnderline())
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontStrikeThru() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontStrikeOut())
+            return false;
+    return true;
+}
+
+namespace {
+void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, const QTextCharFormat& mod)
+{
+    if (!selectionScope) {
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(mod);
+        cur.mergeCharFormat(mod);   // and the caret's
+        return;
+    }
+    cur.mergeCharFormat(mod);
+}
+} // namespace
+
+#define TX_SET_CHAR(body)                                                   \
+    do {                                                                    \
+        QTextCharFormat mod;                                                \
+        body;                                                               \
+        const int before = m_doc->availableUndoSteps();                     \
+        applyCharFormat(m_doc, m_cursor, m_formatSelection, mod);           \
+        if (m_doc->availableUndoSteps() > before) {                         \
+            while (d->undoKinds.size() < m_doc->availableUndoSteps())       \
+                d->undoKinds.append(UndoFormat);                            \
+            d->redoKinds.clear();                                           \
+        }                                                                   \
+        update();                                                           \
+    } while (0)
+
+void TXTextControl::setForeColor(int bgr) { TX_SET_CHAR(mod.setForeground(toQColor(bgr))); }
+void TXTextControl::setTextBkColor(int bgr) { TX_SET_CHAR(mod.setBackground(toQColor(bgr))); }
+void TXTextControl::setFontName(const QString& name) { TX_SET_CHAR(mod.setFontFamilies(QStringList{name})); }
+void TXTextControl::setFontSize(int points)
+{
+    if (points <= 0 || points > 1638)
+        raiseError(ErrBadValue, QStringLiteral("Taille de police incorrecte"));
+    TX_SET_CHAR(mod.setFontPointSize(points));
+}
+void TXTextControl::setFontBold(bool on) { TX_SET_CHAR(mod.setFontWeight(on ? QFont::Bold : QFont::Normal)); }
+void TXTextControl::setFontItalic(bool on) { TX_SET_CHAR(mod.setFontItalic(on)); }
+void TXTextControl::setFontUnderLine(bool on) { TX_SET_CHAR(mod.setFontUnderline(on)); }
+void TXTextControl::setFontStrikeThru(bool on) { TX_SET_CHAR(mod.setFontStrikeOut(on)); }
+
+int TXTextControl::CaretLine() const
+{
+    const int pos = m_cursor.position();
+    int line = 0;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        QTextLayout* lay = b.layout();
+        const int count = std::max(1, lay ? lay->lineCount() : 1);
+        if (b.contains(pos) || !b.next().isValid()) {
+            if (lay && lay->lineCount() > 0) {
+                const QTextLine l = lay->lineForTextPosition(pos - b.position());
+                return line + (l.isValid() ? l.lineNumber() : 0);
+            }
+            return line;
+        }
+        line += count;
+    }
+    return line;
+}
+
+int TXTextControl::CaretColumn() const
+{
+    const int pos = m_cursor.position();
+    const QTextBlock b = m_doc->findBlock(pos);
+    if (QTextLayout* lay = b.layout(); lay && lay->lineCount() > 0) {
+        const QTextLine l = lay->lineForTextPosition(pos - b.position());
+        if (l.isValid())
+            return pos - b.position() - l.textStart();
+    }
+    return pos - b.position();
+}
+
+// ---------------------------------------------------------------------------
+// paragraphs: frame lines, alignment, lists, tab stops
+
+namespace {
+QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur)
+{
+    QList<QTextBlock> out;
+    const int s = cur.selectionStart(), e = cur.selectionEnd();
+    for (QTextBlock b = doc->findBlock(s); b.isValid(); b = b.next()) {
+        if (!out.isEmpty() && b.position() >= e)
+            break;
+        out.append(b);
+        if (b.position() + b.length() > e && b.position() >= s)
+            break;
+    }
+    return out;
+}
+
+template <class F>
+void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
+{
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    for (const QTextBlock& b : selectedBlocks(doc, cur)) {
+        QTextBlockFormat f = b.blockFormat();
+        fn(f);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+} // namespace
+
+int TXTextControl::FrameStyle() const
+{
+    const QList<QTextBlock> blocks = selectedBlocks(m_doc, m_cursor);
+    int sides = 0x1F;
+    bool allDouble = true;
+    for (const auto& b : blocks) {
+        const int bits = b.blockFormat().intProperty(PropFrameStyle);
+        sides &= bits;
+        allDouble = allDouble && (bits & FrameDouble);
+    }
+    if (blocks.isEmpty())
+        return 0;
+    if (allDouble)
+        return sides | FrameDouble;
+    return sides ? (sides | FrameSingle) : 0;
+}
+
+void TXTextControl::setFrameStyle(int value)
+{
+    const int set = value & 0xFF, clear = (value >> 8) & 0xFF;
+    if (!set && !clear)
+        return;
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        int bits = f.intProperty(PropFrameStyle);
+        bits |= set & 0x1F;
+        bits &= ~(clear & 0x1F);
+        if ((set & FrameDouble) || (clear & FrameSingle))
+            bits |= FrameDouble;
+        if ((set & FrameSingle) || (clear & FrameDouble))
+            bits &= ~FrameDouble;
+        if (bits)
+            f.setProperty(PropFrameStyle, bits);
+        else
+            f.clearProperty(PropFrameStyle);
+    });
+    update();
+}
+
+static int blocksValue(const QList<QTextBlock>& blocks, int prop, int def)
+{
+    int v = 0;
+    bool first = true;
+    for (const auto& b : blocks) {
+        const QTextBlockFormat f = b.blockFormat();
+        const int x = f.hasProperty(prop) ? f.intProperty(prop) : def;
+        if (first) {
+            v = x;
+            first = false;
+        } else if (x != v) {
+            return -1;
+        }
+    }
+    return first ? def : v;
+}
+
+int TXTextControl::FrameLineWidth() const
+{
+    return blocksValue(selectedBlocks(m_doc, m_cursor), PropFrameWidth, DefaultFrameWidth);
+}
+
+void TXTextControl::setFrameLineWidth(int twips)
+{
+    if (twips < 0 || twips > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Epaisseur de trait incorrecte"));
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setProperty(PropFrameWidth, twips); });
+    update();
+}
+
+int TXTextControl::FrameDistance() const
+{
+    return blocksValue(selectedBlocks(m_doc, m_cursor), PropFrameDist, DefaultFrameDist);
+}
+
+void TXTextControl::setFrameDistance(int twips)
+{
+    if (twips < 0 || twips > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Distance du texte incorrecte"));
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setProperty(PropFrameDist, twips); });
+    update();
+}
+
+int TXTextControl::Alignment() const
+{
+    int v = -2;
+    for (const auto& b : selectedBlocks(m_doc, m_cursor)) {
+        const Qt::Alignment a = b.blockFormat().alignment();
+        const int x = (a & Qt::AlignRight) ? 1 : (a & Qt::AlignHCenter) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
+        if (v == -2)
+            v = x;
+        else if (v != x)
+            return -1;
+    }
+    return v == -2 ? 0 : v;
+}
+
+void TXTextControl::setAlignment(int a)
+{
+    static const Qt::Alignment map[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+    if (a < 0 || a > 3)
+        raiseError(ErrBadValue, QStringLiteral("Alignement incorrect"));
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setAlignment(map[a]); });
+}
+
+int TXTextControl::ListType() const
+{
+    QTextList* l = m_cursor.currentList();
+    if (!l)
+        return 0;
+    const auto st = l->format().style();
+    return (st == QTextListFormat::ListDecimal || st == QTextListFormat::ListLowerAlpha
+            || st == QTextListFormat::ListUpperAlpha) ? 2 : 1;
+}
+
+void TXTextControl::setListType(int type)
+{
+    QTextCursor c = m_cursor;
+    c.beginEditBlock();
+    if (type == 0) {
+        for (const auto& b : selectedBlocks(m_doc, m_cursor))
+            if (QTextList* l = b.textList())
+                l->remove(b);
+        QTextBlockFormat f = c.blockFormat();
+        f.setIndent(0);
+        c.setBlockFormat(f);
+    } else {
+        QTextListFormat lf;
+        lf.setStyle(type == 2 ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        lf.setIndent(1);
+        c.createList(lf);
+    }
+    c.endEditBlock();
+}
+
+void TXTextControl::setTabCurrent(int k)
+{
+    if (k < 1 || k > 14)
+        raiseError(ErrBadValue, QStringLiteral("Numéro de tabulation incorrect"));
+    m_tabCurrent = k;
+}
+
+static QList<QTextOption::Tab> sortedTabs(const QTextBlockFormat& f)
+{
+    QList<QTextOption::Tab> tabs = f.tabPositions();
+    std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    return tabs;
+}
+
+int TXTextControl::TabPos() const
+{
+    const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
+    return m_tabCurrent <= tabs.size() ? int(std::lround(tabs[m_tabCurrent - 1].position * Unit)) : 0;
+}
+
+int TXTextControl::TabType() const
+{
+    const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
+    if (m_tabCurrent > tabs.size())
+        return 0;
+    switch (tabs[m_tabCurrent - 1].type) {
+    case QTextOption::LeftTab: return TabLeft;
+    case QTextOption::RightTab: return TabRight;
+    case QTextOption::CenterTab: return TabCenter;
+    case QTextOption::DelimiterTab: return TabDecimal;
+    }
+    return 0;
+}
+
+void TXTextControl::setTabPos(int twips)
+{
+    const int k = m_tabCurrent;
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        QList<QTextOption::Tab> tabs = sortedTabs(f);
+        if (k <= tabs.size()) {
+            if (twips <= 0)
+                tabs.removeAt(k - 1);
+            else
+                tabs[k - 1].position = twips / Unit;
+        } else if (twips > 0) {
+            tabs.append(QTextOption::Tab(twips / Unit, QTextOption::LeftTab));
+        }
+        std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+        f.setTabPositions(tabs);
+    });
+}
+
+void TXTextControl::setTabType(int kind)
+{
+    if (kind < TabLeft || kind > TabDecimal)
+        raiseError(ErrBadValue, QStringLiteral("Type de tabulation incorrect"));
+    static const QTextOption::TabType map[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                               QTextOption::CenterTab, QTextOption::DelimiterTab};
+    const int k = m_tabCurrent;
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        QList<QTextOption::Tab> tabs = sortedTabs(f);
+        if (k <= tabs.size()) {
+            tabs[k - 1].type = map[kind - 1];
+            tabs[k - 1].delimiter = kind == TabDecimal ? QChar(QLatin1Char(',')) : QChar();
+            f.setTabPositions(tabs);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// tables
+
+static QTextTable* tableById(QTextDocument* doc, int id)
+{
+    QList<QTextTable*> all;
+    allTables(doc->rootFrame(), all);
+    for (QTextTable* t : all)
+        if (t->format().intProperty(PropTableId) == id)
+            return t;
+    return nullptr;
+}
+
+static QTextTableCell cellOf(QTextDocument* doc, int table, int row, int col)
+{
+    QTextTable* t = tableById(doc, table);
+    if (!t || row < 1 || col < 1 || row > t->rows() || col > t->columns())
+        throw AppError(TXTextControl::ErrNoTable, QStringLiteral("Cellule de tableau inexistante"));
+    return t->cellAt(row - 1, col - 1);
+}
+
+int TXTextControl::TableInsert(int rows, int columns, int pos)
+{
+    if (rows < 1 || columns < 1)
+        return 0;
+    rows = std::min(rows, 1000);
+    columns = std::min(columns, 63);
+    if (pos >= 0)
+        m_cursor.setPosition(std::clamp(pos, 0, TextLength()));
+    const int id = d->nextTable++;
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(2);
+    tf.setProperty(PropTableId, id);
+    const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+    QList<QTextLength> widths;
+    for (int c = 0; c < columns; ++c)
+        widths.append(QTextLength(QTextLength::FixedLength, avail / columns));
+    tf.setColumnWidthConstraints(widths);
+    m_cursor.beginEditBlock();
+    if (m_cursor.hasSelection())
+        m_cursor.removeSelectedText();
+    m_cursor.insertTable(rows, columns, tf);
+    m_cursor.endEditBlock();
+    while (d->undoKinds.size() < m_doc->availableUndoSteps())
+        d->undoKinds.append(UndoTyping);
+    d->redoKinds.clear();
+    emit Change(m_index);
+    return id;
+}
+
+int TXTextControl::TableAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->format().intProperty(PropTableId) : 0;
+}
+
+int TXTextControl::TableRowAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->cellAt(m_cursor).row() + 1 : 0;
+}
+
+int TXTextControl::TableColAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->cellAt(m_cursor).column() + 1 : 0;
+}
+
+int TXTextControl::TableRows(int table) const
+{
+    QTextTable* t = tableById(m_doc, table);
+    return t ? t->rows() : 0;
+}
+
+int TXTextControl::TableColumns(int table) const
+{
+    QTextTable* t = tableById(m_doc, table);
+    return t ? t->columns() : 0;
+}
+
+int TXTextControl::TableCellAttribute(int table, int row, int col, int attr) const
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextTable* t = tableById(m_doc, table);
+    const QTextTableFormat tf = t->format();
+    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    auto pad = [&](int prop, double v) {
+        return int(std::lround((cf.hasProperty(prop) ? v : tf.cellPadding()) * Unit));
+    };
+    switch (attr) {
+    case CellWidth: {
+        const QList<QTextLength> w = tf.columnWidthConstraints();
+        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        double units = avail / t->columns();
+        if (col - 1 < w.size()) {
+            const QTextLength& l = w[col - 1];
+            if (l.type() == QTextLength::FixedLength)
+                units = l.rawValue();
+            else if (l.type() == QTextLength::PercentageLength)
+                units = avail * l.rawValue() / 100.0;
+        }
+        return int(std::lround(units * Unit));
+    }
+    case CellLeftDistance: return pad(QTextFormat::TableCellLeftPadding, cf.leftPadding());
+    case CellTopDistance: return pad(QTextFormat::TableCellTopPadding, cf.topPadding());
+    case CellRightDistance: return pad(QTextFormat::TableCellRightPadding, cf.rightPadding());
+    case CellBottomDistance: return pad(QTextFormat::TableCellBottomPadding, cf.bottomPadding());
+    }
+    raiseError(ErrBadValue, QStringLiteral("Attribut de cellule incorrect"));
+    return 0;
+}
+
+void TXTextControl::setTableCellAttribute(int table, int row, int col, int attr, int value)
+{
+    QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextTable* t = tableById(m_doc, table);
+    if (value < 0 || value > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Valeur de cellule incorrecte"));
+    const double units = value / Unit;
+    if (attr == CellWidth) {
+        QTextTableFormat tf = t->format();
+        QList<QTextLength> w = tf.columnWidthConstraints();
+        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        while (w.size() < t->columns())
+            w.append(QTextLength(QTextLength::FixedLength, avail / t->columns()));
+        w[col - 1] = QTextLength(QTextLength::FixedLength, units);
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+        return;
+    }
+    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    switch (attr) {
+    case CellLeftDistance: cf.setLeftPadding(units); break;
+    case CellTopDistance: cf.setTopPadding(units); break;
+    case CellRightDistance: cf.setRightPadding(units); break;
+    case CellBottomDistance: cf.setBottomPadding(units); break;
+    default: raiseError(ErrBadValue, QStringLiteral("Attribut de cellule incorrect"));
+    }
+    cell.setFormat(cf);
+}
+
+int TXTextControl::TableCellStart(int table, int row, int col) const
+{
+    return cellOf(m_doc, table, row, col).firstPosition() + 1;
+}
+
+int TXTextControl::TableCellLength(int table, int row, int col) const
+{
+    const QTextTableCell c = cellOf(m_doc, table, row, col);
+    return c.lastPosition() - c.firstPosition();
+}
+
+QString TXTextControl::TableCellText(int table, int row, int col) const
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextCursor c(m_doc);
+    c.setPosition(cell.firstPosition());
+    c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setTableCellText(int table, int row, int col, const QString& text)
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextCursor c(m_doc);
+    c.setPosition(cell.firstPosition());
+    c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    const QTextCharFormat f = plainFormat(c.charFormat());
+    c.insertText(text, f);
+    emit Change(m_index);
+}
+
+bool TXTextControl::TableCanInsertLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanInsertColumn() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t && t->columns() < 63 && m_editMode != 2;
+}
+bool TXTextControl::TableCanDeleteLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanDeleteColumn() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t && t->columns() > 1 && m_editMode != 2;
+}
+bool TXTextControl::TableCanChangeAttr() const { return m_cursor.currentTable() && m_editMode != 2; }
+
+void TXTextControl::TableInsertLines(int position, int count)
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    if (count < 1)
+        return;
+    const QTextTableCell cell = t->cellAt(m_cursor);
+    t->insertRows(position == 1 ? cell.row() : cell.row() + cell.rowSpan(), count);
+    emit Change(m_index);
+}
+
+void TXTextControl::TableInsertColumn(int position)
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    const QTextTableCell cell = t->cellAt(m_cursor);
+    const int at = position == 1 ? cell.column() : cell.column() + cell.columnSpan();
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> w = tf.columnWidthConstraints();
+    t->insertColumns(at, 1);
+    if (!w.isEmpty()) {
+        // the new column takes the width of the one it stands beside
+        w.insert(std::min<qsizetype>(at, w.size()), w[std::min<qsizetype>(cell.column(), w.size() - 1)]);
+        tf = t->format();
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+    }
+    emit Change(m_index);
+}
+
+void TXTextControl::TableDeleteLines()
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    int r0 = t->cellAt(m_cursor).row(), n = 1;
+    if (m_cursor.hasSelection()) {
+        int fr = 0, nr = 0, fc = 0, nc = 0;
+        m_cursor.selectedTableCells(&fr, &nr, &fc, &nc);
+        if (nr > 0) {
+            r0 = fr;
+            n = nr;
+        }
+    }
+    m_cursor.clearSelection();
+    if (n >= t->rows())
+        t->removeRows(0, t->rows());
+    else
+        t->removeRows(r0, n);
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
+
+void TXTextControl::TableDeleteColumn()
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    const int c = t->cellAt(m_cursor).column();
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> w = tf.columnWidthConstraints();
+    m_cursor.clearSelection();
+    t->removeColumns(c, 1);
+    if (c < w.size() && t->columns() > 0) {
+        w.removeAt(c);
+        tf = t->format();
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+    }
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
+
+// ---------------------------------------------------------------------------
+// images
+
+namespace {
+int imageCharPos(QTextDocument* doc, int id)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.charFormat().isImageFormat() && fr.charFormat().intProperty(PropObject) == id) {
+                const QString t = fr.text();
+                for (int i = 0; i < t.size(); ++i)
+                    if (t[i] == QChar::ObjectReplacementCharacter)
+                        return fr.position() + i;
+            }
+        }
+    return -1;
+}
+
+QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
+{
+    QTextCursor c(doc);
+    c.setPosition(pos + 1);
+    return c.charFormat().toImageFormat();
+}
+} // namespace
+
+int TXTextControl::ObjectInsertAsChar(const QString& file, int pos, double scaleX, double scaleY)
+{
+    const QImage img = d->picture(file);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const QSizeF tw = naturalTwips(img);
+    QTextImageFormat f;
+    const QTextCharFormat base = plainFormat(m_cursor.charFormat());
+    f.merge(base);
+    f.setObjectType(QTextFormat::ImageObject);
+    f.setName(file);
+    f.setWidth(tw.width() / Unit * scaleX / 100.0);
+    f.setHeight(tw.height() / Unit * scaleY / 100.0);
+    const int id = d->nextObject++;
+    f.setProperty(PropObject, id);
+    f.setProperty(PropScaleX, scaleX);
+    f.setProperty(PropScaleY, scaleY);
+    QTextCursor c = m_cursor;
+    if (pos >= 0) {
+        c.setPosition(std::clamp(pos, 0, TextLength()));
+    }
+    c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_objectCurrent = id;
+    emit Change(m_index);
+    return id;
+}
+
+int TXTextControl::ObjectInsertFixed(const QString& file, int xTwips, int yTwips, double scaleX, double scaleY)
+{
+    const QImage img = d->picture(file);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    txblock::PlacedImage p;
+    p.id = d->nextObject++;
+    p.file = file;
+    p.xTwips = xTwips;
+    p.yTwips = yTwips;
+    p.scaleX = scaleX;
+    p.scaleY = scaleY;
+    d->placed.append(p);
+    m_objectCurrent = p.id;
+    update();
+    emit Change(m_index);
+    return p.id;
+}
+
+static txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id)
+{
+    for (auto& p : list)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+void TXTextControl::setObjectCurrent(int id)
+{
+    if (id > 0 && imageCharPos(m_doc, id) < 0 && !placedById(d->placed, id))
+        raiseError(ErrNoObject, QStringLiteral("Objet inexistant : ") + QString::number(id));
+    m_objectCurrent = std::max(0, id);
+    update();
+}
+
+void TXTextControl::ObjectDelete(int id)
+{
+    const int pos = imageCharPos(m_doc, id);
+    if (pos >= 0) {
+        QTextCursor c(m_doc);
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    } else if (placedById(d->placed, id)) {
+        d->placed.removeIf([id](const txblock::PlacedImage& p) { return p.id == id; });
+        update();
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Objet inexistant : ") + QString::number(id));
+    }
+    if (m_objectCurrent == id)
+        m_objectCurrent = 0;
+    emit Change(m_index);
+}
+
+int TXTextControl::ObjectNext(int after) const
+{
+    QList<int> ids;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat() && f.intProperty(PropObject) > 0)
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    ids.append(f.intProperty(PropObject));
+        }
+    for (const auto& p : d->placed)
+        ids.append(p.id);
+    if (after <= 0)
+        return ids.isEmpty() ? 0 : ids.first();
+    const int i = ids.indexOf(after);
+    return i >= 0 && i + 1 < ids.size() ? ids[i + 1] : 0;
+}
+
+QString TXTextControl::ObjectFileName() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0)
+        return imageFormatAt(m_doc, pos).name();
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->file;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return QString();
+}
+
+namespace {
+void resizeImageChar(QTextDocument* doc, int pos, const QImage& img, const QString* file,
+                     const double* sx, const double* sy)
+{
+    QTextImageFormat f = imageFormatAt(doc, pos);
+    if (file)
+        f.setName(*file);
+    if (sx)
+        f.setProperty(PropScaleX, *sx);
+    if (sy)
+        f.setProperty(PropScaleY, *sy);
+    const double scaleX = f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
+    const double scaleY = f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
+    const QSizeF tw = naturalTwips(img);
+    f.setWidth(tw.width() / Unit * scaleX / 100.0);
+    f.setHeight(tw.height() / Unit * scaleY / 100.0);
+    QTextCursor c(doc);
+    c.setPosition(pos);
+    c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
+}
+} // namespace
+
+void TXTextControl::setObjectFileName(const QString& file)
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    auto* p = placedById(d->placed, m_objectCurrent);
+    if (pos < 0 && !p)
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    d->imageCache.remove(file);
+    const QImage img = d->picture(file);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (pos >= 0)
+        resizeImageChar(m_doc, pos, img, &file, nullptr, nullptr);
+    else
+        p->file = file;
+    update();
+    emit Change(m_index);
+}
+
+double TXTextControl::ObjectScaleX() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        return f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
+    }
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->scaleX;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+double TXTextControl::ObjectScaleY() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        return f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
+    }
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->scaleY;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+void TXTextControl::setObjectScaleX(double percent)
+{
+    if (!(percent >= 1 && percent <= 1000))
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QString file = imageFormatAt(m_doc, pos).name();
+        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+                        nullptr, &percent, nullptr);
+    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->scaleX = percent;
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    }
+    update();
+    emit Change(m_index);
+}
+
+void TXTextControl::setObjectScaleY(double percent)
+{
+    if (!(percent >= 1 && percent <= 1000))
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QString file = imageFormatAt(m_doc, pos).name();
+        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+                        nullptr, nullptr, &percent);
+    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->scaleY = percent;
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    }
+    update();
+    emit Change(m_index);
+}
+
+int TXTextControl::ObjectMargins() const
+{
+    if (placedById(d->placed, m_objectCurrent))
+        return 1;
+    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+        return 0;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+int TXTextControl::ObjectDistance(int side) const
+{
+    if (side < 1 || side > 4)
+        raiseError(ErrBadValue, QStringLiteral("Côté incorrect"));
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->distance[side - 1];
+    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+        return 0;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+void TXTextControl::setObjectDistance(int side, int twips)
+{
+    if (side < 1 || side > 4 || twips < 0 || twips > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Distance incorrecte"));
+    if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->distance[side - 1] = twips;
+        emit Change(m_index);
+        return;
+    }
+    if (imageCharPos(m_doc, m_objectCurrent) < 0)
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    // an image in the text flow has no distances: nothing to set
+}
+
+QString TXTextControl::ImageFilters() const
+{
+    struct Kind { const char* label; QStringList exts; };
+    const QList<Kind> kinds = {
+        {"Bitmap (*.bmp)", {"bmp"}}, {"JPEG (*.jpg;*.jpeg)", {"jpg", "jpeg"}},
+        {"PNG (*.png)", {"png"}}, {"GIF (*.gif)", {"gif"}}, {"TIFF (*.tif;*.tiff)", {"tif", "tiff"}},
+    };
+    QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    QStringList all, parts;
+    for (const auto& k : kinds) {
+        QStringList pats;
+        for (const auto& e : k.exts)
+            if (supported.contains(e.toLatin1()))
+                pats.append(QStringLiteral("*.") + e);
+        if (pats.isEmpty())
+            continue;
+        all += pats;
+        parts << QString::fromLatin1(k.label) << pats.join(QLatin1Char(';'));
+    }
+    return (QStringList{QStringLiteral("Toutes les images"), all.join(QLatin1Char(';'))} + parts)
+        .join(QLatin1Char('|'));
+}
+
+// ---------------------------------------------------------------------------
+// user edits, undo, clipboard, find
+
+bool TXTextControl::Impl::allowed(TXTextControl& tx, int s, int e, int* notify)
+{
+    *notify = 0;
+    if (tx.m_programEditing || tx.m_editMode != 0)
+        return false;
+    for (const FieldRange& r : scanFields(tx.m_doc)) {
+        const txblock::FieldInfo info = tx.d->fields.value(r.number, txblock::FieldInfo{false, true, 0});
+        if (s == e) {
+            if (r.start < s && s < r.end) {          // typing inside a field
+                if (!info.changeable)
+                    return false;
+                *notify = r.number;
+            }
+            continue;
+        }
+        if (e <= r.start || s >= r.end)
+            continue;                                  // untouched
+        if (s <= r.start && e >= r.end) {              // the whole field goes
+            if (!info.deleteable)
+                return false;
+            continue;
+        }
+        if (info.changeable && s >= r.start && e <= r.end) {   // a part of a changeable field
+            *notify = r.number;
+            continue;
+        }
+        return false;                                  // would split a field apart
+    }
+    return true;
+}
+
+void TXTextControl::Impl::noteUndo(TXTextControl& tx, int before, int kind)
+{
+    const int n = tx.m_doc->availableUndoSteps();
+    auto& k = tx.d->undoKinds;
+    while (k.size() > before && k.size() > n)
+        k.removeLast();
+    while (k.size() < n)
+        k.append(kind);
+    if (tx.m_doc->availableRedoSteps() == 0)
+        tx.d->redoKinds.clear();
+}
+
+bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
+                                  const QTextDocumentFragment* frag)
+{
+    int notify = 0;
+    if (!allowed(tx, s, e, &notify)) {
+        QApplication::beep();
+        return false;
+    }
+    QTextDocument* doc = tx.m_doc;
+    const int before = doc->availableUndoSteps();
+    QTextCursor c(doc);
+    c.setPosition(s);
+    QTextCharFormat fmt;
+    if (notify > 0) {
+        QTextCursor f(doc);
+        f.setPosition(s + 1);
+        fmt = f.charFormat();                     // the field's own format and mark
+    } else {
+        fmt = plainFormat(tx.m_cursor.charFormat());
+    }
+    c.setPosition(e, QTextCursor::KeepAnchor);
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const int from = c.position();
+    if (frag) {
+        c.insertFragment(*frag);
+        const int to = c.position();
+        clearPropInRange(doc, from, to, PropField);
+        // pasted pictures get numbers of this control
+        QList<int> imagePositions;
+        forEachFragment(doc, from, to, [&](const QTextFragment& fr, int a, int z) {
+            if (fr.charFormat().isImageFormat())
+                for (int p = a; p < z; ++p)
+                    imagePositions.append(p);
+        });
+        for (int p : imagePositions) {
+            QTextImageFormat f = imageFormatAt(doc, p);
+            f.setProperty(PropObject, tx.d->nextObject++);
+            QTextCursor ic(doc);
+            ic.setPosition(p);
+            ic.setPosition(p + 1, QTextCursor::KeepAnchor);
+            ic.setCharFormat(f);
+        }
+        c.setPosition(to);
+    } else {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                c.insertBlock();
+            if (!parts[i].isEmpty())
+                c.insertText(parts[i], fmt);
+        }
+    }
+    c.endEditBlock();
+    tx.m_cursor = c;
+    tx.m_cursor.setCharFormat(fmt);
+    noteUndo(tx, before, kind);
+    emit tx.Change(tx.m_index);
+    if (notify > 0)
+        emit tx.FieldNotify(tx.m_index, notify);
+    caretMoved(tx);
+    return true;
+}
+
+void TXTextControl::Impl::caretMoved(TXTextControl& tx)
+{
+    tx.d->explicitFieldSet = false;
+    const int f = fieldAtCaret(tx.m_doc, tx.m_cursor.position());
+    const int last = tx.d->lastCaretField;
+    if (f != last) {
+        tx.d->lastCaretField = f;
+        if (last > 0)
+            emit tx.FieldLeft(tx.m_index, last);
+        if (f > 0)
+            emit tx.FieldEntered(tx.m_index, f);
+    }
+    emit tx.PosChange(tx.m_index);
+    tx.update();
+}
+
+void TXTextControl::Clip(int mode)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    const int s = m_cursor.selectionStart(), e = m_cursor.selectionEnd();
+    switch (mode) {
+    case ClipCut:
+    case ClipCopy: {
+        if (s == e)
+            return;
+        if (mode == ClipCut) {
+            int notify = 0;
+            if (!Impl::allowed(*this, s, e, &notify)) {
+                QApplication::beep();
+                return;
+            }
+        }
+        const QTextDocumentFragment frag(m_cursor);
+        auto* mime = new QMimeData;
+        mime->setHtml(frag.toHtml());           // field marks do not travel
+        QString t = frag.toPlainText();
+        t.remove(QChar::ObjectReplacementCharacter);
+        mime->setText(t);
+        cb->setMimeData(mime);
+        if (mode == ClipCut)
+            Impl::replace(*this, s, e, QString(), UndoDeletion);
+        return;
+    }
+    case ClipPaste: {
+        const QMimeData* mime = cb->mimeData();
+        if (!mime)
+            return;
+        if (mime->hasHtml()) {
+            const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), m_doc);
+            Impl::replace(*this, s, e, QString(), UndoTyping, &frag);
+        } else if (mime->hasText()) {
+            QString t = mime->text();
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            Impl::replace(*this, s, e, t, UndoTyping);
+        }
+        return;
+    }
+    case ClipDelete:
+        if (s != e)
+            Impl::replace(*this, s, e, QString(), UndoDeletion);
+        return;
+    default:
+        raiseError(ErrBadValue, QStringLiteral("Mode de presse-papiers incorrect"));
+    }
+}
+
+void TXTextControl::Undo()
+{
+    if (m_programEditing || m_doc->availableUndoSteps() == 0)
+        return;
+    const int kind = d->undoKinds.isEmpty() ? UndoTyping : d->undoKinds.takeLast();
+    m_doc->undo(&m_cursor);
+    d->redoKinds.append(kind);
+    emit Change(m_index);
+    Impl::caretMoved(*this);
+}
+
+void TXTextControl::Redo()
+{
+    if (m_programEditing || m_doc->availableRedoSteps() == 0)
+        return;
+    const int kind = d->redoKinds.isEmpty() ? UndoTyping : d->redoKinds.takeLast();
+    m_doc->redo(&m_cursor);
+    d->undoKinds.append(kind);
+    emit Change(m_index);
+    Impl::caretMoved(*this);
+}
+
+int TXTextControl::CanUndo() const
+{
+    if (m_programEditing || m_doc->availableUndoSteps() == 0)
+        return UndoNone;
+    return d->undoKinds.isEmpty() ? UndoTyping : d->undoKinds.last();
+}
+
+int TXTextControl::CanRedo() const
+{
+    if (m_programEditing || m_doc->availableRedoSteps() == 0)
+        return UndoNone;
+    const int k = d->redoKinds.isEmpty() ? UndoTyping : d->redoKinds.last();
+    return k + 9;
+}
+
+int TXTextControl::Find(const QString& text, int from, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return -1;
+    QTextDocument::FindFlags fl;
+    if (matchCase)
+        fl |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        fl |= QTextDocument::FindWholeWords;
+    const int start = from < 0 ? m_cursor.selectionEnd() : from;
+    const QTextCursor found = m_doc->find(text, start, fl);
+    if (found.isNull())
+        return -1;
+    m_cursor = found;
+    Impl::caretMoved(*this);
+    return found.selectionStart();
+}
+
+int TXTextControl::ReplaceAll(const QString& find, const QString& with, bool matchCase)
+{
+    if (find.isEmpty())
+        return 0;
+    QTextDocument::FindFlags fl;
+    if (matchCase)
+        fl |= QTextDocument::FindCaseSensitively;
+    int count = 0, pos = 0;
+    for (;;) {
+        const QTextCursor found = m_doc->find(find, pos, fl);
+        if (found.isNull())
+            break;
+        const int s = found.selectionStart(), e = found.selectionEnd();
+        m_cursor = found;
+        if (Impl::replace(*this, s, e, with, UndoTyping)) {
+            ++count;
+            pos = s + with.size();
+        } else {
+            pos = e;                       // a protected field keeps its text
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// the control's own dialogs
+
+void TXTextControl::setDialogHook(DialogHook hook)
+{
+    dialogHook() = std::move(hook);
+}
+
+bool TXTextControl::Impl::runDialog(TXTextControl& tx, const QString& kind)
+{
+    if (dialogHook()) {
+        dialogHook()(tx, kind);
+        return true;
+    }
+    if (!msgbox::interactive()) {
+        msgbox::log(QStringLiteral("Dialogue du texte ignoré sans écran : ") + kind);
+        return true;
+    }
+    return false;
+}
+
+void TXTextControl::FindReplace(int mode)
+{
+    if (mode != 1 && mode != 2)
+        raiseError(ErrBadValue, QStringLiteral("Mode de recherche incorrect"));
+    if (Impl::runDialog(*this, mode == 1 ? QStringLiteral("find") : QStringLiteral("replace")))
+        return;
+    QDialog dlg;
+    dlg.setWindowTitle(mode == 1 ? QStringLiteral("Rechercher") : QStringLiteral("Remplacer"));
+    auto* form = new QFormLayout(&dlg);
+    auto* what = new QLineEdit(SelText(), &dlg);
+    auto* with = new QLineEdit(&dlg);
+    auto* matchCase = new QCheckBox(QStringLiteral("Respecter la casse"), &dlg);
+    auto* whole = new QCheckBox(QStringLiteral("Mot entier"), &dlg);
+    form->addRow(QStringLiteral("Rechercher :"), what);
+    if (mode == 2)
+        form->addRow(QStringLiteral("Remplacer par :"), with);
+    form->addRow(matchCase);
+    form->addRow(whole);
+    auto* box = new QDialogButtonBox(&dlg);
+    auto* next = box->addButton(QStringLiteral("Suivant"), QDialogButtonBox::ActionRole);
+    QPushButton* one = nullptr;
+    QPushButton* all = nullptr;
+    if (mode == 2) {
+        one = box->addButton(QStringLiteral("Remplacer"), QDialogButtonBox::ActionRole);
+        all = box->addButton(QStringLiteral("Remplacer tout"), QDialogButtonBox::ActionRole);
+    }
+    box->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto findNext = [&] {
+        if (Find(what->text(), -1, matchCase->isChecked(), whole->isChecked()) < 0
+            && Find(what->text(), 0, matchCase->isChecked(), whole->isChecked()) < 0)
+            msgbox::show(QStringLiteral("Texte introuvable."), msgbox::Information);
+    };
+    QObject::connect(next, &QPushButton::clicked, &dlg, findNext);
+    if (one)
+        QObject::connect(one, &QPushButton::clicked, &dlg, [&] {
+            if (SelLength() > 0 && QString::compare(SelText(), what->text(),
+                                                    matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+                Impl::replace(*this, SelStart(), SelStart() + SelLength(), with->text(), UndoTyping);
+            findNext();
+        });
+    if (all)
+        QObject::connect(all, &QPushButton::clicked, &dlg, [&] {
+            const int n = ReplaceAll(what->text(), with->text(), matchCase->isChecked());
+            msgbox::show(QString::number(n) + QStringLiteral(" remplacement(s) effectué(s)."), msgbox::Information);
+        });
+    dlg.exec();
+}
+
+void TXTextControl::ParagraphDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("paragraph")))
+        return;
+    const QTextBlockFormat bf = m_cursor.blockFormat();
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Paragraphe"));
+    auto* form = new QFormLayout(&dlg);
+    auto* align = new QComboBox(&dlg);
+    align->addItems({QStringLiteral("Gauche"), QStringLiteral("Droite"), QStringLiteral("Centré"),
+                     QStringLiteral("Justifié")});
+    align->setCurrentIndex(std::max(0, Alignment()));
+    auto twipsBox = [&](double units) {
+        auto* sb = new QSpinBox(&dlg);
+        sb->setRange(0, 16000);
+        sb->setSuffix(QStringLiteral(" twips"));
+        sb->setValue(int(std::lround(units * Unit)));
+        return sb;
+    };
+    auto* left = twipsBox(bf.leftMargin());
+    auto* right = twipsBox(bf.rightMargin());
+    auto* first = twipsBox(bf.textIndent());
+    auto* before = twipsBox(bf.topMargin());
+    auto* after = twipsBox(bf.bottomMargin());
+    form->addRow(QStringLiteral("Alignement :"), align);
+    form->addRow(QStringLiteral("Retrait à gauche :"), left);
+    form->addRow(QStringLiteral("Retrait à droite :"), right);
+    form->addRow(QStringLiteral("Première ligne :"), first);
+    form->addRow(QStringLiteral("Espace avant :"), before);
+    form->addRow(QStringLiteral("Espace après :"), after);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    setAlignment(align->currentIndex());
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setLeftMargin(left->value() / Unit);
+        f.setRightMargin(right->value() / Unit);
+        f.setTextIndent(first->value() / Unit);
+        f.setTopMargin(before->value() / Unit);
+        f.setBottomMargin(after->value() / Unit);
+    });
+    emit Change(m_index);
+}
+
+void TXTextControl::ListAttrDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("list")))
+        return;
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Puces et numéros"));
+    auto* form = new QFormLayout(&dlg);
+    auto* kind = new QComboBox(&dlg);
+    kind->addItems({QStringLiteral("Aucun"), QStringLiteral("Puces"), QStringLiteral("Numéros")});
+    kind->setCurrentIndex(ListType());
+    form->addRow(QStringLiteral("Liste :"), kind);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() == QDialog::Accepted) {
+        setListType(kind->currentIndex());
+        emit Change(m_index);
+    }
+}
+
+void TXTextControl::TableAttrDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("table")))
+        return;
+    const int t = TableAtInputPos();
+    if (!t)
+        return;
+    const int r = TableRowAtInputPos(), c = TableColAtInputPos();
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Cellule du tableau"));
+    auto* form = new QFormLayout(&dlg);
+    const char* labels[] = {"Largeur :", "Distance à gauche :", "Distance en haut :",
+                            "Distance à droite :", "Distance en bas :"};
+    QList<QSpinBox*> boxes;
+    for (int a = CellWidth; a <= CellBottomDistance; ++a) {
+        auto* sb = new QSpinBox(&dlg);
+        sb->setRange(0, 32767);
+        sb->setSuffix(QStringLiteral(" twips"));
+        sb->setValue(TableCellAttribute(t, r, c, a));
+        form->addRow(QString::fromUtf8(labels[a - 1]), sb);
+        boxes.append(sb);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    for (int a = CellWidth; a <= CellBottomDistance; ++a)
+        setTableCellAttribute(t, r, c, a, boxes[a - 1]->value());
+    emit Change(m_index);
+}
+
+// ---------------------------------------------------------------------------
+// drawing and printing
+
+void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool screen)
+{
+    QTextDocument* doc = tx.m_doc;
+    const QRectF frame(0, 0, tx.m_widthTw / Unit, tx.m_heightTw / Unit);
+    p->save();
+    p->fillRect(frame, toQColor(tx.m_backColor));
+    p->setClipRect(frame, Qt::IntersectClip);
+
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = frame;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    if (screen && tx.hasFocus() && tx.m_editMode != 2) {
+        ctx.cursorPosition = tx.m_cursor.position();
+        if (tx.m_cursor.hasSelection()) {
+            QAbstractTextDocumentLayout::Selection sel;
+            sel.cursor = tx.m_cursor;
+            sel.format.setBackground(QColor(51, 153, 255));
+            sel.format.setForeground(Qt::white);
+            ctx.selections.append(sel);
+        }
+    }
+    layout->draw(p, ctx);
+
+    // pictures placed on the frame
+    for (const auto& pi : tx.d->placed) {
+        QImage img = tx.d->picture(pi.file);
+        if (img.isNull())
+            img = placeholderImage();
+        const QSizeF tw = naturalTwips(img);
+        const QRectF r(pi.xTwips / Unit, pi.yTwips / Unit, tw.width() / Unit * pi.scaleX / 100.0,
+                       tw.height() / Unit * pi.scaleY / 100.0);
+        p->drawImage(r, img);
+        if (screen && pi.id == tx.m_objectCurrent) {
+            p->setPen(QPen(Qt::darkGray, 0, Qt::DashLine));
+            p->drawRect(r);
+        }
+    }
+
+    // paragraph frame lines
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat bf = b.blockFormat();
+        const int bits = bf.intProperty(PropFrameStyle);
+        if (!(bits & 0x1F))
+            continue;
+        const double w = (bf.hasProperty(PropFrameWidth) ? bf.intProperty(PropFrameWidth) : DefaultFrameWidth) / Unit;
+        const double dist = (bf.hasProperty(PropFrameDist) ? bf.intProperty(PropFrameDist) : DefaultFrameDist) / Unit;
+        const QRectF br = layout->blockBoundingRect(b);
+        QRectF box(br.left() + bf.leftMargin(), br.top() + bf.topMargin(),
+                   br.width() - bf.leftMargin() - bf.rightMargin(),
+                   br.height() - bf.topMargin() - bf.bottomMargin());
+        box.adjust(-dist - w / 2, -dist - w / 2, dist + w / 2, dist + w / 2);
+        QPen pen(Qt::black, std::max(w, 0.01));
+        pen.setCapStyle(Qt::SquareCap);
+        p->setPen(pen);
+        auto lines = [&](const QRectF& r) {
+            if (bits & FrameLeft) p->drawLine(r.topLeft(), r.bottomLeft());
+            if (bits & FrameRight) p->drawLine(r.topRight(), r.bottomRight());
+            if (bits & FrameTop) p->drawLine(r.topLeft(), r.topRight());
+            if (bits & FrameBottom) p->drawLine(r.bottomLeft(), r.bottomRight());
+        };
+        lines(box);
+        if (bits & FrameDouble)
+            lines(box.adjusted(2 * w, 2 * w, -2 * w, -2 * w));
+        if (bits & FrameTabLines)
+            for (const auto& t : bf.tabPositions()) {
+                const double x = br.left() + bf.leftMargin() + t.position;
+                p->drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
+            }
+    }
+
+    if (screen) {
+        // grid of tables drawn without borders
+        if (tx.m_tableGrid) {
+            QList<QTextTable*> tables;
+            allTables(doc->rootFrame(), tables);
+            p->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+            for (QTextTable* t : tables) {
+                if (t->format().border() > 0)
+                    continue;
+                const double pad = t->format().cellPadding();
+                QList<double> top(t->rows(), 1e9), bottom(t->rows(), -1e9);
+                QList<std::tuple<int, int, QRectF>> cells;
+                for (int r = 0; r < t->rows(); ++r)
+                    for (int c = 0; c < t->columns(); ++c) {
+                        const QTextTableCell cell = t->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c)
+                            continue;
+                        QRectF u;
+                        for (auto it = cell.begin(); !it.atEnd(); ++it)
+                            if (it.currentBlock().isValid())
+                                u = u.isNull() ? layout->blockBoundingRect(it.currentBlock())
+                                               : u.united(layout->blockBoundingRect(it.currentBlock()));
+                        u.adjust(-pad, -pad, pad, pad);
+                        cells.append({r, cell.rowSpan(), u});
+                        top[r] = std::min(top[r], u.top());
+                        bottom[r + cell.rowSpan() - 1] = std::max(bottom[r + cell.rowSpan() - 1], u.bottom());
+                    }
+                for (auto& [r, span, u] : cells)
+                    p->drawRect(QRectF(QPointF(u.left(), top[r]), QPointF(u.right(), bottom[r + span - 1])));
+            }
+        }
+        // paragraph marks
+        if (tx.m_controlChars) {
+            p->setPen(QColor(128, 128, 128));
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                QTextLayout* lay = b.layout();
+                if (!lay || lay->lineCount() == 0)
+                    continue;
+                const QTextLine last = lay->lineAt(lay->lineCount() - 1);
+                const QRectF br = layout->blockBoundingRect(b);
+                p->setFont(b.charFormat().font());
+                p->drawText(QPointF(br.left() + last.x() + last.naturalTextWidth(),
+                                    br.top() + last.y() + last.ascent()),
+                            QString(QChar(0x00B6)));
+            }
+        }
+        if (tx.m_borderStyle) {
+            p->setPen(QPen(Qt::black, 0));
+            p->drawRect(frame.adjusted(0, 0, -0.5, -0.5));
+        }
+    }
+    p->restore();
+}
+
+void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    Impl::drawContent(*this, painter, true);
+}
+
+void TXTextControl::printTo(QPainter& painter, double xTwips, double yTwips) const
+{
+    painter.save();
+    painter.translate(xTwips, yTwips);
+    painter.scale(Unit, Unit);
+    Impl::drawContent(*this, &painter, false);
+    painter.restore();
+}
+
+void TXTextControl::PrintPage(int page)
+{
+    if (!m_printDevice)
+        raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
+    if (page != 1)
+        return;   // the content of a frame is one page
+    printTo(*m_printDevice, m_printX, m_printY);
+}
+
+// ---------------------------------------------------------------------------
+// events
+
+void TXTextControl::focusInEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusInEvent(e);
+    update();
+    emit GotFocus(m_index);
+}
+
+void TXTextControl::focusOutEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusOutEvent(e);
+    update();
+    emit LostFocus(m_index);
+}
+
+void TXTextControl::keyPressEvent(QKeyEvent* e)
+{
+    int vk = vkFromQt(e->key());
+    int sh = shiftState(e->modifiers());
+    emit KeyDown(m_index, &vk, &sh);
+    e->accept();
+    if (vk == 0 && vkFromQt(e->key()) != 0)
+        return;                                  // the handler took the key
+    if (m_programEditing || m_editMode == 2)
+        return;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    auto move = [&](QTextCursor::MoveOperation op) {
+        m_cursor.movePosition(op, mode);
+        Impl::caretMoved(*this);
+    };
+    if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
+    if (e == QKeySequence::Cut) { Clip(ClipCut); return; }
+    if (e == QKeySequence::Paste) { Clip(ClipPaste); return; }
+    if (e == QKeySequence::Undo) { Undo(); return; }
+    if (e == QKeySequence::Redo || (ctrl && e->key() == Qt::Key_Y)) { Redo(); return; }
+    if (e == QKeySequence::SelectAll) {
+        m_cursor.select(QTextCursor::Document);
+        Impl::caretMoved(*this);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Left: move(ctrl ? QTextCursor::WordLeft : QTextCursor::Left); return;
+    case Qt::Key_Right: move(ctrl ? QTextCursor::WordRight : QTextCursor::Right); return;
+    case Qt::Key_Up: move(QTextCursor::Up); return;
+    case Qt::Key_Down: move(QTextCursor::Down); return;
+    case Qt::Key_Home: move(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); return;
+    case Qt::Key_End: move(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); return;
+    case Qt::Key_Insert: case Qt::Key_PageUp: case Qt::Key_PageDown: return;
+    default: break;
+    }
+    if (m_editMode != 0)
+        return;
+    const int s = m_cursor.selectionStart(), end = m_cursor.selectionEnd();
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+        if (s != end) {
+            Impl::replace(*this, s, end, QString(), UndoDeletion);
+            return;
+        }
+        QTextCursor c = m_cursor;
+        const bool back = e->key() == Qt::Key_Backspace;
+        c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                       QTextCursor::KeepAnchor);
+        if (c.hasSelection() && !c.currentTable() == !m_cursor.currentTable())
+            Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Impl::replace(*this, s, end, QStringLiteral("\n"), UndoTyping);
+        return;
+    }
+    QString text = e->text();
+    if (e->key() == Qt::Key_Tab)
+        text = QStringLiteral("\t");
+    if (text.isEmpty() || (!text[0].isPrint() && text != QLatin1String("\t")) || ctrl)
+        return;
+    int e2 = end;
+    if (!m_insertMode && s == end && !m_cursor.atBlockEnd())
+        e2 = s + 1;                              // overwrite
+    Impl::replace(*this, s, e2, text, UndoTyping);
+}
+
+void TXTextControl::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
+        Impl::replace(*this, m_cursor.selectionStart(), m_cursor.selectionEnd(), e->commitString(),
+                      UndoTyping);
+    e->accept();
+}
+
+namespace {
+int edgesAt(const QRectF& r, const QPointF& p, double grip)
+{
+    int edges = 0;
+    if (p.x() <= r.left() + grip) edges |= 1;
+    if (p.y() <= r.top() + grip) edges |= 2;
+    if (p.x() >= r.right() - grip) edges |= 4;
+    if (p.y() >= r.bottom() - grip) edges |= 8;
+    return edges;
+}
+} // namespace
+
+void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
+{
+    if (!hasFocus()) {
+        emit RequestFocus(m_index, 0);
+        setFocus(Qt::MouseFocusReason);
+    }
+    const QPointF lp = e->pos();
+    const double k = Unit * m_zoom / 100.0;
+    emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
+                   int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+    e->accept();
+    const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
+    const double grip = Grip * 100.0 / std::max(1, m_zoom);
+    const int edges = edgesAt(frame, lp, grip);
+    if (e->button() == Qt::LeftButton && edges && m_sizeMode != 0) {
+        d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
+                  : (m_sizeMode & 1) ? Impl::Move : Impl::None;
+        d->resizeEdges = edges;
+        d->dragStart = mapToParent(lp);
+        d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
+        d->geometryChanged = false;
+        if (d->drag != Impl::None)
+            return;
+    }
+    if (m_editMode == 2)
+        return;
+    // a picture placed on the frame
+    for (auto it = d->placed.crbegin(); it != d->placed.crend(); ++it) {
+        QImage img = d->picture(it->file);
+        const QSizeF tw = img.isNull() ? QSizeF(480, 480) : naturalTwips(img);
+        const QRectF r(it->xTwips / Unit, it->yTwips / Unit, tw.width() / Unit * it->scaleX / 100.0,
+                       tw.height() / Unit * it->scaleY / 100.0);
+        if (r.contains(lp)) {
+            m_objectCurrent = it->id;
+            update();
+            return;
+        }
+    }
+    const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+    if (pos < 0)
+        return;
+    if (e->button() == Qt::RightButton && m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
+        && pos <= m_cursor.selectionEnd())
+        return;
+    m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                    : QTextCursor::MoveAnchor);
+    const QTextCharFormat f = imageFormatAt(m_doc, pos);
+    m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
+    if (e->button() == Qt::LeftButton)
+        d->drag = Impl::Select;
+    Impl::caretMoved(*this);
+}
+
+void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
+{
+    const QPointF lp = e->pos();
+    const double k = Unit * m_zoom / 100.0;
+    emit MouseMove(m_index, buttonCode(e->buttons()), shiftState(e->modifiers()),
+                   int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+    if (d->drag == Impl::Select) {
+        const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+        if (pos >= 0 && pos != m_cursor.position()) {
+            m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
+            Impl::caretMoved(*this);
+        }
+    } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
+        const QPointF delta = (mapToParent(lp) - d->dragStart) * Unit;
+        double l = d->startL, t = d->startT, w = d->startW, h = d->startH;
+        if (d->drag == Impl::Move) {
+            l += delta.x();
+            t += delta.y();
+        } else {
+            if (d->resizeEdges & 4) w = std::max(Unit, w + delta.x());
+            if (d->resizeEdges & 8) h = std::max(Unit, h + delta.y());
+        }
+        // whole display units at the current zoom
+        auto snap = [this](double tw) { return toTwips(toDisplay(tw, m_zoom), m_zoom); };
+        setGeometryTwips(snap(l), snap(t), snap(w), snap(h));
+        d->geometryChanged = true;
+    }
+}
+
+void TXTextControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    const auto drag = d->drag;
+    d->drag = Impl::None;
+    if (d->geometryChanged) {
+        d->geometryChanged = false;
+        if (drag == Impl::Move) {
+            emit Moved(m_index);
+        } else if (drag == Impl::Resize) {
+            emit Resized(m_index);
+            emit SizeNotify(m_index);
+        }
+    }
+    e->accept();
+}
+
+void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
+{
+    e->accept();
+    if (m_editMode == 2)
+        return;
+    const QPointF lp = e->pos();
+    if (m_objectCurrent > 0 && placedById(d->placed, m_objectCurrent)) {
+        emit ObjectDblClicked(m_index, m_objectCurrent);
+        return;
+    }
+    const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+    if (pos < 0)
+        return;
+    const QTextCharFormat f = imageFormatAt(m_doc, pos);
+    if (f.isImageFormat() && f.intProperty(PropObject) > 0) {
+        m_objectCurrent = f.intProperty(PropObject);
+        emit ObjectDblClicked(m_index, m_objectCurrent);
+        return;
+    }
+    m_cursor.setPosition(pos);
+    const int field = fieldAtCaret(m_doc, pos);
+    if (field > 0) {
+        Impl::caretMoved(*this);
+        emit FieldDblClicked(m_index, field);
+        return;
+    }
+    m_cursor.select(QTextCursor::WordUnderCursor);
+    Impl::caretMoved(*this);
+}
+
+void TXTextControl::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
+{
+    const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
+    const int edges = m_sizeMode ? edgesAt(frame, e->pos(), Grip * 100.0 / std::max(1, m_zoom)) : 0;
+    if ((edges & 12) == 12 && (m_sizeMode & 2))
+        setCursor(Qt::SizeFDiagCursor);
+    else if ((edges & 4) && (m_sizeMode & 2))
+        setCursor(Qt::SizeHorCursor);
+    else if ((edges & 8) && (m_sizeMode & 2))
+        setCursor(Qt::SizeVerCursor);
+    else if (edges && (m_sizeMode & 1))
+        setCursor(Qt::SizeAllCursor);
+    else
+        setCursor(m_editMode == 2 ? Qt::ArrowCursor : Qt::IBeamCursor);
+}
