@@ -1,0 +1,220 @@
+// The barcode fonts draw the coded texts as symbols that read back: Data
+// Matrix through the dmtxread decoder, Code 128 by its bar widths.
+
+#include "edition/ModCodeBarre.h"
+#include "platform/Cp1252.h"
+#include "platform/barcode/BarcodeFonts.h"
+#include "platform/barcode/Code128Encoder.h"
+#include "platform/barcode/DataMatrixEncoder.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/barcode/BarcodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+using barcode::Code128Encoder;
+using barcode::DataMatrixEncoder;
+
+namespace {
+
+QFont police(const char* famille, int pixels)
+{
+    EXPECT_TRUE(barcode::registerBarcodeFonts());
+    QFont f(QString::fromLatin1(famille));
+    f.setPixelSize(pixels);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// Draws the text line by line as a text layout places it.
+QImage dessiner(const QString& texte, const QFont& f, int marge)
+{
+    const QFontMetricsF fm(f);
+    const QStringList lignes = texte.split(QStringLiteral("\r\n"));
+    qreal largeur = 0;
+    for (const QString& l : lignes)
+        largeur = std::max(largeur, fm.horizontalAdvance(l));
+    QImage img(int(std::ceil(largeur)) + 2 * marge, int(std::ceil(lignes.size() * fm.lineSpacing())) + 2 * marge,
+               QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    for (int i = 0; i < lignes.size(); ++i)
+        p.drawText(QPointF(marge, marge + i * fm.lineSpacing() + fm.ascent()), lignes.at(i));
+    return img;
+}
+
+// Decodes a Data Matrix image with dmtxread; sets *present false when the
+// decoder is not installed.
+QString dmtxread(const QImage& img, bool* present)
+{
+    const QString prog = QStandardPaths::findExecutable(QStringLiteral("dmtxread"));
+    *present = !prog.isEmpty();
+    if (prog.isEmpty())
+        return {};
+    QTemporaryDir dir(testsupport::tempRoot() + QStringLiteral("/dmtx-XXXXXX"));
+    const QString chemin = dir.filePath(QStringLiteral("symbole.png"));
+    EXPECT_TRUE(img.save(chemin));
+    QProcess proc;
+    proc.start(prog, {QStringLiteral("-m"), QStringLiteral("20000"), QStringLiteral("-N"), QStringLiteral("1"), chemin});
+    EXPECT_TRUE(proc.waitForFinished(60000));
+    return cp1252::decode(proc.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(BarcodeFonts, RegisteredWithMetricsOfTheirModules)
+{
+    ASSERT_TRUE(barcode::registerBarcodeFonts());
+    ASSERT_TRUE(barcode::registerBarcodeFonts()); // twice is harmless
+    const QStringList familles = QFontDatabase::families();
+    EXPECT_TRUE(familles.contains(QString::fromLatin1(barcode::PoliceCode128)));
+    EXPECT_TRUE(familles.contains(QString::fromLatin1(barcode::PoliceDataMatrix)));
+
+    // Data Matrix: one character is one module wide, a line four modules tall.
+    const QFontMetricsF dm(police(barcode::PoliceDataMatrix, 40));
+    EXPECT_DOUBLE_EQ(dm.horizontalAdvance(QStringLiteral("A")), 10.0);
+    EXPECT_DOUBLE_EQ(dm.lineSpacing(), 40.0);
+    // Code 128: 11 modules a value, start and stop with their quiet zones.
+    const QFontMetricsF c(police(barcode::PoliceCode128, 32));
+    EXPECT_DOUBLE_EQ(c.horizontalAdvance(QStringLiteral("A")), 22.0);
+    EXPECT_DOUBLE_EQ(c.horizontalAdvance(QString(QChar(182))), 42.0);
+    EXPECT_DOUBLE_EQ(c.horizontalAdvance(QString(QChar(196))), 46.0);
+}
+
+TEST(DataMatrix, SymbolSizesAndTextShape)
+{
+    struct Cas { const char* nom; QString texte; int cote; };
+    const Cas cas[] = {
+        {"one letter", "A", 10},
+        {"digits pack two by two", "12345678", 12},
+        {"a word", "Brivalin", 14},
+        {"long value", QString("Commande 2026/").repeated(36), 80},
+        {"long digits", QString("0123456789").repeated(100), 88},
+    };
+    for (const Cas& c : cas) {
+        const auto m = DataMatrixEncoder::modules(c.texte);
+        ASSERT_EQ(int(m.size()), c.cote) << c.nom;
+        ASSERT_EQ(int(m.front().size()), c.cote) << c.nom;
+        // The finder: left column and bottom row dark, top row alternating.
+        for (int i = 0; i < c.cote; ++i) {
+            EXPECT_TRUE(m[i][0]) << c.nom;
+            EXPECT_TRUE(m[c.cote - 1][i]) << c.nom;
+            EXPECT_EQ(m[0][i], i % 2 == 0) << c.nom;
+        }
+        const QString texte = fa_App_Coder_DataMatrix(c.texte);
+        const QStringList lignes = texte.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lignes.size(), (c.cote + 2 + 3) / 4) << c.nom;
+        for (const QString& l : lignes) {
+            EXPECT_EQ(l.size(), c.cote + 2) << c.nom;
+            EXPECT_EQ(l.front(), QChar('A')) << c.nom; // quiet zone
+            EXPECT_EQ(l.back(), QChar('A')) << c.nom;
+        }
+    }
+}
+
+TEST(DataMatrix, CodingContract)
+{
+    struct Cas { const char* nom; QString texte; };
+    const Cas cas[] = {
+        {"empty value", ""},
+        {"too long for the largest symbol", QString(1600, QChar('x'))},
+        {"character outside the code page", QStringLiteral("\u03a9")},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(DataMatrixEncoder().encode(c.texte), QString()) << c.nom;
+        EXPECT_EQ(fa_App_Coder_DataMatrix(c.texte), c.texte) << c.nom;
+    }
+}
+
+TEST(DataMatrix, RenderedSymbolDecodesBack)
+{
+    const QString textes[] = {
+        QStringLiteral("A"),
+        QStringLiteral("Brivalin"),
+        QStringLiteral("Édition à 12 € — n° 7"),
+        QString("Commande 2026/").repeated(36),
+        QString("0123456789").repeated(100),
+    };
+    for (const QString& t : textes) {
+        const QString code = fa_App_Coder_DataMatrix(t);
+        ASSERT_NE(code, t);
+        // Whole and fractional module widths (4 and 4.5 pixels).
+        for (int pixels : {16, 18}) {
+            bool present = true;
+            const QString lu = dmtxread(dessiner(code, police(barcode::PoliceDataMatrix, pixels), 0), &present);
+            if (!present)
+                GTEST_SKIP() << "dmtxread is not installed";
+            EXPECT_EQ(lu, t) << pixels;
+        }
+    }
+}
+
+TEST(DataMatrix, RenderedThroughATextDocument)
+{
+    const QString t = QStringLiteral("Facture 2026-0042 / Client 123");
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(police(barcode::PoliceDataMatrix, 24));
+    doc.setPlainText(fa_App_Coder_DataMatrix(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QImage img(doc.size().toSize() + QSize(12, 12), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.translate(6, 6);
+        doc.drawContents(&p);
+    }
+    bool present = true;
+    const QString lu = dmtxread(img, &present);
+    if (!present)
+        GTEST_SKIP() << "dmtxread is not installed";
+    EXPECT_EQ(lu, t);
+}
+
+TEST(Code128Fonts, RenderedBarsMatchThePatternTable)
+{
+    struct Cas { const char* nom; QString texte; QString code; };
+    const Cas cas[] = {
+        {"auto, letters and a digit run", "AB123456", fa_App_Coder_code128auto("AB123456")},
+        {"auto, shift and accent", QStringLiteral("a\tb é"), fa_App_Coder_code128auto(QStringLiteral("a\tb é"))},
+        {"set B with spaces", "Brivalin 2026 ~", fa_App_Coder_code128B("Brivalin 2026 ~")},
+        {"set B, check character 197..205", "}", fa_App_Coder_code128B("}")},
+    };
+    const int module = 3;
+    const QFont f = police(barcode::PoliceCode128, 16 * module);
+    for (const Cas& c : cas) {
+        const QImage img = dessiner(c.code, f, 0);
+        int avant = 0, apres = 0;
+        const QList<int> w = bctest::largeurs(img, img.height() / 2, module, &avant, &apres);
+        ASSERT_FALSE(w.isEmpty()) << c.nom;
+        EXPECT_GE(avant, 10 * module) << c.nom; // quiet zones drawn by the font
+        EXPECT_GE(apres, 10 * module) << c.nom;
+        ASSERT_EQ((w.size() - 7) % 6, 0) << c.nom;
+        QList<int> valeurs;
+        for (int k = 0; k < w.size(); k += 6) {
+            QByteArray motif;
+            for (int j = k; j < std::min<int>(k + (k + 7 == w.size() ? 7 : 6), w.size()); ++j)
+                motif.append(char('0' + w.at(j)));
+            int v = -1;
+            for (int x = 0; x <= 106; ++x)
+                if (motif == Code128Encoder::pattern(x))
+                    v = x;
+            ASSERT_GE(v, 0) << c.nom << " motif " << motif.constData();
+            valeurs.append(v);
+            if (motif.size() == 7)
+                break;
+        }
+        EXPECT_EQ(bctest::lire(valeurs), c.texte) << c.nom;
+    }
+}
