@@ -92,6 +92,8 @@ void fa_App_Ouvrir_journal(const QString& name)
         fa_App_Fermer_journal();
 
     const QString folder = fm_Dossier();
+    if (folder.isEmpty())
+        throw AppError(76, QStringLiteral("Chemin d'accès introuvable : ") + g_Racine_Journaux);
     const QString path = folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log");
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
         fm_Refuser_nom(QStringLiteral("Journal"), name);

@@ -1,0 +1,74 @@
+#include "shell/ModComOutils2.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the program without a display, with its own home and settings.
+struct Lancement {
+    int code = -1;
+    QString home;
+};
+
+Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../brivalin";
+    Lancement l;
+    if (!QFileInfo(program).isExecutable())
+        return l;
+    if (!racineJournaux.isEmpty()) {
+        QSettings s(home.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+        s.setValue("Configuration/Racine_Journaux", racineJournaux);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    if (!p.waitForFinished(60000))
+        return l;
+    l.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return l;
+}
+
+QString lire(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
+{
+    if (!QFileInfo(QCoreApplication::applicationDirPath() + "/../brivalin").isExecutable())
+        GTEST_SKIP() << "program not built";
+    struct Case { const char* name; QString folder; QString expectedLog; };
+    QTemporaryDir a, b;
+    const Case cases[] = {
+        {"default folder", QString(), a.path() + "/Documents/Brivalin.log"},
+        {"configured folder", b.path() + "/logs/x", b.path() + "/logs/x/Brivalin.log"},
+    };
+    const QTemporaryDir* homes[] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        const Lancement l = lancer(*homes[i], cases[i].folder);
+        EXPECT_EQ(l.code, 0) << cases[i].name;
+        const QString log = lire(cases[i].expectedLog);
+        EXPECT_TRUE(log.startsWith("KORVAN SOFTWARE, le ")) << cases[i].name;
+        EXPECT_TRUE(log.contains("] Démarrage de Brivalin Version 1.8.8\r\n")) << cases[i].name;
+        EXPECT_TRUE(log.endsWith("] ***** Fin du journal *****\r\n")) << cases[i].name;
+    }
+}
