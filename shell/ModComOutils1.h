@@ -119,7 +119,7 @@ QString fc_Extraire_chemin(const QString& path, int16_t part);
 // Creates every missing folder that contains the given file path.
 // AppError 75 when a folder cannot be created.
 void fc_Creer_dossiers(const QString& filePath);
-// Part 5 of the path followed by the text (which carries its own dot).
+// The path without its extension, followed by the text (which carries its own dot).
 QString fc_Changer_extension(const QString& path, const QString& extension);
 
 // A keyed list of texts in insertion order; keys compare regardless of case
