@@ -213,8 +213,7 @@ bool mayWriteMachineWide()
 {
     if (s_testMachine)
         return s_testMachine();
-    if (::geteuid() == 0)
-        return true;
+    // access() already grants root every folder it may write.
     Adresse a{kOrganisation, QStringLiteral("Brivalin"), QStringLiteral("Configuration"), QStringLiteral("x")};
     return fm_Inscriptible(fm_Fichier_machine(a));
 }

@@ -120,13 +120,16 @@ double fromDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const QTime t = dt.time();
-    return fromDate(dt.date()) + (t.msecsSinceStartOfDay() / 1000) / 86400.0;
+    // Before the origin the time of day still counts away from zero
+    // (-1.25 is 29 December 1899 at 06:00).
+    const double days = fromDate(dt.date());
+    const double frac = (dt.time().msecsSinceStartOfDay() / 1000) / 86400.0;
+    return days < 0 ? days - frac : days + frac;
 }
 
 QDate toDate(double value)
 {
-    return kDateOrigine.addDays((long long)std::floor(value));
+    return kDateOrigine.addDays((long long)std::trunc(value));
 }
 
 QDateTime toDateTime(double value)

@@ -103,6 +103,10 @@ TEST(Dates, ConversionsWithQtValuesRoundTrip)
     const double v = appdate::fromDateTime(dt);
     EXPECT_EQ(appdate::toDateTime(v), dt);
     EXPECT_EQ(appdate::toDate(45487.75), QDate(2024, 7, 14));
+    const QDateTime before(QDate(1899, 12, 29), QTime(6, 0));
+    EXPECT_DOUBLE_EQ(appdate::fromDateTime(before), -1.25);
+    EXPECT_EQ(appdate::toDateTime(-1.25), before);
+    EXPECT_EQ(appdate::toDate(-1.25), before.date());
     EXPECT_EQ(appdate::fromDate(QDate()), 0.0);
 }
 
