@@ -16,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,7 +37,19 @@ QFont police(const char* famille, int pixels)
     return f;
 }
 
-// Draws the text line by line as a text layout places it.
+// Draws the lines of a font text on a painter, each line where a text
+// layout puts it.
+void poser(QPainter& p, const QString& texte, const QFont& f, QPointF origine)
+{
+    const QFontMetricsF fm(f, p.device());
+    p.setFont(f);
+    p.setPen(Qt::black);
+    const QStringList lignes = texte.split(QStringLiteral("\r\n"));
+    for (int i = 0; i < lignes.size(); ++i)
+        p.drawText(origine + QPointF(0, i * fm.lineSpacing() + fm.ascent()), lignes.at(i));
+}
+
+// The font text drawn alone on a white image.
 QImage dessiner(const QString& texte, const QFont& f, int marge)
 {
     const QFontMetricsF fm(f);
@@ -48,10 +61,7 @@ QImage dessiner(const QString& texte, const QFont& f, int marge)
                QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    for (int i = 0; i < lignes.size(); ++i)
-        p.drawText(QPointF(marge, marge + i * fm.lineSpacing() + fm.ascent()), lignes.at(i));
+    poser(p, texte, f, QPointF(marge, marge));
     return img;
 }
 
@@ -200,21 +210,44 @@ TEST(Code128Fonts, RenderedBarsMatchThePatternTable)
         ASSERT_FALSE(w.isEmpty()) << c.nom;
         EXPECT_GE(avant, 10 * module) << c.nom; // quiet zones drawn by the font
         EXPECT_GE(apres, 10 * module) << c.nom;
-        ASSERT_EQ((w.size() - 7) % 6, 0) << c.nom;
-        QList<int> valeurs;
-        for (int k = 0; k < w.size(); k += 6) {
-            QByteArray motif;
-            for (int j = k; j < std::min<int>(k + (k + 7 == w.size() ? 7 : 6), w.size()); ++j)
-                motif.append(char('0' + w.at(j)));
-            int v = -1;
-            for (int x = 0; x <= 106; ++x)
-                if (motif == Code128Encoder::pattern(x))
-                    v = x;
-            ASSERT_GE(v, 0) << c.nom << " motif " << motif.constData();
-            valeurs.append(v);
-            if (motif.size() == 7)
-                break;
-        }
+        const QList<int> valeurs = bctest::valeursDesBarres(w);
         EXPECT_EQ(bctest::lire(valeurs), c.texte) << c.nom;
     }
+}
+
+TEST(BarcodeFonts, PrintedToPdfTheSymbolsReadBack)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("dmtxread")).isEmpty())
+        GTEST_SKIP() << "pdftoppm or dmtxread is not installed";
+    QTemporaryDir dir(testsupport::tempRoot() + QStringLiteral("/pdf-XXXXXX"));
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    const QString matrice = QStringLiteral("Édition n° 2026-0042");
+    const QString ligne = QStringLiteral("REF-12345678-B");
+    {
+        // 300 dots per inch: the Data Matrix module is 6 dots (0.5 mm), the
+        // Code 128 module 3 dots (0.25 mm).
+        QPdfWriter w(pdf);
+        w.setResolution(300);
+        w.setPageSize(QPageSize(QPageSize::A5));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&w);
+        poser(p, fa_App_Coder_DataMatrix(matrice), police(barcode::PoliceDataMatrix, 24), QPointF(60, 60));
+        poser(p, fa_App_Coder_code128auto(ligne), police(barcode::PoliceCode128, 48), QPointF(0, 600));
+    }
+    QProcess proc;
+    proc.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                          QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    QImage page(dir.filePath(QStringLiteral("page.png")));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+
+    bool present = true;
+    EXPECT_EQ(dmtxread(page.copy(0, 0, page.width(), 500), &present), matrice);
+
+    const QImage bande = page.copy(0, 600, page.width(), 48);
+    const QList<int> w = bctest::largeurs(bande, 24, 3);
+    const QList<int> valeurs = bctest::valeursDesBarres(w);
+    EXPECT_EQ(bctest::lire(valeurs), ligne);
 }

@@ -3,6 +3,7 @@
 // reader for rendered Code 128 symbols and a renderer of font text.
 
 #include "platform/Cp1252.h"
+#include "platform/barcode/Code128Encoder.h"
 
 #include <QImage>
 #include <QList>
@@ -95,6 +96,29 @@ inline QList<int> largeurs(const QImage& p_Image, int p_Rang, double p_Module, i
         runs.append(r);
     }
     return runs;
+}
+
+// Symbol values of bar widths read by largeurs(), through the pattern table
+// (-1 for a group of widths that is no pattern).
+inline QList<int> valeursDesBarres(const QList<int>& p_Largeurs)
+{
+    QList<int> valeurs;
+    if (p_Largeurs.size() < 7 || (p_Largeurs.size() - 7) % 6 != 0)
+        return valeurs;
+    for (int k = 0; k < p_Largeurs.size(); k += 6) {
+        const int n = k + 7 == p_Largeurs.size() ? 7 : 6;
+        QByteArray motif;
+        for (int j = k; j < k + n; ++j)
+            motif.append(char('0' + p_Largeurs.at(j)));
+        int v = -1;
+        for (int x = 0; x <= 106; ++x)
+            if (motif == barcode::Code128Encoder::pattern(x))
+                v = x;
+        valeurs.append(v);
+        if (n == 7)
+            break;
+    }
+    return valeurs;
 }
 
 } // namespace bctest
