@@ -33,7 +33,6 @@ QFont police(const char* famille, int pixels)
     QFont f(QString::fromLatin1(famille));
     f.setPixelSize(pixels);
     f.setStyleStrategy(QFont::NoFontMerging);
-    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
