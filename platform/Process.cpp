@@ -32,7 +32,6 @@ Result run(const QString& commandLine, bool wait)
     proc.setProgram(program);
     proc.setArguments(args);
     proc.setProcessChannelMode(QProcess::ForwardedChannels);
-    proc.setInputChannelMode(QProcess::ForwardedInputChannel);
     QEventLoop loop;
     QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&proc, &QProcess::errorOccurred, &loop, [&loop, &proc](QProcess::ProcessError) {
@@ -40,6 +39,7 @@ Result run(const QString& commandLine, bool wait)
     });
     proc.start();
     if (!proc.waitForStarted(-1)) return notFound();
+    proc.closeWriteChannel();   // the program reads an empty input, never waits on ours
     r.started = true;
     // Events keep running while the program works: the caller's state may
     // have changed when this returns.

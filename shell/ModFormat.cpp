@@ -340,7 +340,11 @@ QString formatSection(double v, const QString& section, const QLocale& loc)
         case NumTok::Lit: out += t.text; break;
         case NumTok::Percent: out += u'%'; break;
         case NumTok::Comma: break;
-        case NumTok::Point: out += loc.decimalPoint(); break;
+        case NumTok::Point:
+            // A pattern without integer placeholders still shows the integer digits.
+            if (firstIntDigit < 0) out += intDigits;
+            out += loc.decimalPoint();
+            break;
         case NumTok::Digit: out += i < intEnd ? intOut[size_t(i)] : fracOut[size_t(i)]; break;
         case NumTok::Exp: {
             out += t.text[0];
@@ -801,7 +805,9 @@ QString FormatNumber(double value, const QString& pattern, const Options& opt)
     case Named::OnOff: return yesNo(value, l, "Actif", "Inactif", "On", "Off");
     default: return FormatDate(value, pattern, opt);
     }
-    if (KindOf(pattern) == PatternKind::Date) return FormatDate(value, pattern, opt);
+    const PatternKind kind = KindOf(pattern);
+    if (kind == PatternKind::Date) return FormatDate(value, pattern, opt);
+    if (kind == PatternKind::Text) return formatText(Str(value, l), pattern);
     if (!std::isfinite(value)) overflow();
 
     const QStringList sections = splitSections(pattern);
@@ -830,6 +836,10 @@ QString FormatDate(double date, const QString& pattern, const Options& opt)
     case Named::ShortTime: return FormatDate(date, QStringLiteral("hh:nn"), opt);
     default: return FormatNumber(date, pattern, opt);
     }
+
+    const PatternKind kind = KindOf(pattern);
+    if (kind == PatternKind::Number) return FormatNumber(date, pattern, opt);
+    if (kind == PatternKind::Text) return formatText(generalDate(date, l), pattern);
 
     const QString section = splitSections(pattern).value(0);
     const DateParts p = SplitDate(date);

@@ -116,6 +116,10 @@ TEST(ModFormatNumber, PatternsInAPointLocale)
         {1234.567, "Standard", "1,234.57"},
         {0.5, "Percent", "50.00%"},
         {1, "Yes/No", "Yes"},
+        {12.5, ".00", "12.50"},
+        {0.5, ".00", ".50"},
+        {123, "@@@@@", "  123"},
+        {-5, "\"0\"", "-0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatNumber(c.v, QString::fromUtf8(c.pattern), en()), QString::fromUtf8(c.expected))
@@ -171,6 +175,7 @@ TEST(ModFormatDate, Patterns)
         EXPECT_EQ(FormatDate(d, QString::fromUtf8(c.pattern), fr()), QString::fromUtf8(c.expected)) << c.pattern;
     EXPECT_EQ(FormatDate(DateSerial(2008, 12, 31), "", fr()), "31/12/2008");
     EXPECT_EQ(FormatDate(0.5, "", fr()), "12:00:00");
+    EXPECT_EQ(FormatDate(39813.5, "0.00", en()), "39813.50");
     EXPECT_EQ(FormatDate(-1.25, "yyyy-mm-dd hh:nn", fr()), "1899-12-29 06:00");
     // A time that rounds up to midnight moves to the next day.
     EXPECT_EQ(FormatDate(0.999999999, "yyyy-mm-dd hh:nn:ss", fr()), "1899-12-31 00:00:00");

@@ -35,6 +35,7 @@ TEST(RunCommand, WaitsForTheProgramWhileEventsRun)
     testsupport::MsgBoxRecorder boxes;
     fc_Executer_commande("sleep 0.4", 1, true, 0.0f);
     EXPECT_TRUE(timerRan);
+    fc_Executer_commande("cat", 1, true, 0.0f);   // a program reading its input is not left waiting
 
     // Quoted words stay one argument; shell characters are plain text.
     fc_Executer_commande("touch \"" + tmp.path() + "/avec blanc\" " + tmp.path() + "/a;touch", 1, true, 0.3f);
