@@ -4,6 +4,7 @@ QString g_Racine_Documents;
 QString g_Racine_Catalogues;
 QString g_Racine_Editions;
 QString g_Racine_Journaux;
+QStringList g_Lecteurs_locaux;
 int16_t g_DefPoste = 100;
 int16_t g_MainMini = 0;
 int16_t g_FermetureAuto = 0;

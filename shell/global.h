@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@ extern QString g_Racine_Documents;   // models folder
 extern QString g_Racine_Catalogues;  // catalogues folder
 extern QString g_Racine_Editions;    // editions folder
 extern QString g_Racine_Journaux;    // log folder
+extern QStringList g_Lecteurs_locaux; // mount points of the local file systems (fc_RechercherLecteurs)
 extern int16_t g_DefPoste;           // station role: 100 design, 20 print server, other print station
 extern int16_t g_MainMini;           // flag
 extern int16_t g_FermetureAuto;      // flag
