@@ -1,0 +1,317 @@
+#include "rules/ClaCond.h"
+
+#include "document/ClaDoc.h"
+#include "platform/AppError.h"
+#include "platform/DataFile.h"
+#include "shell/ModApplication.h"
+#include "shell/ModComOutils1.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <span>
+
+namespace {
+
+// "ressemble à" respecting case: "?" one character, "*" any run, "#" one
+// digit, "[...]" one of a list (ranges a-z), "[!...]" one not in it.
+// An unclosed "[" is an invalid pattern (error 93).
+bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
+{
+    while (pi < p.size()) {
+        const QChar pc = p[pi];
+        if (pc == QLatin1Char('*')) {
+            while (pi < p.size() && p[pi] == QLatin1Char('*'))
+                ++pi;
+            if (pi == p.size())
+                return true;
+            for (qsizetype k = ti; k <= t.size(); ++k)
+                if (likeAt(t, k, p, pi))
+                    return true;
+            return false;
+        }
+        if (pc == QLatin1Char('[')) {
+            const qsizetype close = p.indexOf(QLatin1Char(']'), pi + 1);
+            if (close < 0)
+                throw AppError(93, QStringLiteral("Modèle de chaîne incorrect"));
+            if (ti >= t.size())
+                return false;
+            qsizetype k = pi + 1;
+            bool negate = false;
+            if (k < close && p[k] == QLatin1Char('!')) {
+                negate = true;
+                ++k;
+            }
+            bool found = false;
+            while (k < close) {
+                QChar lo = p[k], hi = p[k];
+                if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
+                    hi = p[k + 2];
+                    k += 3;
+                } else {
+                    ++k;
+                }
+                if (t[ti] >= lo && t[ti] <= hi)
+                    found = true;
+            }
+            if (found == negate)
+                return false;
+            ++ti;
+            pi = close + 1;
+            continue;
+        }
+        if (ti >= t.size())
+            return false;
+        if (pc == QLatin1Char('?')) {
+            // any one character
+        } else if (pc == QLatin1Char('#')) {
+            if (!t[ti].isDigit())
+                return false;
+        } else if (pc != t[ti]) {
+            return false;
+        }
+        ++ti;
+        ++pi;
+    }
+    return ti == t.size();
+}
+
+bool like(const QString& text, const QString& pattern, bool caseSensitive)
+{
+    if (!caseSensitive)
+        return fc_Ressemble(text, pattern);
+    return likeAt(text, 0, pattern, 0);
+}
+
+template <class T>
+bool compareBy(int16_t ope, const T& a, const T& b, bool* handled)
+{
+    *handled = true;
+    switch (ope) {
+    case OperateurCond::Egal: return a == b;
+    case OperateurCond::Different: return a != b;
+    case OperateurCond::Inferieur: return a < b;
+    case OperateurCond::InferieurEgal: return a <= b;
+    case OperateurCond::Superieur: return a > b;
+    case OperateurCond::SuperieurEgal: return a >= b;
+    default: *handled = false; return false;
+    }
+}
+
+// Without regard to case, by the system locale's collation.
+int collate(const QString& a, const QString& b)
+{
+    thread_local QCollator collator(QLocale::system());
+    return collator.compare(a.toCaseFolded(), b.toCaseFolded());
+}
+
+QString ltrim(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == QLatin1Char(' '))
+        ++i;
+    return i ? s.mid(i) : s;
+}
+
+} // namespace
+
+void ClaCond::Fill(int16_t ExpNum, const QString& vdata)
+{
+    if (ExpNum == 1)
+        m_Value1 = ltrim(vdata);
+    else if (ExpNum == 2)
+        m_Value2 = ltrim(vdata);
+}
+
+void ClaCond::Clear(int16_t ExpNum)
+{
+    if (ExpNum == 1)
+        m_Value1.clear();
+    else if (ExpNum == 2)
+        m_Value2.clear();
+    else
+        return;
+    m_Result = -1;
+}
+
+void ClaCond::CarbonCopy(const ClaCond* p_CondSource)
+{
+    if (!p_CondSource)
+        return;
+    if (!IsRow1())
+        m_Value1 = p_CondSource->m_Value1;
+    if (!IsRow2())
+        m_Value2 = p_CondSource->m_Value2;
+}
+
+bool ClaCond::compareText(bool caseSensitive) const
+{
+    if (m_Ope == OperateurCond::Ressemble)
+        return like(m_Value1, m_Value2, caseSensitive);
+    const int c = caseSensitive ? QString::compare(m_Value1, m_Value2, Qt::CaseSensitive)
+                                : collate(m_Value1, m_Value2);
+    bool handled = false;
+    return compareBy(m_Ope, c, 0, &handled);
+}
+
+void ClaCond::Evaluate()
+{
+    if (TypeExp2() == 0)
+        m_Value2 = m_Exp2;
+    bool holds = false;
+    bool handled = false;
+    if (m_DataType == QLatin1String("N")) {
+        if (m_Ope == OperateurCond::Ressemble)
+            holds = like(m_Value1, m_Value2, true);
+        else
+            holds = compareBy(m_Ope, fc_Val_decimal(m_Value1), fc_Val_decimal(m_Value2), &handled);
+    } else if (m_DataType == QLatin1String("D")) {
+        if (m_Ope == OperateurCond::Ressemble)
+            holds = like(m_Value1, m_Value2, true);
+        else
+            holds = compareBy(m_Ope, fa_App_String2Date(m_Value1.left(10)), fa_App_String2Date(m_Value2.left(10)),
+                              &handled);
+    } else if (m_DataType == QLatin1String("B")) {
+        const bool a = fa_App_Booleen_vrai(m_Value1), b = fa_App_Booleen_vrai(m_Value2);
+        holds = m_Ope == OperateurCond::Egal ? a == b : a != b;
+    } else {
+        holds = compareText(BinCompare());
+    }
+    m_Result = holds ? 1 : 0;
+}
+
+QString ClaCond::OptionsText()
+{
+    QString text;
+    fc_Tableau2Chaine(text, std::span<int16_t>(m_Options));
+    return text;
+}
+
+void ClaCond::setOptionsText(const QString& text)
+{
+    fc_Chaine2Tableau(text, std::span<int16_t>(m_Options));
+}
+
+// ---------------------------------------------------------------- records
+
+void ClaCond::WriteFile()
+{
+    ClaDoc* doc = m_DocParent;
+    if (!doc)
+        return;
+    try {
+        const QString options = OptionsText();
+        DataFileWriter& out = datafile::output(doc->FileNumber);
+        doc->FileEnreg += 1;
+        out.str(QStringLiteral("Cond"))
+            .str(m_Key)
+            .str(fc_Coder_guillemets(m_Title))
+            .str(m_Exp1)
+            .str(fc_Coder_guillemets(m_Exp2))
+            .num(m_Ope)
+            .str(m_DataType)
+            .str(m_Sets[0].NextKey)
+            .str(m_Sets[1].NextKey)
+            .str(options)
+            .endRecord();
+        doc->FileEnreg += 1;
+        out.str(QStringLiteral("Act"));
+        for (const JeuActions& s : m_Sets) {
+            out.str(fc_Coder_guillemets(s.Reserved))
+                .str(fc_Coder_guillemets(s.TextBefore))
+                .str(fc_Coder_guillemets(s.TextAfter))
+                .dbl(s.Quantity)
+                .num(s.BackColor)
+                .num(s.ForeColor)
+                .str(s.FontName)
+                .num(s.FontSize)
+                .num(s.FontBold)
+                .num(s.FontItalic)
+                .num(s.FontStrikeThru)
+                .num(s.FontUnderLine)
+                .num(s.PositionX)
+                .num(s.PositionY);
+        }
+        out.endRecord();
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileDescription = apperr::describe(e);
+    }
+}
+
+// layout: 1 (versions 1 to 4), 5 (5 to 8), 9 (9 and later).
+void ClaCond::readPair(int layout)
+{
+    ClaDoc* doc = m_DocParent;
+    if (!doc)
+        throw AppError(datafile::ErrBadFileNumber, datafile::describeError(datafile::ErrBadFileNumber));
+    try {
+        DataFileReader& in = datafile::input(doc->FileNumber);
+        doc->FileEnreg += 1;
+        QString word = in.readString();
+        m_Key = in.readString();
+        m_Title = in.readString();
+        m_Exp1 = in.readString();
+        m_Exp2 = in.readString();
+        m_Ope = in.readInt16();
+        m_DataType = in.readString();
+        m_Sets[0].NextKey = in.readString();
+        m_Sets[1].NextKey = in.readString();
+        m_OptionsRead = in.readString();
+        if (word != QLatin1String("Cond"))
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+                                                  + QStringLiteral("' au lieu de 'Cond'"));
+        doc->FileEnreg += 1;
+        word = in.readString();
+        for (JeuActions& s : m_Sets) {
+            if (layout >= 5)
+                s.Reserved = in.readString();
+            s.TextBefore = in.readString();
+            s.TextAfter = in.readString();
+            if (layout >= 5)
+                s.Quantity = in.readDouble();
+            s.BackColor = in.readInt32();
+            s.ForeColor = in.readInt32();
+            s.FontName = in.readString();
+            s.FontSize = in.readInt32();
+            s.FontBold = in.readInt16();
+            s.FontItalic = in.readInt16();
+            s.FontStrikeThru = in.readInt16();
+            s.FontUnderLine = in.readInt16();
+            if (layout >= 9) {
+                s.PositionX = in.readInt32();
+                s.PositionY = in.readInt32();
+            }
+        }
+        if (word != QLatin1String("Act"))
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+                                                  + QStringLiteral("' au lieu de 'Act'"));
+        fc_Decoder_guillemets(m_Title);
+        fc_Decoder_guillemets(m_Exp2);
+        for (JeuActions& s : m_Sets) {
+            fc_Decoder_guillemets(s.TextBefore);
+            fc_Decoder_guillemets(s.TextAfter);
+            if (layout >= 5)
+                fc_Decoder_guillemets(s.Reserved);
+        }
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;
+        doc->FileDescription = apperr::describe(e);
+    }
+}
+
+void ClaCond::ReadFile_v1() { readPair(1); }
+void ClaCond::ReadFile_v5() { readPair(5); }
+void ClaCond::ReadFile_v9() { readPair(9); }
+
+void ClaCond::ReadFile()
+{
+    const int32_t version = m_DocParent ? m_DocParent->version() : 9;
+    if (version <= 4)
+        ReadFile_v1();
+    else if (version <= 8)
+        ReadFile_v5();
+    else
+        ReadFile_v9();
+    setOptionsText(m_OptionsRead);
+}

@@ -1,0 +1,352 @@
+#include "rules/ClaExpr.h"
+
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "document/ColChamps.h"
+#include "platform/AppError.h"
+#include "platform/Cp1252.h"
+#include "platform/DataFile.h"
+#include "shell/ModComOutils1.h"
+#include "shell/ModFormat.h"
+
+#include <cmath>
+
+namespace {
+
+AppError invalidArgument()
+{
+    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+}
+
+QString placeholder(int i)
+{
+    return QLatin1Char('%') + QString::number(i);
+}
+
+// The parameter fields' records go through the field collection's own
+// record routines.
+template <class Fields>
+void writeFields(Fields& champs)
+{
+    if constexpr (requires { champs.WriteFile(); })
+        champs.WriteFile();
+    else
+        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+}
+
+template <class Fields>
+void readField(Fields& champs)
+{
+    if constexpr (requires { champs.ReadFile(); })
+        champs.ReadFile();
+    else
+        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+}
+
+// The number that a numeric parameter's text holds, "." as decimal mark.
+double numberOf(const QString& value)
+{
+    return fc_Val_decimal(value);
+}
+
+} // namespace
+
+ClaExpr::ClaExpr() : m_Champs(std::make_unique<ColChamps>())
+{
+    m_Champs->SetExprParent(this);
+}
+
+ClaExpr::~ClaExpr() = default;
+
+void ClaExpr::SetCadreParent(ClaCadre* p)
+{
+    if (!m_CadreParent)
+        m_CadreParent = p;
+    m_Champs->SetCadreParent(p);
+}
+
+void ClaExpr::SetDocParent(ClaDoc* p)
+{
+    if (!m_DocParent)
+        m_DocParent = p;
+    m_Champs->SetDocParent(p);
+}
+
+void ClaExpr::Clone(const ClaExpr* p_ExprSource)
+{
+    if (!p_ExprSource)
+        return;
+    for (const auto& champ : p_ExprSource->Champs())
+        m_Champs->Clone(champ->Key(), champ.get());
+}
+
+void ClaExpr::CarbonCopy(const ClaExpr* p_ExprSource)
+{
+    if (!p_ExprSource)
+        return;
+    for (const auto& champ : *m_Champs) {
+        try {
+            ClaChamp* source = p_ExprSource->Champs().Item(champ->Key());
+            if (source)
+                champ->CarbonCopy(source);
+        } catch (...) {
+            // a parameter the source lacks, or differs from: the next one follows
+        }
+    }
+}
+
+void ClaExpr::Clear()
+{
+    m_Champs->Clear();
+    m_ObjectIndex = 0;
+}
+
+void ClaExpr::ClearRow()
+{
+    m_Champs->ClearRow();
+}
+
+void ClaExpr::Fill(const QString& p_Code, const QString& p_Valeur)
+{
+    m_Champs->Fill(p_Code, p_Valeur);
+}
+
+void ClaExpr::BuildFinalExpr()
+{
+    QString text = m_ParamExpr;
+    const bool image = m_DataType == QLatin1String("I");
+    for (int i = 1; i <= 9; ++i) {
+        const QString ph = placeholder(i);
+        const ClaChamp* champ = m_Champs->Item(ph);
+        QString replacement;
+        if (champ) {
+            replacement = champ->Value();
+            if (image && champ->DataType() == QLatin1String("N") && replacement.contains(QLatin1Char('.')))
+                replacement = QString::number(ModFormat::CInt(numberOf(replacement)));
+        }
+        text.replace(ph, replacement, Qt::CaseSensitive);
+    }
+    m_FinalExpr = text;
+}
+
+QString ClaExpr::GetParamFormat(const QString& text, int i)
+{
+    const QString ph = placeholder(i);
+    const qsizetype at = text.indexOf(ph, 0, Qt::CaseSensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype start = at + ph.size();
+    qsizetype end = text.indexOf(QLatin1Char('%'), start);
+    if (end < 0)
+        end = text.size();
+    const QString zone = text.mid(start, end - start);
+    const qsizetype open = zone.indexOf(QLatin1Char('{'));
+    if (open < 0)
+        return QString();
+    const qsizetype close = zone.indexOf(QLatin1Char('}'), open + 1);
+    if (close < 0)
+        throw invalidArgument();
+    return zone.mid(open + 1, close - open - 1);
+}
+
+void ClaExpr::BuildFinalConcatExpr()
+{
+    QString text = m_ParamExpr;
+    ModFormat::Options options;
+    options.firstDayOfWeek = ModFormat::Dimanche;
+    options.firstWeekOfYear = ModFormat::SemaineDu1erJanvier;
+    for (int i = 1; i <= 9; ++i) {
+        const QString ph = placeholder(i);
+        ClaChamp* champ = m_Champs->Item(ph);
+        QString replacement;
+        if (champ) {
+            const QString format = GetParamFormat(text, i);
+            if (format.isEmpty()) {
+                replacement = champ->Value();
+            } else if (champ->DataType() == QLatin1String("A")) {
+                replacement = fc_Formater_valeur(champ->Value(), format);
+            } else {
+                if (champ->DataType() == QLatin1String("N") && champ->Value().contains(QLatin1Char('.'))
+                    && !format.contains(QLatin1Char('.')))
+                    champ->setValue(QString::number(ModFormat::CLng(numberOf(champ->Value()))));
+                replacement = ModFormat::Format(champ->Value(), format, options);
+            }
+        }
+        text.replace(ph, replacement, Qt::CaseSensitive);
+    }
+    Nettoyage_FinalExpr(text);
+    RemplaceAscii_FinalExpr(text);
+    RemplaceChr_FinalExpr(text);
+    m_FinalExpr = text;
+}
+
+QString ClaExpr::Nettoyage_FinalExpr(QString& text)
+{
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'));
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            throw invalidArgument();
+        const QString token = text.mid(open, close - open + 1);
+        text.replace(token, QString(), Qt::CaseSensitive);
+    }
+    return text;
+}
+
+QString ClaExpr::RemplaceAscii_FinalExpr(QString& text)
+{
+    static const QString kAscii = QStringLiteral("ASCII(");
+    for (;;) {
+        const qsizetype at = text.indexOf(kAscii, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const qsizetype close = text.indexOf(QLatin1Char(')'), at);
+        if (close < 0)
+            throw invalidArgument();
+        const qsizetype inner = at + kAscii.size();
+        if (close <= inner)
+            throw invalidArgument();
+        const int code = cp1252::fromUnicode(text[inner]);
+        const QString token = text.mid(at, close - at + 1);
+        text.replace(token, QString::number(code < 0 ? int('?') : code), Qt::CaseSensitive);
+    }
+    return text;
+}
+
+QString ClaExpr::RemplaceChr_FinalExpr(QString& text)
+{
+    static const QString kChr = QStringLiteral("CHR(");
+    for (;;) {
+        const qsizetype at = text.indexOf(kChr, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const qsizetype inner = at + kChr.size();
+        const qsizetype close = text.indexOf(QLatin1Char(')'), inner);
+        if (close < 0)
+            throw invalidArgument();
+        double number = 0;
+        if (!ModFormat::IsNumeric(text.mid(inner, close - inner), QLocale::c(), &number)
+            && !ModFormat::IsNumeric(text.mid(inner, close - inner), QLocale(), &number))
+            throw AppError(13, QStringLiteral("Type incompatible"));
+        const double n = ModFormat::RoundHalfEven(number);
+        if (!(n >= 0 && n <= 255))
+            throw invalidArgument();
+        const QString token = text.mid(at, close - at + 1);
+        text.replace(token, QString(cp1252::toUnicode(static_cast<unsigned char>(int(n)))), Qt::CaseSensitive);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- records
+
+// "Expr", key, kind, number of parameters, expression, option digits (none),
+// then the parameter fields. The expression is stored as typed, except that
+// a double quote, which would end its item, is stored as CHR(34) in a
+// concatenation (which prints it back) and as two apostrophes otherwise.
+void ClaExpr::WriteFile()
+{
+    ClaDoc* doc = m_DocParent;
+    if (!doc)
+        return;
+    try {
+        doc->FileEnreg += 1;
+        QString expr = m_ParamExpr;
+        if (expr.contains(QLatin1Char('"')))
+            expr.replace(QLatin1Char('"'), m_DataType == QLatin1String("T") ? QStringLiteral("CHR(34)")
+                                                                             : QStringLiteral("''"));
+        datafile::output(doc->FileNumber)
+            .str(QStringLiteral("Expr"))
+            .str(m_Key)
+            .str(m_DataType)
+            .num(m_Champs->Count())
+            .str(expr)
+            .str(QString())
+            .endRecord();
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileDescription = apperr::describe(e);
+        return;
+    }
+    try {
+        writeFields(*m_Champs);
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileDescription = apperr::describe(e);
+    }
+}
+
+void ClaExpr::ReadFile_v7()
+{
+    ClaDoc* doc = m_DocParent;
+    int16_t nbParams = 0;
+    try {
+        DataFileReader& in = datafile::input(doc->FileNumber);
+        const QString word = in.readString();
+        m_Key = in.readString();
+        m_DataType = in.readString();
+        nbParams = in.readInt16();
+        m_ParamExpr = in.readString();
+        in.readString(); // option digits: expressions have none
+        if (word != QLatin1String("Expr"))
+            throw AppError(apperr::BadRecord,
+                           QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Expr'"));
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;
+        doc->FileDescription = apperr::describe(e);
+        return;
+    }
+    readParams(nbParams);
+}
+
+void ClaExpr::ReadFile_v1()
+{
+    ClaDoc* doc = m_DocParent;
+    int16_t nbParams = 0;
+    try {
+        DataFileReader& in = datafile::input(doc->FileNumber);
+        const QString word = in.readString();
+        m_Key = in.readString();
+        nbParams = in.readInt16();
+        m_ParamExpr = in.readString();
+        in.readString();
+        m_DataType = QStringLiteral("I");
+        if (word != QLatin1String("Lien"))
+            throw AppError(apperr::BadRecord,
+                           QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Lien'"));
+    } catch (const std::exception& e) {
+        doc->FileError = apperr::numberOf(e);
+        doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;
+        doc->FileDescription = apperr::describe(e);
+        return;
+    }
+    readParams(nbParams);
+}
+
+void ClaExpr::readParams(int16_t nbParams)
+{
+    for (int i = 0; i < nbParams; ++i) {
+        try {
+            readField(*m_Champs);
+        } catch (const std::exception& e) {
+            m_DocParent->FileError = apperr::numberOf(e);
+            m_DocParent->FileDescription = apperr::describe(e);
+        }
+        if (m_DocParent->FileError != 0)
+            return;
+    }
+}
+
+void ClaExpr::ReadFile()
+{
+    ClaDoc* doc = m_DocParent;
+    if (!doc)
+        throw AppError(datafile::ErrBadFileNumber, datafile::describeError(datafile::ErrBadFileNumber));
+    doc->FileEnreg += 1;
+    if (doc->version() >= 7)
+        ReadFile_v7();
+    else
+        ReadFile_v1();
+}

@@ -1,0 +1,328 @@
+#include "rules/ColConds.h"
+
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+AppError absentKey()
+{
+    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+}
+
+AppError absentIndex()
+{
+    return AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+}
+} // namespace
+
+ColConds::ColConds() = default;
+ColConds::~ColConds() = default;
+
+int ColConds::indexOf(const QString& key) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->Key().compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString ColConds::freeKey() const
+{
+    for (int n = 1;; ++n) {
+        const QString k = QStringLiteral("Cond ") + QString::number(n);
+        if (indexOf(k) < 0)
+            return k;
+    }
+}
+
+void ColConds::giveParents(ClaCond* c) const
+{
+    c->SetChampParent(m_ChampParent);
+    c->SetCadreParent(m_CadreParent);
+    c->SetExempParent(m_ExempParent);
+    c->SetDocParent(m_DocParent);
+}
+
+ClaCond* ColConds::Add(const QString& p_Key)
+{
+    try {
+        const QString key = (p_Key.isEmpty() || indexOf(p_Key) >= 0) ? freeKey() : p_Key;
+        auto c = std::make_unique<ClaCond>();
+        c->setKey(key);
+        giveParents(c.get());
+        if (m_ChampParent) {
+            for (int idx = 0; idx <= 1; ++idx) {
+                c->setForeColor(idx, m_ChampParent->ForeColorValue());
+                c->setBackColor(idx, m_ChampParent->TextBkColorValue());
+            }
+        }
+        if (m_items.empty())
+            m_FirstKey = key;
+        ClaCond* raw = c.get();
+        m_items.push_back(std::move(c));
+        if (m_DocParent)
+            m_DocParent->NeedUpdate(true);
+        return raw;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+ClaCond* ColConds::Clone(const ClaCond* p_CondSource, const QString& p_Key)
+{
+    if (!p_CondSource)
+        return nullptr;
+    ClaCond* c = Add(p_Key);
+    if (!c)
+        return nullptr;
+    const ClaCond& s = *p_CondSource;
+    c->setTitle(s.Title());
+    c->setExp1(s.Exp1());
+    c->setExp2(s.Exp2());
+    c->setOpe(s.Ope());
+    c->setDataType(s.DataType());
+    c->setTypeExp2(s.TypeExp2());
+    c->setBinCompare(s.BinCompare());
+    c->setIsRow1(s.IsRow1());
+    c->setIsRow2(s.IsRow2());
+    c->m_Sets = s.m_Sets;
+    for (int idx = 0; idx <= 1; ++idx) {
+        c->setActHide(idx, s.ActHide(idx));
+        c->setActColor(idx, s.ActColor(idx));
+        c->setActFont(idx, s.ActFont(idx));
+        c->setActBefore(idx, s.ActBefore(idx));
+        c->setActAfter(idx, s.ActAfter(idx));
+        c->setActEx(idx, s.ActEx(idx));
+        c->setActQty(idx, s.ActQty(idx));
+        c->setActPosition(idx, s.ActPosition(idx));
+    }
+    if (!c->IsRow1())
+        c->setValue1(s.Value1());
+    if (c->TypeExp2() == 1 && !c->IsRow2())
+        c->setValue2(s.Value2());
+    return c;
+}
+
+QString ColConds::Get1KeyRef(const QString& p_Key) const
+{
+    for (const auto& c : m_items)
+        if (c->NextKey(0) == p_Key || c->NextKey(1) == p_Key)
+            return c->Key();
+    return QString();
+}
+
+void ColConds::removeAt(int pos)
+{
+    const QString k = m_items[size_t(pos)]->Key();
+    if (k == m_FirstKey && m_items.size() >= 2) {
+        msgbox::show(QStringLiteral("Impossible de supprimer la première condition."),
+                     msgbox::Critical | msgbox::OKOnly, QStringLiteral("Suppression d'une condition"));
+        return;
+    }
+    const QString ref = Get1KeyRef(k);
+    if (!ref.isEmpty()) {
+        const ClaCond* r = Find(ref);
+        msgbox::show(QStringLiteral("Impossible de supprimer cette condition.") + CRLF
+                         + QStringLiteral("Celle-ci est référencée dans : ") + (r ? r->Title() : QString()),
+                     msgbox::Critical | msgbox::OKOnly, QStringLiteral("Suppression d'une condition"));
+        return;
+    }
+    m_items.erase(m_items.begin() + pos);
+    if (m_items.empty())
+        m_FirstKey.clear();
+    if (m_DocParent)
+        m_DocParent->NeedUpdate(true);
+}
+
+void ColConds::Remove(int index)
+{
+    if (index < 1 || index > Count())
+        throw absentIndex();
+    removeAt(index - 1);
+}
+
+void ColConds::Remove(const QString& key)
+{
+    const int pos = indexOf(key);
+    if (pos < 0)
+        throw absentKey();
+    removeAt(pos);
+}
+
+void ColConds::RemoveAll()
+{
+    if (m_items.empty())
+        return;
+    while (!m_items.empty())
+        m_items.pop_back();
+    m_FirstKey.clear();
+    if (m_DocParent)
+        m_DocParent->NeedUpdate(true);
+}
+
+void ColConds::Clear()
+{
+    for (const auto& c : m_items) {
+        c->Clear(1);
+        c->Clear(2);
+    }
+}
+
+void ColConds::ClearRow()
+{
+    for (const auto& c : m_items) {
+        if (c->IsRow1())
+            c->Clear(1);
+        if (c->IsRow2())
+            c->Clear(2);
+    }
+}
+
+void ColConds::ClearStep()
+{
+    for (const auto& c : m_items)
+        c->setStep(0);
+}
+
+void ColConds::Fill(const QString& p_Code, const QString& p_Valeur)
+{
+    for (const auto& c : m_items) {
+        if (c->Exp1() == p_Code)
+            c->Fill(1, p_Valeur);
+        if (c->Exp2() == p_Code && c->TypeExp2() == 1)
+            c->Fill(2, p_Valeur);
+    }
+}
+
+void ColConds::Evaluate()
+{
+    for (const auto& c : m_items)
+        c->Evaluate();
+}
+
+bool ColConds::checkKey(const QString& key, int depth)
+{
+    ClaCond* c = Find(key);
+    if (!c || depth > Count())
+        return false;
+    if (c->Step() != 0)
+        return false;
+    c->setStep(-1);
+    bool result = true;
+    for (int idx = 0; idx <= 1 && result; ++idx) {
+        const QString next = c->NextKey(idx);
+        if (!next.isEmpty() && !checkKey(next, depth + 1))
+            result = false;
+    }
+    c->setStep(0);
+    return result;
+}
+
+bool ColConds::RingControl()
+{
+    if (m_items.empty())
+        return true;
+    ClearStep();
+    const bool ok = checkKey(m_FirstKey, 0);
+    ClearStep();
+    return ok;
+}
+
+void ColConds::setFirstKey(const QString& NewKey)
+{
+    const ClaCond* c = Find(NewKey);
+    if (!c)
+        return;
+    const QString key = c->Key();
+    const QString ref = Get1KeyRef(key);
+    if (!ref.isEmpty()) {
+        const ClaCond* r = Find(ref);
+        msgbox::show(QStringLiteral("Cette condition ne peut pas être en première position.") + CRLF
+                         + QStringLiteral("Celle-ci est référencée dans : ") + (r ? r->Title() : QString()),
+                     msgbox::Critical | msgbox::OKOnly, QStringLiteral("Première condition"));
+        return;
+    }
+    m_FirstKey = key;
+}
+
+ClaCond* ColConds::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        throw absentIndex();
+    return m_items[size_t(index - 1)].get();
+}
+
+ClaCond* ColConds::Item(const QString& key) const
+{
+    const int pos = indexOf(key);
+    if (pos < 0)
+        throw absentKey();
+    return m_items[size_t(pos)].get();
+}
+
+ClaCond* ColConds::Find(const QString& key) const
+{
+    const int pos = indexOf(key);
+    return pos < 0 ? nullptr : m_items[size_t(pos)].get();
+}
+
+int ColConds::Walk(const std::function<void(ClaCond&, int)>& apply) const
+{
+    QString key = m_FirstKey;
+    int count = 0, applied = 0;
+    while (!key.isEmpty() && count < kMaxSteps) {
+        ClaCond* c = Find(key);
+        if (!c)
+            throw absentKey();
+        ++count;
+        const int set = c->Result();
+        if (set < 0)
+            break;
+        apply(*c, set);
+        ++applied;
+        key = c->NextKey(set);
+    }
+    return applied;
+}
+
+// ---------------------------------------------------------------- records
+
+void ColConds::WriteFile()
+{
+    if (m_items.empty())
+        return;
+    ClaCond* first = Find(m_FirstKey);
+    if (first) {
+        first->WriteFile();
+        if (m_DocParent && m_DocParent->FileError != 0)
+            return;
+    }
+    for (const auto& c : m_items) {
+        if (c.get() == first)
+            continue;
+        c->WriteFile();
+        if (m_DocParent && m_DocParent->FileError != 0)
+            return;
+    }
+}
+
+void ColConds::ReadFile()
+{
+    auto c = std::make_unique<ClaCond>();
+    giveParents(c.get());
+    c->ReadFile();
+    if (m_DocParent && m_DocParent->FileError != 0)
+        return;
+    if (indexOf(c->Key()) >= 0)
+        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+    if (m_items.empty())
+        m_FirstKey = c->Key();
+    for (int idx = 0; idx <= 1; ++idx)
+        if (c->ActColor(idx) || c->ActFont(idx))
+            m_ActFormat = true;
+    m_items.push_back(std::move(c));
+}
