@@ -68,17 +68,22 @@ ClaChamp* ColChamps::Add(const QString& key, const QString& p_Variable)
 
 ClaChamp* ColChamps::Clone(int16_t key, ClaChamp* p_champSource)
 {
-    return Clone(FieldKey(key), p_champSource);
+    return cloneUnder(FieldKey(key), QString::number(key), p_champSource);
 }
 
 ClaChamp* ColChamps::Clone(const QString& key, ClaChamp* p_champSource)
+{
+    return cloneUnder(key, key, p_champSource);
+}
+
+ClaChamp* ColChamps::cloneUnder(const QString& key, const QString& shownKey, ClaChamp* p_champSource)
 {
     if (!p_champSource)
         return nullptr;
     ClaChamp* champ = Add(key, p_champSource->Variable());
     if (!champ)
         return nullptr; // Add already reported
-    return trapErrors<ClaChamp*>(QStringLiteral("Clone (") + key + QLatin1Char(')'), nullptr, [&]() -> ClaChamp* {
+    return trapErrors<ClaChamp*>(QStringLiteral("Clone (") + shownKey + QLatin1Char(')'), nullptr, [&]() -> ClaChamp* {
         ClaChamp& s = *p_champSource;
         champ->setLabel(s.Label());
         champ->setDataType(s.DataType());

@@ -77,6 +77,7 @@ public:
 
 private:
     int indexOfKey(const QString& key) const; // 0-based, -1 when absent
+    ClaChamp* cloneUnder(const QString& key, const QString& shownKey, ClaChamp* p_champSource);
     void removeAt(int pos, bool markModified);
 
     std::vector<std::unique_ptr<ClaChamp>> m_items;

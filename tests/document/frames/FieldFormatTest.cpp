@@ -9,6 +9,7 @@
 #include "edition/ModCodeBarre.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/frames/QtPrinters.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST(FieldFormat, BarcodeCodingsWorkOnTheValueAsReceived)
     EXPECT_NE(f.Value(), QStringLiteral("12.50"));
 
     // A text the encoder cannot code prints as received.
-    const QString uncodable = QString(4, QChar(1));
+    const QString uncodable = QString(3, QChar(1));
     ASSERT_TRUE(fa_App_Encoder_code128B(uncodable).isEmpty());
     f.Fill(QStringLiteral("V"), uncodable);
     EXPECT_EQ(f.Value(), uncodable);

@@ -8,6 +8,7 @@
 #include "document/ColChamps.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/frames/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

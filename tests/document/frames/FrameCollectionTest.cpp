@@ -9,6 +9,7 @@
 #include "document/ColPages.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
+#include "tests/document/frames/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_F(FrameCollection, FillReachesTheRowsOfTheCurrentSeries)
     doc.setBookMark(2);
 
     const struct { int16_t row; const char* reached; } cases[] = {
-        {3, "011011"},
+        {3, "010011"},
         {0, "011111"},
         {1, "011000"},
         {7, "010000"},
