@@ -58,9 +58,23 @@ QString fm_Dossier()
 
 } // namespace
 
+namespace {
+// The locale's time format with seconds and without the time zone.
+QString fm_Format_heure()
+{
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    f = f.trimmed();
+    if (!f.contains(QLatin1Char('s')) || !f.contains(QLatin1Char('m')))
+        f = QStringLiteral("HH:mm:ss");
+    return f;
+}
+}
+
 QString fa_App_Ligne_journal(const QString& text)
 {
-    return QStringLiteral("[") + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + text;
+    static const QString format = fm_Format_heure();
+    return QStringLiteral("[") + QLocale().toString(QTime::currentTime(), format) + QStringLiteral("] ") + text;
 }
 
 void fa_App_Tracer(const QString& text)

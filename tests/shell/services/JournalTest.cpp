@@ -59,7 +59,8 @@ protected:
     QString m_logs;
 };
 
-const QRegularExpression kLigne(R"(^\[\d\d:\d\d:\d\d\] )");
+// The time is written in the locale's format ("14:05:09" in French).
+const QRegularExpression kLigne(R"(^\[\d{1,2}\D\d\d\D\d\d[^\]]*\] )");
 
 } // namespace
 
