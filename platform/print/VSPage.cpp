@@ -135,26 +135,60 @@ public:
         // a pixel size in twips, which any twips-scaled painter reproduces.
         if (font.pixelSize() <= 0)
             font.setPixelSize(qMax(1, qRound(font.pointSizeF() * kTwipsPerInch / 72.0)));
-        const auto flags = ti.renderFlags();
-        font.setUnderline(flags & QTextItem::Underline);
-        font.setOverline(flags & QTextItem::Overline);
-        font.setStrikeOut(flags & QTextItem::StrikeOut);
-        // Extra spacing of justified runs, shared out over their blanks.
+        // Underline, overline and strike-out reach the engine as lines of their
+        // own: the text is played back without them.
+        font.setUnderline(false);
+        font.setOverline(false);
+        font.setStrikeOut(false);
+        m_page->texts.append(text);
+        const uint16_t fi = m_page->fontIndex(font);
+        // Extra spacing of justified runs, shared out over their blanks. The
+        // run's natural width is first estimated from cached advances of its
+        // characters (kerning only narrows a run), and measured exactly only
+        // when the run is visibly wider than that.
         double extra = 0;
         const int blanks = int(text.count(QLatin1Char(' ')));
         if (blanks > 0) {
-            const double natural = QFontMetricsF(font).horizontalAdvance(text);
-            if (ti.width() - natural > 1.0)
-                extra = (ti.width() - natural) / blanks;
+            const double estimate = approximateWidth(fi, text);
+            if (ti.width() - estimate > 1.0) {
+                const double natural = m_metrics[fi]->horizontalAdvance(text);
+                if (ti.width() - natural > 1.0)
+                    extra = (ti.width() - natural) / blanks;
+            }
         }
-        m_page->texts.append(text);
-        const uint16_t fi = m_page->fontIndex(font);
         const uint32_t first = m_page->addCoords({p.x(), p.y(), extra});
         m_page->ops.push_back({VSPage::OpText, 0, fi, first, uint32_t(m_page->texts.size() - 1)});
     }
 
 private:
+    double approximateWidth(uint16_t fi, const QString& text)
+    {
+        if (m_metrics.size() <= fi) {
+            m_metrics.resize(size_t(fi) + 1);
+            m_advances.resize(size_t(fi) + 1);
+        }
+        if (!m_metrics[fi])
+            m_metrics[fi] = std::make_unique<QFontMetricsF>(m_page->fonts.at(fi));
+        auto& cache = m_advances[fi];
+        double w = 0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 256) {
+                if (cache.empty())
+                    cache.assign(256, -1.0f);
+                if (cache[u] < 0)
+                    cache[u] = float(m_metrics[fi]->horizontalAdvance(ch));
+                w += cache[u];
+            } else {
+                w += m_metrics[fi]->horizontalAdvance(ch);
+            }
+        }
+        return w;
+    }
+
     VSPage* m_page;
+    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;  // per font of the page
+    std::vector<std::vector<float>> m_advances;             // Latin-1 advances per font
 };
 
 // The page as a paint device: 1440 dots per inch, the page's size.
@@ -246,6 +280,7 @@ void VSPage::replay(QPainter* p) const
     p->save();
     const QTransform base = p->worldTransform();
     const float* c = coords.data();
+    int currentFont = -1;
     for (const Op& op : ops) {
         switch (op.kind) {
         case OpPen: p->setPen(pens.at(op.index)); break;
@@ -297,8 +332,10 @@ void VSPage::replay(QPainter* p) const
                 QFont f = fonts.at(op.extra);
                 f.setWordSpacing(q[2]);
                 p->setFont(f);
-            } else {
+                currentFont = -1;
+            } else if (currentFont != op.extra) {
                 p->setFont(fonts.at(op.extra));
+                currentFont = op.extra;
             }
             p->drawText(QPointF(q[0], q[1]), texts.at(op.count));
             break;
@@ -337,9 +374,11 @@ QStringList VSPage::describe() const
         switch (op.kind) {
         case OpPen: {
             const QPen& pen = pens.at(op.index);
-            out << QStringLiteral("pen %1 %2 %3")
-                       .arg(pen.style() == Qt::NoPen ? QStringLiteral("none") : colourName(pen.color()))
-                       .arg(qRound(pen.widthF())).arg(int(pen.style()));
+            if (pen.style() == Qt::NoPen)
+                out << QStringLiteral("pen none");
+            else
+                out << QStringLiteral("pen %1 %2 %3").arg(colourName(pen.color()))
+                           .arg(qRound(pen.widthF())).arg(int(pen.style()));
             break;
         }
         case OpBrush: {
@@ -369,7 +408,7 @@ QStringList VSPage::describe() const
         }
         case OpText: {
             const QFont& f = fonts.at(op.extra);
-            out << QStringLiteral("text %1 %2 %3 %4 %5").arg(nums(op.index, 2), f.family())
+            out << QStringLiteral("text %1 %2 %3 %4").arg(nums(op.index, 2), f.family())
                        .arg(f.pixelSize()).arg(texts.at(op.count));
             break;
         }

@@ -90,9 +90,10 @@ int VSPreview::PreviewPage() const
     const double k = pixelsPerTwip();
     double y = kGap;
     for (int n = 1; n <= m_printer->PageCount(); ++n) {
-        y += m_printer->Page(n)->Height() * k + kGap;
-        if (y > top + kGap)
+        const double bottom = y + m_printer->Page(n)->Height() * k;
+        if (bottom > top + 1)
             return n;
+        y = bottom + kGap;
     }
     return m_printer->PageCount();
 }

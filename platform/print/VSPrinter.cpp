@@ -17,6 +17,9 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 
 namespace {
@@ -724,18 +727,42 @@ void VSPrinter::EndTable()
             f.setBold(true);
         return f;
     };
-    auto rowHeight = [&](int r) {
-        double h = 0;
+    // One laid-out text per cell: measured once, drawn from the same layout.
+    struct Cell { std::unique_ptr<QTextLayout> layout; };
+    auto layoutRow = [&](int r, std::vector<Cell>& cells) {
+        cells.clear();
+        cells.resize(size_t(t.colCount()));
+        double h = QFontMetricsF(cellFont(r, 1)).height();
         for (int c = 1; c <= t.colCount(); ++c) {
             const QString s = c <= t.rows[size_t(r)].size() ? t.rows[size_t(r)].at(c - 1) : QString();
-            const QFontMetricsF fm(cellFont(r, c));
-            const QRectF b = fm.boundingRect(QRectF(0, 0, qMax(1.0, widths[size_t(c - 1)] - 2 * padX), 1e6),
-                                             int(Qt::TextWordWrap), s.isEmpty() ? QStringLiteral(" ") : s);
-            h = qMax(h, b.height());
+            if (s.isEmpty())
+                continue;
+            int16_t align = t.columns[size_t(c - 1)].align;
+            auto it = t.props.find({r, c});
+            if (it != t.props.end() && it->second.align >= 0)
+                align = it->second.align;
+            QString body = s;
+            body.remove(QLatin1Char('\r'));
+            body.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            auto layout = std::make_unique<QTextLayout>(body, cellFont(r, c));
+            QTextOption option(horizontalOf(align));
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            double lh = 0;
+            const double inner = qMax(1.0, widths[size_t(c - 1)] - 2 * padX);
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(inner);
+                line.setPosition(QPointF(0, lh));
+                lh += line.height();
+            }
+            layout->endLayout();
+            h = qMax(h, lh);
+            cells[size_t(c - 1)].layout = std::move(layout);
         }
         return h + 2 * padY;
     };
-    auto drawRow = [&](int r, double y, double h) {
+    auto drawRow = [&](int r, const std::vector<Cell>& cells, double y, double h) {
         QPainter* painter = hDC();
         prepare(painter);
         double x = left;
@@ -750,15 +777,9 @@ void VSPrinter::EndTable()
             painter->setPen(QPen(QBrush(Qt::black), 10, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
             painter->drawRect(cell);
-            const QString s = c <= t.rows[size_t(r)].size() ? t.rows[size_t(r)].at(c - 1) : QString();
-            if (!s.isEmpty()) {
-                int16_t align = t.columns[size_t(c - 1)].align;
-                if (it != t.props.end() && it->second.align >= 0)
-                    align = it->second.align;
-                painter->setFont(cellFont(r, c));
+            if (const QTextLayout* layout = cells[size_t(c - 1)].layout.get()) {
                 painter->setPen(ink);
-                painter->drawText(cell.adjusted(padX, padY, -padX, -padY),
-                                  int(horizontalOf(align) | Qt::AlignTop | Qt::TextWordWrap), s);
+                layout->draw(painter, QPointF(x + padX, y + padY));
             }
             x += w;
         }
@@ -766,26 +787,27 @@ void VSPrinter::EndTable()
 
     double y = m_CurrentY + m_SpaceBefore;
     const double bottom = PageHeight() - m_MarginBottom;
-    const double headerH = hasHeader ? rowHeight(0) : 0;
+    std::vector<Cell> header, cells;
+    const double headerH = hasHeader ? layoutRow(0, header) : 0;
     if (hasHeader) {
         if (y + headerH > bottom && y > m_MarginTop) {
             NewPage();
             y = m_MarginTop;
         }
-        drawRow(0, y, headerH);
+        drawRow(0, header, y, headerH);
         y += headerH;
     }
     for (int r = 1; r <= t.rowCount(); ++r) {
-        const double h = rowHeight(r);
+        const double h = layoutRow(r, cells);
         if (y + h > bottom && y > m_MarginTop + headerH) {
             NewPage();
             y = m_MarginTop;
             if (hasHeader && t.headerStyle) {
-                drawRow(0, y, headerH);
+                drawRow(0, header, y, headerH);
                 y += headerH;
             }
         }
-        drawRow(r, y, h);
+        drawRow(r, cells, y, h);
         y += h;
     }
     m_CurrentY = y + m_SpaceAfter;
@@ -819,6 +841,18 @@ QString VSPrinter::PdfPath() const
 
 bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& failure)
 {
+#ifdef __GLIBC__
+    // Qt's PDF output allocates and frees buffers of several megabytes for every
+    // page; with glibc's default thresholds each one is handed back to the
+    // system and mapped again, which costs more than the drawing itself on long
+    // documents. Keep such buffers in the heap (set once for the process).
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(tuned);
+#endif
     QPainter painter;
     for (int n = from; n <= to; ++n) {
         const VSPage& page = *m_Pages[size_t(n - 1)];

@@ -1,0 +1,247 @@
+// Printing the ended document: PDF files read back with pdfinfo, page ranges,
+// the printer dialog, refused file names, and the preview widget.
+
+#include "platform/print/PrinterDialog.h"
+#include "platform/print/VSPreview.h"
+#include "platform/print/VSPrinter.h"
+#include "shell/global.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PdfInfo {
+    int pages = -1;
+    QStringList sizes;   // "595.276 x 841.89" per page
+};
+
+PdfInfo readPdf(const QString& path)
+{
+    PdfInfo info;
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                        QStringLiteral("1000"), path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return info;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression size(QStringLiteral("^Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    const auto m = pages.match(out);
+    if (m.hasMatch())
+        info.pages = m.captured(1).toInt();
+    for (auto it = size.globalMatch(out); it.hasNext();) {
+        const auto s = it.next();
+        info.sizes << QStringLiteral("%1 x %2").arg(qRound(s.captured(1).toDouble())).arg(qRound(s.captured(2).toDouble()));
+    }
+    return info;
+}
+
+class VSPrintOutputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VSPrinter::setPrinterSource([] { return QStringList(); });
+        ASSERT_TRUE(dir.isValid());
+        savedFolder = g_Racine_Editions;
+        g_Racine_Editions = dir.path() + QStringLiteral("/Editions");
+    }
+    void TearDown() override
+    {
+        g_Racine_Editions = savedFolder;
+        VSPrinter::setPrinterSource({});
+        printerdialog::setHandler({});
+    }
+
+    // Three pages: A4 portrait, A4 landscape, custom 10000 x 5000 twips.
+    void recordThreePages(VSPrinter& vp)
+    {
+        vp.setDevice(QStringLiteral("PDF"));
+        vp.setPaperSize(9);
+        vp.setOrientation(0);
+        vp.StartDoc();
+        vp.setDocName(QStringLiteral("Facture 12"));
+        vp.setFooter(QStringLiteral("||Page %d"));
+        vp.setMarginFooter(600);
+        vp.Paragraph(QStringLiteral("Première page"));
+        vp.setOrientation(1);
+        vp.NewPage();
+        vp.DrawLine(1000, 1000, 5000, 1000);
+        vp.EndDoc();
+        // a third page on a custom paper needs a new document: record it apart
+    }
+
+    QTemporaryDir dir;
+    QString savedFolder;
+};
+
+TEST_F(VSPrintOutputTest, PdfPrinterWritesEveryPageWithItsOwnSizeAndOrientation)
+{
+    VSPrinter vp;
+    vp.setDevice(QStringLiteral("PDF"));
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setDocName(QStringLiteral("Facture 12"));
+    vp.Paragraph(QStringLiteral("Première page"));
+    vp.setOrientation(1);
+    vp.NewPage();
+    vp.setPaperHeight(5000);     // custom paper from the next page on
+    vp.setPaperWidth(10000);
+    vp.setOrientation(0);
+    vp.NewPage();
+    vp.EndDoc();
+
+    ASSERT_TRUE(vp.PrintDoc(false));
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
+    EXPECT_EQ(vp.PdfPath(), path);
+    const PdfInfo info = readPdf(path);
+    EXPECT_EQ(info.pages, 3);
+    EXPECT_EQ(info.sizes, (QStringList{"595 x 842", "842 x 595", "500 x 250"}));
+
+    // a page range prints only those pages
+    ASSERT_TRUE(vp.PrintDoc(false, 2, 3));
+    const PdfInfo part = readPdf(path);
+    EXPECT_EQ(part.pages, 2);
+    EXPECT_EQ(part.sizes, (QStringList{"842 x 595", "500 x 250"}));
+}
+
+TEST_F(VSPrintOutputTest, PrinterDialogChoosesPagesOrCancels)
+{
+    VSPrinter vp;
+    recordThreePages(vp);
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
+
+    printerdialog::Request seen;
+    printerdialog::setHandler([&](const printerdialog::Request& r) {
+        seen = r;
+        printerdialog::Reply reply;
+        reply.accepted = false;
+        return reply;
+    });
+    int errors = 0;
+    QObject::connect(&vp, &VSPrinter::error, [&] { ++errors; });
+    EXPECT_FALSE(vp.PrintDoc(true));
+    EXPECT_EQ(seen.maxPage, 2);
+    EXPECT_EQ(seen.device, QStringLiteral("PDF"));
+    EXPECT_EQ(seen.devices.last(), QStringLiteral("PDF"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(vp.Error(), VSPrinter::errCancelled);
+    EXPECT_EQ(errors, 1);
+
+    printerdialog::setHandler([](const printerdialog::Request& r) {
+        printerdialog::Reply reply;
+        reply.accepted = true;
+        reply.device = r.device;
+        reply.fromPage = 2;
+        reply.toPage = 2;
+        return reply;
+    });
+    ASSERT_TRUE(vp.PrintDoc(true));
+    const PdfInfo info = readPdf(path);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_EQ(info.sizes, QStringList{"842 x 595"});
+
+    // without a handler and without a display the dialog is answered at once
+    printerdialog::setHandler({});
+    QFile::remove(path);
+    ASSERT_TRUE(vp.PrintDoc(true));
+    EXPECT_EQ(readPdf(path).pages, 2);
+}
+
+TEST_F(VSPrintOutputTest, DocumentNameThatIsNotAPlainFileNameIsRefused)
+{
+    const QString names[] = {QStringLiteral("../hors"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+                             QStringLiteral(".."), QString(), QStringLiteral("   "), QStringLiteral("x\ny")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        VSPrinter vp;
+        vp.setDevice(QStringLiteral("PDF"));
+        vp.StartDoc();
+        vp.setDocName(name);
+        vp.EndDoc();
+        EXPECT_EQ(vp.PdfPath(), QString());
+        EXPECT_FALSE(vp.PrintDoc(false));
+        EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
+    }
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/hors.pdf")));
+    EXPECT_TRUE(VSPrinter::isPlainFileName(QStringLiteral("Relevé 2024-01 (copie)")));
+}
+
+TEST_F(VSPrintOutputTest, UnwritableFolderIsADiskError)
+{
+    QFile blocker(dir.path() + QStringLiteral("/Editions"));   // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    VSPrinter vp;
+    recordThreePages(vp);
+    EXPECT_FALSE(vp.PrintDoc(false));
+    EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
+}
+
+TEST_F(VSPrintOutputTest, NothingIsPrintedWithoutAnEndedDocument)
+{
+    VSPrinter vp;
+    EXPECT_FALSE(vp.PrintDoc(false));                 // no document
+    vp.StartDoc();
+    vp.setDocName(QStringLiteral("ouvert"));
+    EXPECT_FALSE(vp.PrintDoc(false));                 // still being recorded
+    vp.EndDoc();
+    EXPECT_FALSE(vp.PrintDoc(false, 3, 2));           // empty range
+    EXPECT_FALSE(QFile::exists(g_Racine_Editions + QStringLiteral("/ouvert.pdf")));
+}
+
+TEST_F(VSPrintOutputTest, PreviewShowsPagesAtTheZoomAndForwardsKeys)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setPenWidth(30);
+    vp.DrawLine(1500, 1500, 4500, 1500);
+    vp.NewPage();
+    vp.NewPage();
+    vp.EndDoc();
+
+    VSPreview view(&vp);
+    view.resize(800, 600);
+    view.show();
+    // at 100 % one pixel is 15 twips: an A4 page is 794 pixels wide
+    EXPECT_NEAR(view.pixelsPerTwip(), 1.0 / 15, 1e-9);
+    view.setPreviewPage(2);
+    EXPECT_EQ(view.PreviewPage(), 2);
+    view.setPreviewPage(9);
+    EXPECT_EQ(view.PreviewPage(), 3);
+    view.setPreviewPage(1);
+
+    vp.setZoom(50);
+    EXPECT_NEAR(view.pixelsPerTwip(), 0.5 / 15, 1e-9);
+    EXPECT_EQ(view.PreviewPage(), 1);
+
+    // the picture shows the line 1500 twips from the page's corner (100 px at 100 %, 50 at 50 %)
+    vp.setZoom(100);
+    const QImage shot = view.viewport()->grab().toImage();
+    const QPointF origin = view.pageOrigin(1) - QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    EXPECT_LT(qGray(shot.pixel(qRound(origin.x() + 200), qRound(origin.y() + 100))), 128);
+    EXPECT_EQ(qGray(shot.pixel(qRound(origin.x() + 200), qRound(origin.y() + 130))), 255);
+
+    QList<QPair<int, int>> keys;
+    QObject::connect(&vp, &VSPrinter::keyDown, [&](int k, int s) { keys.append({k, s}); });
+    QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+    QApplication::sendEvent(&view, &ctrlP);
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&view, &next);
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_EQ(keys.at(0), qMakePair(80, 2));
+    EXPECT_EQ(view.PreviewPage(), 2);
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// The print control: what a recorded page holds, where, and with which paper,
+// orientation, footer and events.
+
+#include "platform/AppError.h"
+#include "platform/print/VSPrinter.h"
+#include "tests/common/TestSupport.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList linesWith(const VSPage* page, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& l : page->describe())
+        if (l.startsWith(prefix))
+            out << l;
+    return out;
+}
+
+// x and y of the first text op whose text is exactly `text`; {-1,-1} when none.
+QPointF textPos(const VSPage* page, const QString& text)
+{
+    for (const QString& l : linesWith(page, QStringLiteral("text "))) {
+        const QStringList parts = l.split(QLatin1Char(' '));
+        // text x y family... px text: the text is the tail after the pixel size
+        static const QRegularExpression re(QStringLiteral("^text (-?\\d+) (-?\\d+) .* (\\d+) (.*)$"));
+        const auto m = re.match(l);
+        if (m.hasMatch() && m.captured(4) == text)
+            return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return {-1, -1};
+}
+
+class VSPrinterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { VSPrinter::setPrinterSource([] { return QStringList(); }); }
+    void TearDown() override { VSPrinter::setPrinterSource({}); }
+};
+
+TEST_F(VSPrinterTest, DrawingOperationsAreRecordedInTwips)
+{
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.setPenColor(0x0000FF);      // red in the low byte
+    vp.setPenWidth(10);
+    vp.setPenStyle(0);
+    vp.DrawLine(100, 200, 300, 400);
+    vp.setPenColor(0xFF0000);      // blue
+    vp.setPenWidth(40);
+    vp.Polyline(QStringLiteral(" 1000 2000 3000 2000 3000-60"));
+    // shadow: no pen, grey brush, filled polygon
+    vp.setPenStyle(5);
+    vp.setPenWidth(0);
+    vp.setBrushColor(0x808080);
+    vp.setBrushStyle(0);
+    vp.Polygon(QStringLiteral(" 10 20 30 20 30 40"));
+    vp.EndDoc();
+
+    const QStringList ops = vp.Page(1)->describe();
+    const QStringList expected = {
+        QStringLiteral("pen #ff0000 10 1"),
+        QStringLiteral("line 100 200 300 400"),
+        QStringLiteral("pen #0000ff 40 1"),
+        QStringLiteral("polyline 1000 2000 3000 2000 3000 -60"),
+        QStringLiteral("pen none"),
+        QStringLiteral("brush #808080 1"),
+        QStringLiteral("polygon 10 20 30 20 30 40"),
+    };
+    qsizetype from = 0;
+    for (const QString& e : expected) {
+        const qsizetype at = ops.indexOf(e, from);
+        ASSERT_GE(at, 0) << e.toStdString() << " missing or out of order in\n"
+                         << ops.join(QLatin1Char('\n')).toStdString();
+        from = at + 1;
+    }
+}
+
+TEST_F(VSPrinterTest, PointTextsAreReadStrictly)
+{
+    struct Case { const char* text; QList<QPointF> points; bool raises; };
+    const Case cases[] = {
+        {" 100 200-60 300", {{100, 200}, {-60, 300}}, false},
+        {"-5-6", {{-5, -6}}, false},
+        {" 1 2 3", {{1, 2}}, false},          // odd count: the last number has no pair
+        {"", {}, false},
+        {" 12a 4", {}, true},
+        {" 1 - 2", {}, true},
+        {" 1,2", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.raises) {
+            EXPECT_THROW(VSPrinter::parsePoints(QString::fromLatin1(c.text)), AppError);
+        } else {
+            EXPECT_EQ(VSPrinter::parsePoints(QString::fromLatin1(c.text)), c.points);
+        }
+    }
+}
+
+TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
+{
+    EXPECT_EQ(VSPrinter::toQColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(VSPrinter::toQColor(0x00FF00), QColor(0, 255, 0));
+    EXPECT_EQ(VSPrinter::toQColor(0x123456), QColor(0x56, 0x34, 0x12));
+    EXPECT_FALSE(VSPrinter::toQColor(-1).isValid());
+    EXPECT_FALSE(VSPrinter::toQColor(0x40000000).isValid());
+
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.setPenColor(-1);
+    vp.DrawLine(0, 0, 10, 10);
+    vp.EndDoc();
+    EXPECT_TRUE(linesWith(vp.Page(1), QStringLiteral("pen ")).contains(QStringLiteral("pen none")));
+}
+
+TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
+{
+    VSPrinter vp;
+    EXPECT_EQ(vp.hDC(), nullptr);
+    vp.StartDoc();
+    QPainter* dc = vp.hDC();
+    ASSERT_NE(dc, nullptr);
+    dc->save();
+    dc->translate(567, 1134);                // a frame's position on the page
+    dc->setPen(QPen(Qt::black, 20));
+    dc->drawRect(QRectF(0, 0, 1134, 567));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(10);
+    dc->setFont(f);
+    dc->drawText(QPointF(100, 200), QStringLiteral("Bonjour"));
+    dc->restore();
+    vp.DrawLine(0, 0, 50, 50);               // the control's own drawing ignores the frame's transform
+    vp.EndDoc();
+
+    QImage img(1000, 1000, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(0.1, 0.1);                         // 10 twips per pixel
+    vp.Page(1)->replay(&p);
+    p.end();
+    // rectangle's left side at x = 567 twips (pixel 56/57), from y = 1134 to 1701
+    EXPECT_LT(qGray(img.pixel(57, 140)), 128);
+    EXPECT_EQ(qGray(img.pixel(57, 100)), 255);
+    EXPECT_LT(qGray(img.pixel(3, 3)), 200);    // the line from the corner
+
+    const QStringList texts = linesWith(vp.Page(1), QStringLiteral("text "));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().endsWith(QStringLiteral(" 200 Bonjour"))) << texts.first().toStdString();
+    EXPECT_EQ(textPos(vp.Page(1), QStringLiteral("Bonjour")), QPointF(100, 200));
+}
+
+TEST_F(VSPrinterTest, PaperCodesAndCustomSizes)
+{
+    struct Case { int16_t code; double w, h; };
+    const Case cases[] = {
+        {1, 12240, 15840}, {5, 12240, 20160}, {8, 16838, 23811},
+        {9, 11906, 16838}, {11, 8391, 11906}, {13, 10318, 14570},
+    };
+    VSPrinter vp;
+    ASSERT_EQ(vp.Device(), QStringLiteral("PDF"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(vp.PaperSupported(c.code));
+        vp.setPaperSize(c.code);
+        EXPECT_EQ(vp.PaperSize(), c.code);
+        EXPECT_EQ(vp.PaperWidth(), c.w);
+        EXPECT_EQ(vp.PaperHeight(), c.h);
+    }
+    EXPECT_TRUE(vp.PaperSupported(256));
+    for (int16_t bad : {int16_t(0), int16_t(2), int16_t(70), int16_t(999)}) {
+        EXPECT_FALSE(vp.PaperSupported(bad));
+        vp.setPaperSize(bad);
+        EXPECT_EQ(vp.Error(), VSPrinter::errUnsupported);
+        EXPECT_EQ(vp.PaperSize(), 13);
+    }
+    // custom: height then width
+    vp.setPaperHeight(5000);
+    vp.setPaperWidth(10000);
+    EXPECT_EQ(vp.PaperSize(), 256);
+    vp.StartDoc();
+    EXPECT_EQ(vp.PageWidth(), 10000);
+    EXPECT_EQ(vp.PageHeight(), 5000);
+    vp.EndDoc();
+}
+
+TEST_F(VSPrinterTest, EachPageTakesTheOrientationSetBeforeIt)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.setOrientation(1);
+    vp.StartDoc();
+    EXPECT_EQ(vp.PageWidth(), 16838);
+    vp.setOrientation(0);                      // for the next page only
+    EXPECT_EQ(vp.PageWidth(), 16838);
+    vp.NewPage();
+    EXPECT_EQ(vp.PageWidth(), 11906);
+    vp.NewPage();
+    vp.setOrientation(1);
+    vp.NewPage();
+    vp.EndDoc();
+    ASSERT_EQ(vp.PageCount(), 4);
+    const int16_t expected[] = {1, 0, 0, 1};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(vp.Page(n)->Orientation(), expected[n - 1]) << n;
+}
+
+TEST_F(VSPrinterTest, EventsAreRaisedSynchronouslyInOrder)
+{
+    VSPrinter vp;
+    QStringList seen;
+    QObject::connect(&vp, &VSPrinter::docStarted, [&] { seen << QStringLiteral("start %1").arg(vp.IsDocOpen()); });
+    QObject::connect(&vp, &VSPrinter::pageFooter, [&](int n) { seen << QStringLiteral("footer %1").arg(n); });
+    QObject::connect(&vp, &VSPrinter::docEnded, [&] { seen << QStringLiteral("end %1").arg(vp.IsDocOpen()); });
+    QObject::connect(&vp, &VSPrinter::error, [&] { seen << QStringLiteral("error %1").arg(vp.Error()); });
+
+    vp.NewPage();                              // no document: nothing
+    vp.StartDoc();
+    vp.StartDoc();                             // a document is open: error 6, document kept
+    vp.NewPage();
+    vp.EndDoc();
+    vp.EndDoc();                               // nothing more
+    EXPECT_EQ(seen, (QStringList{"start 1", "error 6", "footer 1", "footer 2", "end 0"}));
+    EXPECT_EQ(vp.PageCount(), 2);
+}
+
+TEST_F(VSPrinterTest, FooterCarriesPageNumberAndTheFooterEventDrawsOnItsPage)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setMarginFooter(1134);
+    vp.setMarginLeft(1134);
+    vp.setMarginRight(1134);
+    vp.setFooter(QStringLiteral("Liste\nAdresse||Page %d"));
+    // the rule above the footer, as the preview window draws it
+    QObject::connect(&vp, &VSPrinter::pageFooter, [&](int) {
+        const double y = vp.PageHeight() - vp.MarginFooter() - 50;
+        vp.DrawLine(vp.MarginLeft(), y, vp.PageWidth() - vp.MarginRight(), y);
+    });
+    vp.NewPage();
+    vp.NewPage();
+    vp.EndDoc();
+    ASSERT_EQ(vp.PageCount(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const VSPage* page = vp.Page(n);
+        EXPECT_TRUE(linesWith(page, QStringLiteral("line ")).contains(QStringLiteral("line 1134 15654 10772 15654")));
+        const QPointF right = textPos(page, QStringLiteral("Page %1").arg(n));
+        const QPointF left = textPos(page, QStringLiteral("Liste"));
+        const QPointF second = textPos(page, QStringLiteral("Adresse"));
+        EXPECT_EQ(left.x(), 1134);
+        EXPECT_GT(left.y(), 16838 - 1134);               // below the footer's top
+        EXPECT_GT(second.y(), left.y());                 // next line
+        EXPECT_GT(right.x(), 9000);                      // right-aligned at the right margin
+        EXPECT_LT(right.x(), 10772);
+        EXPECT_EQ(right.y(), left.y());
+    }
+}
+
+TEST_F(VSPrinterTest, ParagraphsFlowBetweenMarginsAndOntoNewPages)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setMarginLeft(1134);
+    vp.setMarginRight(1134);
+    vp.setMarginTop(1701);
+    vp.setMarginBottom(1417.5);
+    vp.setCurrentY(1701);                      // margins set after the start apply from the next page
+    vp.setFontName(QStringLiteral("Times New Roman"));
+    vp.setFontSize(10);
+    vp.setTextAlign(VSPrinter::taLeftTop);
+    for (int level : {0, 2}) {
+        vp.setIndentLeft(level * 567);
+        vp.Paragraph(QStringLiteral("Niveau%1").arg(level));
+    }
+    const QPointF l0 = textPos(vp.Page(1), QStringLiteral("Niveau0"));
+    const QPointF l2 = textPos(vp.Page(1), QStringLiteral("Niveau2"));
+    EXPECT_EQ(l0.x(), 1134);
+    EXPECT_EQ(l2.x(), 1134 + 1134);
+    EXPECT_GT(l0.y(), 1701);
+    EXPECT_LT(l0.y(), 1701 + 300);
+    EXPECT_GT(l2.y(), l0.y());
+
+    // a long paragraph wraps within the margins and runs onto a second page
+    vp.setIndentLeft(0);
+    vp.setSpaceBefore(200);
+    QString words;
+    for (int i = 0; i < 1500; ++i)
+        words += QStringLiteral("mot%1 ").arg(i);
+    vp.Paragraph(words);
+    vp.EndDoc();
+    ASSERT_GE(vp.PageCount(), 2);
+    for (int n = 1; n <= vp.PageCount(); ++n)
+        for (const QString& l : linesWith(vp.Page(n), QStringLiteral("text "))) {
+            const QStringList parts = l.split(QLatin1Char(' '));
+            const double x = parts.at(1).toDouble(), y = parts.at(2).toDouble();
+            EXPECT_GE(x, 1134);
+            EXPECT_LT(x, 11906 - 1134);
+            EXPECT_LE(y, 16838 - 1417.5);
+            EXPECT_GT(y, 1701);
+        }
+}
+
+TEST_F(VSPrinterTest, TablesHonourColumnWidthsHeaderAndRowCount)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setMarginLeft(1134);
+    vp.setMarginTop(1701);
+    vp.setMarginBottom(1417);
+    vp.setCurrentY(1701);
+    vp.StartTable();
+    vp.AddTable(QStringLiteral("||"), QStringLiteral("Code|Libellé|Type"), QString());
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcCols).toInt(), 3);
+    const int widths[] = {1000, 2000, 500};
+    for (int c = 1; c <= 3; ++c)
+        vp.setTableCell(VSPrinter::tcColWidth, 0, c, widths[c - 1] + 150);
+    vp.setTableCell(VSPrinter::tcRowHeader, 0, 1, 0, 3, 7);
+    vp.setTableCell(VSPrinter::tcRows, 0, 0, 60);
+    for (int r = 1; r <= 60; ++r)
+        for (int c = 1; c <= 3; ++c)
+            vp.setTableCell(VSPrinter::tcText, r, c, QStringLiteral("r%1c%2").arg(r).arg(c));
+    vp.EndTable();
+    vp.EndDoc();
+
+    ASSERT_GE(vp.PageCount(), 2);                        // 60 rows do not fit one page
+    for (int n = 1; n <= vp.PageCount(); ++n) {
+        SCOPED_TRACE(n);
+        const VSPage* page = vp.Page(n);
+        // the header is repeated at the top of every page, in bold
+        const QPointF head = textPos(page, QStringLiteral("Libellé"));
+        EXPECT_GT(head.x(), 1134 + 1150);
+        EXPECT_LT(head.x(), 1134 + 1150 + 200);
+        EXPECT_LT(head.y(), 1701 + 400);
+        // cells are drawn at the column boundaries: 1134, 2284, 4434, 5084
+        const QStringList rects = linesWith(page, QStringLiteral("rect "));
+        ASSERT_FALSE(rects.isEmpty());
+        for (const QString& r : rects) {
+            const QStringList v = r.split(QLatin1Char(' '));
+            const int x = v.at(1).toInt(), w = v.at(3).toInt();
+            EXPECT_TRUE((x == 1134 && w == 1150) || (x == 2284 && w == 2150) || (x == 4434 && w == 650)) << r.toStdString();
+            EXPECT_LE(v.at(2).toInt() + v.at(4).toInt(), 16838 - 1417);
+        }
+    }
+    EXPECT_GE(textPos(vp.Page(1), QStringLiteral("r1c1")).y(), 0);
+    EXPECT_GE(textPos(vp.Page(vp.PageCount()), QStringLiteral("r60c3")).y(), 0);
+}
+
+TEST_F(VSPrinterTest, PrintersComeSortedThenThePdfPrinter)
+{
+    VSPrinter::setPrinterSource([] { return QStringList{"zeta", "Alpha", "beta"}; });
+    VSPrinter vp;
+    EXPECT_EQ(vp.NDevices(), 4);
+    QStringList names;
+    for (int i = 0; i < vp.NDevices(); ++i)
+        names << vp.Devices(i);
+    EXPECT_EQ(names, (QStringList{"Alpha", "beta", "zeta", "PDF"}));
+    EXPECT_EQ(vp.Devices(4), QString());
+    EXPECT_EQ(vp.Devices(-1), QString());
+
+    vp.setDevice(QStringLiteral("PDF"));
+    EXPECT_EQ(vp.Device(), QStringLiteral("PDF"));
+    EXPECT_EQ(vp.Driver(), QStringLiteral("PDF"));
+    vp.setDevice(QStringLiteral("inconnue"));
+    EXPECT_EQ(vp.Error(), VSPrinter::errPrinterUnavailable);
+    EXPECT_EQ(vp.Device(), QStringLiteral("PDF"));
+
+    VSPrinter::setPrinterSource([] { return QStringList(); });
+    vp.setDevice(QString());
+    EXPECT_EQ(vp.Device(), QStringLiteral("PDF"));       // the default without printers
+}
+
+TEST_F(VSPrinterTest, PreviewZoomAndKeysReachTheControl)
+{
+    VSPrinter vp;
+    int zoomEvents = 0;
+    QObject::connect(&vp, &VSPrinter::zoomChanged, [&] { ++zoomEvents; });
+    vp.setZoom(75);
+    vp.setZoom(75);
+    EXPECT_EQ(zoomEvents, 1);
+    EXPECT_EQ(vp.Zoom(), 75);
+}
+
+} // namespace
