@@ -247,7 +247,12 @@ void ClaCond::readPair(int layout)
     try {
         DataFileReader& in = datafile::input(doc->FileNumber);
         doc->FileEnreg += 1;
+        // Each record word is checked as soon as it is read, so that a
+        // missing record is reported by name even at the end of the file.
         QString word = in.readString();
+        if (word != QLatin1String("Cond"))
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+                                                  + QStringLiteral("' au lieu de 'Cond'"));
         m_Key = in.readString();
         m_Title = in.readString();
         m_Exp1 = in.readString();
@@ -257,11 +262,11 @@ void ClaCond::readPair(int layout)
         m_Sets[0].NextKey = in.readString();
         m_Sets[1].NextKey = in.readString();
         m_OptionsRead = in.readString();
-        if (word != QLatin1String("Cond"))
-            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
-                                                  + QStringLiteral("' au lieu de 'Cond'"));
         doc->FileEnreg += 1;
         word = in.readString();
+        if (word != QLatin1String("Act"))
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+                                                  + QStringLiteral("' au lieu de 'Act'"));
         for (JeuActions& s : m_Sets) {
             if (layout >= 5)
                 s.Reserved = in.readString();
@@ -282,9 +287,6 @@ void ClaCond::readPair(int layout)
                 s.PositionY = in.readInt32();
             }
         }
-        if (word != QLatin1String("Act"))
-            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
-                                                  + QStringLiteral("' au lieu de 'Act'"));
         fc_Decoder_guillemets(m_Title);
         fc_Decoder_guillemets(m_Exp2);
         for (JeuActions& s : m_Sets) {
