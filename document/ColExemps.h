@@ -43,6 +43,9 @@ public:
     ClaExemp* Item(int vntIndexKey) const;             // error 9 when out of range
     ClaExemp* Item(const QString& vntIndexKey) const;  // error 5 when the key is missing
     int32_t Count() const { return int32_t(m_Items.size()); }
+    // Enumeration in collection order (items are std::unique_ptr<ClaExemp>).
+    auto begin() const { return m_Items.begin(); }
+    auto end() const { return m_Items.end(); }
     int16_t SelectCount() const;
 
     // ---- Internal to the document model ----

@@ -42,6 +42,9 @@ public:
     ClaPage* Item(int vntIndexKey) const;   // error 9 when out of range
     QList<ClaPage*> NewEnum() const;         // every sheet, deleted ones included
     int32_t Count() const { return int32_t(m_Items.size()); }
+    // Enumeration in collection order (items are std::unique_ptr<ClaPage>).
+    auto begin() const { return m_Items.begin(); }
+    auto end() const { return m_Items.end(); }
     int16_t ActivesCount() const;
 
     // ---- Internal to the document model ----
