@@ -270,7 +270,8 @@ void ClaExpr::WriteFile()
         return;
     }
     try {
-        writeFields(*m_Champs);
+        if (m_Champs->Count() > 0)
+            writeFields(*m_Champs);
     } catch (const std::exception& e) {
         doc->FileError = apperr::numberOf(e);
         doc->FileDescription = apperr::describe(e);
