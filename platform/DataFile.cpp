@@ -97,7 +97,14 @@ double leadingNumber(const char* p, qsizetype n)
     }
     bool ok = false;
     double d = text.toDouble(&ok);
-    return ok ? d : 0.0;
+    if (ok)
+        return d;
+    // Out of range: too small reads 0, too large is infinite (an overflow
+    // for every reader).
+    const qsizetype e = text.indexOf('e');
+    if (e >= 0 && e + 1 < text.size() && text[e + 1] == '-')
+        return 0.0;
+    return text.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
 }
 
 } // namespace

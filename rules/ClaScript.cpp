@@ -1,5 +1,7 @@
 #include "rules/ClaScript.h"
 
+#include <QByteArray>
+
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
@@ -422,8 +424,12 @@ Value Evaluator::leaf(std::string_view t)
         }
         return makeDec(i128(mant), scale);
     }
-    std::string s(t.substr(0, n));
-    double d = s.empty() || s == "." ? 0.0 : std::strtod(s.c_str(), nullptr);
+    // Read without the C library, whose decimal mark follows the locale.
+    const QByteArray digits(t.data(), qsizetype(n));
+    bool ok = false;
+    double d = digits.isEmpty() || digits == "." ? 0.0 : digits.toDouble(&ok);
+    if (!ok && !digits.isEmpty() && digits != ".")
+        d = HUGE_VAL; // beyond a double
     try {
         return fromDouble(d);
     } catch (const Overflow&) {
@@ -690,9 +696,7 @@ QString ClaScript::ResultText() const
 {
     switch (m_Result.kind) {
     case Value::Double: {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", m_Result.dbl);
-        return QString::fromLatin1(buf);
+        return QString::fromLatin1(QByteArray::number(m_Result.dbl, 'g', 15));
     }
     case Value::Decimal: {
         u128 m = uabs(m_Result.mant);

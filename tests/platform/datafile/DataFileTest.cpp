@@ -1,0 +1,148 @@
+// The data-file item reader and record writer.
+
+#include "platform/DataFile.h"
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataFileReader, StringItems)
+{
+    // A line end separates items as a comma does; a quoted item runs to the
+    // next quote, commas and line ends included; blanks before an item are
+    // skipped, after a bare item dropped.
+    DataFileReader in(QByteArray("[Document Brivalin]\r\n\"Version\",9\r\n"
+                                 "\"a,b\r\nc\",  bare item  ,\"\",x\r\n"
+                                 "\"q\" junk,\"\x80\xE9\",last"));
+    const char* expected[] = {"[Document Brivalin]", "Version", "9", "a,b\r\nc", "bare item", "", "x",
+                              "q", "€é", "last"};
+    for (const char* e : expected)
+        EXPECT_EQ(in.readString(), QString::fromUtf8(e));
+    EXPECT_TRUE(in.atEnd());
+    try {
+        in.readString();
+        ADD_FAILURE() << "no error at the end";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 62);
+    }
+}
+
+TEST(DataFileReader, PositionAfterARecordIsTheNextLine)
+{
+    const QByteArray text = "\"Cadre\",1,2\r\n[TX Cadre]\r\n";
+    DataFileReader in(text);
+    in.readString();
+    in.readInt16();
+    in.readInt16();
+    EXPECT_EQ(in.pos(), text.indexOf('['));
+    DataFileReader lf(QByteArray("1\n2"));
+    EXPECT_EQ(lf.readInt32(), 1);
+    EXPECT_EQ(lf.readInt32(), 2);
+}
+
+TEST(DataFileReader, NumbersByWidth)
+{
+    struct Case {
+        const char* item;
+        int width;        // 16, 32, or 0 for a double
+        double value;
+        int error;        // 0 when none
+    };
+    const Case cases[] = {
+        {"32767", 16, 32767, 0},
+        {"-32768", 16, -32768, 0},
+        {"32768", 16, 0, 6},
+        {"-32769", 16, 0, 6},
+        {"2147483647", 32, 2147483647.0, 0},
+        {"2147483648", 32, 0, 6},
+        {"abc", 16, 0, 0},
+        {"", 32, 0, 0},
+        {"12abc", 16, 12, 0},
+        {"\"42\"", 16, 42, 0},
+        {"2.5", 16, 2, 0},       // halves to even
+        {"3.5", 16, 4, 0},
+        {" -7", 32, -7, 0},
+        {"2.25", 0, 2.25, 0},
+        {"-1E+3", 0, -1000, 0},
+        {"1e400", 0, 0, 6},
+    };
+    for (const Case& c : cases) {
+        DataFileReader in(QByteArray(c.item) + "\r\n");
+        try {
+            double v = c.width == 16 ? in.readInt16() : c.width == 32 ? in.readInt32() : in.readDouble();
+            EXPECT_EQ(c.error, 0) << c.item;
+            EXPECT_EQ(v, c.value) << c.item;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.error) << c.item;
+        }
+    }
+}
+
+TEST(DataFileWriter, RecordsAndNumbers)
+{
+    DataFileWriter out;
+    out.openMemory();
+    out.bareLine(QStringLiteral("[Catalogue Brivalin]"));
+    out.str(QStringLiteral("Var")).num(-12).str(QString()).str(QStringLiteral("€é")).dbl(2.25).endRecord();
+    out.str(QStringLiteral("x")).endRecord();
+    EXPECT_EQ(out.buffer(), QByteArray("[Catalogue Brivalin]\r\n\"Var\",-12,\"\",\"\x80\xE9\",2.25\r\n\"x\"\r\n"));
+    EXPECT_EQ(out.size(), out.buffer().size());
+    struct { double v; const char* text; } doubles[] = {
+        {0, "0"}, {-0.0, "0"}, {0.1, "0.1"}, {-1.5, "-1.5"}, {1e20, "1e+20"}, {1.0 / 3, "0.333333333333333"}};
+    for (auto& d : doubles)
+        EXPECT_EQ(DataFileWriter::formatDouble(d.v), QByteArray(d.text));
+}
+
+TEST(DataFile, NumberedFilesOnDisk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    const int16_t w = datafile::openOutput(path);
+    EXPECT_TRUE(datafile::isOpen(w));
+    datafile::output(w).str(QStringLiteral("Doc")).num(1).endRecord();
+    EXPECT_THROW(datafile::input(w), AppError);       // a writer is not a reader
+    datafile::close(w);
+    EXPECT_FALSE(datafile::isOpen(w));
+    const int16_t a = datafile::openAppend(path);
+    EXPECT_EQ(datafile::output(a).size(), 9);
+    datafile::output(a).raw("[TX Cadre]\r\n");
+    datafile::close(a);
+    const int16_t r = datafile::openInput(path);
+    DataFileReader& in = datafile::input(r);
+    EXPECT_EQ(in.readString(), QStringLiteral("Doc"));
+    EXPECT_EQ(in.readInt16(), 1);
+    EXPECT_EQ(in.pos(), 9);
+    EXPECT_EQ(in.readString(), QStringLiteral("[TX Cadre]"));
+    const int16_t other = datafile::freeFile();
+    EXPECT_NE(other, r);
+    datafile::close(r);
+    datafile::close(r); // closing twice does nothing
+
+    struct { int16_t n; int error; } bad[] = {{0, 52}, {600, 52}, {r, 52}};
+    for (auto& b : bad) {
+        try {
+            datafile::input(b.n);
+            ADD_FAILURE();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), b.error);
+        }
+    }
+    try {
+        datafile::openInput(dir.filePath(QStringLiteral("absent")));
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 53);
+        EXPECT_EQ(e.description(), QStringLiteral("Fichier introuvable"));
+    }
+    try {
+        datafile::openOutput(dir.filePath(QStringLiteral("no/such/folder/f.txt")));
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 75);
+    }
+}
+
+} // namespace
