@@ -966,6 +966,14 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
     return true;
 }
 
+void VSPrinter::Action(int16_t code)
+{
+    if (code == paPrint)
+        PrintDoc(false);
+    else if (code == paChoosePrint)
+        PrintDoc(true);
+}
+
 // ---------------------------------------------------------------- preview and errors
 
 void VSPrinter::setZoom(int16_t percent)

@@ -224,6 +224,10 @@ public:
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
     // printer dialog when showDialog is true. True when the pages were sent.
     bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0);
+    // Print actions: 1 prints the whole ended document on Device(), 2 does so
+    // after the printer dialog (the preview's Ctrl+P). Other codes do nothing.
+    enum ActionCode : int16_t { paNone = 0, paPrint = 1, paChoosePrint = 2 };
+    void Action(int16_t code);
     // The file a print on "PDF" writes: <editions folder>/<DocName>.pdf;
     // "" when DocName is not a plain file name.
     QString PdfPath() const;

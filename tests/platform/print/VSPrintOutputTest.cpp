@@ -63,8 +63,8 @@ protected:
         printerdialog::setHandler({});
     }
 
-    // Three pages: A4 portrait, A4 landscape, custom 10000 x 5000 twips.
-    void recordThreePages(VSPrinter& vp)
+    // Two pages: A4 portrait with a footer, A4 landscape.
+    void recordTwoPages(VSPrinter& vp)
     {
         vp.setDevice(QStringLiteral("PDF"));
         vp.setPaperSize(9);
@@ -78,7 +78,6 @@ protected:
         vp.NewPage();
         vp.DrawLine(1000, 1000, 5000, 1000);
         vp.EndDoc();
-        // a third page on a custom paper needs a new document: record it apart
     }
 
     QTemporaryDir dir;
@@ -118,7 +117,7 @@ TEST_F(VSPrintOutputTest, PdfPrinterWritesEveryPageWithItsOwnSizeAndOrientation)
 TEST_F(VSPrintOutputTest, PrinterDialogChoosesPagesOrCancels)
 {
     VSPrinter vp;
-    recordThreePages(vp);
+    recordTwoPages(vp);
     const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
 
     printerdialog::Request seen;
@@ -154,7 +153,7 @@ TEST_F(VSPrintOutputTest, PrinterDialogChoosesPagesOrCancels)
     // without a handler and without a display the dialog is answered at once
     printerdialog::setHandler({});
     QFile::remove(path);
-    ASSERT_TRUE(vp.PrintDoc(true));
+    vp.Action(VSPrinter::paChoosePrint);             // the preview's Ctrl+P
     EXPECT_EQ(readPdf(path).pages, 2);
 }
 
@@ -183,7 +182,7 @@ TEST_F(VSPrintOutputTest, UnwritableFolderIsADiskError)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     VSPrinter vp;
-    recordThreePages(vp);
+    recordTwoPages(vp);
     EXPECT_FALSE(vp.PrintDoc(false));
     EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
 }

@@ -306,6 +306,46 @@ TEST_F(VSPrinterTest, ParagraphsFlowBetweenMarginsAndOntoNewPages)
         }
 }
 
+TEST_F(VSPrinterTest, JustifiedLinesReachTheRightMarginWhenPlayedBack)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setFontName(QStringLiteral("Arial"));
+    vp.setFontSize(12);
+    vp.setTextAlign(VSPrinter::taJustTop);
+    vp.Paragraph(QStringLiteral("Le présent relevé récapitule les opérations du mois écoulé ; toute "
+                                "réclamation doit nous parvenir dans un délai de trente jours à compter "
+                                "de la date d'émission, faute de quoi les montants seront réputés acceptés."));
+    vp.EndDoc();
+
+    const VSPage* page = vp.Page(1);
+    QList<double> baselines;
+    for (const QString& l : linesWith(page, QStringLiteral("text ")))
+        baselines << l.split(QLatin1Char(' ')).at(2).toDouble();
+    ASSERT_GE(baselines.size(), 2);
+
+    const double k = 0.05;                            // 20 twips per pixel
+    QImage img(qCeil(page->Width() * k), qCeil(page->Height() * k), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(k, k);
+    page->replay(&p);
+    p.end();
+    const int rightMargin = qRound((page->Width() - vp.MarginRight()) * k);
+    for (qsizetype i = 0; i + 1 < baselines.size(); ++i) {  // every line but the last
+        SCOPED_TRACE(i);
+        int rightmost = -1;
+        for (int y = qRound((baselines[i] - 150) * k); y <= qRound(baselines[i] * k); ++y)
+            for (int x = img.width() - 1; x > rightmost; --x)
+                if (qGray(img.pixel(x, y)) < 160) {
+                    rightmost = x;
+                    break;
+                }
+        EXPECT_NEAR(rightmost, rightMargin, 4);
+    }
+}
+
 TEST_F(VSPrinterTest, TablesHonourColumnWidthsHeaderAndRowCount)
 {
     VSPrinter vp;
