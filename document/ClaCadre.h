@@ -165,7 +165,18 @@ public:
     int16_t nbConds() const { return m_nbConds; }
     void setNbConds(int16_t v) { m_nbConds = v; }
 
+    // Records of the model and edition file (the document's file state).
+    void WriteFile();
+    void ReadFile();
+
 private:
+    void ReadFile_v1();
+    void ReadFile_v3();
+    void ReadFile_v4();
+    void ReadFile_v6();
+    void ReadFile_v9();
+    void ConvertOutLine();
+
     void setDigit(int option, int16_t v) { m_opt[option] = (v < 0 || v > 9) ? 0 : v; }
 
     QString m_key;

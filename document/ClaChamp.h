@@ -124,7 +124,19 @@ public:
     int16_t Reserved2() const { return m_reserved2; }
     void setReserved2(int16_t v) { m_reserved2 = v; }
 
+    // Records of the model and edition file (the document's file state).
+    void WriteFile();
+    void ReadFile();
+
 private:
+    void ReadFile_v1();
+    void ReadFile_v2();
+    void ReadFile_v3();
+    void ReadFile_v4();
+    void ReadFile_v6();
+    void ReadFile_v8();
+    void ReadFile_v9();
+
     void FillDate(const QString& v);
     void FillBool(const QString& v);
     void FillAlpha(const QString& v);

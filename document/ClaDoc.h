@@ -10,6 +10,7 @@
 // colours int32_t 0x00BBGGRR. Collections index from 1.
 
 #include <QString>
+#include <exception>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,19 @@ public:
     // Counts of active sheets and active frames, set before the "Doc" record is written and read from it.
     int16_t FilePagesCount = 0;
     int16_t FileCadresCount = 0;
+
+    // ---- Model and edition file (text part) ----
+    // Appends the frame blocks to the temporary file once the text part is
+    // in it (path, text part length); false = failed, already shown.
+    using BlockWriter = std::function<bool(const QString& p_TempPath, int32_t p_TextLength)>;
+    // Writes the text part (and the blocks) into the temporary file, which
+    // then replaces FilePath, the old file kept as its backup; returns the
+    // length of the text part, or 0 after a failure shown in a message box.
+    int32_t Save(const BlockWriter& p_Blocks = {});
+    // Reads the text part of FilePath into a document without sheets and
+    // frames; returns the offset just after the last record, or 0 after a
+    // failure shown in a message box.
+    int32_t Load();
 
     // ---- Sheet navigation; each move raises PageChange ----
     void FirstPage();
@@ -170,6 +184,16 @@ public:
     void setLastHeader(const QString& v) { m_LastHeader = v; }
 
 private:
+    void WriteFile();
+    void ReadFile();
+    void ReadHeader();
+    void ReadFile_v1();
+    void ReadFile_v4();
+    void ReadFile_v7();
+    void SetFileTemp();
+    void storeReadError(const std::exception& e);
+    void showFileError(const QString& p_Prefix);
+
     bool ExistExempKey(const QString& key) const;
     void raisePageChange(int16_t newIdx);
 
@@ -203,4 +227,5 @@ private:
     bool m_NewHeader = true;
     int16_t m_ExempMaxOrder = 0;
     QString m_SpoolName, m_FirstHeader, m_LastHeader;
+    QString m_OptionsRead; // Options item of the Doc record being read
 };

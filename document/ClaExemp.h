@@ -89,8 +89,13 @@ public:
     // Number of conditions announced by the copy record.
     int16_t nbConds() const { return m_nbConds; }
     void setNbConds(int16_t v) { m_nbConds = v; }
+    // Records of the model and edition file (the document's file state).
+    void WriteFile();
+    void ReadFile();
 
 private:
+    void ReadFile_v1();
+
     std::unique_ptr<ColConds> m_Conds;
     ClaPage* m_PageParent = nullptr;
     ClaDoc* m_DocParent = nullptr;

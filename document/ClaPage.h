@@ -81,8 +81,16 @@ public:
     // Count of copies as read from or written to the sheet record.
     int16_t nbExemps() const { return m_nbExemps; }
     void setNbExemps(int16_t v) { m_nbExemps = v; }
+    // Records of the model and edition file (the document's file state).
+    void WriteFile();
+    void ReadFile();
 
 private:
+    void ReadFile_v1();
+    void ReadFile_v4();
+    void ReadFile_v5();
+    void ReadFile_v6();
+
     std::unique_ptr<ColExemps> m_Exemps;
     ClaDoc* m_DocParent = nullptr;
     QString m_Title, m_Header;

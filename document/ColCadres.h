@@ -79,6 +79,10 @@ public:
     // with the collection's document, without marking the document modified;
     // a key already present raises error 457.
     ClaCadre* Append(std::unique_ptr<ClaCadre> cadre);
+    // Records of the model and edition file: every active frame; one frame
+    // read and added.
+    void WriteFile();
+    void ReadFile();
 
 private:
     std::vector<std::unique_ptr<ClaCadre>> m_items;

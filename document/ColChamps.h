@@ -71,6 +71,9 @@ public:
     // with the collection's references, without marking the document
     // modified; a key already present raises error 457.
     ClaChamp* Append(std::unique_ptr<ClaChamp> champ);
+    // Records of the model and edition file: every field; one field read and added.
+    void WriteFile();
+    void ReadFile();
 
     // The key made from a field number: "TxIdx 5", "TxIdx-3".
     static QString FieldKey(int16_t FieldIndex);

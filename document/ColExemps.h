@@ -55,6 +55,10 @@ public:
     // giving it the collection's parents, without marking the document
     // modified; null (and the copy dropped) when the key is already here.
     ClaExemp* Insert(std::unique_ptr<ClaExemp> exemp);
+    // Records of the model and edition file: the sheet's copies in Order;
+    // one copy read and added.
+    void WriteFile();
+    void ReadFile();
 
 private:
     int indexOfKey(const QString& key) const;          // 0-based, -1 when missing

@@ -54,6 +54,10 @@ public:
     // For the record reader: appends a sheet as it is (parent given, no number
     // rule, document not marked modified) and returns it.
     ClaPage* Append(std::unique_ptr<ClaPage> page);
+    // Records of the model and edition file: every active sheet in PageNum
+    // order; one sheet read and appended.
+    void WriteFile();
+    void ReadFile();
 
 private:
     std::vector<std::unique_ptr<ClaPage>> m_Items;

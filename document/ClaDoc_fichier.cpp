@@ -1,0 +1,467 @@
+// ClaDoc: the text part of the model and edition file (header, "Version",
+// "Doc" and "Format" records), saving through the temporary file with its
+// backups, and loading (through a local copy for a file that is not on a
+// local file system).
+
+#include "document/ClaDoc.h"
+
+#include "document/ColCadres.h"
+#include "document/ColPages.h"
+#include "document/DocFile.h"
+#include "platform/AppError.h"
+#include "platform/AppFolders.h"
+#include "platform/DataFile.h"
+#include "platform/MsgBox.h"
+#include "shell/ModApplication.h"
+#include "shell/ModComOutils1.h"
+#include "shell/global.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+
+constexpr int32_t kFormatVersion = 9;
+const QString kHeaderModel = QStringLiteral("[Document Brivalin]");
+const QString kHeaderEdition = QStringLiteral("[Edition Brivalin]");
+const QString kCrLf = QStringLiteral("\r\n");
+
+[[noreturn]] void badRecord(const QString& text)
+{
+    throw AppError(apperr::BadRecord, text);
+}
+
+void checkWord(const QString& read, const QString& expected)
+{
+    if (read != expected)
+        badRecord(QStringLiteral("Type enregistrement '") + read + QStringLiteral("' au lieu de '") + expected
+                  + QStringLiteral("'"));
+}
+
+[[noreturn]] void raiseAccess()
+{
+    datafile::raise(datafile::ErrPathAccess);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- file state
+
+void ClaDoc::storeReadError(const std::exception& e)
+{
+    FileError = apperr::numberOf(e);
+    FileDescription = apperr::describe(e);
+    FileLoc = datafile::isOpen(FileNumber) ? int32_t(datafile::input(FileNumber).pos()) : 0;
+}
+
+void ClaDoc::showFileError(const QString& p_Prefix)
+{
+    QString text = p_Prefix + FilePath + kCrLf;
+    if (FileEnreg > 0)
+        text += QStringLiteral("Enregistrement ") + QString::number(FileEnreg) + kCrLf;
+    text += QStringLiteral("[") + QString::number(FileError) + QStringLiteral("] ") + FileDescription;
+    msgbox::show(text, msgbox::OKOnly, QStringLiteral("Erreur fichier ") + FileName);
+}
+
+void ClaDoc::SetFileTemp()
+{
+    const QString folder = appfolders::tempFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        raiseAccess();
+    FileTemp = folder + QLatin1Char('/') + FileName + QStringLiteral(".dbn.")
+               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
+    if (QFileInfo::exists(FileTemp) && !QFile::remove(FileTemp))
+        raiseAccess();
+}
+
+// ---------------------------------------------------------------- saving
+
+int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
+{
+    QString label = QStringLiteral("Sauvegarde changement de version");
+    const QString bakPath = docfile::backupPath(FilePath);
+    bool moved = false;
+    int32_t result = 0;
+    try {
+        if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
+            const QString versionBak = docfile::versionBackupPath(FilePath);
+            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak))
+                raiseAccess();
+            if (!QFile::copy(FilePath, versionBak))
+                raiseAccess();
+        }
+
+        label = QStringLiteral("Ecriture fichier temporaire");
+        FileEnreg = 0;
+        FileLoc = 0;
+        FileError = 0;
+        FileDescription.clear();
+        FileNumber = 0;
+        SetFileTemp();
+        FileNumber = datafile::openOutput(FileTemp);
+
+        FilePagesCount = m_Pages->ActivesCount();
+        FileCadresCount = m_Cadres->ActivesCount();
+        SetExempMaxOrder();
+
+        WriteFile();
+        if (FileError != 0)
+            throw AppError(FileError, FileDescription);
+        m_Pages->WriteFile();
+        if (FileError != 0)
+            throw AppError(FileError, FileDescription);
+        SetCadresPageNum();
+        m_Cadres->WriteFile();
+        if (FileError != 0)
+            throw AppError(FileError, FileDescription);
+
+        const qint64 size = datafile::output(FileNumber).size();
+        const int16_t number = FileNumber;
+        FileNumber = 0;
+        datafile::close(number);
+        if (size > std::numeric_limits<int32_t>::max())
+            datafile::raise(datafile::ErrOverflow);
+        result = int32_t(size);
+
+        // The frame blocks go into the same temporary file, so that the file
+        // is only ever replaced by a whole one.
+        if (p_Blocks && !p_Blocks(FileTemp, result))
+            return 0; // already shown; the file and its backup are untouched
+
+        label = QStringLiteral("Sauvegarde fichier .bak");
+        if (QFileInfo::exists(FilePath)) {
+            if (QFileInfo::exists(bakPath) && !QFile::remove(bakPath))
+                raiseAccess();
+            if (!QFile::rename(FilePath, bakPath))
+                raiseAccess();
+            moved = true;
+        }
+
+        label = QStringLiteral("Copie temporaire->réel");
+        if (!QFile::rename(FileTemp, FilePath)) {
+            if (!QFile::copy(FileTemp, FilePath))
+                raiseAccess();
+            QFile::remove(FileTemp);
+        }
+        NeedUpdate(false);
+        return result;
+    } catch (const std::exception& e) {
+        if (FileError == 0) {
+            FileError = apperr::numberOf(e);
+            FileDescription = apperr::describe(e) + kCrLf + label;
+        }
+        if (FileNumber != 0) {
+            datafile::closeQuietly(FileNumber);
+            FileNumber = 0;
+        }
+        if (moved) {
+            if (QFileInfo::exists(FilePath))
+                QFile::remove(FilePath);
+            QFile::rename(bakPath, FilePath);
+        }
+        showFileError(QStringLiteral("Impossible de sauvegarder "));
+        return 0;
+    }
+}
+
+void ClaDoc::WriteFile()
+{
+    try {
+        QString options = OptionsText();
+        DataFileWriter& out = datafile::output(FileNumber);
+        FileEnreg += 1;
+        out.bareLine(m_Edition > 0 ? kHeaderEdition : kHeaderModel);
+        m_version = kFormatVersion;
+        FileEnreg += 1;
+        out.str(QStringLiteral("Version")).num(kFormatVersion).endRecord();
+        FileEnreg += 1;
+        out.str(QStringLiteral("Doc"))
+            .str(fc_Coder_guillemets(m_Title))
+            .str(m_Catalogue)
+            .num(m_VersionCat)
+            .str(m_ZoomCode)
+            .num(FilePagesCount)
+            .num(FileCadresCount)
+            .str(options)
+            .endRecord();
+        FileEnreg += 1;
+        out.str(QStringLiteral("Format"))
+            .str(m_PageFormat)
+            .num(m_Width)
+            .num(m_Height)
+            .num(m_VirtWidth)
+            .num(m_VirtHeight)
+            .num(m_nbRowVirt)
+            .num(m_nbColVirt)
+            .num(m_RowSpacing)
+            .num(m_ColSpacing)
+            .num(m_LeftMargin)
+            .num(m_TopMargin)
+            .num(m_RightMargin)
+            .num(m_BottomMargin)
+            .num(m_TopBody)
+            .num(m_BottomBody)
+            .endRecord();
+    } catch (const std::exception& e) {
+        FileError = apperr::numberOf(e);
+        FileDescription = apperr::describe(e);
+    }
+}
+
+// ---------------------------------------------------------------- loading
+
+int32_t ClaDoc::Load()
+{
+    bool localCopy = false;
+    int32_t result = 0;
+    FileEnreg = 0;
+    FileLoc = 0;
+    FileError = 0;
+    FileDescription.clear();
+    FileNumber = 0;
+    try {
+        if (!QFileInfo::exists(FilePath) || QFileInfo(FilePath).isDir())
+            datafile::raise(datafile::ErrFileNotFound);
+        QString source = FilePath;
+        if (!fc_TestLecteurLocal(g_Lecteurs_locaux, FilePath)) {
+            SetFileTemp();
+            if (!QFile::copy(FilePath, FileTemp))
+                raiseAccess();
+            localCopy = true;
+            source = FileTemp;
+        }
+        FileNumber = datafile::openInput(source);
+
+        ReadFile();
+        if (FileError != 0)
+            throw AppError(FileError, FileDescription);
+        for (int i = 0; i < FilePagesCount; ++i) {
+            m_Pages->ReadFile();
+            if (FileError != 0)
+                throw AppError(FileError, FileDescription);
+        }
+        for (int i = 0; i < FileCadresCount; ++i) {
+            m_Cadres->ReadFile();
+            if (FileError != 0)
+                throw AppError(FileError, FileDescription);
+        }
+        const qint64 pos = datafile::input(FileNumber).pos();
+        result = int32_t(pos);
+        datafile::close(FileNumber);
+        FileNumber = 0;
+        if (localCopy)
+            QFile::remove(FileTemp);
+        return result;
+    } catch (const std::exception& e) {
+        if (FileError == 0) {
+            FileError = apperr::numberOf(e);
+            FileDescription = apperr::describe(e);
+        }
+        if (FileNumber != 0) {
+            datafile::closeQuietly(FileNumber);
+            FileNumber = 0;
+        }
+        if (localCopy)
+            QFile::remove(FileTemp);
+        showFileError(QStringLiteral("Impossible de lire "));
+        return 0;
+    }
+}
+
+void ClaDoc::ReadFile()
+{
+    ReadHeader();
+    if (FileError != 0)
+        return;
+    if (m_version <= 3)
+        ReadFile_v1();
+    else if (m_version <= 6)
+        ReadFile_v4();
+    else
+        ReadFile_v7();
+    setOptionsText(m_OptionsRead);
+}
+
+void ClaDoc::ReadHeader()
+{
+    try {
+        DataFileReader& in = datafile::input(FileNumber);
+        FileEnreg += 1;
+        const QString header = in.readString();
+        if (header == kHeaderEdition)
+            m_Edition = 4;
+        else if (header != kHeaderModel)
+            badRecord(QStringLiteral("Ce fichier n'est pas un fichier Brivalin"));
+        FileEnreg += 1;
+        const QString word = in.readString();
+        const int32_t v = in.readInt32();
+        if (word != QLatin1String("Version"))
+            badRecord(QStringLiteral("Version du fichier non trouvée"));
+        m_version = v;
+        if (v > kFormatVersion)
+            badRecord(QStringLiteral("Version du fichier trop récente"));
+    } catch (const std::exception& e) {
+        storeReadError(e);
+    }
+}
+
+void ClaDoc::ReadFile_v1()
+{
+    try {
+        DataFileReader& in = datafile::input(FileNumber);
+        FileEnreg += 1;
+        QString word = in.readString();
+        const QString catalogue = in.readString();
+        const int32_t versionCat = in.readInt32();
+        if (word != QLatin1String("Cat"))
+            badRecord(QStringLiteral("Données du catalogue non trouvées"));
+        m_Catalogue = catalogue;
+        m_VersionCat = versionCat;
+
+        FileEnreg += 1;
+        word = in.readString();
+        const QString title = in.readString();
+        const int16_t nbPages = in.readInt16();
+        const int16_t nbCadres = in.readInt16();
+        const QString pageFormat = in.readString();
+        const int32_t width = in.readInt32();
+        const int32_t height = in.readInt32();
+        const int32_t left = in.readInt32();
+        const int32_t right = in.readInt32();
+        const int32_t top = in.readInt32();
+        const int32_t bottom = in.readInt32();
+        const QString options = in.readString();
+        checkWord(word, QStringLiteral("Doc"));
+        m_Title = title;
+        FilePagesCount = nbPages;
+        FileCadresCount = nbCadres;
+        m_PageFormat = pageFormat;
+        m_Width = width;
+        m_Height = height;
+        m_LeftMargin = left;
+        m_RightMargin = right;
+        m_TopMargin = top;
+        m_BottomMargin = bottom;
+        m_OptionsRead = options;
+        m_VirtWidth = m_Width;
+        m_VirtHeight = m_Height;
+        m_nbRowVirt = 1;
+        m_nbColVirt = 1;
+    } catch (const std::exception& e) {
+        storeReadError(e);
+    }
+}
+
+namespace {
+
+struct FormatRecord {
+    QString word, pageFormat;
+    int32_t width = 0, height = 0, virtWidth = 0, virtHeight = 0;
+    int16_t nbRowVirt = 0, nbColVirt = 0;
+    int32_t rowSpacing = 0, colSpacing = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0, topBody = 0, bottomBody = 0;
+};
+
+FormatRecord readFormat(DataFileReader& in)
+{
+    FormatRecord f;
+    f.word = in.readString();
+    f.pageFormat = in.readString();
+    f.width = in.readInt32();
+    f.height = in.readInt32();
+    f.virtWidth = in.readInt32();
+    f.virtHeight = in.readInt32();
+    f.nbRowVirt = in.readInt16();
+    f.nbColVirt = in.readInt16();
+    f.rowSpacing = in.readInt32();
+    f.colSpacing = in.readInt32();
+    f.left = in.readInt32();
+    f.top = in.readInt32();
+    f.right = in.readInt32();
+    f.bottom = in.readInt32();
+    f.topBody = in.readInt32();
+    f.bottomBody = in.readInt32();
+    if (f.word != QLatin1String("Format"))
+        badRecord(QStringLiteral("Données format doc non trouvées"));
+    return f;
+}
+
+} // namespace
+
+// Versions 4 to 6 (no zoom code) and 7 and up share the Format record.
+static void applyFormat(ClaDoc& d, const FormatRecord& f)
+{
+    d.setPageFormat(f.pageFormat);
+    d.setWidth(f.width);
+    d.setHeight(f.height);
+    d.setVirtWidth(f.virtWidth);
+    d.setVirtHeight(f.virtHeight);
+    d.setNbRowVirt(f.nbRowVirt);
+    d.setNbColVirt(f.nbColVirt);
+    d.setRowSpacing(f.rowSpacing);
+    d.setColSpacing(f.colSpacing);
+    d.setLeftMargin(f.left);
+    d.setTopMargin(f.top);
+    d.setRightMargin(f.right);
+    d.setBottomMargin(f.bottom);
+    d.setTopBody(f.topBody);
+    d.setBottomBody(f.bottomBody);
+}
+
+void ClaDoc::ReadFile_v4()
+{
+    try {
+        DataFileReader& in = datafile::input(FileNumber);
+        FileEnreg += 1;
+        const QString word = in.readString();
+        const QString title = in.readString();
+        const QString catalogue = in.readString();
+        const int32_t versionCat = in.readInt32();
+        const int16_t nbPages = in.readInt16();
+        const int16_t nbCadres = in.readInt16();
+        const QString options = in.readString();
+        checkWord(word, QStringLiteral("Doc"));
+        m_Title = title;
+        m_Catalogue = catalogue;
+        m_VersionCat = versionCat;
+        FilePagesCount = nbPages;
+        FileCadresCount = nbCadres;
+        m_OptionsRead = options;
+        FileEnreg += 1;
+        applyFormat(*this, readFormat(in));
+    } catch (const std::exception& e) {
+        storeReadError(e);
+    }
+}
+
+void ClaDoc::ReadFile_v7()
+{
+    try {
+        DataFileReader& in = datafile::input(FileNumber);
+        FileEnreg += 1;
+        const QString word = in.readString();
+        const QString title = in.readString();
+        const QString catalogue = in.readString();
+        const int32_t versionCat = in.readInt32();
+        const QString zoomCode = in.readString();
+        const int16_t nbPages = in.readInt16();
+        const int16_t nbCadres = in.readInt16();
+        const QString options = in.readString();
+        checkWord(word, QStringLiteral("Doc"));
+        m_Title = fc_Decoder_guillemets(title);
+        m_Catalogue = catalogue;
+        m_VersionCat = versionCat;
+        m_ZoomCode = zoomCode;
+        FilePagesCount = nbPages;
+        FileCadresCount = nbCadres;
+        m_OptionsRead = options;
+        FileEnreg += 1;
+        applyFormat(*this, readFormat(in));
+    } catch (const std::exception& e) {
+        storeReadError(e);
+    }
+}

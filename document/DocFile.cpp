@@ -1,0 +1,181 @@
+#include "document/DocFile.h"
+
+#include "document/ClaCadre.h"
+#include "document/ClaDoc.h"
+#include "document/ColCadres.h"
+#include "document/ModFichier.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/TXTextControl.h"
+#include "shell/ModApplication.h"
+#include "shell/ModComOutils1.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace docfile {
+
+// ---------------------------------------------------------------- stores
+
+qint64 TXStore::saveContent(const QString& path, qint64 offset)
+{
+    return m_tx->Save(path, offset);
+}
+
+qint64 TXStore::loadContent(const QString& path, qint64 offset)
+{
+    return m_tx->Load(path, offset);
+}
+
+void TXStore::setRetry(bool on)
+{
+    m_tx->setLoadRetry(on);
+}
+
+// ---------------------------------------------------------------- names
+
+namespace {
+
+bool isEditionFile(const QString& path)
+{
+    return fc_Extraire_chemin(path, 4) == QLatin1String(".ebn");
+}
+
+AppError noStore()
+{
+    return AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+}
+
+// Where the block that starts at offset ends: its header tells its length;
+// when the header cannot be read, the next marker line (with its leading
+// CR LF) is looked for; the end of the file when there is none.
+qint64 blockEnd(const QString& path, qint64 offset)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return offset;
+    const qint64 size = f.size();
+    if (offset < 0 || offset >= size)
+        return size;
+    f.seek(offset);
+    quint32 len = 0;
+    if (txblock::readHeader(f.read(txblock::HeaderSize), &len, nullptr, nullptr) == txblock::Status::Ok
+        && quint64(size - offset) >= quint64(txblock::HeaderSize) + len) {
+        const qint64 end = offset + txblock::HeaderSize + qint64(len);
+        f.seek(end);
+        const QByteArray next = f.read(4);
+        if (next.isEmpty() || next.startsWith("\r\n"))
+            return end;
+    }
+    const QByteArray marker = "\r\n[" + kSectionCadre.toLatin1() + "]\r\n";
+    f.seek(offset + 1);
+    const QByteArray rest = f.readAll();
+    const qsizetype at = rest.indexOf(marker);
+    return at < 0 ? size : offset + 1 + at;
+}
+
+} // namespace
+
+QString backupPath(const QString& path)
+{
+    if (isEditionFile(path))
+        return path + QStringLiteral(".bak");
+    const QString bak = fc_Changer_extension(path, QStringLiteral(".bak"));
+    return bak == path ? path + QStringLiteral(".bak") : bak;
+}
+
+QString versionBackupPath(const QString& path)
+{
+    const QString suffix = QStringLiteral(" avant maj v") + QString::number(kVersionMajeure) + QLatin1Char('.')
+                           + QString::number(kVersionMineure) + QStringLiteral(".bak");
+    if (isEditionFile(path))
+        return path + suffix;
+    return fc_Changer_extension(path, suffix);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
+{
+    doc.setLocked(true);
+    auto writeBlocks = [&doc, &storeOf](const QString& temp, int32_t) -> bool {
+        bool first = true;
+        const ColCadres& cadres = doc.Cadres();
+        for (int i = 1; i <= cadres.Count(); ++i) {
+            if (!cadres.Item(i)->IsActive())
+                continue;
+            const int32_t offset = fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, !first, true);
+            if (offset == 0)
+                return false;
+            first = false;
+            try {
+                ContentStore* store = storeOf ? storeOf(i) : nullptr;
+                if (!store)
+                    throw noStore();
+                store->saveContent(temp, offset);
+            } catch (const std::exception& e) {
+                const int n = apperr::numberOf(e);
+                const QString text = (n >= 31001 && n <= 31039)
+                                         ? QStringLiteral("Erreur de sauvegarde d'un composant OLE: ") + apperr::describe(e)
+                                         : QStringLiteral("Impossible de sauvegarder ") + doc.FilePath
+                                               + QStringLiteral("\r\n") + apperr::describe(e);
+                msgbox::show(text, msgbox::OKOnly, QStringLiteral("Fonction : fm_Ecrire_document"));
+                return false;
+            }
+        }
+        if (!first && fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, true, false) == 0)
+            return false;
+        return true;
+    };
+    const bool ok = doc.Save(writeBlocks) != 0;
+    if (ok && doc.Edition() == 1)
+        doc.setEdition(4);
+    doc.setLocked(false);
+    return ok;
+}
+
+// ---------------------------------------------------------------- loading
+
+int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const StoreOf& storeOf)
+{
+    int failures = 0;
+    const ColCadres& cadres = doc.Cadres();
+    for (int i = 1; i <= cadres.Count(); ++i) {
+        int32_t skipped = int32_t(std::clamp<qint64>(offset, 0, std::numeric_limits<int32_t>::max() - 14));
+        fa_Fic_Sauter_Marqueur_Section(skipped, QStringLiteral("Cadre"), int16_t(i == 1 ? 1 : 2));
+        const qint64 start = skipped;
+        ContentStore* store = storeOf ? storeOf(i) : nullptr;
+        if (store) {
+            try {
+                offset = store->loadContent(path, start);
+                continue;
+            } catch (const std::exception&) {
+            }
+        }
+        try {
+            if (!store)
+                throw noStore();
+            store->setRetry(true);
+            offset = store->loadContent(path, start);
+            store->setRetry(false);
+            continue;
+        } catch (const std::exception& e) {
+            if (store)
+                store->setRetry(false);
+            ++failures;
+            msgbox::show(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement ") + cadres.Item(i)->Key()
+                             + QStringLiteral("\r\nà partir du fichier : ") + path + QStringLiteral("\r\n[")
+                             + QString::number(apperr::numberOf(e)) + QStringLiteral("] ") + apperr::describe(e),
+                         msgbox::OKOnly | msgbox::Critical, QStringLiteral("Erreur fichier ") + doc.FileName);
+        }
+        // The frame keeps its fields; the next block is looked for where
+        // this one ends.
+        offset = blockEnd(path, start);
+    }
+    return failures;
+}
+
+} // namespace docfile
