@@ -17,7 +17,9 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -166,7 +168,7 @@ double directRun(const QString& path, int pages)
     return t.nsecsElapsed() / 1e9;
 }
 
-struct RecordedRun { double recordSec = 0, printSec = 0; size_t heapBytes = 0; size_t estimate = 0; };
+struct RecordedRun { double recordSec = 0, printSec = 0; size_t heapBytes = 0; size_t estimate = 0; int pages = 0; };
 
 RecordedRun recordedRun(VSPrinter& vp, const QString& name, int pages)
 {
@@ -179,6 +181,12 @@ RecordedRun recordedRun(VSPrinter& vp, const QString& name, int pages)
     vp.StartDoc();
     vp.setDocName(name);
     vp.setMarginBottom(720);
+    // pens and brush as the print job sets them when it creates its file
+    vp.setPenColor(0);
+    vp.setPenStyle(0);
+    vp.setPenWidth(10);
+    vp.setBrushColor(0x808080);
+    vp.setBrushStyle(0);
     for (int n = 1; n <= pages; ++n) {
         if (n > 1)
             vp.NewPage();
@@ -187,6 +195,7 @@ RecordedRun recordedRun(VSPrinter& vp, const QString& name, int pages)
     vp.EndDoc();
     out.recordSec = t.nsecsElapsed() / 1e9;
     out.heapBytes = mallinfo2().uordblks - before;
+    out.pages = vp.PageCount();
     for (int n = 1; n <= vp.PageCount(); ++n)
         out.estimate += vp.Page(n)->MemoryBytes();
     t.restart();
@@ -225,17 +234,29 @@ int main(int argc, char** argv)
         directRun(dir.filePath(QStringLiteral("warm-direct.pdf")), 5);
     }
 
+    // Each side runs three times, alternately; the best time of each is kept
+    // (the machine is shared, so single runs are noisy).
     const QString directPath = dir.filePath(QStringLiteral("direct.pdf"));
-    const double direct = directRun(directPath, pages);
-    VSPrinter vp;
-    const RecordedRun rec = recordedRun(vp, QStringLiteral("recorded"), pages);
-    const double recTotal = rec.recordSec + rec.printSec;
+    double direct = 1e9;
+    RecordedRun rec;
+    double recTotal = 1e9;
+    for (int rep = 0; rep < 3; ++rep) {
+        direct = std::min(direct, directRun(directPath, pages));
+        VSPrinter vp;
+        const RecordedRun run = recordedRun(vp, QStringLiteral("recorded"), pages);
+        if (run.recordSec + run.printSec < recTotal) {
+            recTotal = run.recordSec + run.printSec;
+            const size_t heap = rep == 0 ? run.heapBytes : rec.heapBytes;
+            rec = run;
+            rec.heapBytes = heap;      // measured on the first run, on a fresh heap
+        }
+    }
     const qint64 directBytes = QFileInfo(directPath).size();
     const qint64 recBytes = QFileInfo(dir.filePath(QStringLiteral("recorded.pdf"))).size();
 
     std::printf("pages                         %d (20 text frames, outlines, shadow and a table each)\n", pages);
-    if (vp.PageCount() != pages)
-        std::printf("WARNING: the control recorded %d pages\n", vp.PageCount());
+    if (rec.pages != pages)
+        std::printf("WARNING: the control recorded %d pages\n", rec.pages);
     std::printf("direct QPdfWriter             %.2f s  %.0f pages/s  %.1f KB/page\n", direct, pages / direct,
                 directBytes / 1024.0 / pages);
     std::printf("VSPrinter record              %.2f s\n", rec.recordSec);

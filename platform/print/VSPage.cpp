@@ -292,7 +292,10 @@ void VSPage::replay(QPainter* p) const
         case OpClipEnabled: p->setClipping(op.mode != 0); break;
         case OpClipRegion: p->setClipRegion(regions.at(op.index), Qt::ClipOperation(op.mode)); break;
         case OpClipPath: p->setClipPath(paths.at(op.index), Qt::ClipOperation(op.mode)); break;
-        case OpHints: p->setRenderHints(QPainter::RenderHints(int(op.index)), true); break;
+        case OpHints:
+            p->setRenderHints(p->renderHints(), false);
+            p->setRenderHints(QPainter::RenderHints(int(op.index)), true);
+            break;
         case OpComposition: p->setCompositionMode(QPainter::CompositionMode(op.mode)); break;
         case OpOpacity: p->setOpacity(c[op.index]); break;
         case OpLines:

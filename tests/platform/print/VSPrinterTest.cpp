@@ -132,6 +132,12 @@ TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
     f.setPointSizeF(10);
     dc->setFont(f);
     dc->drawText(QPointF(100, 200), QStringLiteral("Bonjour"));
+    // a picture of the frame, and a fill clipped to the frame's box
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    dc->drawImage(QRectF(3000, 0, 1000, 1000), red);
+    dc->setClipRect(QRectF(5000, 0, 1000, 1000));
+    dc->fillRect(QRectF(4000, 0, 3000, 3000), Qt::blue);
     dc->restore();
     vp.DrawLine(0, 0, 50, 50);               // the control's own drawing ignores the frame's transform
     vp.EndDoc();
@@ -146,6 +152,10 @@ TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
     EXPECT_LT(qGray(img.pixel(57, 140)), 128);
     EXPECT_EQ(qGray(img.pixel(57, 100)), 255);
     EXPECT_LT(qGray(img.pixel(3, 3)), 200);    // the line from the corner
+    EXPECT_EQ(img.pixel(400, 160), qRgb(255, 0, 0));   // picture at (3567..4567, 1134..2134)
+    EXPECT_EQ(img.pixel(600, 160), qRgb(0, 0, 255));   // inside the clip (5567..6567)
+    EXPECT_EQ(img.pixel(500, 160), qRgb(255, 255, 255)); // clipped away
+    EXPECT_EQ(img.pixel(600, 260), qRgb(255, 255, 255));
 
     const QStringList texts = linesWith(vp.Page(1), QStringLiteral("text "));
     ASSERT_EQ(texts.size(), 1);
