@@ -255,6 +255,9 @@ void VSPage::end()
     m_device.reset();
     ops.shrink_to_fit();
     coords.shrink_to_fit();
+    texts.squeeze();
+    pens.squeeze();
+    brushes.squeeze();
 }
 
 uint32_t VSPage::addCoords(std::initializer_list<double> v)

@@ -128,17 +128,26 @@ QString VSPrinter::DefaultDevice()
     return printers.contains(def) ? def : printers.first();
 }
 
+const QStringList& VSPrinter::printers(bool refresh) const
+{
+    if (refresh || !m_PrintersRead) {
+        m_Printers = systemPrinters();
+        m_PrintersRead = true;
+    }
+    return m_Printers;
+}
+
 int VSPrinter::NDevices() const
 {
-    return int(systemPrinters().size()) + 1;
+    return int(printers(true).size()) + 1;
 }
 
 QString VSPrinter::Devices(int index) const
 {
-    const QStringList printers = systemPrinters();
-    if (index >= 0 && index < printers.size())
-        return printers.at(index);
-    return index == printers.size() ? PdfDevice() : QString();
+    const QStringList& list = printers(false);
+    if (index >= 0 && index < list.size())
+        return list.at(index);
+    return index == list.size() ? PdfDevice() : QString();
 }
 
 QString VSPrinter::Device() const
@@ -152,7 +161,7 @@ void VSPrinter::setDevice(const QString& name)
         m_Device = DefaultDevice();
         return;
     }
-    if (name == PdfDevice() || systemPrinters().contains(name)) {
+    if (name == PdfDevice() || printers(true).contains(name)) {
         m_Device = name;
         return;
     }

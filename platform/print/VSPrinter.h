@@ -76,7 +76,8 @@ public:
     ~VSPrinter() override;
 
     // ---- Printers ----
-    // The system's printers sorted by name (case ignored), then "PDF".
+    // The system's printers sorted by name (case ignored), then "PDF". NDevices()
+    // reads the system's list again; Devices(i) uses the list it read.
     int NDevices() const;
     QString Devices(int index) const;           // 0 .. NDevices()-1; "" out of range
     QString Device() const;                     // printer of the next document / print
@@ -266,7 +267,11 @@ private:
     void drawPointList(const QString& points, bool closed);
     bool renderTo(class QPagedPaintDevice& device, int from, int to, QString& failure);
 
+    const QStringList& printers(bool refresh) const;
+
     std::vector<std::unique_ptr<VSPage>> m_Pages;
+    mutable QStringList m_Printers;      // system printers as last read
+    mutable bool m_PrintersRead = false;
     bool m_DocOpen = false;
     QString m_Device;
     QString m_DocName;

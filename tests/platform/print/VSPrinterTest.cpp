@@ -402,6 +402,22 @@ TEST_F(VSPrinterTest, TablesHonourColumnWidthsHeaderAndRowCount)
     EXPECT_GE(textPos(vp.Page(vp.PageCount()), QStringLiteral("r60c3")).y(), 0);
 }
 
+TEST_F(VSPrinterTest, EmptyColumnFormatMakesOneColumn)
+{
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.StartTable();
+    vp.AddTable(QString(), QStringLiteral("Variable"), QString());
+    vp.setTableCell(VSPrinter::tcRows, 0, 0, 1);
+    vp.setTableCell(VSPrinter::tcText, 1, 1, QStringLiteral("CLIENT"));
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcCols).toInt(), 1);
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcText, 0, 1).toString(), QStringLiteral("Variable"));
+    vp.EndTable();
+    vp.EndDoc();
+    EXPECT_GE(textPos(vp.Page(1), QStringLiteral("Variable")).x(), 1440);
+    EXPECT_GE(textPos(vp.Page(1), QStringLiteral("CLIENT")).x(), 1440);
+}
+
 TEST_F(VSPrinterTest, PrintersComeSortedThenThePdfPrinter)
 {
     VSPrinter::setPrinterSource([] { return QStringList{"zeta", "Alpha", "beta"}; });
