@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QtMath>
+#include <cmath>
 
 namespace {
 
@@ -131,10 +132,17 @@ public:
         if (text.isEmpty())
             return;
         QFont font = ti.font();
-        // The recording device has 1440 dots per inch: a size in points becomes
-        // a pixel size in twips, which any twips-scaled painter reproduces.
-        if (font.pixelSize() <= 0)
+        // A font sized in points was resolved for some device (this page at
+        // 1440 dots per inch, or the screen when a text layout made for it is
+        // drawn under a scaling transform). It is kept as a pixel size in twips
+        // with the scale that brings it back to the size it was drawn at.
+        double scale = 1;
+        if (font.pixelSize() <= 0) {
+            const double dpi = QFontMetricsF(font).fontDpi();
             font.setPixelSize(qMax(1, qRound(font.pointSizeF() * kTwipsPerInch / 72.0)));
+            if (dpi > 0 && qAbs(dpi - kTwipsPerInch) > 0.01)
+                scale = dpi / kTwipsPerInch;
+        }
         // Underline, overline and strike-out reach the engine as lines of their
         // own: the text is played back without them.
         font.setUnderline(false);
@@ -149,14 +157,15 @@ public:
         double extra = 0;
         const int blanks = int(text.count(QLatin1Char(' ')));
         if (blanks > 0) {
+            const double width = ti.width() / scale;          // in the font's units
             const double estimate = approximateWidth(fi, text);
-            if (ti.width() - estimate > 1.0) {
+            if (width - estimate > 1.0) {
                 const double natural = m_metrics[fi]->horizontalAdvance(text);
-                if (ti.width() - natural > 1.0)
-                    extra = (ti.width() - natural) / blanks;
+                if (width - natural > 1.0)
+                    extra = (width - natural) / blanks;
             }
         }
-        const uint32_t first = m_page->addCoords({p.x(), p.y(), extra});
+        const uint32_t first = m_page->addCoords({p.x(), p.y(), extra, scale});
         m_page->ops.push_back({VSPage::OpText, 0, fi, first, uint32_t(m_page->texts.size() - 1)});
     }
 
@@ -343,7 +352,15 @@ void VSPage::replay(QPainter* p) const
                 p->setFont(fonts.at(op.extra));
                 currentFont = op.extra;
             }
-            p->drawText(QPointF(q[0], q[1]), texts.at(op.count));
+            if (q[3] != 1.0f) {
+                p->save();
+                p->translate(q[0], q[1]);
+                p->scale(q[3], q[3]);
+                p->drawText(QPointF(0, 0), texts.at(op.count));
+                p->restore();
+            } else {
+                p->drawText(QPointF(q[0], q[1]), texts.at(op.count));
+            }
             break;
         }
         case OpPixmap: {
@@ -370,14 +387,24 @@ QStringList VSPage::describe() const
 {
     QStringList out;
     const float* c = coords.data();
-    auto nums = [c](uint32_t first, uint32_t n) {
+    QTransform t;   // the recorded world transform: everything is shown in page twips
+    auto pts = [&](uint32_t first, uint32_t n) {
         QStringList parts;
-        for (uint32_t i = 0; i < n; ++i)
-            parts << QString::number(qRound(c[first + i]));
+        for (uint32_t i = 0; i + 1 < n; i += 2) {
+            const QPointF q = t.map(QPointF(c[first + i], c[first + i + 1]));
+            parts << QString::number(qRound(q.x())) << QString::number(qRound(q.y()));
+        }
         return parts.join(QLatin1Char(' '));
     };
+    auto box = [&](const QRectF& r) {
+        const QRectF m = t.mapRect(r);
+        return QStringLiteral("%1 %2 %3 %4").arg(qRound(m.x())).arg(qRound(m.y()))
+            .arg(qRound(m.width())).arg(qRound(m.height()));
+    };
     for (const Op& op : ops) {
+        const float* q = c + op.index;
         switch (op.kind) {
+        case OpTransform: t = transforms.at(op.index); break;
         case OpPen: {
             const QPen& pen = pens.at(op.index);
             if (pen.style() == Qt::NoPen)
@@ -396,30 +423,26 @@ QStringList VSPage::describe() const
         }
         case OpLines:
             for (uint32_t i = 0; i < op.count; i += 4)
-                out << QStringLiteral("line ") + nums(op.index + i, 4);
+                out << QStringLiteral("line ") + pts(op.index + i, 4);
             break;
         case OpRects:
             for (uint32_t i = 0; i < op.count; i += 4)
-                out << QStringLiteral("rect ") + nums(op.index + i, 4);
+                out << QStringLiteral("rect ") + box(QRectF(q[i], q[i + 1], q[i + 2], q[i + 3]));
             break;
-        case OpEllipse: out << QStringLiteral("ellipse ") + nums(op.index, 4); break;
-        case OpPolyline: out << QStringLiteral("polyline ") + nums(op.index, op.count); break;
-        case OpPolygon: out << QStringLiteral("polygon ") + nums(op.index, op.count); break;
-        case OpPoints: out << QStringLiteral("points ") + nums(op.index, op.count); break;
-        case OpPath: {
-            const QRectF r = paths.at(op.index).boundingRect();
-            out << QStringLiteral("path %1 %2 %3 %4").arg(qRound(r.x())).arg(qRound(r.y()))
-                       .arg(qRound(r.width())).arg(qRound(r.height()));
-            break;
-        }
+        case OpEllipse: out << QStringLiteral("ellipse ") + box(QRectF(q[0], q[1], q[2], q[3])); break;
+        case OpPolyline: out << QStringLiteral("polyline ") + pts(op.index, op.count); break;
+        case OpPolygon: out << QStringLiteral("polygon ") + pts(op.index, op.count); break;
+        case OpPoints: out << QStringLiteral("points ") + pts(op.index, op.count); break;
+        case OpPath: out << QStringLiteral("path ") + box(paths.at(op.index).boundingRect()); break;
         case OpText: {
             const QFont& f = fonts.at(op.extra);
-            out << QStringLiteral("text %1 %2 %3 %4").arg(nums(op.index, 2), f.family())
-                       .arg(f.pixelSize()).arg(texts.at(op.count));
+            const double size = f.pixelSize() * q[3] * std::sqrt(std::abs(t.determinant()));
+            out << QStringLiteral("text %1 %2 %3 %4").arg(pts(op.index, 2), f.family())
+                       .arg(qRound(size)).arg(texts.at(op.count));
             break;
         }
         case OpPixmap: case OpImage: case OpTiledPixmap:
-            out << QStringLiteral("image ") + nums(op.index, 4);
+            out << QStringLiteral("image ") + box(QRectF(q[0], q[1], q[2], q[3]));
             break;
         default:
             break;

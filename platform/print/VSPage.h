@@ -63,10 +63,12 @@ public:
     // device; the painter's state is saved and restored around the page.
     void replay(QPainter* p) const;
 
-    // One line per drawing operation, coordinates rounded to whole twips:
-    // "line x1 y1 x2 y2", "rect x y w h", "polyline x y x y...", "polygon ...",
-    // "ellipse x y w h", "path x y w h" (bounds), "text x y <font> <size> <text>",
-    // "image x y w h"; state lines "pen #rrggbb width style", "brush #rrggbb style".
+    // One line per drawing operation, in page twips (the painter's transform at
+    // the time applied), rounded to whole twips: "line x1 y1 x2 y2",
+    // "rect x y w h", "polyline x y x y...", "polygon ...", "ellipse x y w h",
+    // "path x y w h" (bounds), "text x y <family> <height in twips> <text>"
+    // (x, y: start of the baseline), "image x y w h"; state lines
+    // "pen #rrggbb width style" or "pen none", "brush #rrggbb style".
     QStringList describe() const;
 
     // Heap bytes held by the recorded operations (an estimate of the pools).

@@ -5,7 +5,9 @@
 #include "platform/print/VSPrinter.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -160,7 +162,54 @@ TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
     const QStringList texts = linesWith(vp.Page(1), QStringLiteral("text "));
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts.first().endsWith(QStringLiteral(" 200 Bonjour"))) << texts.first().toStdString();
-    EXPECT_EQ(textPos(vp.Page(1), QStringLiteral("Bonjour")), QPointF(100, 200));
+    EXPECT_EQ(textPos(vp.Page(1), QStringLiteral("Bonjour")), QPointF(567 + 100, 1134 + 200));
+}
+
+TEST_F(VSPrinterTest, ScreenLaidOutTextDrawnUnderAScaleKeepsItsSize)
+{
+    // A rich-text frame is laid out in screen units (96 dpi, 15 twips each) and
+    // drawn with a scaling painter: its 10-point text must stay 200 twips high.
+    QTextDocument doc;
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(10);
+    doc.setDefaultFont(f);
+    doc.setDocumentMargin(0);
+    doc.setPlainText(QStringLiteral("Total HT"));
+
+    VSPrinter vp;
+    vp.StartDoc();
+    QPainter* dc = vp.hDC();
+    dc->save();
+    dc->translate(2000, 3000);
+    dc->scale(15, 15);
+    doc.drawContents(dc);
+    dc->restore();
+    vp.EndDoc();
+
+    const QStringList texts = linesWith(vp.Page(1), QStringLiteral("text "));
+    ASSERT_EQ(texts.size(), 1);
+    const QStringList parts = texts.first().split(QLatin1Char(' '));
+    EXPECT_EQ(parts.at(1).toInt(), 2000);
+    EXPECT_NEAR(parts.at(2).toInt(), 3000 + 190, 60);       // baseline below the frame's top
+    EXPECT_NEAR(parts.at(4).toInt(), 200, 2);                // 10 points
+
+    QImage img(600, 600, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(0.1, 0.1);
+    vp.Page(1)->replay(&p);
+    p.end();
+    int top = 600, bottom = -1, right = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(top, 300);                                     // capitals' tops near 3040 twips
+    EXPECT_LE(bottom, 330);
+    EXPECT_NEAR(right, 200 + QFontMetricsF(QFont(QStringLiteral("Arial"), 10)).horizontalAdvance(QStringLiteral("Total HT")) * 15 / 10, 12);
 }
 
 TEST_F(VSPrinterTest, PaperCodesAndCustomSizes)
