@@ -285,3 +285,18 @@ TEST_F(FieldsTest, ClearAndClearRow)
     f.Clear();
     EXPECT_EQ(f.Value(), QString());
 }
+
+TEST(FieldCollectionWithoutDocument, AddsAndReturnsTheField)
+{
+    // Parameter fields of an expression not yet given a document.
+    testsupport::MsgBoxRecorder boxes;
+    ColChamps params;
+    ClaChamp* p = params.Add(QStringLiteral("%1"), QStringLiteral("Prix"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(params.Count(), 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    ClaDoc doc;
+    params.SetDocParent(&doc);
+    EXPECT_EQ(p->DocParent(), &doc);
+    EXPECT_EQ(p->Conds.DocParent(), &doc);
+}

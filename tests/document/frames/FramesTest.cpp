@@ -7,6 +7,7 @@
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "platform/AppError.h"
+#include "rules/ClaExpr.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/frames/QtPrinters.h"
 
@@ -338,4 +339,36 @@ TEST(Frames, CarbonCopyTakesSameKeyValues)
     row->setRowNum(2);
     row->CarbonCopy(src);
     EXPECT_FALSE(row->IsFilled());
+}
+
+TEST(Frames, CloneCopiesFieldsExpressionsAndConditions)
+{
+    ClaDoc doc;
+    ClaCadre* src = doc.Cadres().Add(1, QString());
+    ClaChamp* calc = src->Champs.Add(int16_t(1), QStringLiteral("Calcul"));
+    calc->setDataType(QStringLiteral("C"));
+    ClaExpr* expr = src->Exprs.Add(calc->Key());
+    ASSERT_NE(expr, nullptr);
+    expr->setParamExpr(QStringLiteral("%1*2"));
+    ASSERT_NE(expr->Champs().Add(QStringLiteral("%1"), QStringLiteral("Prix")), nullptr);
+    src->Champs.Add(int16_t(2), QStringLiteral("Nom"));
+    src->Conds.Add();
+
+    ClaCadre* dst = doc.Cadres().Add(1, QString());
+    dst->Champs.Add(int16_t(2), QStringLiteral("Autre"));  // taken key: not copied, one box
+    testsupport::MsgBoxRecorder boxes;
+    dst->Clone(src);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    ASSERT_EQ(dst->Champs.Count(), 2);
+    EXPECT_EQ(dst->Champs.GetItemByFieldIndex(2)->Variable(), QStringLiteral("Autre"));
+    EXPECT_EQ(dst->Champs.GetItemByFieldIndex(1)->CadreParent(), dst);
+    ASSERT_EQ(dst->Exprs.Count(), 1);
+    ClaExpr* copied = dst->Exprs.Item(1);
+    EXPECT_EQ(copied->Key(), calc->Key());
+    EXPECT_EQ(copied->ParamExpr(), QStringLiteral("%1*2"));
+    EXPECT_EQ(copied->Champs().Count(), 1);
+    EXPECT_EQ(dst->Conds.Count(), 1);
+
+    dst->Clone(src);                                       // expressions already there: silent
+    EXPECT_EQ(dst->Exprs.Count(), 1);
 }
