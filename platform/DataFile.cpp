@@ -162,7 +162,7 @@ QByteArray DataFileReader::nextRaw(bool* quoted)
         const char* start = p + i + 1;
         const char* end = static_cast<const char*>(std::memchr(start, '"', size_t(n - (i + 1))));
         qsizetype stop = end ? (end - p) : n;
-        QByteArray raw(start, stop - (i + 1));
+        QByteArray raw = QByteArray::fromRawData(start, stop - (i + 1));
         i = end ? stop + 1 : n;
         // Anything between the closing quote and the separator is dropped.
         while (i < n && !isSep(p[i]))

@@ -23,26 +23,6 @@ QString placeholder(int i)
     return QLatin1Char('%') + QString::number(i);
 }
 
-// The parameter fields' records go through the field collection's own
-// record routines.
-template <class Fields>
-void writeFields(Fields& champs)
-{
-    if constexpr (requires { champs.WriteFile(); })
-        champs.WriteFile();
-    else
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
-}
-
-template <class Fields>
-void readField(Fields& champs)
-{
-    if constexpr (requires { champs.ReadFile(); })
-        champs.ReadFile();
-    else
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
-}
-
 // The number that a numeric parameter's text holds, "." as decimal mark.
 double numberOf(const QString& value)
 {
@@ -269,13 +249,7 @@ void ClaExpr::WriteFile()
         doc->FileDescription = apperr::describe(e);
         return;
     }
-    try {
-        if (m_Champs->Count() > 0)
-            writeFields(*m_Champs);
-    } catch (const std::exception& e) {
-        doc->FileError = apperr::numberOf(e);
-        doc->FileDescription = apperr::describe(e);
-    }
+    m_Champs->WriteFile();
 }
 
 void ClaExpr::ReadFile_v7()
@@ -329,12 +303,7 @@ void ClaExpr::ReadFile_v1()
 void ClaExpr::readParams(int16_t nbParams)
 {
     for (int i = 0; i < nbParams; ++i) {
-        try {
-            readField(*m_Champs);
-        } catch (const std::exception& e) {
-            m_DocParent->FileError = apperr::numberOf(e);
-            m_DocParent->FileDescription = apperr::describe(e);
-        }
+        m_Champs->ReadFile();
         if (m_DocParent->FileError != 0)
             return;
     }

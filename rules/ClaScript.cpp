@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <deque>
+#include <vector>
 
 // The evaluator splits the normalised text at its principal operator (the
 // rightmost one of the lowest level outside parentheses) and evaluates both
@@ -107,6 +107,9 @@ Value fromDouble(double d)
         throw Overflow{};
     if (d == 0)
         return makeDec(0, 0);
+    // Whole numbers of at most 15 digits are exact.
+    if (std::fabs(d) < 1e15 && d == std::nearbyint(d))
+        return makeDec(i128(static_cast<long long>(d)), 0);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", d);
     // d.dddddddddddddde[+-]xx
@@ -161,13 +164,24 @@ double toDouble(const Value& v)
     }
 }
 
+// Largest magnitude that may be multiplied by 10^k and stay below 2^126.
+struct ScaleLimits {
+    u128 v[kMaxScale + 1];
+    ScaleLimits()
+    {
+        for (int k = 0; k <= kMaxScale; ++k)
+            v[k] = (u128(1) << 126) / kPow10[k];
+    }
+};
+const ScaleLimits kScaleLimit;
+
 // Mantissa of a at scale t (t >= a.scale), or false when it would not fit.
 bool scaleUp(i128 m, int from, int to, i128& out)
 {
     if (to == from) { out = m; return true; }
     u128 f = kPow10[to - from];
     u128 a = uabs(m);
-    if (a > ((u128(1) << 126) / f))
+    if (a > kScaleLimit.v[to - from])
         return false;
     i128 r = i128(a * f);
     out = m < 0 ? -r : r;
@@ -176,6 +190,13 @@ bool scaleUp(i128 m, int from, int to, i128& out)
 
 Value decAdd(Value a, Value b)
 {
+    if (a.scale == b.scale) {
+        const i128 s = a.mant + b.mant; // both below 2^96: no overflow here
+        const u128 m = uabs(s);
+        if (m < kLimit)
+            return makeDec(s, a.scale);
+        return normalise(m, s < 0, a.scale);
+    }
     int t = std::max<int>(a.scale, b.scale);
     i128 ma, mb;
     for (;;) {
@@ -323,6 +344,13 @@ bool isZero(const Value& v)
     }
 }
 
+// A token of the normalised text: an operator, a parenthesis, or a run of
+// other characters (a number, or whatever a leaf will reject).
+struct Token {
+    char op;        // 0 for a run; otherwise ( ) + - * / \\ m(od) N P ^
+    int start, end; // characters [start, end) of the text
+};
+
 class Evaluator
 {
 public:
@@ -334,40 +362,20 @@ public:
             err = code;
     }
 
-    Value node(std::string_view t, int depth);
+    // Evaluates the whole normalised text.
+    Value run(std::string_view text);
 
 private:
+    // The node made of tokens [b, e), preceded by a unary minus when withN
+    // (the right operand of a binary minus is evaluated as "N" + operand).
+    Value node(int b, int e, bool withN, int depth);
     Value leaf(std::string_view t);
     Value combine(char op, const Value& a, const Value& b);
     Value guarded(char op, const Value& a, const Value& b);
 
-    // "N" + right operand, one per depth; a deque never moves its strings.
-    std::deque<std::string> m_scratch;
+    std::string_view m_text;
+    std::vector<Token> m_tokens;
 };
-
-// Strips enclosing parentheses as often as possible.
-std::string_view stripParens(std::string_view t)
-{
-    while (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
-        int depth = 0;
-        bool ok = true;
-        for (size_t i = 0; i + 1 < t.size(); ++i) {
-            char c = t[i];
-            if (c == '(')
-                ++depth;
-            else if (c == ')')
-                --depth;
-            else if (depth == 0) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok)
-            break;
-        t = t.substr(1, t.size() - 2);
-    }
-    return t;
-}
 
 Value Evaluator::leaf(std::string_view t)
 {
@@ -519,60 +527,139 @@ Value Evaluator::guarded(char op, const Value& a, const Value& b)
     return makeDec(0, 0);
 }
 
-Value Evaluator::node(std::string_view t, int depth)
+// Operator levels: the principal operator of a node is the rightmost one of
+// the lowest level outside parentheses.
+inline int levelOf(char op)
+{
+    switch (op) {
+    case '+': case '-': return 0;
+    case 'm': return 1;
+    case '\\': return 2;
+    case '*': case '/': return 3;
+    case 'N': return 4;
+    case '^': return 5;
+    case 'P': return 6;
+    default: return -1;
+    }
+}
+
+Value Evaluator::run(std::string_view text)
+{
+    m_text = text;
+    m_tokens.clear();
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        const char c = text[size_t(i)];
+        if (c == 'm' && i + 2 < n && text[size_t(i) + 1] == 'o' && text[size_t(i) + 2] == 'd') {
+            m_tokens.push_back({'m', i, i + 3});
+            i += 3;
+            continue;
+        }
+        switch (c) {
+        case '(': case ')': case '+': case '-': case '*': case '/': case '\\': case 'N': case 'P': case '^':
+            m_tokens.push_back({c, i, i + 1});
+            ++i;
+            continue;
+        default:
+            break;
+        }
+        const int start = i;
+        while (i < n) {
+            const char d = text[size_t(i)];
+            if (d == '(' || d == ')' || d == '+' || d == '-' || d == '*' || d == '/' || d == '\\' || d == 'N'
+                || d == 'P' || d == '^')
+                break;
+            if (d == 'm' && i + 2 < n && text[size_t(i) + 1] == 'o' && text[size_t(i) + 2] == 'd')
+                break;
+            ++i;
+        }
+        m_tokens.push_back({0, start, i});
+    }
+    return node(0, int(m_tokens.size()), false, 0);
+}
+
+Value Evaluator::node(int b, int e, bool withN, int depth)
 {
     if (depth > kMaxDepth) {
         fail(ErreurScript::ExpressionIncorrecte);
         return Value{};
     }
-    t = stripParens(t);
-    // Principal operator: rightmost of the lowest level at depth 0.
-    int best = -1, bestLevel = 99, opLen = 1;
-    char bestOp = 0;
-    int d = 0;
-    const int n = int(t.size());
-    for (int i = 0; i + 1 < n; ++i) {
-        char c = t[i];
-        int level;
-        int len = 1;
-        char op = c;
-        switch (c) {
-        case '(': ++d; continue;
-        case ')': --d; continue;
-        case '+': level = 0; break;
-        case '-': if (i == 0) continue; level = 0; break;
-        case 'm':
-            if (i + 2 < n && t[i + 1] == 'o' && t[i + 2] == 'd') { level = 1; len = 3; break; }
-            continue;
-        case '\\': level = 2; break;
-        case '*': case '/': level = 3; break;
-        case 'N': level = 4; break;
-        case '^': level = 5; break;
-        case 'P': level = 6; break;
-        default: continue;
+    const Token* tk = m_tokens.data();
+    // Enclosing parentheses go, as often as possible.
+    while (!withN && e - b >= 2 && tk[b].op == '(' && tk[e - 1].op == ')') {
+        int d = 0;
+        bool ok = true;
+        for (int i = b; i < e - 1; ++i) {
+            const char op = tk[i].op;
+            if (op == '(')
+                ++d;
+            else if (op == ')')
+                --d;
+            else if (d == 0) {
+                ok = false;
+                break;
+            }
         }
+        if (!ok)
+            break;
+        ++b;
+        --e;
+    }
+    // Principal operator; the leading "N" of withN stands before every token.
+    int best = -2; // -1: the leading "N"
+    int bestLevel = 99;
+    if (withN && e > b) {
+        best = -1;
+        bestLevel = 4;
+    }
+    int d = 0;
+    for (int i = b; i < e; ++i) {
+        const char op = tk[i].op;
+        if (op == 0)
+            continue;
+        if (op == '(') { ++d; continue; }
+        if (op == ')') { --d; continue; }
         if (d != 0)
             continue;
+        if (i == e - 1 && op != 'm')
+            continue; // the last character is never an operator
+        if (op == '-' && i == b && !withN)
+            continue;
+        const int level = levelOf(op);
         if (level <= bestLevel) {
             bestLevel = level;
             best = i;
-            bestOp = op;
-            opLen = len;
         }
     }
-    if (best < 0)
-        return leaf(t);
-    const int rightStart = best + opLen;
-    if (rightStart >= n) {
+    if (best == -2) {
+        // A leaf: the whole text of the node.
+        if (withN) {
+            fail(ErreurScript::ExpressionIncorrecte); // "N" alone, or "N" before a bare text
+            return makeDec(0, 0);
+        }
+        if (b == e)
+            return leaf(std::string_view());
+        return leaf(m_text.substr(size_t(tk[b].start), size_t(tk[e - 1].end - tk[b].start)));
+    }
+    if (best == -1) {
+        // The leading "N" is principal: the negation of the rest.
+        Value v = node(b, e, false, depth + 1);
+        if (v.kind == Value::Double)
+            return makeDbl(-v.dbl);
+        if (v.kind == Value::None)
+            return makeDec(0, 0);
+        return decNeg(v);
+    }
+    const char op = tk[best].op;
+    if (best + 1 >= e) {
         // An operator that ends the text ("7 mod").
         fail(ErreurScript::ExpressionIncorrecte);
         return makeDec(0, 0);
     }
-    std::string_view left = t.substr(0, size_t(best));
-    std::string_view right = t.substr(size_t(rightStart));
-    if (left.empty()) {
-        Value v = node(right, depth + 1);
-        if (bestOp == 'N' || bestOp == 'P') {
+    if (best == b && !withN) {
+        Value v = node(best + 1, e, false, depth + 1);
+        if (op == 'N' || op == 'P') {
             if (v.kind == Value::Double)
                 return makeDbl(-v.dbl);
             if (v.kind == Value::None)
@@ -583,23 +670,13 @@ Value Evaluator::node(std::string_view t, int depth)
         fail(ErreurScript::ExpressionIncorrecte);
         return v;
     }
-    Value a = node(left, depth + 1);
-    Value b;
-    if (bestOp == '-') {
-        if (int(m_scratch.size()) <= depth)
-            m_scratch.resize(size_t(depth) + 1);
-        std::string& s = m_scratch[size_t(depth)];
-        s.assign(1, 'N');
-        s.append(right);
-        b = node(s, depth + 1);
-    } else {
-        b = node(right, depth + 1);
-    }
+    Value a = node(b, best, withN, depth + 1);
+    Value r = node(best + 1, e, op == '-', depth + 1);
     try {
-        switch (bestOp) {
-        case '+': case '-': return combine('+', a, b);
-        case '*': return combine('*', a, b);
-        case '/': case '\\': case 'm': case '^': return guarded(bestOp, a, b);
+        switch (op) {
+        case '+': case '-': return combine('+', a, r);
+        case '*': return combine('*', a, r);
+        case '/': case '\\': case 'm': case '^': return guarded(op, a, r);
         default:
             // A unary minus after a complete number ("2.-3").
             fail(ErreurScript::ExpressionIncorrecte);
@@ -614,14 +691,16 @@ Value Evaluator::node(std::string_view t, int depth)
 // Lower case, blanks removed, unary minus marked "N" ("P" after "^").
 void normaliseText(const QString& text, std::string& out)
 {
-    out.clear();
-    out.reserve(size_t(text.size()));
+    out.resize(size_t(text.size()));
+    char* w = out.data();
     char prev = ' ';
-    for (QChar qc : text) {
-        char16_t u = qc.unicode();
+    for (const QChar qc : text) {
+        const char16_t u = qc.unicode();
         char c;
         if (u < 0x80) {
             c = char(u);
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                continue;
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
         } else {
@@ -629,14 +708,13 @@ void normaliseText(const QString& text, std::string& out)
                 continue;
             c = '\x01'; // never a digit, an operator or a parenthesis
         }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        char orig = c;
+        const char orig = c;
         if (c == '-' && !((prev >= '0' && prev <= '9') || prev == ')'))
             c = prev == '^' ? 'P' : 'N';
-        out.push_back(c);
+        *w++ = c;
         prev = orig;
     }
+    out.resize(size_t(w - out.data()));
 }
 
 } // namespace
@@ -674,7 +752,7 @@ bool ClaScript::ExpressionEval(const QString& p_Expression)
         try {
             normaliseText(p_Expression, text);
             ev.err = ErreurScript::Succes;
-            m_Result = ev.node(text, 0);
+            m_Result = ev.run(text);
             m_ErrNum = ev.err;
         } catch (...) {
             m_Result = makeDec(0, 0);

@@ -6,6 +6,16 @@
 #include "rules/ClaCat.h"
 #include "shell/ModComOutils1.h"
 
+namespace {
+// Free texts read back: two apostrophes stand for a double quote.
+QString decoded(QString text)
+{
+    if (text.contains(QLatin1Char('\'')))
+        fc_Decoder_guillemets(text);
+    return text;
+}
+} // namespace
+
 void ClaVariable::SetCatParent(ClaCat* cat)
 {
     if (!m_CatParent)
@@ -98,14 +108,14 @@ void ClaVariable::readRecord(bool withCodage)
     // Parents are keys, which hold a double quote as two apostrophes.
     m_NodeParent = in.readString();
     m_Key = in.readString();
-    m_Label = fc_Decoder_guillemets(in.readString());
-    m_Title = fc_Decoder_guillemets(in.readString());
-    m_Desc = fc_Decoder_guillemets(in.readString());
+    m_Label = decoded(in.readString());
+    m_Title = decoded(in.readString());
+    m_Desc = decoded(in.readString());
     m_DataType = in.readString();
     m_Length = in.readInt16();
-    m_FormatStr = fc_Decoder_guillemets(in.readString());
+    m_FormatStr = decoded(in.readString());
     if (withCodage)
-        m_Codage = fc_Decoder_guillemets(in.readString());
+        m_Codage = decoded(in.readString());
     setOptionsText(in.readString());
 }
 

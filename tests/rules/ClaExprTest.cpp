@@ -217,6 +217,40 @@ TEST_F(ExprRecords, RecordsOfBothLayouts)
         datafile::close(doc.FileNumber);
     }
 
+    // Parameters travel as field records after their expression.
+    {
+        ColExprs out;
+        out.SetDocParent(&doc);
+        ClaExpr* p = out.Add(QStringLiteral("TxIdx 4"));
+        p->setDataType(QStringLiteral("C"));
+        p->setParamExpr(QStringLiteral("%1*%2"));
+        addParams(*p, {{"%1", "N", "2"}, {"%2", "N", "3"}});
+        doc.FileError = 0;
+        doc.FileEnreg = 0;
+        doc.FileNumber = datafile::attachOutputMemory();
+        out.WriteFile();
+        ASSERT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
+        EXPECT_EQ(doc.FileEnreg, 3);
+        const QByteArray written = datafile::output(doc.FileNumber).buffer();
+        datafile::close(doc.FileNumber);
+        ColExprs in;
+        in.SetDocParent(&doc);
+        doc.setVersion(9);
+        doc.FileEnreg = 0;
+        doc.FileNumber = datafile::attachInput(written);
+        in.ReadFile();
+        ASSERT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
+        EXPECT_EQ(doc.FileEnreg, 3);
+        ASSERT_EQ(in.Count(), 1);
+        const ClaExpr* r = in.Item(1);
+        EXPECT_EQ(r->ParamExpr(), QStringLiteral("%1*%2"));
+        ASSERT_EQ(r->Champs().Count(), 2);
+        EXPECT_EQ(r->Champs().Item(2)->Key(), QStringLiteral("%2"));
+        EXPECT_EQ(r->Champs().Item(2)->Variable(), QStringLiteral("VAR"));
+        EXPECT_EQ(r->Champs().Item(2)->DocParent(), &doc);
+        datafile::close(doc.FileNumber);
+    }
+
     struct Bad { int version; const char* bytes; const char* desc; };
     const Bad bad[] = {
         {9, "\"Lien\",\"TxIdx 3\",\"C\",0,\"x\",\"\"\r\n", "Type enregistrement 'Lien' au lieu de 'Expr'"},
