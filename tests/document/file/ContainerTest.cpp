@@ -1,0 +1,351 @@
+// The container: markers and blocks, temporary file, backups, failures and
+// bad input.
+
+#include "DocFileSupport.h"
+
+#include "tests/common/TestSupport.h"
+#include "document/ModFichier.h"
+#include "platform/AppError.h"
+#include "platform/AppFolders.h"
+#include "platform/LocalDrives.h"
+#include "shell/global.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace filetest;
+
+namespace {
+
+QStringList tempFiles()
+{
+    return QDir(appfolders::tempFolder()).entryList(QDir::Files);
+}
+
+// A document with one sheet and n frames, each holding one field.
+void smallDoc(ClaDoc& doc, int frames)
+{
+    doc.FileName = QStringLiteral("Facture");
+    doc.NewPage(false);
+    for (int i = 0; i < frames; ++i)
+        doc.Cadres().Add(1, QString())->Champs.Add(int16_t(1), QStringLiteral("Client"));
+}
+
+} // namespace
+
+TEST(DocFileMarkers, SkipTable)
+{
+    const struct { const char* section; int16_t index; int32_t skipped; } cases[] = {
+        {"Cadre", 1, 12}, {"Cadre", 2, 14}, {"Cadre", 9, 14}, {"TX Cadre", 1, 0}, {"Page", 2, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t off = 100;
+        fa_Fic_Sauter_Marqueur_Section(off, QString::fromLatin1(c.section), c.index);
+        EXPECT_EQ(off, 100 + c.skipped) << c.section << " " << c.index;
+    }
+}
+
+TEST(DocFileMarkers, WriteReturnsTheLengthOrReportsFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.dbn");
+    writeAll(path, "abc");
+    EXPECT_EQ(fa_Fic_Ecrire_Marqueur_Section(path, "TX Cadre", false, true), 3 + 12);
+    EXPECT_EQ(fa_Fic_Ecrire_Marqueur_Section(path, "TX Cadre", true, true), 3 + 12 + 14);
+    EXPECT_EQ(fa_Fic_Ecrire_Marqueur_Section(path, "TX Cadre", true, false), 3 + 12 + 14 + 2);
+    EXPECT_EQ(readAll(path), "abc[TX Cadre]\r\n\r\n[TX Cadre]\r\n\r\n");
+
+    testsupport::MsgBoxRecorder boxes;
+    const QString bad = dir.filePath("absent/m.dbn");
+    EXPECT_EQ(fa_Fic_Ecrire_Marqueur_Section(bad, "TX Cadre", false, true), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + bad
+                                                 + QStringLiteral(".\r\nErreur ecriture Marqueur Section TX Cadre\r\n")));
+}
+
+TEST(DocFileLayout, WithoutFramesTheFileEndsWithTheLastRecord)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    smallDoc(doc, 0);
+    doc.FilePath = dir.filePath("Facture.dbn");
+    TextStores stores;
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    const QByteArray bytes = readAll(doc.FilePath);
+    EXPECT_EQ(bytes,
+              "[Document Brivalin]\r\n\"Version\",9\r\n\"Doc\",\"\",\"\",0,\"100\",1,0,\"0000\"\r\n"
+              "\"Format\",\"\",0,0,0,0,1,1,0,0,0,0,0,0,0,0\r\n"
+              "\"Page\",\"\",\"\",0,0,0,1,0,\"000000\"\r\n");
+    ClaDoc back;
+    back.FilePath = doc.FilePath;
+    EXPECT_EQ(back.Load(), bytes.size());
+}
+
+TEST(DocFileLayout, BlocksFollowTheirMarkers)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    smallDoc(doc, 2);
+    doc.FilePath = dir.filePath("Facture.dbn");
+    TextStores stores;
+    stores.control(1)->setText("un");
+    stores.control(2)->setText("deux");
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    const QByteArray b1 = stores.control(1)->SaveToMemory();
+    const QByteArray b2 = stores.control(2)->SaveToMemory();
+
+    ClaDoc back;
+    back.FilePath = doc.FilePath;
+    const int32_t off = back.Load();
+    const QByteArray bytes = readAll(doc.FilePath);
+    ASSERT_GT(off, 0);
+    EXPECT_TRUE(bytes.left(off).endsWith("\"Champ\",\"TxIdx 1\",\"Client\",\"\",\"A\",0,\"\",\"\",16777215,0,0,\"\",\"000\",0,0\r\n"));
+    EXPECT_EQ(bytes.mid(off), "[TX Cadre]\r\n" + b1 + "\r\n[TX Cadre]\r\n" + b2 + "\r\n");
+}
+
+TEST(DocFileBackups, BackupNames)
+{
+    const struct { const char* path; const char* bak; const char* versionBak; } cases[] = {
+        {"/d/Facture.dbn", "/d/Facture.bak", "/d/Facture avant maj v1.8.bak"},
+        {"/d/Facture.ebn", "/d/Facture.ebn.bak", "/d/Facture.ebn avant maj v1.8.bak"},
+        {"/d/Facture.bak", "/d/Facture.bak.bak", "/d/Facture avant maj v1.8.bak"},
+        {"/d/v.2/Facture", "/d/v.2/Facture.bak", "/d/v.2/Facture avant maj v1.8.bak"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(docfile::backupPath(c.path), c.bak);
+        EXPECT_EQ(docfile::versionBackupPath(c.path), c.versionBak);
+    }
+}
+
+TEST(DocFileBackups, EachSaveKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    smallDoc(doc, 1);
+    doc.FilePath = dir.filePath("Facture.dbn");
+    const QString bak = dir.filePath("Facture.bak");
+    TextStores stores;
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    EXPECT_FALSE(QFileInfo::exists(bak));
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(appfolders::tempFolder())
+                                   + "/Facture\\.dbn\\.\\d{14}\\.tmp$")
+                    .match(doc.FileTemp)
+                    .hasMatch())
+        << qPrintable(doc.FileTemp);
+    EXPECT_FALSE(QFileInfo::exists(doc.FileTemp));
+    const QByteArray first = readAll(doc.FilePath);
+
+    doc.setTitle("Seconde");
+    doc.NeedUpdate(true);
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    EXPECT_EQ(readAll(bak), first);
+    EXPECT_FALSE(doc.Modified());
+
+    // An edition of the same name keeps its own backup.
+    ClaDoc ed;
+    smallDoc(ed, 1);
+    ed.setEdition(4);
+    ed.FilePath = dir.filePath("Facture.ebn");
+    ASSERT_TRUE(docfile::saveDocument(ed, stores.storeOf()));
+    ASSERT_TRUE(docfile::saveDocument(ed, stores.storeOf()));
+    EXPECT_EQ(readAll(bak), first);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Facture.ebn.bak")));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+namespace {
+
+// A store whose save fails like a control that cannot write.
+struct FailingStore final : docfile::ContentStore {
+    qint64 saveContent(const QString&, qint64) override
+    {
+        throw AppError(31002, QStringLiteral("Impossible d'écrire"));
+    }
+    qint64 loadContent(const QString&, qint64) override { return 0; }
+    void setRetry(bool) override {}
+};
+
+} // namespace
+
+TEST(DocFileBackups, FailedSaveLeavesFileAndBackupAsTheyWere)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    smallDoc(doc, 2);
+    doc.FilePath = dir.filePath("Facture.dbn");
+    TextStores stores;
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    const QByteArray file = readAll(doc.FilePath);
+    const QByteArray bak = readAll(dir.filePath("Facture.bak"));
+
+    doc.NeedUpdate(true);
+    FailingStore failing;
+    auto storeOf = stores.storeOf();
+    EXPECT_FALSE(docfile::saveDocument(doc, [&](int i) -> docfile::ContentStore* {
+        return i == 2 ? &failing : storeOf(i);
+    }));
+    EXPECT_EQ(readAll(doc.FilePath), file);
+    EXPECT_EQ(readAll(dir.filePath("Facture.bak")), bak);
+    EXPECT_TRUE(QFileInfo::exists(doc.FileTemp)); // kept in the temp folder
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_FALSE(doc.Locked());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, "Fonction : fm_Ecrire_document");
+    EXPECT_EQ(boxes.boxes[0].prompt, "Erreur de sauvegarde d'un composant OLE: Impossible d'écrire");
+}
+
+// ---------------------------------------------------------------- bad input
+
+namespace {
+
+const QByteArray kGood =
+    "[Document Brivalin]\r\n"
+    "\"Version\",9\r\n"
+    "\"Doc\",\"T\",\"Cat\",1,\"100\",1,1,\"0000\"\r\n"
+    "\"Format\",\"A4\",11906,16837,11906,16837,1,1,0,0,0,0,0,0,0,0\r\n"
+    "\"Page\",\"P\",\"\",0,0,0,1,0,\"000000\"\r\n"
+    "\"Cadre\",\"Cadre 1\",\"\",1,1,0,0,\"\",0,0,0,100,100,1000,1000,16777215,16777215,0,0,\"00000000000\",0,0\r\n"
+    "\"Champ\",\"TxIdx 1\",\"Client\",\"\",\"A\",0,\"\",\"\",16777215,0,0,\"\",\"000\",0,0\r\n";
+
+QByteArray replaced(const char* from, const char* to)
+{
+    QByteArray b = kGood;
+    return b.replace(from, to);
+}
+
+} // namespace
+
+TEST(DocFileBadInput, EachFaultGivesItsRecordNumberAndError)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int record;
+        int error;
+        QString text;
+    } cases[] = {
+        {"other program", replaced("[Document", "[Catalogue"), 1, 10002, "Ce fichier n'est pas un fichier Brivalin"},
+        {"header case", replaced("[Document Brivalin]", "[document brivalin]"), 1, 10002, "Ce fichier n'est pas un fichier Brivalin"},
+        {"empty file", QByteArray(), 1, 62, "Lecture au-delà de la fin du fichier"},
+        {"version too recent", replaced("\"Version\",9", "\"Version\",10"), 2, 10002, "Version du fichier trop récente"},
+        {"version missing", replaced("\"Version\",9", "\"Versions\",9"), 2, 10002, "Version du fichier non trouvée"},
+        {"format missing", replaced("\"Format\"", "\"Formats\""), 4, 10002, "Données format doc non trouvées"},
+        {"word out of place", replaced("\"Page\"", "\"Cadre\""), 5, 10002, "Type enregistrement 'Cadre' au lieu de 'Page'"},
+        {"field word", replaced("\"Champ\"", "\"champ\""), 7, 10002, "Type enregistrement 'champ' au lieu de 'Champ'"},
+        {"count overflow", replaced("\"100\",1,1", "\"100\",40000,1"), 3, 6, "Dépassement de capacité"},
+        {"geometry overflow", replaced(",100,100,1000,1000,", ",100,100,99999999999,1000,"), 6, 6, "Dépassement de capacité"},
+        {"truncated", kGood.left(kGood.indexOf("\"Champ\"") + 20), 7, 62, "Lecture au-delà de la fin du fichier"},
+        {"more frames announced", replaced("\"100\",1,1", "\"100\",1,2"), 8, 62, "Lecture au-delà de la fin du fichier"},
+        {"duplicate frame", replaced("\"100\",1,1", "\"100\",1,2") + kGood.mid(kGood.indexOf("\"Cadre\"")), 9, 457,
+         "Cette clé est déjà associée à un élément de cette collection"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("Facture.dbn");
+        writeAll(path, c.bytes);
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        doc.FilePath = path;
+        doc.FileName = QStringLiteral("Facture");
+        EXPECT_EQ(doc.Load(), 0);
+        ASSERT_FALSE(boxes.boxes.isEmpty());
+        EXPECT_EQ(boxes.boxes.last().prompt, QStringLiteral("Impossible de lire ") + path + QStringLiteral("\r\nEnregistrement ")
+                                                 + QString::number(c.record) + QStringLiteral("\r\n[")
+                                                 + QString::number(c.error) + QStringLiteral("] ") + c.text)
+            << qPrintable(boxes.boxes.last().prompt);
+        EXPECT_EQ(boxes.boxes.last().title, "Erreur fichier Facture");
+        EXPECT_EQ(readAll(path), c.bytes);
+        EXPECT_FALSE(!doc.FileTemp.isEmpty() && QFileInfo::exists(doc.FileTemp)); // local copy removed
+    }
+}
+
+TEST(DocFileBadInput, MissingFileIsError53)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    doc.FilePath = dir.filePath("Absent.dbn");
+    EXPECT_EQ(doc.Load(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Impossible de lire ") + doc.FilePath + "\r\n[53] Fichier introuvable");
+}
+
+// A file outside the local file systems is read from a copy in the temp
+// folder, removed afterwards; a local one is read in place.
+TEST(DocFileLoad, NonLocalPathGoesThroughALocalCopy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Facture.dbn");
+    writeAll(path, kGood);
+    const QStringList saved = g_Lecteurs_locaux;
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local);
+        g_Lecteurs_locaux = local ? QStringList{localdrives::mountPointOf(path)} : QStringList{};
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        doc.FilePath = path;
+        doc.FileName = QStringLiteral("Facture");
+        const QStringList before = tempFiles();
+        EXPECT_EQ(doc.Load(), kGood.size());
+        EXPECT_EQ(doc.FileTemp.isEmpty(), local);
+        EXPECT_EQ(tempFiles(), before);
+    }
+    g_Lecteurs_locaux = saved;
+}
+
+// ---------------------------------------------------------------- blocks
+
+TEST(DocFileBlocks, UnreadableBlockIsReportedOnceAndTheNextOnesStillLoad)
+{
+    const struct { const char* what; int at; QByteArray bytes; } damages[] = {
+        {"not a block", 0, "XXXX"},
+        {"length beyond the file", 8, QByteArray("\x7f\xff\xff\xff", 4)},
+        {"length too short", 8, QByteArray("\x00\x00\x00\x02", 4)},
+    };
+    for (const auto& dmg : damages) {
+        SCOPED_TRACE(dmg.what);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        smallDoc(doc, 3);
+        doc.FilePath = dir.filePath("Facture.dbn");
+        TextStores stores;
+        stores.control(1)->setText("un");
+        stores.control(2)->setText("deux");
+        stores.control(3)->setText("trois");
+        ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+
+        QByteArray bytes = readAll(doc.FilePath);
+        const qsizetype second = bytes.indexOf("[TX Cadre]\r\n", bytes.indexOf("[TX Cadre]\r\n") + 1) + 12;
+        bytes.replace(second + dmg.at, dmg.bytes.size(), dmg.bytes);
+        writeAll(doc.FilePath, bytes);
+
+        ClaDoc back;
+        back.FilePath = doc.FilePath;
+        back.FileName = QStringLiteral("Facture");
+        qint64 off = back.Load();
+        ASSERT_GT(off, 0);
+        TextStores loaded;
+        EXPECT_EQ(docfile::loadFrameBlocks(back, back.FilePath, off, loaded.storeOf()), 1);
+        EXPECT_EQ(loaded.control(1)->Text(), "un");
+        EXPECT_EQ(loaded.control(3)->Text(), "trois");
+        EXPECT_EQ(back.Cadres().Item(2)->Champs.Count(), 1);
+        EXPECT_EQ(off + 2, bytes.size());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(
+            QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 2\r\nà partir du fichier : ") + back.FilePath
+            + QStringLiteral("\r\n[31001] ")))
+            << qPrintable(boxes.boxes[0].prompt);
+        EXPECT_EQ(boxes.boxes[0].title, "Erreur fichier Facture");
+        EXPECT_EQ(readAll(back.FilePath), bytes);
+    }
+}
