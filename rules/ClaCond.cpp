@@ -64,7 +64,7 @@ bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
         if (pc == QLatin1Char('?')) {
             // any one character
         } else if (pc == QLatin1Char('#')) {
-            if (!t[ti].isDigit())
+            if (t[ti] < QLatin1Char('0') || t[ti] > QLatin1Char('9'))
                 return false;
         } else if (pc != t[ti]) {
             return false;
