@@ -44,10 +44,14 @@ bool ColCadres::ExistKey(const QString& key) const
 
 QString ColCadres::GetFreeKey() const
 {
-    for (int n = 1; n <= std::numeric_limits<int16_t>::max(); ++n) {
+    // Keys are never given up (frames are never removed), so the first free
+    // number never goes down: the search resumes where the last one ended.
+    for (int n = m_freeHint; n <= std::numeric_limits<int16_t>::max(); ++n) {
         const QString key = QStringLiteral("Cadre ") + QString::number(n);
-        if (!ExistKey(key))
+        if (!ExistKey(key)) {
+            m_freeHint = n;
             return key;
+        }
     }
     raiseOverflow();
 }

@@ -87,5 +87,6 @@ public:
 private:
     std::vector<std::unique_ptr<ClaCadre>> m_items;
     QHash<QString, int> m_index; // case-folded key -> 0-based position
+    mutable int m_freeHint = 1;  // no "Cadre n" below this number is free
     ClaDoc* m_doc = nullptr;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-QString folded(const QString& key) { return key.toCaseFolded(); }
-
 [[noreturn]] void raiseMissingKey()
 {
     throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
@@ -34,9 +32,8 @@ QString ColChamps::FieldKey(int16_t FieldIndex)
 
 int ColChamps::indexOfKey(const QString& key) const
 {
-    const QString k = folded(key);
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (folded(m_items[i]->Key()) == k)
+        if (QString::compare(m_items[i]->Key(), key, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
