@@ -607,19 +607,19 @@ void VSPrinter::AddTable(const QString& format, const QString& header, const QSt
         StartTable();
     Table& t = *m_Table;
     t.columns.clear();
-    for (const QString& item : format.split(QLatin1Char('|'))) {
+    for (const QString& column : format.split(QLatin1Char('|'))) {
         Table::Column col;
-        QString spec = item.trimmed();
-        if (!spec.isEmpty()) {
-            switch (spec.at(0).unicode()) {
-            case '<': col.align = taLeftTop; spec.remove(0, 1); break;
-            case '>': col.align = taRightTop; spec.remove(0, 1); break;
-            case '^': col.align = taCenterTop; spec.remove(0, 1); break;
-            case '=': col.align = taJustTop; spec.remove(0, 1); break;
+        QString item = column.trimmed();
+        if (!item.isEmpty()) {
+            switch (item.at(0).unicode()) {
+            case '<': col.align = taLeftTop; item.remove(0, 1); break;
+            case '>': col.align = taRightTop; item.remove(0, 1); break;
+            case '^': col.align = taCenterTop; item.remove(0, 1); break;
+            case '=': col.align = taJustTop; item.remove(0, 1); break;
             default: break;
             }
             bool ok = false;
-            const double w = spec.trimmed().toDouble(&ok);
+            const double w = item.trimmed().toDouble(&ok);
             if (ok && w > 0) {
                 col.width = w;
                 col.fixed = true;

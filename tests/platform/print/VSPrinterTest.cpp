@@ -467,6 +467,27 @@ TEST_F(VSPrinterTest, EmptyColumnFormatMakesOneColumn)
     EXPECT_GE(textPos(vp.Page(1), QStringLiteral("CLIENT")).x(), 1440);
 }
 
+TEST_F(VSPrinterTest, ColumnFormatGivesWidthsAlignmentsAndBody)
+{
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.setCurrentY(2000);
+    vp.StartTable();
+    vp.AddTable(QStringLiteral(">2000|^1000|<"), QStringLiteral("A|B|C"), QStringLiteral("droite|centre|gauche;1|2|3"));
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcRows).toInt(), 2);
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcColWidth, 0, 1).toDouble(), 2000);
+    EXPECT_EQ(vp.TableCell(VSPrinter::tcText, 2, 3).toString(), QStringLiteral("3"));
+    vp.EndTable();
+    vp.EndDoc();
+    const VSPage* page = vp.Page(1);
+    const double right = textPos(page, QStringLiteral("droite")).x() + vp.TextWidth(QStringLiteral("droite"));
+    EXPECT_NEAR(right, 1440 + 2000 - 60, 15);                       // right-aligned in its cell
+    const double centre = textPos(page, QStringLiteral("centre")).x() + vp.TextWidth(QStringLiteral("centre")) / 2;
+    EXPECT_NEAR(centre, 1440 + 2000 + 500, 15);
+    EXPECT_EQ(textPos(page, QStringLiteral("gauche")).x(), 1440 + 3000 + 60);
+    EXPECT_GT(textPos(page, QStringLiteral("1")).y(), textPos(page, QStringLiteral("droite")).y());
+}
+
 TEST_F(VSPrinterTest, PrintersComeSortedThenThePdfPrinter)
 {
     VSPrinter::setPrinterSource([] { return QStringList{"zeta", "Alpha", "beta"}; });
