@@ -290,6 +290,12 @@ uint16_t VSPage::fontIndex(const QFont& f)
 void VSPage::replay(QPainter* p) const
 {
     p->save();
+    // the state a new page's painter starts with
+    p->setPen(QPen());
+    p->setBrush(Qt::NoBrush);
+    p->setBackgroundMode(Qt::TransparentMode);
+    p->setOpacity(1.0);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QTransform base = p->worldTransform();
     const float* c = coords.data();
     int currentFont = -1;
