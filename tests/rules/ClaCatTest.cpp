@@ -315,3 +315,28 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The sample catalogue shipped with the tests reads as the other tests expect it.
+TEST(CatFixture, SampleCatalogueLoads)
+{
+    testsupport::MsgBoxRecorder boxes;
+    ClaCat cat;
+    cat.FilePath = QStringLiteral(BRIVALIN_FIXTURES "/catalogues/Ventes.cbn");
+    cat.FileName = QStringLiteral("Ventes");
+    ASSERT_GT(cat.Load(), 0) << (boxes.boxes.isEmpty() ? std::string() : boxes.boxes[0].prompt.toStdString());
+    EXPECT_EQ(cat.Title(), QStringLiteral("Ventes \"exemple\""));
+    EXPECT_EQ(cat.VersionCat(), 3);
+    EXPECT_EQ(cat.Variables().ActivesCount(), 9);
+    const ClaVariable* qte = cat.Variables().Item(QStringLiteral("QTE"));
+    ASSERT_NE(qte, nullptr);
+    EXPECT_TRUE(qte->IsRow());
+    EXPECT_EQ(qte->RowGroup(), QStringLiteral("LIGNES"));
+    EXPECT_EQ(cat.Variables().Item(QStringLiteral("NOMCLI"))->RowGroup(), QString());
+    EXPECT_TRUE(cat.Variables().Item(QStringLiteral("COPIE"))->IsExemp());
+    EXPECT_EQ(cat.Variables().Item(QStringLiteral("COPIE"))->Title(), QStringLiteral("Mention de l\"exemplaire"));
+    EXPECT_EQ(cat.Variables().GetTree(QStringLiteral("QTE")), QStringLiteral("Lignes de commande/"));
+}
+
+} // namespace
