@@ -2,6 +2,7 @@
 
 #include "rules/ClaCat.h"
 #include "platform/Cp1252.h"
+#include "platform/DataFile.h"
 #include "../common/TestSupport.h"
 
 #include <QDir>
@@ -238,6 +239,7 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
                      "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",40000,\"\",\"\",\"1\"\r\n", 4, 6,
          "Dépassement de capacité"},
     };
+    const int16_t firstFree = datafile::freeFile();
     for (const Case& c : cases) {
         const QString p = path(c.name) + QStringLiteral(".cbn");
         if (c.content)
@@ -256,6 +258,7 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
         if (c.text)
             EXPECT_EQ(cat.FileDescription, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(cat.FileError, c.error) << c.name;
+        EXPECT_EQ(datafile::freeFile(), firstFree) << c.name; // the file is closed again
     }
 }
 
