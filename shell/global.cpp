@@ -47,3 +47,10 @@ ClaExpr* g_Expr_champ_copie = nullptr;
 int16_t g_Copie_champ = 0;
 
 ClaScript* g_Script = nullptr;
+
+std::array<DocRecent, 5> g_DocRecents{};
+
+int16_t g_CompteurNouveauxModeles = 0;
+int32_t g_CouleurCadreLigne = 0xE0E0E0;
+int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
+int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)

@@ -76,3 +76,16 @@ extern int16_t g_Copie_champ;            // 1 when the last copy was a field
 
 // --- Shared evaluator ---
 extern ClaScript* g_Script;
+
+// --- Recent files, index 0 the most recent; empty entries have both fields "" ---
+struct DocRecent {
+    QString doc;   // file name without folder or extension, shown in the menus
+    QString rep;   // full path
+};
+extern std::array<DocRecent, 5> g_DocRecents;
+
+// --- Document windows ---
+extern int16_t g_CompteurNouveauxModeles; // new models of this run, only ever incremented
+extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames beyond the first
+extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
+extern int32_t g_Couleur_texte_champ;     // and text

@@ -5,16 +5,24 @@
 #include "platform/SystemInfo.h"
 #include "shell/ModApplication.h"
 #include "shell/ModComOutils2.h"
+#include "shell/ModDocRecents.h"
 #include "shell/ModJournal.h"
+#include "shell/frmMain.h"
 #include "shell/global.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <cstdio>
 
-// Until the main window exists, the program starts, reads its settings into
-// the globals, writes its start lines into the log file "Brivalin.log" of the
-// log folder and ends.
+// The program starts, reads its settings into the globals and writes its
+// start lines into the log file "Brivalin.log" of the log folder. With a
+// display it then shows the main window (a design station opens a new model)
+// and runs until the main window closes; without one it ends there.
+//
+// Two environment variables of our own serve screenshots and checks:
+// BRIVALIN_OUVRIR=<file> opens that file once the main window is up, and
+// BRIVALIN_CAPTURE=<png> writes a picture of the main window and ends.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -74,5 +82,23 @@ int main(int argc, char** argv)
 
     if (!logPath.isEmpty())
         std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
-    return 0;
+
+    const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
+    if (!msgbox::interactive() && capture.isEmpty())
+        return 0;
+
+    fa_App_Charger_DocRecents();
+    frmMain main;
+    main.fa_Main_Demarrer();
+    const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
+    if (!ouvrir.isEmpty())
+        main.fa_Main_Ouvrir_document(ouvrir, 0);
+    if (!capture.isEmpty()) {
+        QTimer::singleShot(1500, &main, [&main, capture] {
+            const bool ok = main.grab().save(capture, "PNG");
+            std::fprintf(stderr, "Capture : %s%s\n", qPrintable(capture), ok ? "" : " (échec)");
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Routines that keep a frame's rich-text control and its field objects
+// together: colouring field labels, dropping field and expression objects
+// whose field has left the text, re-pointing images whose file has moved.
+// Each works on one frame control given by the caller and keeps no state.
+
+#include <QString>
+#include <cstdint>
+
+class TXTextControl;
+class ClaCadre;
+
+// Colours every label of the frame with the field-colouring pair
+// (g_Couleur_fond_champ on g_Couleur_texte_champ) when p_Colorer is true,
+// else with each field's own colours. The caret goes back to the start and
+// its colours are put back. An error shows "Erreur colorisation cadre ...".
+void fa_Cad_Basculer_couleur_champs_cadre(TXTextControl& tx, ClaCadre& cadre, bool p_Colorer);
+// Gives the whole current field label these background and text colours.
+void fa_Cad_Appliquer_couleurs_champ(TXTextControl& tx, int32_t fond, int32_t texte);
+// Marks the frame's fields (and computed fields' expressions) still present
+// in the control's text and removes the others.
+void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre);
+// Images of the control whose file is missing take the file of the same
+// name in the folder of p_path when it exists; every error is ignored.
+void fa_Cad_Relocaliser_images(TXTextControl& tx, ClaCadre* cadre, const QString& p_path);

@@ -1,0 +1,15 @@
+#pragma once
+// The welcome screen of the first run.
+
+#include <QDialog>
+
+class QLabel;
+
+class frmAccueil : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAccueil(QWidget* parent = nullptr);
+    QLabel* lbl_Version = nullptr;
+    QLabel* lbl_Texte = nullptr;
+};

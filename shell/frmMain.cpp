@@ -1,0 +1,495 @@
+#include "shell/frmMain.h"
+
+#include "document/ClaDoc.h"
+#include "editor/frmDoc.h"
+#include "platform/AppError.h"
+#include "platform/CommonDialog.h"
+#include "platform/MsgBox.h"
+#include "rules/ModCatalogue.h"
+#include "shell/ModComOutils1.h"
+#include "shell/ModComOutils2.h"
+#include "shell/ModDocRecents.h"
+#include "shell/ModJournal.h"
+#include "shell/frmApropos.h"
+#include "shell/global.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <span>
+
+namespace {
+
+frmMain* g_instance = nullptr;
+const char* kPanneaux[4] = {"Page", "Zoom", "Ligne", "Msg"};
+
+int indexPanneau(const QString& key)
+{
+    for (int i = 0; i < 4; ++i)
+        if (key == QLatin1String(kPanneaux[i]))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// DocSubWindow
+// ---------------------------------------------------------------------------
+
+DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
+{
+    setWidget(doc);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(doc->windowTitle());
+    setWindowIcon(QApplication::windowIcon());
+}
+
+void DocSubWindow::closeEvent(QCloseEvent* e)
+{
+    if (m_doc && m_doc->fm_Demander_sauvegarde() == 2) {
+        e->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// frmMain
+// ---------------------------------------------------------------------------
+
+frmMain::frmMain()
+{
+    g_instance = this;
+    setWindowTitle(QStringLiteral("Brivalin"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    QApplication::setWindowIcon(windowIcon());
+    m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::onSubWindowActivated);
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    fm_Raffraichir_DocRecents_menu();
+}
+
+frmMain::~frmMain()
+{
+    // The document windows go first, while the main window is still there.
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        delete w;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+frmMain* frmMain::instance()
+{
+    return g_instance;
+}
+
+void frmMain::buildMenus()
+{
+    m_menus = new QStackedWidget(this);
+    m_menuBar = new QMenuBar(m_menus);
+    m_menus->addWidget(m_menuBar);
+    setMenuWidget(m_menus);
+
+    QMenu* fichier = m_menuBar->addMenu(QStringLiteral("&Fichier"));
+    mnu_Nouveau = fichier->addAction(QStringLiteral("&Nouveau"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                                     [this] { mnu_Nouveau_Click(); });
+    mnu_Ouvrir = fichier->addAction(QStringLiteral("&Ouvrir..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                    [this] { mnu_Ouvrir_Click(); });
+    fichier->addSeparator();
+    mnu_Quitter = fichier->addAction(QStringLiteral("&Quitter"), [this] { close(); });
+    fichier->addSeparator();
+    for (int i = 0; i < 5; ++i) {
+        mnu_DocRecent[i] = fichier->addAction(QString(), [this, i] { mnu_DocRecent_Click(i); });
+        mnu_DocRecent[i]->setVisible(false);
+    }
+    QMenu* outils = m_menuBar->addMenu(QStringLiteral("&Outils"));
+    mnu_ListeCat = outils->addAction(QStringLiteral("Liste des &catalogues"), [this] { mnu_ListeCat_Click(); });
+    outils->addSeparator();
+    mnu_Options = outils->addAction(QStringLiteral("&Options..."), [this] { mnu_Options_Click(); });
+    QMenu* aide = m_menuBar->addMenu(QStringLiteral("&?"));
+    mnu_Apropos = aide->addAction(QStringLiteral("&A propos de ") + QStringLiteral("Brivalin"),
+                                  [this] { mnu_Apropos_Click(); });
+}
+
+void frmMain::buildToolbar()
+{
+    Barre1 = addToolBar(QStringLiteral("Barre1"));
+    Barre1->setObjectName(QStringLiteral("Barre1"));
+    Barre1->setMovable(false);
+    QStyle* st = style();
+    auto bouton = [this](const QString& key, const QString& tip, const QIcon& icon) {
+        QAction* a = Barre1->addAction(icon, tip, [this, key] { Barre1_ButtonClick(key); });
+        a->setObjectName(key);
+        a->setToolTip(tip);
+        return a;
+    };
+    btn_Nouveau = bouton(QStringLiteral("Nouveau"), QStringLiteral("Nouveau"), st->standardIcon(QStyle::SP_FileIcon));
+    bouton(QStringLiteral("Ouvrir"), QStringLiteral("Ouvrir"), st->standardIcon(QStyle::SP_DialogOpenButton));
+    bouton(QStringLiteral("Enregistrer"), QStringLiteral("Sauvegarder"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    Barre1->addSeparator()->setObjectName(QStringLiteral("sep"));
+    bouton(QStringLiteral("Apercu"), QStringLiteral("Apercu avant impression"),
+           st->standardIcon(QStyle::SP_FileDialogContentsView));
+    bouton(QStringLiteral("Imprimer"), QStringLiteral("Imprimer"), st->standardIcon(QStyle::SP_ComputerIcon));
+    Barre1->addSeparator();
+    bouton(QStringLiteral("Couper"), QStringLiteral("Couper"), st->standardIcon(QStyle::SP_DialogDiscardButton));
+    bouton(QStringLiteral("Copier"), QStringLiteral("Copier"), st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    bouton(QStringLiteral("Coller"), QStringLiteral("Coller"), st->standardIcon(QStyle::SP_DialogApplyButton));
+    Barre1->addSeparator();
+    m_zoomButton = new QToolButton(Barre1);
+    m_zoomButton->setObjectName(QStringLiteral("Zoom"));
+    m_zoomButton->setText(QStringLiteral("Zoom"));
+    m_zoomButton->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* menu = new QMenu(m_zoomButton);
+    const char* entrees[7] = {"Feuille entière", "Largeur feuille", "25 %", "50 %", "75 %", "100 %", "200 %"};
+    for (int p = 1; p <= 7; ++p)
+        menu->addAction(QString::fromUtf8(entrees[p - 1]), [this, p] { Barre1_ZoomMenu(p); });
+    m_zoomButton->setMenu(menu);
+    connect(m_zoomButton, &QToolButton::clicked, this, [this] { Barre1_ButtonClick(QStringLiteral("Zoom")); });
+    Barre1->addWidget(m_zoomButton);
+}
+
+void frmMain::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    for (int i = 0; i < 4; ++i) {
+        m_panneaux[i] = new QLabel(bar);
+        m_panneaux[i]->setObjectName(QString::fromLatin1(kPanneaux[i]));
+        m_panneaux[i]->setMinimumWidth(i == 3 ? 240 : 120);
+        m_panneaux[i]->setFrameShape(QFrame::Panel);
+        m_panneaux[i]->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(m_panneaux[i], i == 3 ? 1 : 0);
+    }
+}
+
+void frmMain::setPanneau(const QString& key, const QString& text)
+{
+    const int i = indexPanneau(key);
+    if (i >= 0)
+        m_panneaux[i]->setText(text);
+}
+
+QString frmMain::panneau(const QString& key) const
+{
+    const int i = indexPanneau(key);
+    return i >= 0 ? m_panneaux[i]->text() : QString();
+}
+
+void frmMain::setZoomTooltip(const QString& text)
+{
+    m_zoomButton->setToolTip(text);
+}
+
+QString frmMain::zoomTooltip() const
+{
+    return m_zoomButton->toolTip();
+}
+
+frmDoc* frmMain::docActif() const
+{
+    if (QMdiSubWindow* w = m_mdi->activeSubWindow())
+        return qobject_cast<frmDoc*>(w->widget());
+    return nullptr;
+}
+
+void frmMain::onSubWindowActivated(QMdiSubWindow* w)
+{
+    frmDoc* doc = w ? qobject_cast<frmDoc*>(w->widget()) : nullptr;
+    if (doc == m_actif)
+        return;
+    if (m_actif)
+        m_actif->fa_Doc_Desactiver();
+    m_actif = doc;
+    // The active document window's menu bar stands in place of the main one.
+    if (doc && doc->menuBar()) {
+        if (m_menus->indexOf(doc->menuBar()) < 0)
+            m_menus->addWidget(doc->menuBar());
+        m_menus->setCurrentWidget(doc->menuBar());
+    } else {
+        m_menus->setCurrentWidget(m_menuBar);
+    }
+    if (doc)
+        doc->fa_Doc_Activer();
+}
+
+// ---------------------------------------------------------------------------
+// Opening a document window
+// ---------------------------------------------------------------------------
+
+frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_OptionEdition)
+{
+    if (p_OptionEdition == 0 && g_DefPoste != 100) {
+        const QString ext = fc_Extraire_chemin(p_path, 4);
+        if (p_path == QLatin1String("+") || (ext != QLatin1String(".bak") && ext != QLatin1String(".ebn"))) {
+            msgbox::show(QStringLiteral("Vous n'êtes pas autorisé à ouvrir ce fichier."), msgbox::Critical,
+                         QStringLiteral("Ouverture de fichier"));
+            return nullptr;
+        }
+    }
+    if (p_OptionEdition > 0 && isMinimized())
+        showNormal();
+    if (p_OptionEdition == 0 || p_OptionEdition == 4)
+        fa_Main_Nouveau_DocRecent(p_path);
+    fa_App_Tracer(QStringLiteral("Création formulaire document"));
+
+    auto* doc = new frmDoc;
+    doc->x_Amorce_FilePath = p_path;
+    doc->x_Amorce_Edition = p_OptionEdition;
+    auto* sub = new DocSubWindow(doc);
+    m_mdi->addSubWindow(sub);
+    QPointer<DocSubWindow> garde(sub);
+    // The loading runs before the window shows, as a form loads before it appears.
+    doc->fa_Doc_Charger();
+    if (!garde)
+        return nullptr;   // closed while its loading let events run
+    sub->setWindowTitle(doc->windowTitle());
+    if (doc->x_Amorce_FilePath == QLatin1String("?")) {
+        delete sub;
+        return nullptr;
+    }
+    if (p_OptionEdition <= 0)
+        sub->showMaximized();
+    else
+        sub->showMinimized();
+    if (p_OptionEdition <= 0 && m_mdi->activeSubWindow() != sub)
+        m_mdi->setActiveSubWindow(sub);
+    else if (m_actif == doc)
+        doc->fa_Doc_Activer();
+    if ((p_OptionEdition == 0 || p_OptionEdition == 4) && doc->x_Doc)
+        doc->fa_Doc_Zoomer_document(doc->x_Doc->ZoomCode());
+    return doc;
+}
+
+void frmMain::fa_Main_Nouveau_DocRecent(const QString& p_path)
+{
+    fa_App_Ajouter_DocRecent(p_path);
+    fm_Raffraichir_DocRecents_menu();
+    fa_App_Raffraichir_DocRecents();
+}
+
+void frmMain::fm_Raffraichir_DocRecents_menu()
+{
+    for (QAction* a : mnu_DocRecent)
+        a->setVisible(false);
+    int n = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (g_DocRecents[i].doc.isEmpty())
+            continue;
+        ++n;
+        mnu_DocRecent[i]->setText(QStringLiteral("&") + QString::number(n) + QStringLiteral(" ") + g_DocRecents[i].doc);
+        mnu_DocRecent[i]->setVisible(true);
+    }
+}
+
+int32_t frmMain::fa_Main_Choisir_couleur(int32_t p_Couleur)
+{
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Color;
+    r.color = (p_Couleur < 0 || p_Couleur == 0x40000000) ? 0 : p_Couleur;
+    try {
+        const commondialog::Reply reply = commondialog::ask(r);
+        return reply.accepted ? reply.color : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void frmMain::mnu_Nouveau_Click()
+{
+    fa_Main_Ouvrir_document(QStringLiteral("+"), 0);
+}
+
+void frmMain::mnu_Ouvrir_Click()
+{
+    try {
+        const QString appli = QStringLiteral("Brivalin");
+        commondialog::Request r;
+        r.kind = commondialog::Kind::Open;
+        if (g_DefPoste == 100) {
+            r.title = QStringLiteral("Ouvrir un modèle de document ou un document ") + appli;
+            r.filter = QStringLiteral("Fichiers ") + appli + QStringLiteral(" (*.dbn;*.ebn)|*.dbn;*.ebn")
+                       + QStringLiteral("|Modèles (*.dbn)|*.dbn|Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak");
+        } else {
+            r.title = QStringLiteral("Ouvrir un document ") + appli;
+            r.filter = QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak");
+        }
+        r.folder = v_Dossier_ouverture;
+        r.filterIndex = 1;
+        const commondialog::Reply reply = commondialog::ask(r);
+        if (!reply.accepted)
+            throw AppError(apperr::DialogCancelled, QStringLiteral("Annulé"));
+        const QString fichier = reply.path;
+        v_Dossier_ouverture = fc_Extraire_chemin(fichier, 6);
+        if (fa_Fic_Fichier_Disponible(fichier, this))
+            fa_Main_Ouvrir_document(fichier, 0);
+        else
+            msgbox::show(QStringLiteral("Ce fichier est déjà ouvert"), msgbox::Critical);
+    } catch (const std::exception&) {
+        // Cancel and every error end the command silently.
+    }
+}
+
+void frmMain::mnu_DocRecent_Click(int Index)
+{
+    if (Index < 0 || Index > 4)
+        return;
+    const QString path = g_DocRecents[Index].rep;
+    if (fa_Fic_Fichier_Disponible(path, this))
+        fa_Main_Ouvrir_document(path, 0);
+    else
+        msgbox::show(QStringLiteral("Ce fichier est déjà ouvert"), msgbox::Critical);
+}
+
+void frmMain::mnu_Options_Click()
+{
+    // The options dialog belongs to the settings screens; until it exists
+    // the command only refreshes the log panel as the dialog's close does.
+    fa_App_Tracer(QStringLiteral("Options : dialogue pas encore disponible"));
+    if (g_Journal)
+        setPanneau(QStringLiteral("Msg"), QStringLiteral("Traçage avec sortie fichier activé."));
+}
+
+void frmMain::mnu_Apropos_Click()
+{
+    frmApropos box(this);
+    if (msgbox::interactive())
+        box.exec();
+}
+
+void frmMain::mnu_ListeCat_Click()
+{
+    fa_Cat_Consulter_catalogues();
+}
+
+void frmMain::Barre1_ButtonClick(const QString& key)
+{
+    try {
+        if (key == QLatin1String("Nouveau")) {
+            mnu_Nouveau_Click();
+            return;
+        }
+        if (key == QLatin1String("Ouvrir")) {
+            mnu_Ouvrir_Click();
+            return;
+        }
+        frmDoc* doc = docActif();
+        if (!doc)
+            return;
+        if (key == QLatin1String("Enregistrer"))
+            doc->mnu_Sauver_Click();
+        else if (key == QLatin1String("Apercu"))
+            doc->mnu_Apercu_Click();
+        else if (key == QLatin1String("Imprimer"))
+            doc->mnu_Imprimer_Click();
+        else if (key == QLatin1String("Couper"))
+            doc->fa_Doc_Btn_Couper();
+        else if (key == QLatin1String("Copier"))
+            doc->fa_Doc_Btn_Copier();
+        else if (key == QLatin1String("Coller"))
+            doc->fa_Doc_Btn_Coller();
+        else if (key == QLatin1String("Zoom"))
+            doc->fa_Doc_Zoomer_document(QString());
+    } catch (const std::exception&) {
+    }
+}
+
+void frmMain::Barre1_ZoomMenu(int p)
+{
+    try {
+        if (frmDoc* doc = docActif())
+            doc->mnu_Zoom_Click(p - 1);
+    } catch (const std::exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start and end
+// ---------------------------------------------------------------------------
+
+void frmMain::fa_Main_Demarrer()
+{
+    // Place the window from the settings (twips), half the screen by default.
+    const QRect ecran = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                      : QRect(0, 0, 1280, 800);
+    const auto lire = [](const char* key, int def) {
+        bool ok = false;
+        const int v = GetSetting(kAppli, kSectionConfiguration, QString::fromLatin1(key), QString()).toInt(&ok);
+        return ok ? v : def;
+    };
+    const int w = lire("Main_Width", ecran.width() * 15 / 2) / 15;
+    const int h = lire("Main_Height", ecran.height() * 15 / 2) / 15;
+    const int l = lire("Main_Left", (ecran.width() * 15 - w * 15) / 2) / 15;
+    const int t = lire("Main_Top", (ecran.height() * 15 - h * 15) / 2) / 15;
+    setGeometry(l, t, std::max(w, 200), std::max(h, 150));
+    setWindowTitle(QStringLiteral("Brivalin"));
+    fm_Raffraichir_DocRecents_menu();
+    const int etat = lire("Main_State", 0);
+    if (g_DefPoste == 100) {
+        v_Dossier_ouverture = g_Racine_Documents;
+        mnu_Nouveau->setEnabled(true);
+        btn_Nouveau->setVisible(true);
+        if (etat == 2)
+            showMaximized();
+        else
+            show();
+        mnu_Nouveau_Click();
+    } else {
+        v_Dossier_ouverture = g_Racine_Editions;
+        mnu_Nouveau->setEnabled(false);
+        btn_Nouveau->setVisible(false);
+        showMinimized();
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    // Each document window puts its closing question; one cancel cancels all.
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (!w->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    try {
+        QString affichage;
+        fc_Tableau2Chaine(affichage, std::span<int16_t>(g_Affichage));
+        SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Affichage"), affichage);
+        const int etat = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+        SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_State"), QString::number(etat));
+        if (etat == 0) {
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Left"), QString::number(x() * 15));
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Top"), QString::number(y() * 15));
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Width"), QString::number(width() * 15));
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Height"), QString::number(height() * 15));
+        }
+    } catch (const std::exception&) {
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------
+
+bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window)
+{
+    const QString cherche = p_path.toLower();
+    for (frmDoc* w : frmDoc::fenetres()) {
+        if (w == window || w->x_Amorce_Edition != 0 || !w->x_Doc)
+            continue;
+        if (w->x_Doc->FilePath.toLower() == cherche)
+            return false;
+    }
+    return true;
+}

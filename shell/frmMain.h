@@ -1,0 +1,113 @@
+#pragma once
+// frmMain: the main window. A QMainWindow around a QMdiArea that holds the
+// document windows, with the menus, the toolbar, the status bar (panels
+// "Page", "Zoom", "Ligne", "Msg") and the recent files. While a document
+// window is active its own menu bar stands in place of the main window's.
+// fa_Main_Ouvrir_document is the one way to open a document window.
+
+#include "editor/frmDoc.h"
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenuBar;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+
+// The MDI child holding a document window: its close asks the document
+// window's closing question first.
+class DocSubWindow : public QMdiSubWindow
+{
+    Q_OBJECT
+public:
+    explicit DocSubWindow(frmDoc* doc);
+    frmDoc* doc() const { return m_doc; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QPointer<frmDoc> m_doc;
+};
+
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmMain();
+    ~frmMain() override;
+    // The main window while it exists.
+    static frmMain* instance();
+
+    // ---- public members ----
+    frmDoc* fa_Main_Ouvrir_document(const QString& p_path, int16_t p_OptionEdition);
+    void fa_Main_Nouveau_DocRecent(const QString& p_path);
+    int32_t fa_Main_Choisir_couleur(int32_t p_Couleur);
+    void mnu_Nouveau_Click();
+    void mnu_Ouvrir_Click();
+    void mnu_DocRecent_Click(int Index);
+    void mnu_Options_Click();
+    void mnu_Apropos_Click();
+    void mnu_ListeCat_Click();
+
+    // The part of the start-up that concerns the window once the settings
+    // are loaded: caption, recent files, New by station role; a design
+    // station then opens a new model, any other starts minimised.
+    void fa_Main_Demarrer();
+    // The main window's own recent-file items.
+    void fm_Raffraichir_DocRecents_menu();
+
+    // Toolbar buttons by key, and the zoom drop-down entry p from 1 to 7.
+    void Barre1_ButtonClick(const QString& key);
+    void Barre1_ZoomMenu(int p);
+
+    // Status bar panels by key.
+    void setPanneau(const QString& key, const QString& text);
+    QString panneau(const QString& key) const;
+    void setZoomTooltip(const QString& text);
+    QString zoomTooltip() const;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    // The active document window, or null.
+    frmDoc* docActif() const;
+    // Start folder of both open dialogs.
+    QString v_Dossier_ouverture;
+
+    QAction* mnu_Nouveau = nullptr;
+    QAction* mnu_Ouvrir = nullptr;
+    QAction* mnu_Quitter = nullptr;
+    std::array<QAction*, 5> mnu_DocRecent{};
+    QAction* mnu_ListeCat = nullptr;
+    QAction* mnu_Options = nullptr;
+    QAction* mnu_Apropos = nullptr;
+    QToolBar* Barre1 = nullptr;
+    QAction* btn_Nouveau = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void onSubWindowActivated(QMdiSubWindow* w);
+
+    QMdiArea* m_mdi = nullptr;
+    QStackedWidget* m_menus = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QToolButton* m_zoomButton = nullptr;
+    std::array<QLabel*, 4> m_panneaux{};
+    QPointer<frmDoc> m_actif;
+};
+
+// False when another document window opened from the menus already shows
+// that path (compared in lower case); the asking window is skipped.
+bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window);
