@@ -12,7 +12,7 @@
 
 namespace {
 
-// "ressemble à" respecting case: "?" one character, "*" any run, "#" one
+// "ressemble à", case-sensitive: "?" one character, "*" any run, "#" one
 // digit, "[...]" one of a list (ranges a-z), "[!...]" one not in it.
 // An unclosed "[" is an invalid pattern (error 93).
 bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi)

@@ -149,11 +149,11 @@ TEST(ColConds, KeysParentsAndColours)
     EXPECT_EQ(c1->BackColor(1), 0x00FF00);
     EXPECT_EQ(col.Add(QStringLiteral("cond 1"))->Key(), QStringLiteral("Cond 2"));
     EXPECT_EQ(col.Add()->Key(), QStringLiteral("Cond 3"));
-    EXPECT_EQ(col.Add(QStringLiteral("Special"))->Key(), QStringLiteral("Special"));
+    EXPECT_EQ(col.Add(QStringLiteral("Remise"))->Key(), QStringLiteral("Remise"));
     col.Remove(QStringLiteral("COND 2"));
     EXPECT_EQ(col.Add()->Key(), QStringLiteral("Cond 2"));   // a removed key is given again
     EXPECT_EQ(col.Item(1), c1);
-    EXPECT_EQ(col.Item(QStringLiteral("special"))->Key(), QStringLiteral("Special"));
+    EXPECT_EQ(col.Item(QStringLiteral("remise"))->Key(), QStringLiteral("Remise"));
     EXPECT_THROW(col.Item(9), AppError);
     EXPECT_THROW(col.Item(QStringLiteral("absent")), AppError);
     EXPECT_THROW(col.Remove(QStringLiteral("absent")), AppError);
