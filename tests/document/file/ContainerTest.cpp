@@ -349,3 +349,20 @@ TEST(DocFileBlocks, UnreadableBlockIsReportedOnceAndTheNextOnesStillLoad)
         EXPECT_EQ(readAll(back.FilePath), bytes);
     }
 }
+
+// A file with two frame blocks as written by this version of the program.
+TEST(DocFileBlocks, StoredFileWithBlocksLoads)
+{
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    doc.FilePath = QStringLiteral(BRIVALIN_FIXTURES "/docfile/twoframes.dbn");
+    qint64 off = doc.Load();
+    ASSERT_GT(off, 0);
+    EXPECT_EQ(doc.Title(), "Deux cadres");
+    TextStores stores;
+    EXPECT_EQ(docfile::loadFrameBlocks(doc, doc.FilePath, off, stores.storeOf()), 0);
+    EXPECT_EQ(stores.control(1)->Text(), "Premier cadre");
+    EXPECT_EQ(stores.control(2)->Text(), "Second cadre");
+    EXPECT_EQ(off + 2, QFileInfo(doc.FilePath).size());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
