@@ -14,7 +14,14 @@
 
 namespace {
 
-bool isBlank(const QString& s) { return s.trimmed().isEmpty(); }
+// Empty or made of blanks only.
+bool isBlank(const QString& s)
+{
+    for (QChar c : s)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
 
 QString trimLeft(const QString& s)
 {

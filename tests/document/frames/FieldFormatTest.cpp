@@ -97,6 +97,7 @@ TEST(FieldFormat, PatternOfFourSectionsEmptiesTheValueWithABox)
     EXPECT_EQ(f.Value(), QString());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : FillNum"));
+    EXPECT_EQ(boxes.boxes[0].style & 0x70, int(msgbox::Information));
 }
 
 TEST(FieldFormat, HoursAndMinutes)
