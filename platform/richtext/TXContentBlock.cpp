@@ -9,6 +9,7 @@
 #include <QTextOption>
 #include <QTextTable>
 #include <QtEndian>
+#include <array>
 
 namespace txblock {
 namespace {
@@ -200,9 +201,23 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
     }
 }
 
+// CRC-32 (IEEE) of the payload.
 quint32 checksum(const QByteArray& payload)
 {
-    return qChecksum(QByteArrayView(payload));
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : payload)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
 }
 
 } // namespace
@@ -317,7 +332,9 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     doc.setUndoRedoEnabled(false);
     doc.rootFrame()->setFrameFormat(rootFmt.toFrameFormat());
     QTextCursor c(&doc);
+    c.beginEditBlock();   // one edit: no caret bookkeeping nor layout per insertion
     const bool ok = readItems(in, c, 0) && in.status() == QDataStream::Ok;
+    c.endEditBlock();
     doc.setUndoRedoEnabled(undo);
     if (!ok)
         return Status::Unreadable;

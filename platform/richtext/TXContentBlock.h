@@ -5,7 +5,7 @@
 //          4  uint16   format version (big endian)
 //          6  uint16   flags (0)
 //          8  uint32   payload length in bytes
-//         12  uint32   check sum of the payload (CRC-16 in the low half)
+//         12  uint32   CRC-32 of the payload
 //         16  payload  QDataStream (Qt 6.0 form): control properties, then the
 //                      document's structure (blocks, fragments, tables, frames)
 //                      with every format property.

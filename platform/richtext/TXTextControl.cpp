@@ -36,6 +36,7 @@
 #include <QTextTable>
 #include <QtMath>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -48,6 +49,10 @@ enum Prop {
     PropFrameStyle = QTextFormat::UserProperty + 6, // block: border bits
     PropFrameWidth = QTextFormat::UserProperty + 7, // block: line width (twips)
     PropFrameDist = QTextFormat::UserProperty + 8,  // block: distance (twips)
+    PropPadLeft = QTextFormat::UserProperty + 9,    // block: room made for the frame lines (units)
+    PropPadTop = QTextFormat::UserProperty + 10,
+    PropPadRight = QTextFormat::UserProperty + 11,
+    PropPadBottom = QTextFormat::UserProperty + 12,
 };
 
 constexpr double Unit = TXTextControl::TwipsPerUnit;
@@ -184,6 +189,17 @@ struct TXTextControl::Impl {
     static void caretMoved(TXTextControl& tx);
     static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
     static bool runDialog(TXTextControl& tx, const QString& kind);
+    // The layout is made on first need, at the fixed resolution.
+    static QAbstractTextDocumentLayout* layout(const TXTextControl& tx)
+    {
+        QAbstractTextDocumentLayout* l = tx.m_doc->documentLayout();
+        if (!tx.d->layoutReady) {
+            l->setPaintDevice(layoutDevice());
+            tx.d->layoutReady = true;
+        }
+        return l;
+    }
+    bool layoutReady = false;
 
     QImage picture(const QString& file)
     {
@@ -206,6 +222,7 @@ TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
     setFlag(ItemUsesExtendedStyleOption, false);
     setAcceptHoverEvents(true);
     m_doc->setUndoRedoEnabled(true);
+    connect(m_doc, &QTextDocument::contentsChanged, this, [this] { update(); });
     relayout();
     m_cursor = QTextCursor(m_doc);
     applyGeometry();
@@ -213,17 +230,30 @@ TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
 
 TXTextControl::~TXTextControl() = default;
 
+// The document's settings are given before its layout exists, so that the
+// layout is made once, at the fixed resolution.
 void TXTextControl::relayout()
 {
-    m_doc->documentLayout()->setPaintDevice(layoutDevice());
-    m_doc->setUseDesignMetrics(true);
-    m_doc->setDocumentMargin(DocMargin);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(10);
-    m_doc->setDefaultFont(f);
-    m_doc->setTextWidth(std::max(1.0, m_widthTw / Unit));
-    connect(m_doc, &QTextDocument::contentsChanged, this, [this] { update(); },
-            Qt::UniqueConnection);
+    static const QFont font = [] {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSizeF(10);
+        return f;
+    }();
+    if (!m_doc->useDesignMetrics())
+        m_doc->setUseDesignMetrics(true);
+    if (m_doc->documentMargin() != DocMargin)
+        m_doc->setDocumentMargin(DocMargin);
+    if (m_doc->defaultFont() != font)
+        m_doc->setDefaultFont(font);
+    const double w = std::max(1.0, m_widthTw / Unit);
+    if (m_doc->textWidth() != w)
+        m_doc->setTextWidth(w);
+}
+
+QTextDocument* TXTextControl::document() const
+{
+    Impl::layout(*this);
+    return m_doc;
 }
 
 void TXTextControl::setContainer(QGraphicsItem* sheet)
@@ -353,19 +383,35 @@ QByteArray TXTextControl::SaveToMemory() const
 
 bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
 {
-    auto* doc = new TXDocument(this);
     txblock::Properties p;
-    const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
-    if (st != txblock::Status::Ok) {
-        delete doc;
-        return false;
+    // a control that holds nothing yet reads straight into its document
+    const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty();
+    if (empty) {
+        const bool undo = m_doc->isUndoRedoEnabled();
+        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry);
+        m_doc->setUndoRedoEnabled(false);
+        if (st != txblock::Status::Ok)
+            m_doc->clear();
+        m_doc->setUndoRedoEnabled(undo);
+        if (st != txblock::Status::Ok) {
+            relayout();
+            return false;
+        }
+    } else {
+        auto* doc = new TXDocument(this);
+        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
+        if (st != txblock::Status::Ok) {
+            delete doc;
+            return false;
+        }
+        QTextDocument* old = m_doc;
+        m_doc = doc;
+        d->layoutReady = false;
+        delete old;
+        connect(m_doc, &QTextDocument::contentsChanged, this, [this] { update(); });
+        m_doc->setUndoRedoEnabled(!m_programEditing);
     }
-    QTextDocument* old = m_doc;
-    m_doc = doc;
-    delete old;
     relayout();
-    m_doc->setUndoRedoEnabled(false);
-    m_doc->setUndoRedoEnabled(true);
     m_cursor = QTextCursor(m_doc);
     m_backColor = p.backColor;
     m_verticalOffset = p.verticalOffset;
@@ -381,8 +427,13 @@ bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
         }
     for (const auto& pi : d->placed)
         maxObject = std::max(maxObject, int(pi.id));
-    for (QTextFrame* f : m_doc->rootFrame()->childFrames())
-        maxTable = std::max(maxTable, f->frameFormat().intProperty(PropTableId));
+    std::function<void(QTextFrame*)> walk = [&](QTextFrame* frame) {
+        for (QTextFrame* f : frame->childFrames()) {
+            maxTable = std::max(maxTable, f->frameFormat().intProperty(PropTableId));
+            walk(f);
+        }
+    };
+    walk(m_doc->rootFrame());
     d->nextField = std::max({int(p.nextField), maxField + 1, 1});
     d->nextObject = std::max({int(p.nextObject), maxObject + 1, 1});
     d->nextTable = std::max({int(p.nextTable), maxTable + 1, 1});
@@ -987,11 +1038,7 @@ void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, 
         body;                                                               \
         const int before = m_doc->availableUndoSteps();                     \
         applyCharFormat(m_doc, m_cursor, m_formatSelection, mod);           \
-        if (m_doc->availableUndoSteps() > before) {                         \
-            while (d->undoKinds.size() < m_doc->availableUndoSteps())       \
-                d->undoKinds.append(UndoFormat);                            \
-            d->redoKinds.clear();                                           \
-        }                                                                   \
+        Impl::noteUndo(*this, before, UndoFormat);                          \
         update();                                                           \
     } while (0)
 
@@ -1011,6 +1058,7 @@ void TXTextControl::setFontStrikeThru(bool on) { TX_SET_CHAR(mod.setFontStrikeOu
 
 int TXTextControl::CaretLine() const
 {
+    Impl::layout(*this)->documentSize();
     const int pos = m_cursor.position();
     int line = 0;
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
@@ -1030,6 +1078,7 @@ int TXTextControl::CaretLine() const
 
 int TXTextControl::CaretColumn() const
 {
+    Impl::layout(*this)->documentSize();
     const int pos = m_cursor.position();
     const QTextBlock b = m_doc->findBlock(pos);
     if (QTextLayout* lay = b.layout(); lay && lay->lineCount() > 0) {
@@ -1073,6 +1122,29 @@ void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
 }
 } // namespace
 
+// Makes room between the paragraph's text and its frame lines: the margins
+// grow by the distance and the lines' width on every side that has a line.
+static void applyFramePadding(QTextBlockFormat& f)
+{
+    const int bits = f.intProperty(PropFrameStyle);
+    const double w = (f.hasProperty(PropFrameWidth) ? f.intProperty(PropFrameWidth) : DefaultFrameWidth) / Unit;
+    const double dist = (f.hasProperty(PropFrameDist) ? f.intProperty(PropFrameDist) : DefaultFrameDist) / Unit;
+    const double room = dist + ((bits & TXTextControl::FrameDouble) ? 3 * w : w);
+    auto side = [&](int bit, int prop, double margin, auto set) {
+        const double old = f.doubleProperty(prop);
+        const double pad = (bits & bit) ? room : 0;
+        set(std::max(0.0, margin - old + pad));
+        if (pad > 0)
+            f.setProperty(prop, pad);
+        else
+            f.clearProperty(prop);
+    };
+    side(TXTextControl::FrameLeft, PropPadLeft, f.leftMargin(), [&](double v) { f.setLeftMargin(v); });
+    side(TXTextControl::FrameRight, PropPadRight, f.rightMargin(), [&](double v) { f.setRightMargin(v); });
+    side(TXTextControl::FrameTop, PropPadTop, f.topMargin(), [&](double v) { f.setTopMargin(v); });
+    side(TXTextControl::FrameBottom, PropPadBottom, f.bottomMargin(), [&](double v) { f.setBottomMargin(v); });
+}
+
 int TXTextControl::FrameStyle() const
 {
     const QList<QTextBlock> blocks = selectedBlocks(m_doc, m_cursor);
@@ -1107,6 +1179,7 @@ void TXTextControl::setFrameStyle(int value)
             f.setProperty(PropFrameStyle, bits);
         else
             f.clearProperty(PropFrameStyle);
+        applyFramePadding(f);
     });
     update();
 }
@@ -1137,7 +1210,10 @@ void TXTextControl::setFrameLineWidth(int twips)
 {
     if (twips < 0 || twips > 32767)
         raiseError(ErrBadValue, QStringLiteral("Epaisseur de trait incorrecte"));
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setProperty(PropFrameWidth, twips); });
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setProperty(PropFrameWidth, twips);
+        applyFramePadding(f);
+    });
     update();
 }
 
@@ -1150,7 +1226,10 @@ void TXTextControl::setFrameDistance(int twips)
 {
     if (twips < 0 || twips > 32767)
         raiseError(ErrBadValue, QStringLiteral("Distance du texte incorrecte"));
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setProperty(PropFrameDist, twips); });
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setProperty(PropFrameDist, twips);
+        applyFramePadding(f);
+    });
     update();
 }
 
@@ -1315,14 +1394,13 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     for (int c = 0; c < columns; ++c)
         widths.append(QTextLength(QTextLength::FixedLength, avail / columns));
     tf.setColumnWidthConstraints(widths);
+    const int before = m_doc->availableUndoSteps();
     m_cursor.beginEditBlock();
     if (m_cursor.hasSelection())
         m_cursor.removeSelectedText();
     m_cursor.insertTable(rows, columns, tf);
     m_cursor.endEditBlock();
-    while (d->undoKinds.size() < m_doc->availableUndoSteps())
-        d->undoKinds.append(UndoTyping);
-    d->redoKinds.clear();
+    Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
     return id;
 }
@@ -1512,10 +1590,13 @@ void TXTextControl::TableDeleteLines()
         }
     }
     m_cursor.clearSelection();
-    if (n >= t->rows())
+    const int col = t->cellAt(m_cursor).column();
+    if (n >= t->rows()) {
         t->removeRows(0, t->rows());
-    else
+    } else {
         t->removeRows(r0, n);
+        m_cursor = t->cellAt(std::min(r0, t->rows() - 1), std::max(0, col)).firstCursorPosition();
+    }
     forgetUndo(m_doc);
     d->undoKinds.clear();
     d->redoKinds.clear();
@@ -1531,7 +1612,10 @@ void TXTextControl::TableDeleteColumn()
     QTextTableFormat tf = t->format();
     QList<QTextLength> w = tf.columnWidthConstraints();
     m_cursor.clearSelection();
+    const int row = t->cellAt(m_cursor).row();
     t->removeColumns(c, 1);
+    if (t->columns() > 0)
+        m_cursor = t->cellAt(std::max(0, row), std::min(c, t->columns() - 1)).firstCursorPosition();
     if (c < w.size() && t->columns() > 0) {
         w.removeAt(c);
         tf = t->format();
@@ -1565,6 +1649,8 @@ int imageCharPos(QTextDocument* doc, int id)
 
 QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
 {
+    if (pos < 0 || pos + 1 > doc->characterCount() - 1)
+        return QTextImageFormat();
     QTextCursor c(doc);
     c.setPosition(pos + 1);
     return c.charFormat().toImageFormat();
@@ -1883,14 +1969,16 @@ bool TXTextControl::Impl::allowed(TXTextControl& tx, int s, int e, int* notify)
 
 void TXTextControl::Impl::noteUndo(TXTextControl& tx, int before, int kind)
 {
+    // one kind per command of the document's undo stack
     const int n = tx.m_doc->availableUndoSteps();
     auto& k = tx.d->undoKinds;
-    while (k.size() > before && k.size() > n)
-        k.removeLast();
+    if (n <= before)
+        return;
+    k.resize(std::min<qsizetype>(k.size(), before));
+    while (k.size() < before)
+        k.append(UndoTyping);
     while (k.size() < n)
         k.append(kind);
-    if (tx.m_doc->availableRedoSteps() == 0)
-        tx.d->redoKinds.clear();
 }
 
 bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
@@ -2026,39 +2114,36 @@ void TXTextControl::Clip(int mode)
 
 void TXTextControl::Undo()
 {
-    if (m_programEditing || m_doc->availableUndoSteps() == 0)
+    if (m_programEditing || !m_doc->isUndoAvailable())
         return;
-    const int kind = d->undoKinds.isEmpty() ? UndoTyping : d->undoKinds.takeLast();
     m_doc->undo(&m_cursor);
-    d->redoKinds.append(kind);
     emit Change(m_index);
     Impl::caretMoved(*this);
 }
 
 void TXTextControl::Redo()
 {
-    if (m_programEditing || m_doc->availableRedoSteps() == 0)
+    if (m_programEditing || !m_doc->isRedoAvailable())
         return;
-    const int kind = d->redoKinds.isEmpty() ? UndoTyping : d->redoKinds.takeLast();
     m_doc->redo(&m_cursor);
-    d->undoKinds.append(kind);
     emit Change(m_index);
     Impl::caretMoved(*this);
 }
 
 int TXTextControl::CanUndo() const
 {
-    if (m_programEditing || m_doc->availableUndoSteps() == 0)
+    const int s = m_doc->availableUndoSteps();
+    if (m_programEditing || s == 0 || !m_doc->isUndoAvailable())
         return UndoNone;
-    return d->undoKinds.isEmpty() ? UndoTyping : d->undoKinds.last();
+    return s - 1 < d->undoKinds.size() ? d->undoKinds[s - 1] : int(UndoTyping);
 }
 
 int TXTextControl::CanRedo() const
 {
-    if (m_programEditing || m_doc->availableRedoSteps() == 0)
+    if (m_programEditing || !m_doc->isRedoAvailable())
         return UndoNone;
-    const int k = d->redoKinds.isEmpty() ? UndoTyping : d->redoKinds.last();
-    return k + 9;
+    const int s = m_doc->availableUndoSteps();
+    return (s < d->undoKinds.size() ? d->undoKinds[s] : int(UndoTyping)) + 9;
 }
 
 int TXTextControl::Find(const QString& text, int from, bool matchCase, bool wholeWord)
@@ -2193,11 +2278,11 @@ void TXTextControl::ParagraphDialog()
         sb->setValue(int(std::lround(units * Unit)));
         return sb;
     };
-    auto* left = twipsBox(bf.leftMargin());
-    auto* right = twipsBox(bf.rightMargin());
+    auto* left = twipsBox(bf.leftMargin() - bf.doubleProperty(PropPadLeft));
+    auto* right = twipsBox(bf.rightMargin() - bf.doubleProperty(PropPadRight));
     auto* first = twipsBox(bf.textIndent());
-    auto* before = twipsBox(bf.topMargin());
-    auto* after = twipsBox(bf.bottomMargin());
+    auto* before = twipsBox(bf.topMargin() - bf.doubleProperty(PropPadTop));
+    auto* after = twipsBox(bf.bottomMargin() - bf.doubleProperty(PropPadBottom));
     form->addRow(QStringLiteral("Alignement :"), align);
     form->addRow(QStringLiteral("Retrait à gauche :"), left);
     form->addRow(QStringLiteral("Retrait à droite :"), right);
@@ -2212,11 +2297,11 @@ void TXTextControl::ParagraphDialog()
         return;
     setAlignment(align->currentIndex());
     changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
-        f.setLeftMargin(left->value() / Unit);
-        f.setRightMargin(right->value() / Unit);
+        f.setLeftMargin(left->value() / Unit + f.doubleProperty(PropPadLeft));
+        f.setRightMargin(right->value() / Unit + f.doubleProperty(PropPadRight));
         f.setTextIndent(first->value() / Unit);
-        f.setTopMargin(before->value() / Unit);
-        f.setBottomMargin(after->value() / Unit);
+        f.setTopMargin(before->value() / Unit + f.doubleProperty(PropPadTop));
+        f.setBottomMargin(after->value() / Unit + f.doubleProperty(PropPadBottom));
     });
     emit Change(m_index);
 }
@@ -2286,7 +2371,7 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
     p->fillRect(frame, toQColor(tx.m_backColor));
     p->setClipRect(frame, Qt::IntersectClip);
 
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    QAbstractTextDocumentLayout* layout = Impl::layout(tx);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = frame;
     ctx.palette.setColor(QPalette::Text, Qt::black);
@@ -2325,10 +2410,13 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
             continue;
         const double w = (bf.hasProperty(PropFrameWidth) ? bf.intProperty(PropFrameWidth) : DefaultFrameWidth) / Unit;
         const double dist = (bf.hasProperty(PropFrameDist) ? bf.intProperty(PropFrameDist) : DefaultFrameDist) / Unit;
+        // the block's rectangle holds its margins; the lines stand in the room they make
         const QRectF br = layout->blockBoundingRect(b);
-        QRectF box(br.left() + bf.leftMargin(), br.top() + bf.topMargin(),
-                   br.width() - bf.leftMargin() - bf.rightMargin(),
-                   br.height() - bf.topMargin() - bf.bottomMargin());
+        const double originX = br.left() + bf.leftMargin();
+        const double textWidth = b.layout()->lineCount() ? b.layout()->lineAt(0).width()
+                                                         : br.width() - bf.leftMargin() - bf.rightMargin();
+        QRectF box(originX, br.top() + bf.topMargin(), std::max(0.0, textWidth),
+                   std::max(0.0, br.height() - bf.topMargin() - bf.bottomMargin()));
         box.adjust(-dist - w / 2, -dist - w / 2, dist + w / 2, dist + w / 2);
         QPen pen(Qt::black, std::max(w, 0.01));
         pen.setCapStyle(Qt::SquareCap);
@@ -2344,7 +2432,7 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
             lines(box.adjusted(2 * w, 2 * w, -2 * w, -2 * w));
         if (bits & FrameTabLines)
             for (const auto& t : bf.tabPositions()) {
-                const double x = br.left() + bf.leftMargin() + t.position;
+                const double x = originX + t.position;
                 p->drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
             }
     }
@@ -2569,7 +2657,7 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             return;
         }
     }
-    const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+    const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
     if (pos < 0)
         return;
     if (e->button() == Qt::RightButton && m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
@@ -2591,7 +2679,7 @@ void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
     emit MouseMove(m_index, buttonCode(e->buttons()), shiftState(e->modifiers()),
                    int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
     if (d->drag == Impl::Select) {
-        const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
         if (pos >= 0 && pos != m_cursor.position()) {
             m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
             Impl::caretMoved(*this);
@@ -2639,7 +2727,7 @@ void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
         emit ObjectDblClicked(m_index, m_objectCurrent);
         return;
     }
-    const int pos = m_doc->documentLayout()->hitTest(lp, Qt::FuzzyHit);
+    const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
     if (pos < 0)
         return;
     const QTextCharFormat f = imageFormatAt(m_doc, pos);

@@ -79,7 +79,8 @@ public:
     void setIndex(int index) { m_index = index; }
     // The sheet item that holds the control (same as setParentItem).
     void setContainer(QGraphicsItem* sheet);
-    QTextDocument* document() const { return m_doc; }
+    // The document, laid out at the control's fixed resolution.
+    QTextDocument* document() const;
 
     // ---- display-unit helpers ------------------------------------------------
     // Smallest whole number not below twips x zoom / 100.

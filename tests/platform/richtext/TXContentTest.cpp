@@ -1,0 +1,307 @@
+// Content blocks of the rich-text control: round trips through memory and
+// through a file at a byte offset, and refusal of blocks that are not ours.
+
+#include "platform/AppError.h"
+#include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/TXTextControl.h"
+#include "tests/common/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace {
+
+QString makePicture(const QString& dir, const QString& name, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    img.setDotsPerMeterX(3780);
+    img.setDotsPerMeterY(3780);
+    const QString path = dir + QLatin1Char('/') + name;
+    img.save(path);
+    return path;
+}
+
+struct Kind {
+    const char* name;
+    std::function<void(TXTextControl&, const QString& dir)> build;
+    std::function<void(TXTextControl&)> check;
+};
+
+// Every kind of content the control keeps, with what must come back.
+QList<Kind> kinds()
+{
+    return {
+        {"plain text with paragraphs",
+         [](TXTextControl& tx, const QString&) { tx.setText(QStringLiteral("Première ligne\nDeuxième « ligne »\n\nfin")); },
+         [](TXTextControl& tx) { EXPECT_EQ(tx.Text(), QStringLiteral("Première ligne\nDeuxième « ligne »\n\nfin")); }},
+        {"character formats",
+         [](TXTextControl& tx, const QString&) {
+             tx.setText(QStringLiteral("gras rouge"));
+             tx.setSelStart(0); tx.setSelLength(4);
+             tx.setFontBold(true); tx.setFontSize(14); tx.setFontName(QStringLiteral("Courier"));
+             tx.setSelStart(5); tx.setSelLength(5);
+             tx.setForeColor(0x0000FF); tx.setTextBkColor(0x00FF00); tx.setFontItalic(true);
+             tx.setFontUnderLine(true); tx.setFontStrikeThru(true);
+         },
+         [](TXTextControl& tx) {
+             tx.setSelStart(0); tx.setSelLength(4);
+             EXPECT_TRUE(tx.FontBold()); EXPECT_EQ(tx.FontSize(), 14); EXPECT_EQ(tx.FontName(), QStringLiteral("Courier"));
+             EXPECT_FALSE(tx.FontItalic());
+             tx.setSelStart(5); tx.setSelLength(5);
+             EXPECT_EQ(tx.ForeColor(), 0x0000FF); EXPECT_EQ(tx.TextBkColor(), 0x00FF00);
+             EXPECT_TRUE(tx.FontItalic()); EXPECT_TRUE(tx.FontUnderLine()); EXPECT_TRUE(tx.FontStrikeThru());
+             EXPECT_FALSE(tx.FontBold());
+         }},
+        {"paragraph borders, alignment and tab stops",
+         [](TXTextControl& tx, const QString&) {
+             tx.setText(QStringLiteral("a\tb\nc"));
+             tx.setSelStart(0);
+             tx.setFrameStyle(0x01 | 0x08 | 0x10 | 0x40);
+             tx.setFrameLineWidth(40); tx.setFrameDistance(60); tx.setAlignment(2);
+             tx.setTabCurrent(1); tx.setTabPos(1440); tx.setTabCurrent(2); tx.setTabPos(2880); tx.setTabType(2);
+         },
+         [](TXTextControl& tx) {
+             tx.setSelStart(0);
+             EXPECT_EQ(tx.FrameStyle(), 0x01 | 0x08 | 0x10 | 0x40);
+             EXPECT_EQ(tx.FrameLineWidth(), 40); EXPECT_EQ(tx.FrameDistance(), 60); EXPECT_EQ(tx.Alignment(), 2);
+             tx.setTabCurrent(1); EXPECT_EQ(tx.TabPos(), 1440); EXPECT_EQ(tx.TabType(), 1);
+             tx.setTabCurrent(2); EXPECT_EQ(tx.TabPos(), 2880); EXPECT_EQ(tx.TabType(), 2);
+             tx.setSelStart(4);
+             EXPECT_EQ(tx.FrameStyle(), 0);
+         }},
+        {"fields with numbers and flags",
+         [](TXTextControl& tx, const QString&) {
+             tx.setText(QStringLiteral("Nom : "));
+             tx.setSelStart(6);
+             tx.FieldInsert(QStringLiteral("[Nom]"));
+             tx.setSelText(QStringLiteral(" et "));
+             const int n2 = tx.FieldInsert(QStringLiteral("[Ville]"));
+             tx.setFieldCurrent(n2);
+             tx.setFieldChangeable(true); tx.setFieldDeleteable(false); tx.setFieldType(17);
+         },
+         [](TXTextControl& tx) {
+             EXPECT_EQ(tx.Text(), QStringLiteral("Nom : [Nom] et [Ville]"));
+             EXPECT_EQ(tx.fieldNumbers(), (QList<int>{1, 2}));
+             tx.setFieldCurrent(2);
+             EXPECT_EQ(tx.FieldStart(), 16); EXPECT_EQ(tx.FieldEnd(), 22);
+             EXPECT_TRUE(tx.FieldChangeable()); EXPECT_FALSE(tx.FieldDeleteable()); EXPECT_EQ(tx.FieldType(), 17);
+             tx.setFieldCurrent(1);
+             EXPECT_FALSE(tx.FieldChangeable()); EXPECT_TRUE(tx.FieldDeleteable());
+         }},
+        {"table with merged cells, widths and distances",
+         [](TXTextControl& tx, const QString&) {
+             tx.setText(QStringLiteral("avant"));
+             tx.setSelStart(5);
+             const int t = tx.TableInsert(2, 3);
+             tx.setTableCellText(t, 1, 1, QStringLiteral("A1"));
+             tx.setTableCellText(t, 2, 3, QStringLiteral("C2"));
+             tx.setTableCellAttribute(t, 1, 2, TXTextControl::CellWidth, 1200);
+             tx.setTableCellAttribute(t, 2, 1, TXTextControl::CellLeftDistance, 90);
+             tx.setTableCellAttribute(t, 2, 1, TXTextControl::CellBottomDistance, 45);
+         },
+         [](TXTextControl& tx) {
+             EXPECT_EQ(tx.TableRows(1), 2); EXPECT_EQ(tx.TableColumns(1), 3);
+             EXPECT_EQ(tx.TableCellText(1, 1, 1), QStringLiteral("A1"));
+             EXPECT_EQ(tx.TableCellText(1, 2, 3), QStringLiteral("C2"));
+             EXPECT_EQ(tx.TableCellAttribute(1, 1, 2, TXTextControl::CellWidth), 1200);
+             EXPECT_EQ(tx.TableCellAttribute(1, 2, 1, TXTextControl::CellLeftDistance), 90);
+             EXPECT_EQ(tx.TableCellAttribute(1, 2, 1, TXTextControl::CellBottomDistance), 45);
+             EXPECT_TRUE(tx.Text().startsWith(QStringLiteral("avant")));
+         }},
+        {"images in the flow and placed, background and offset",
+         [](TXTextControl& tx, const QString& dir) {
+             tx.setText(QStringLiteral("logo "));
+             tx.ObjectInsertAsChar(makePicture(dir, QStringLiteral("a.png"), 30, 20), 5, 50, 75);
+             const int p = tx.ObjectInsertFixed(makePicture(dir, QStringLiteral("b.png"), 10, 10), 300, 400, 200, 200);
+             tx.setObjectCurrent(p);
+             tx.setObjectDistance(3, 120);
+             tx.setBackColor(0x80FFFF);
+             tx.setVerticalOffset(7);
+         },
+         [](TXTextControl& tx) {
+             const int first = tx.ObjectNext(0), second = tx.ObjectNext(first);
+             ASSERT_GT(first, 0); ASSERT_GT(second, 0); EXPECT_EQ(tx.ObjectNext(second), 0);
+             tx.setObjectCurrent(first);
+             EXPECT_TRUE(tx.ObjectFileName().endsWith(QStringLiteral("a.png")));
+             EXPECT_EQ(tx.ObjectScaleX(), 50); EXPECT_EQ(tx.ObjectScaleY(), 75); EXPECT_EQ(tx.ObjectMargins(), 0);
+             tx.setObjectCurrent(second);
+             EXPECT_TRUE(tx.ObjectFileName().endsWith(QStringLiteral("b.png")));
+             EXPECT_EQ(tx.ObjectMargins(), 1); EXPECT_EQ(tx.ObjectDistance(3), 120); EXPECT_EQ(tx.ObjectScaleX(), 200);
+             EXPECT_EQ(tx.BackColor(), 0x80FFFF); EXPECT_EQ(tx.VerticalOffset(), 7);
+         }},
+    };
+}
+
+class ContentKinds : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(ContentKinds, EveryKindComesBackThroughMemoryAndIsStable)
+{
+    for (const Kind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        TXTextControl src;
+        k.build(src, dir.path());
+        const QByteArray bytes = src.SaveToMemory();
+        TXTextControl dst;
+        ASSERT_TRUE(dst.LoadFromMemory(bytes));
+        k.check(dst);
+        // further round trips give the same bytes: nothing is lost or added
+        const QByteArray second = dst.SaveToMemory();
+        TXTextControl again;
+        ASSERT_TRUE(again.LoadFromMemory(second));
+        EXPECT_EQ(again.SaveToMemory(), second);
+        EXPECT_EQ(second.size(), bytes.size());
+    }
+}
+
+TEST_F(ContentKinds, TwoBlocksBackToBackWithMarkersReadBackExactly)
+{
+    const QString path = dir.filePath(QStringLiteral("doc.dbn"));
+    const QByteArray textPart = "\"Version\",9\r\n";
+    const QByteArray marker = "[TX Cadre]\r\n";
+    QList<Kind> all = kinds();
+    TXTextControl a, b;
+    all[3].build(a, dir.path());   // fields
+    all[4].build(b, dir.path());   // table
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(textPart + marker);
+    f.close();
+    const qint64 start1 = textPart.size() + marker.size();
+    const qint64 end1 = a.Save(path, start1);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("\r\n" + marker);
+    f.close();
+    const qint64 end2 = b.Save(path, end1 + 14);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("\r\n");
+    f.close();
+    EXPECT_EQ(QFileInfo(path).size(), end2 + 2);
+
+    TXTextControl ra, rb;
+    qint64 off = textPart.size();
+    off += 12;
+    off = ra.Load(path, off);
+    EXPECT_EQ(off, end1);
+    off += 14;
+    off = rb.Load(path, off);
+    EXPECT_EQ(off, end2);
+    all[3].check(ra);
+    all[4].check(rb);
+    EXPECT_EQ(ra.SaveToMemory().size(), a.SaveToMemory().size());
+    EXPECT_EQ(rb.SaveToMemory().size(), b.SaveToMemory().size());
+
+    // the text part and the markers are untouched
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all_ = f.readAll();
+    EXPECT_TRUE(all_.startsWith(textPart + marker));
+    EXPECT_EQ(all_.mid(end1, 14), "\r\n" + marker);
+    EXPECT_TRUE(all_.endsWith("\r\n"));
+}
+
+TEST_F(ContentKinds, SavingAtAnOffsetKeepsTheBytesBeforeAndAfter)
+{
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    TXTextControl tx;
+    tx.setText(QStringLiteral("abc"));
+    const qint64 end = tx.Save(path, 10);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.left(10), QByteArray(10, 'x'));
+    EXPECT_EQ(bytes.size(), std::max<qint64>(100, end));
+    TXTextControl back;
+    EXPECT_EQ(back.Load(path, 10), end);
+    EXPECT_EQ(back.Text(), QStringLiteral("abc"));
+}
+
+// A block that is not ours, or is damaged, is refused; the control keeps its content.
+TEST_F(ContentKinds, ForeignOrDamagedBlocksAreRefused)
+{
+    TXTextControl good;
+    good.setText(QStringLiteral("bonjour"));
+    const QByteArray block = good.SaveToMemory();
+
+    QByteArray tooRecent = block;
+    qToBigEndian<quint16>(txblock::Version + 1, tooRecent.data() + 4);
+    QByteArray damaged = block;
+    damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 0x01);   // inside the last QString
+    QByteArray lengthBeyond = block;
+    qToBigEndian<quint32>(quint32(block.size()), lengthBeyond.data() + 8);
+
+    struct Case { const char* name; QByteArray bytes; QString message; };
+    const QList<Case> cases = {
+        {"rich text of another program", QByteArray("{\\rtf1\\ansi hello}"), QStringLiteral("Bloc de texte non reconnu")},
+        {"empty", QByteArray(), QStringLiteral("Bloc de texte non reconnu")},
+        {"newer version", tooRecent, QStringLiteral("Version du bloc de texte trop récente")},
+        {"cut short", block.left(block.size() - 5), QStringLiteral("Bloc de texte incomplet")},
+        {"length past the end", lengthBeyond, QStringLiteral("Bloc de texte incomplet")},
+        {"payload changed", damaged, QStringLiteral("Bloc de texte endommagé")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextControl tx;
+        tx.setText(QStringLiteral("inchangé"));
+        EXPECT_FALSE(tx.LoadFromMemory(c.bytes));
+        EXPECT_EQ(tx.Text(), QStringLiteral("inchangé"));
+
+        const QString path = dir.filePath(QStringLiteral("bad.bin"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("head" + c.bytes);
+        f.close();
+        try {
+            tx.Load(path, 4);
+            ADD_FAILURE() << "no error raised";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), TXTextControl::ErrBadBlock);
+            EXPECT_EQ(e.description(), c.message);
+        }
+        EXPECT_EQ(tx.Text(), QStringLiteral("inchangé"));
+    }
+}
+
+TEST_F(ContentKinds, RetryReadsADamagedBlockWhosePayloadStillDecodes)
+{
+    TXTextControl good;
+    good.setText(QStringLiteral("bonjour"));
+    QByteArray damaged = good.SaveToMemory();
+    const int at = damaged.indexOf(QByteArray("\0j\0o", 4), txblock::HeaderSize);
+    ASSERT_GT(at, 0);
+    damaged[at + 1] = 'J';   // a character of the text changes
+
+    TXTextControl tx;
+    EXPECT_FALSE(tx.LoadFromMemory(damaged));
+    tx.setLoadRetry(true);
+    EXPECT_TRUE(tx.LoadFromMemory(damaged));
+    EXPECT_EQ(tx.Text(), QStringLiteral("bonJour"));
+    // garbage stays refused even on the second attempt
+    EXPECT_FALSE(tx.LoadFromMemory(damaged.left(txblock::HeaderSize) + QByteArray(damaged.size() - txblock::HeaderSize, '\xff')));
+}
+
+TEST_F(ContentKinds, MissingFileIsAnError)
+{
+    TXTextControl tx;
+    try {
+        tx.Load(dir.filePath(QStringLiteral("absent.dbn")), 0);
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), TXTextControl::ErrFileIO);
+    }
+}
+
+} // namespace

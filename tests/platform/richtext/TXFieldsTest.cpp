@@ -1,0 +1,285 @@
+// Fields of the rich-text control: numbering, program rewriting and the
+// protection of fields against what the user types, deletes, pastes or undoes.
+
+#include "platform/AppError.h"
+#include "platform/richtext/TXTextControl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+namespace {
+
+// "Nom : [Nom] et [Ville]" with field 1 = [Nom] (positions 6..10), field 2 = [Ville] (15..21).
+struct TwoFields : ::testing::Test {
+    QGraphicsScene scene;
+    TXTextControl* tx = new TXTextControl(3);
+    void SetUp() override
+    {
+        scene.addItem(tx);
+        tx->setText(QStringLiteral("Nom : "));
+        tx->setSelStart(6);
+        tx->FieldInsert(QStringLiteral("[Nom]"));
+        tx->setSelText(QStringLiteral(" et "));
+        tx->FieldInsert(QStringLiteral("[Ville]"));
+        tx->setFieldCurrent(0);
+        tx->setSelStart(0);
+        tx->setFocus();
+    }
+    void key(int k, const QString& text = QString(), Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::KeyPress, k, m, text);
+        scene.sendEvent(tx, &e);
+    }
+    void type(const QString& s)
+    {
+        for (QChar c : s)
+            key(c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_Space, QString(c));
+    }
+    void select(int s, int len) { tx->setSelStart(s); tx->setSelLength(len); }
+};
+
+TEST_F(TwoFields, NumbersFollowTheTextAndStayAfterSaveLoad)
+{
+    EXPECT_EQ(tx->FieldNext(0), 1);
+    EXPECT_EQ(tx->FieldNext(1), 2);
+    EXPECT_EQ(tx->FieldNext(2), 0);
+    tx->setFieldCurrent(2);
+    EXPECT_EQ(tx->FieldStart(), 16);
+    EXPECT_EQ(tx->FieldEnd(), 22);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Ville]"));
+
+    // a field inserted before the others keeps the next number, not a text rank
+    tx->setSelStart(0);
+    EXPECT_EQ(tx->FieldInsert(QStringLiteral("[Titre]")), 3);
+    EXPECT_EQ(tx->fieldNumbers(), (QList<int>{3, 1, 2}));
+
+    // a removed number is never given again, across a save and a load too
+    tx->setFieldCurrent(2);
+    tx->FieldDelete(true);
+    TXTextControl back;
+    ASSERT_TRUE(back.LoadFromMemory(tx->SaveToMemory()));
+    EXPECT_EQ(back.fieldNumbers(), (QList<int>{3, 1}));
+    back.setSelStart(back.TextLength());
+    EXPECT_EQ(back.FieldInsert(QStringLiteral("[Neuf]")), 4);
+}
+
+TEST_F(TwoFields, RemovingTheMarkKeepsTheTextAndTheNumberAnswered)
+{
+    tx->setFieldCurrent(1);
+    tx->FieldDelete(true);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et [Ville]"));
+    EXPECT_EQ(tx->FieldCurrent(), 1);            // read again by the caller right after
+    EXPECT_EQ(tx->fieldNumbers(), (QList<int>{2}));
+    EXPECT_THROW(tx->setFieldCurrent(1), AppError);
+
+    tx->setFieldCurrent(2);
+    tx->FieldDelete(false);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et "));
+    EXPECT_EQ(tx->FieldCount(), 0);
+}
+
+TEST_F(TwoFields, ProgramRewritesKeepNumberFormatAndNeighbours)
+{
+    select(6, 5);
+    tx->setForeColor(0x0000FF);
+    tx->setFieldCurrent(1);
+    tx->setFieldText(QStringLiteral("Dupont-Durand"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : Dupont-Durand et [Ville]"));
+    EXPECT_EQ(tx->FieldStart(), 7);
+    EXPECT_EQ(tx->FieldEnd(), 19);
+    select(6, 13);
+    EXPECT_EQ(tx->ForeColor(), 0x0000FF);
+    tx->setFieldCurrent(2);
+    EXPECT_EQ(tx->FieldStart(), 24);
+    EXPECT_THROW(tx->setFieldText(QString()), AppError);
+
+    // text written right after a field by the program is not part of it
+    tx->setSelStart(tx->TextLength());
+    tx->setSelText(QStringLiteral("\r\n"));
+    tx->setFieldCurrent(2);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Ville]"));
+}
+
+TEST_F(TwoFields, CaretReportsTheFieldUnderIt)
+{
+    struct Case { int pos; int field; };
+    for (const Case c : {Case{5, 0}, Case{6, 1}, Case{10, 1}, Case{11, 0}, Case{15, 2}, Case{22, 0}}) {
+        tx->setSelStart(c.pos);
+        tx->setFieldCurrent(0);
+        key(Qt::Key_Left);
+        key(Qt::Key_Right);   // a move by the user recomputes the current field
+        EXPECT_EQ(tx->FieldCurrent(), c.pos == 0 ? 0 : c.field) << "position " << c.pos;
+    }
+}
+
+// What the user may do with fields (field 1 protected, field 2 changeable, deletable by default).
+TEST_F(TwoFields, UserEditsCannotBreakFieldsApart)
+{
+    tx->setFieldCurrent(2);
+    tx->setFieldChangeable(true);
+    tx->setFieldCurrent(0);
+    const QString start = tx->Text();
+    struct Case { const char* name; int s, len; int key; QString text; QString expected; int notify; };
+    const QList<Case> cases = {
+        {"type inside a protected field", 8, 0, Qt::Key_X, QStringLiteral("x"), start, 0},
+        {"delete part of a protected field", 7, 2, Qt::Key_Delete, QString(), start, 0},
+        {"selection crossing a field's edge", 4, 4, Qt::Key_Delete, QString(), start, 0},
+        {"backspace at a field's end", 11, 0, Qt::Key_Backspace, QString(), start, 0},
+        {"type before a field", 6, 0, Qt::Key_X, QStringLiteral("x"), QStringLiteral("Nom : x[Nom] et [Ville]"), 0},
+        {"delete a whole deletable field", 6, 5, Qt::Key_Delete, QString(), QStringLiteral("Nom :  et [Ville]"), 0},
+        {"type inside a changeable field", 16, 0, Qt::Key_X, QStringLiteral("x"), QStringLiteral("Nom : [Nom] et [xVille]"), 2},
+        {"delete inside a changeable field", 16, 5, Qt::Key_Delete, QString(), QStringLiteral("Nom : [Nom] et []"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tx = new TXTextControl(3);
+        SetUp();
+        tx->setFieldCurrent(2);
+        tx->setFieldChangeable(true);
+        tx->setFieldCurrent(0);
+        int notified = 0;
+        auto conn = QObject::connect(tx, &TXTextControl::FieldNotify, [&](int idx, int f) {
+            EXPECT_EQ(idx, 3);
+            notified = f;
+        });
+        select(c.s, c.len);
+        key(c.key, c.text);
+        EXPECT_EQ(tx->Text(), c.expected);
+        EXPECT_EQ(notified, c.notify);
+        QObject::disconnect(conn);
+    }
+}
+
+TEST_F(TwoFields, TypingNextToAFieldDoesNotWidenIt)
+{
+    tx->setSelStart(11);   // right after "[Nom]"
+    key(Qt::Key_X, QStringLiteral("x"));
+    tx->setFieldCurrent(1);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Nom]"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom]x et [Ville]"));
+}
+
+TEST_F(TwoFields, APasteNeverCopiesFieldMarks)
+{
+    select(0, tx->TextLength());
+    tx->Clip(TXTextControl::ClipCopy);
+    tx->setSelStart(tx->TextLength());
+    tx->Clip(TXTextControl::ClipPaste);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et [Ville]Nom : [Nom] et [Ville]"));
+    EXPECT_EQ(tx->fieldNumbers(), (QList<int>{1, 2}));
+
+    // a plain-text paste into a protected field is refused
+    QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+    tx->setSelStart(8);
+    tx->Clip(TXTextControl::ClipPaste);
+    tx->setFieldCurrent(1);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Nom]"));
+}
+
+TEST_F(TwoFields, CutOverAFieldEdgeIsRefusedAndCopyLeavesTheText)
+{
+    select(3, 5);
+    tx->Clip(TXTextControl::ClipCut);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et [Ville]"));
+    select(0, 4);
+    tx->Clip(TXTextControl::ClipCut);
+    EXPECT_EQ(tx->Text(), QStringLiteral(": [Nom] et [Ville]"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Nom "));
+    select(0, 2);
+    tx->Clip(TXTextControl::ClipDelete);
+    EXPECT_EQ(tx->Text(), QStringLiteral("[Nom] et [Ville]"));
+}
+
+TEST_F(TwoFields, UndoNeverReachesAcrossAProgramChange)
+{
+    tx->setSelStart(0);
+    type(QStringLiteral("Le "));
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoTyping);
+    tx->setProgramEditing(true);
+    tx->setFieldCurrent(1);
+    tx->setFieldText(QStringLiteral("Martin"));
+    tx->setProgramEditing(false);
+    EXPECT_EQ(tx->CanUndo(), 0);
+    tx->Undo();
+    EXPECT_EQ(tx->Text(), QStringLiteral("Le Nom : Martin et [Ville]"));
+
+    // while the program edits, the user's keys do nothing
+    tx->setProgramEditing(true);
+    key(Qt::Key_X, QStringLiteral("x"));
+    tx->setProgramEditing(false);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Le Nom : Martin et [Ville]"));
+}
+
+TEST_F(TwoFields, UndoAndRedoKinds)
+{
+    tx->setSelStart(0);
+    type(QStringLiteral("ab"));
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoTyping);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoDeletion);
+    select(0, 1);
+    tx->setFontBold(true);
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoFormat);
+    EXPECT_EQ(tx->CanRedo(), 0);
+    tx->Undo();
+    EXPECT_EQ(tx->CanRedo(), TXTextControl::RedoFormat);
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoDeletion);
+    tx->Undo();
+    EXPECT_EQ(tx->CanRedo(), TXTextControl::RedoDeletion);
+    EXPECT_EQ(tx->Text(), QStringLiteral("abNom : [Nom] et [Ville]"));
+    tx->Redo();
+    EXPECT_EQ(tx->Text(), QStringLiteral("aNom : [Nom] et [Ville]"));
+    EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoDeletion);
+    tx->Undo();
+    tx->Undo();
+    EXPECT_EQ(tx->CanRedo(), TXTextControl::RedoTyping);
+}
+
+TEST_F(TwoFields, KeyDownHandlerCanTakeTheKeyAndEventsCarryTheIndex)
+{
+    QList<int> entered;
+    QObject::connect(tx, &TXTextControl::KeyDown, [](int idx, int* key, int* shift) {
+        EXPECT_EQ(idx, 3);
+        if (*key == 86 && *shift == 2) {   // Ctrl+V goes to the program
+            *key = 0;
+            *shift = 0;
+        }
+    });
+    QObject::connect(tx, &TXTextControl::FieldEntered, [&](int idx, int f) { entered << idx << f; });
+    QGuiApplication::clipboard()->setText(QStringLiteral("collé"));
+    tx->setSelStart(0);
+    key(Qt::Key_V, QString(), Qt::ControlModifier);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et [Ville]"));
+    tx->setSelStart(5);
+    key(Qt::Key_Right);
+    EXPECT_EQ(entered, (QList<int>{3, 1}));
+}
+
+TEST(TXFindReplace, FindSelectsAndReplaceAllSparesProtectedFields)
+{
+    TXTextControl tx;
+    tx.setText(QStringLiteral("chat et chat "));
+    tx.setSelStart(tx.TextLength());
+    tx.FieldInsert(QStringLiteral("[chat]"));
+    tx.setSelStart(0);
+    EXPECT_EQ(tx.Find(QStringLiteral("CHAT")), 0);
+    EXPECT_EQ(tx.SelLength(), 4);
+    EXPECT_EQ(tx.Find(QStringLiteral("CHAT"), -1, true), -1);
+    EXPECT_EQ(tx.ReplaceAll(QStringLiteral("chat"), QStringLiteral("chien")), 2);
+    EXPECT_EQ(tx.Text(), QStringLiteral("chien et chien [chat]"));
+
+    QStringList asked;
+    TXTextControl::setDialogHook([&](TXTextControl&, const QString& kind) { asked << kind; });
+    tx.FindReplace(1);
+    tx.FindReplace(2);
+    tx.ParagraphDialog();
+    TXTextControl::setDialogHook({});
+    EXPECT_EQ(asked, (QStringList{"find", "replace", "paragraph"}));
+    EXPECT_THROW(tx.FindReplace(3), AppError);
+}
+
+} // namespace

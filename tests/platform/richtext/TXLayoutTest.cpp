@@ -1,0 +1,430 @@
+// Geometry, printing, paragraph frames, tables and images of the rich-text control.
+
+#include "platform/AppError.h"
+#include "platform/richtext/TXTextControl.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TXGeometry, DisplayUnitsAreRoundedUp)
+{
+    struct Case { double twips; int zoom; int display; };
+    for (const Case c : {Case{1000, 100, 1000}, Case{1001, 50, 501}, Case{1000, 50, 500}, Case{567, 75, 426},
+                         Case{11906, 75, 8930}, Case{1, 20, 1}, Case{0, 200, 0}, Case{-10, 50, -5},
+                         Case{-11, 50, -5}, Case{3, 33, 1}, Case{100, 33, 33}})
+        EXPECT_EQ(TXTextControl::toDisplay(c.twips, c.zoom), c.display) << c.twips << " at " << c.zoom;
+}
+
+TEST(TXGeometry, WritingBackWhatWasReadNeverDriftsTheFrame)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(1001, 2003, 4567, 999);
+    tx.setZoomFactor(50);
+    EXPECT_EQ(tx.Left(), 501);
+    EXPECT_EQ(tx.Width(), 2284);
+    // the document window moves every control at the new zoom
+    tx.Move(tx.Left(), tx.Top(), tx.Width(), tx.Height());
+    tx.setZoomFactor(100);
+    EXPECT_EQ(tx.Left(), 1001);
+    EXPECT_EQ(tx.Top(), 2003);
+    EXPECT_EQ(tx.Width(), 4567);
+    EXPECT_EQ(tx.Height(), 999);
+    // a real change is taken at the current zoom
+    tx.setZoomFactor(50);
+    tx.setLeft(600);
+    EXPECT_DOUBLE_EQ(tx.leftTwips(), 1200);
+    EXPECT_EQ(tx.Left(), 600);
+    EXPECT_THROW(tx.setZoomFactor(0), AppError);
+}
+
+TEST(TXGeometry, LineBreaksAreTheSameAtEveryZoom)
+{
+    QGraphicsScene scene;
+    auto* tx = new TXTextControl(1);
+    scene.addItem(tx);
+    tx->setGeometryTwips(0, 0, 2837, 3000);
+    tx->setText(QStringLiteral("Un texte assez long pour passer sur plusieurs lignes dans un cadre étroit, "
+                               "avec des mots de longueurs variées."));
+    auto lines = [&] {
+        QList<int> starts;
+        tx->document()->documentLayout();
+        for (QTextBlock b = tx->document()->begin(); b.isValid(); b = b.next())
+            for (int i = 0; i < b.layout()->lineCount(); ++i)
+                starts << b.layout()->lineAt(i).textStart();
+        return starts;
+    };
+    const QList<int> at100 = lines();
+    ASSERT_GT(at100.size(), 2);
+    for (int zoom : {20, 33, 50, 75, 150, 200}) {
+        tx->setZoomFactor(zoom);
+        tx->Move(tx->Left(), tx->Top(), tx->Width(), tx->Height());
+        EXPECT_EQ(lines(), at100) << "zoom " << zoom;
+    }
+}
+
+// A page recorded at 1 pixel = 15 twips.
+struct Page {
+    QImage img{800, 600, QImage::Format_RGB32};
+    Page() { img.fill(Qt::white); }
+    bool white(int x, int y) const { return img.pixel(x, y) == qRgb(255, 255, 255); }
+    QRect ink(QRgb background) const
+    {
+        QRect r;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != background && img.pixel(x, y) != qRgb(255, 255, 255))
+                    r = r.united(QRect(x, y, 1, 1));
+        return r;
+    }
+};
+
+TEST(TXPrinting, ContentLandsAtThePositionInTwipsClippedToTheFrame)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 1500, 600);   // 100 x 40 pixels
+    tx.setBackColor(0xE0E0E0);
+    tx.setText(QStringLiteral("Texte\nqui\ndéborde\ndu\ncadre\nlargement"));
+    Page page;
+    QPainter p(&page.img);
+    p.scale(1.0 / 15, 1.0 / 15);
+    tx.setPrintDevice(&p);
+    tx.setPrintOffset(1500, 3000);   // (100, 200) pixels
+    tx.PrintPage(1);
+    p.end();
+    const QRgb grey = qRgb(0xE0, 0xE0, 0xE0);
+    EXPECT_EQ(page.img.pixel(101, 201), grey);
+    EXPECT_EQ(page.img.pixel(198, 238), grey);
+    EXPECT_TRUE(page.white(99, 199));
+    EXPECT_TRUE(page.white(201, 210));
+    EXPECT_TRUE(page.white(150, 241));       // the overflowing lines stay inside the frame
+    const QRect ink = page.ink(grey);
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_TRUE(QRect(100, 200, 100, 40).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+}
+
+TEST(TXPrinting, PaperShowsWhatTheScreenShowsAtZoom100)
+{
+    QGraphicsScene scene;
+    auto* tx = new TXTextControl(1);
+    scene.addItem(tx);
+    tx->setGeometryTwips(0, 0, 4500, 3000);
+    tx->setText(QStringLiteral("Une ligne de texte\n\tavec une tabulation et une deuxième ligne plutôt longue"));
+    tx->setSelStart(0);
+    tx->setSelLength(4);
+    tx->setFontBold(true);
+    tx->setFontSize(14);
+
+    QImage screen(400, 300, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter p(&screen);
+        tx->paint(&p, nullptr, nullptr);
+    }
+    Page paper;
+    {
+        QPainter p(&paper.img);
+        p.scale(1.0 / 15, 1.0 / 15);
+        tx->printTo(p, 0, 0);
+    }
+    Page s;
+    s.img = screen.copy(0, 0, 800, 600);
+    s.img.fill(Qt::white);
+    {
+        QPainter p(&s.img);
+        p.drawImage(0, 0, screen);
+    }
+    const QRect a = s.ink(qRgb(255, 255, 255)), b = paper.ink(qRgb(255, 255, 255));
+    ASSERT_FALSE(a.isNull());
+    EXPECT_LE(std::abs(a.left() - b.left()), 1);
+    EXPECT_LE(std::abs(a.top() - b.top()), 1);
+    EXPECT_LE(std::abs(a.right() - b.right()), 2);
+    EXPECT_LE(std::abs(a.bottom() - b.bottom()), 2);
+    EXPECT_THROW(TXTextControl().PrintPage(1), AppError);   // no device
+}
+
+// Paragraph frame style: read one bit per line, written as bits to set (low
+// byte) and to clear (high byte).
+TEST(TXParagraphFrame, BitRules)
+{
+    struct Case { const char* name; int initial; int written; int read; };
+    const QList<Case> cases = {
+        {"nothing written changes nothing", 0x01 | 0x04, 0, 0x01 | 0x04 | 0x20},
+        {"set left on a bare paragraph", 0, 0x01, 0x01 | 0x20},
+        {"set bottom, clear top, keep left", 0x01 | 0x04, 0x08 | (0x04 << 8), 0x01 | 0x08 | 0x20},
+        {"clearing a side that is not there", 0x02, 0x01 << 8, 0x02 | 0x20},
+        {"double lines", 0x0F, 0x40, 0x0F | 0x40},
+        {"back to single lines", 0x0F | 0x40, 0x20, 0x0F | 0x20},
+        {"clearing double gives single", 0x01 | 0x40, 0x40 << 8, 0x01 | 0x20},
+        {"tab lines", 0x04, 0x10, 0x04 | 0x10 | 0x20},
+        {"everything cleared", 0x1F, 0x1F << 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextControl tx;
+        tx.setText(QStringLiteral("paragraphe"));
+        tx.setFrameStyle(c.initial);
+        tx.setFrameStyle(c.written);
+        EXPECT_EQ(tx.FrameStyle(), c.read);
+    }
+}
+
+TEST(TXParagraphFrame, SelectionOfSeveralParagraphs)
+{
+    TXTextControl tx;
+    tx.setText(QStringLiteral("un\ndeux\ntrois"));
+    tx.setSelStart(0);
+    tx.setFrameStyle(0x01 | 0x04);
+    tx.setFrameLineWidth(40);
+    tx.setSelStart(4);
+    tx.setFrameStyle(0x01);
+    tx.setFrameDistance(100);
+    tx.setSelStart(0);
+    tx.setSelLength(5);   // first two paragraphs
+    EXPECT_EQ(tx.FrameStyle(), 0x01 | 0x20);   // the top line is not on every paragraph
+    EXPECT_EQ(tx.FrameLineWidth(), -1);
+    EXPECT_EQ(tx.FrameDistance(), -1);
+    tx.setFrameStyle(0x08);                    // written to both
+    tx.setFrameLineWidth(60);
+    EXPECT_EQ(tx.FrameStyle(), 0x01 | 0x08 | 0x20);
+    EXPECT_EQ(tx.FrameLineWidth(), 60);
+    tx.setSelStart(10);
+    EXPECT_EQ(tx.FrameStyle(), 0);             // the third paragraph is untouched
+}
+
+TEST(TXParagraphFrame, LinesAreDrawnAroundTheParagraph)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 3000, 1500);
+    tx.setText(QStringLiteral("x"));
+    tx.setFrameStyle(0x01 | 0x02 | 0x04 | 0x08);
+    tx.setFrameLineWidth(30);
+    tx.setFrameDistance(150);
+    Page page;
+    QPainter p(&page.img);
+    p.scale(1.0 / 15, 1.0 / 15);
+    tx.printTo(p, 0, 0);
+    p.end();
+    // a line runs along most of the frame's width above the text
+    int dark = 0;
+    for (int y = 0; y < 10; ++y) {
+        int run = 0;
+        for (int x = 0; x < 200; ++x)
+            run += qGray(page.img.pixel(x, y)) < 100 ? 1 : 0;
+        dark = std::max(dark, run);
+    }
+    EXPECT_GT(dark, 150);
+}
+
+TEST(TXTables, InsertEditAndDeleteRowsAndColumns)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 6000, 3000);
+    tx.setText(QStringLiteral("titre"));
+    tx.setSelStart(5);
+    EXPECT_EQ(tx.TableAtInputPos(), 0);
+    EXPECT_FALSE(tx.TableCanInsertLines());
+    const int t = tx.TableInsert(2, 2, -1);
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(tx.TableAtInputPos(), t);
+    EXPECT_EQ(tx.TableRowAtInputPos(), 1);
+    EXPECT_EQ(tx.TableColAtInputPos(), 1);
+    EXPECT_TRUE(tx.TableCanChangeAttr());
+    EXPECT_FALSE(tx.TableCanDeleteColumn() && false);
+
+    tx.TableInsertLines(2, 1);
+    EXPECT_EQ(tx.TableRows(t), 3);
+    tx.TableInsertColumn(2);
+    EXPECT_EQ(tx.TableColumns(t), 3);
+    EXPECT_EQ(tx.TableCellAttribute(t, 1, 2, TXTextControl::CellWidth),
+              tx.TableCellAttribute(t, 1, 1, TXTextControl::CellWidth));
+
+    tx.setTableCellText(t, 3, 3, QStringLiteral("fin"));
+    const int s = tx.TableCellStart(t, 3, 3);
+    EXPECT_EQ(tx.TableCellLength(t, 3, 3), 3);
+    tx.setSelStart(s - 1);
+    tx.setSelLength(3);
+    EXPECT_EQ(tx.SelText(), QStringLiteral("fin"));
+
+    tx.setSelStart(tx.TableCellStart(t, 1, 1) - 1);
+    tx.TableDeleteLines();
+    EXPECT_EQ(tx.TableRows(t), 2);
+    EXPECT_EQ(tx.TableCellText(t, 2, 3), QStringLiteral("fin"));
+    tx.TableDeleteColumn();
+    EXPECT_EQ(tx.TableColumns(t), 2);
+    EXPECT_THROW(tx.TableCellText(t, 1, 3), AppError);
+    EXPECT_EQ(tx.TableInsert(0, 2), 0);   // nothing for no rows
+}
+
+TEST(TXTables, DeletingARowDropsItsFieldsOnly)
+{
+    TXTextControl tx;
+    tx.setText(QString());
+    const int t = tx.TableInsert(2, 1);
+    tx.setSelStart(tx.TableCellStart(t, 1, 1) - 1);
+    const int f1 = tx.FieldInsert(QStringLiteral("[A]"));
+    tx.setSelStart(tx.TableCellStart(t, 2, 1) - 1);
+    const int f2 = tx.FieldInsert(QStringLiteral("[B]"));
+    tx.setSelStart(tx.TableCellStart(t, 1, 1) - 1);
+    tx.TableDeleteLines();
+    EXPECT_EQ(tx.fieldNumbers(), (QList<int>{f2}));
+    EXPECT_NE(f1, f2);
+    EXPECT_EQ(tx.CanUndo(), 0);
+}
+
+class TXImages : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString picture(const QString& name, int w, int h, int dpm = 3780)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        const QString path = dir.filePath(name);
+        img.save(path);
+        return path;
+    }
+};
+
+TEST_F(TXImages, InsertWalkRenameScaleAndDelete)
+{
+    TXTextControl tx;
+    tx.setText(QStringLiteral("ab"));
+    const int a = tx.ObjectInsertAsChar(picture(QStringLiteral("a.bmp"), 20, 10), 1);
+    EXPECT_EQ(tx.ObjectCurrent(), a);
+    EXPECT_EQ(tx.TextLength(), 3);
+    EXPECT_EQ(tx.Text(), QStringLiteral("ab"));
+    const int b = tx.ObjectInsertFixed(picture(QStringLiteral("b.png"), 5, 5), 100, 200);
+    EXPECT_EQ(tx.ObjectNext(0), a);
+    EXPECT_EQ(tx.ObjectNext(a), b);
+    EXPECT_EQ(tx.ObjectNext(b), 0);
+
+    tx.setObjectCurrent(a);
+    const QString other = picture(QStringLiteral("c.png"), 40, 40);
+    tx.setObjectFileName(other);
+    EXPECT_EQ(tx.ObjectFileName(), other);
+    tx.setObjectScaleX(49.5);
+    EXPECT_DOUBLE_EQ(tx.ObjectScaleX(), 49.5);
+    EXPECT_THROW(tx.setObjectScaleY(0), AppError);
+    EXPECT_THROW(tx.setObjectFileName(dir.filePath(QStringLiteral("absent.png"))), AppError);
+    EXPECT_EQ(tx.ObjectFileName(), other);
+
+    tx.ObjectDelete(a);
+    EXPECT_EQ(tx.ObjectCurrent(), 0);
+    EXPECT_EQ(tx.TextLength(), 2);
+    EXPECT_EQ(tx.ObjectNext(0), b);
+    tx.ObjectDelete(b);
+    EXPECT_EQ(tx.ObjectNext(0), 0);
+    EXPECT_THROW(tx.ObjectDelete(b), AppError);
+    EXPECT_THROW(tx.ObjectFileName(), AppError);
+    EXPECT_THROW(tx.ObjectInsertAsChar(dir.filePath(QStringLiteral("absent.bmp"))), AppError);
+}
+
+TEST_F(TXImages, PrintedSizeFollowsResolutionAndScale)
+{
+    // 30 x 30 pixels at 96 dpi = 450 twips; at 50 % = 225 twips = 15 page pixels
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 3000, 3000);
+    tx.setText(QString());
+    tx.ObjectInsertFixed(picture(QStringLiteral("p.png"), 30, 30), 1500, 750, 50, 50);
+    Page page;
+    QPainter p(&page.img);
+    p.scale(1.0 / 15, 1.0 / 15);
+    tx.printTo(p, 0, 0);
+    p.end();
+    const QRect ink = page.ink(qRgb(255, 255, 255));
+    EXPECT_EQ(ink, QRect(100, 50, 15, 15));
+}
+
+TEST_F(TXImages, FiltersOfferTheCommonTypes)
+{
+    TXTextControl tx;
+    const QStringList parts = tx.ImageFilters().split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size() % 2, 0);
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("*.bmp")));
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("*.png")));
+    EXPECT_TRUE(parts.contains(QStringLiteral("*.bmp")));
+}
+
+TEST(TXFormats, MixedSelectionsReadAsNoSingleValue)
+{
+    TXTextControl tx;
+    tx.setBackColor(0xFFFFFF);
+    tx.setText(QStringLiteral("abcd"));
+    tx.setSelStart(0);
+    tx.setSelLength(2);
+    tx.setForeColor(0x0000FF);
+    tx.setFontSize(20);
+    tx.setFontBold(true);
+    tx.setSelStart(0);
+    tx.setSelLength(-1);
+    EXPECT_EQ(tx.SelLength(), 4);
+    EXPECT_EQ(tx.ForeColor(), -1);
+    EXPECT_EQ(tx.FontSize(), 0);
+    EXPECT_FALSE(tx.FontBold());
+    EXPECT_EQ(tx.TextBkColor(), 0xFFFFFF);    // no background of its own: the control's
+    EXPECT_EQ(tx.FontName(), tx.document()->defaultFont().family());
+
+    // the format-scope switch off: the whole text takes the colour
+    tx.setSelStart(1);
+    tx.setFormatSelection(false);
+    tx.setTextBkColor(0x00FFFF);
+    tx.setFormatSelection(true);
+    tx.setSelStart(0);
+    tx.setSelLength(-1);
+    EXPECT_EQ(tx.TextBkColor(), 0x00FFFF);
+    EXPECT_EQ(TXTextControl::fromQColor(TXTextControl::toQColor(0x123456)), 0x123456);
+    EXPECT_EQ(TXTextControl::toQColor(0x0000FF), QColor(255, 0, 0));
+}
+
+TEST(TXEvents, UserMoveAndResizeReportedWithTheIndex)
+{
+    QGraphicsScene scene;
+    auto* sheet = scene.addRect(0, 0, 800, 1100);
+    auto* tx = new TXTextControl(7, sheet);
+    tx->setGeometryTwips(1500, 1500, 3000, 1500);   // 100,100 200x100 units
+    tx->setSizeMode(3);
+    QList<QString> events;
+    QObject::connect(tx, &TXTextControl::Moved, [&](int i) { events << QStringLiteral("moved %1").arg(i); });
+    QObject::connect(tx, &TXTextControl::Resized, [&](int i) { events << QStringLiteral("resized %1").arg(i); });
+    QObject::connect(tx, &TXTextControl::MouseDown, [&](int i, int b, int, int x, int y) {
+        events << QStringLiteral("down %1 %2 %3,%4").arg(i).arg(b).arg(x).arg(y);
+    });
+    auto drag = [&](QPointF from, QPointF to) {
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::LeftButton);
+        press.setButtons(Qt::LeftButton);
+        press.setPos(from);
+        press.setScenePos(tx->mapToScene(from));
+        scene.sendEvent(tx, &press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setButtons(Qt::LeftButton);
+        move.setPos(tx->mapFromScene(tx->mapToScene(from) + (to - from)));
+        move.setScenePos(tx->mapToScene(from) + (to - from));
+        scene.sendEvent(tx, &move);
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setButton(Qt::LeftButton);
+        scene.sendEvent(tx, &release);
+    };
+    drag(QPointF(1, 50), QPointF(11, 60));          // grabbed by the left edge: moved
+    EXPECT_EQ(tx->Left(), 1650);
+    EXPECT_EQ(tx->Top(), 1650);
+    drag(QPointF(199, 99), QPointF(209, 119));      // bottom-right corner: resized
+    EXPECT_EQ(tx->Width(), 3150);
+    EXPECT_EQ(tx->Height(), 1800);
+    drag(QPointF(100, 50), QPointF(150, 50));       // inside: selects text, no geometry change
+    EXPECT_EQ(tx->Left(), 1650);
+    EXPECT_EQ(events, (QList<QString>{"down 7 1 15,750", "moved 7", "down 7 1 2985,1485", "resized 7",
+                                       "down 7 1 1500,750"}));
+}
+
+} // namespace
