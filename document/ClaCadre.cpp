@@ -120,7 +120,10 @@ void ClaCadre::CarbonCopy(ClaCadre* p_CadreSource)
         m_isFilled = p_CadreSource->IsFilled();
     for (auto& champ : Champs) {
         try {
-            if (ClaChamp* src = p_CadreSource->Champs.Item(champ->Key()))
+            // A source with fewer conditions would fail half-way: the field
+            // is left as it is.
+            ClaChamp* src = p_CadreSource->Champs.Item(champ->Key());
+            if (src && src->Conds.Count() >= champ->Conds.Count())
                 champ->CarbonCopy(src);
         } catch (const std::exception&) {
             // this field keeps its values

@@ -329,8 +329,15 @@ TEST(Frames, CarbonCopyTakesSameKeyValues)
     src->Conds.Item(1)->Fill(1, QStringLiteral("1"));
     src->setIsFilled(true);
 
+    // A field whose counterpart has fewer conditions keeps its values.
+    ClaChamp* poorer = dst->Champs.Add(int16_t(3), QStringLiteral("C"));
+    poorer->Conds.Add();
+    poorer->setValue(QStringLiteral("own"));
+    src->Champs.Add(int16_t(3), QStringLiteral("C"))->setValue(QStringLiteral("theirs"));
+
     dst->CarbonCopy(src);
     EXPECT_TRUE(dst->IsFilled());
+    EXPECT_EQ(poorer->Value(), QStringLiteral("own"));
     EXPECT_EQ(dst->Champs.GetItemByFieldIndex(1)->Value(), QStringLiteral("copied"));
     EXPECT_EQ(dst->Champs.GetItemByFieldIndex(2)->Value(), QStringLiteral("kept"));
     EXPECT_EQ(dst->Conds.Item(1)->Value1(), QStringLiteral("1"));
