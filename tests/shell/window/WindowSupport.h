@@ -8,6 +8,7 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
+#include "editor/ModCadre.h"
 #include "editor/frmDoc.h"
 #include "platform/CommonDialog.h"
 #include "platform/richtext/TXTextControl.h"
@@ -115,6 +116,8 @@ protected:
             f->Champs.Add(int16_t(n), QStringLiteral("Client"));
         }
         tx->setProgramEditing(false);
+        if (champ)   // a label inserted in a model takes the colouring shown
+            fa_Cad_Basculer_couleur_champs_cadre(*tx, *f, w->mnu_ColorChamps->isChecked());
         return idx;
     }
 
