@@ -189,6 +189,15 @@ struct TXTextControl::Impl {
     static void caretMoved(TXTextControl& tx);
     static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
     static bool runDialog(TXTextControl& tx, const QString& kind);
+    // An error met while serving the user: the Error event, then a box unless cancelled.
+    static void userError(TXTextControl& tx, const std::exception& e)
+    {
+        bool cancel = false;
+        emit tx.Error(tx.m_index, apperr::numberOf(e), apperr::describe(e), 0,
+                      QStringLiteral("TXTextControl"), QString(), 0, &cancel);
+        if (!cancel)
+            msgbox::show(apperr::describe(e), msgbox::Critical);
+    }
     // The layout is made on first need, at the fixed resolution.
     static QAbstractTextDocumentLayout* layout(const TXTextControl& tx)
     {
@@ -228,7 +237,14 @@ TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
     applyGeometry();
 }
 
-TXTextControl::~TXTextControl() = default;
+TXTextControl::~TXTextControl()
+{
+    // the document goes before the item does
+    disconnect(m_doc, nullptr, this, nullptr);
+    m_cursor = QTextCursor();
+    delete m_doc;
+    m_doc = nullptr;
+}
 
 // The document's settings are given before its layout exists, so that the
 // layout is made once, at the fixed resolution.
@@ -479,13 +495,15 @@ qint64 TXTextControl::Load(const QString& path, qint64 offset)
         raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
     const QByteArray block = header + f.read(len);
     f.close();
-    auto* doc = new TXDocument(this);
-    txblock::Properties p;
-    const txblock::Status st2 = txblock::decode(block, *doc, p, m_loadRetry);
-    delete doc;
-    if (st2 != txblock::Status::Ok)
+    if (!LoadFromMemory(block)) {
+        // tell why, from a scratch document
+        QTextDocument scratch;
+        txblock::Properties p;
+        txblock::Status st2 = txblock::decode(block, scratch, p, m_loadRetry);
+        if (st2 == txblock::Status::Ok)
+            st2 = txblock::Status::Unreadable;
         raiseError(ErrBadBlock, txblock::describe(st2));
-    LoadFromMemory(block);
+    }
     return offset + block.size();
 }
 
@@ -528,6 +546,8 @@ void TXTextControl::setText(const QString& text)
     relayout();
     m_cursor = QTextCursor(m_doc);
     d->fields.clear();
+    d->placed.clear();
+    m_objectCurrent = 0;
     d->undoKinds.clear();
     d->redoKinds.clear();
     d->explicitFieldSet = false;
@@ -970,7 +990,9 @@ QString TXTextControl::FontName() const
     const QString def = docFont(m_doc).family();
     const bool one = single<QString>(selectionFormats(m_doc, m_cursor, false), [&def](const QTextCharFormat& f) {
         const QStringList fams = f.fontFamilies().toStringList();
-        return fams.isEmpty() ? def : fams.first();
+        if (!fams.isEmpty())
+            return fams.first();
+        return f.hasProperty(QTextFormat::FontFamily) ? f.fontFamily() : def;
     }, &v);
     return one ? v : QString();
 }
@@ -2533,78 +2555,86 @@ void TXTextControl::focusOutEvent(QFocusEvent* e)
 
 void TXTextControl::keyPressEvent(QKeyEvent* e)
 {
-    int vk = vkFromQt(e->key());
-    int sh = shiftState(e->modifiers());
-    emit KeyDown(m_index, &vk, &sh);
-    e->accept();
-    if (vk == 0 && vkFromQt(e->key()) != 0)
-        return;                                  // the handler took the key
-    if (m_programEditing || m_editMode == 2)
-        return;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
-    auto move = [&](QTextCursor::MoveOperation op) {
-        m_cursor.movePosition(op, mode);
-        Impl::caretMoved(*this);
-    };
-    if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
-    if (e == QKeySequence::Cut) { Clip(ClipCut); return; }
-    if (e == QKeySequence::Paste) { Clip(ClipPaste); return; }
-    if (e == QKeySequence::Undo) { Undo(); return; }
-    if (e == QKeySequence::Redo || (ctrl && e->key() == Qt::Key_Y)) { Redo(); return; }
-    if (e == QKeySequence::SelectAll) {
-        m_cursor.select(QTextCursor::Document);
-        Impl::caretMoved(*this);
-        return;
-    }
-    switch (e->key()) {
-    case Qt::Key_Left: move(ctrl ? QTextCursor::WordLeft : QTextCursor::Left); return;
-    case Qt::Key_Right: move(ctrl ? QTextCursor::WordRight : QTextCursor::Right); return;
-    case Qt::Key_Up: move(QTextCursor::Up); return;
-    case Qt::Key_Down: move(QTextCursor::Down); return;
-    case Qt::Key_Home: move(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); return;
-    case Qt::Key_End: move(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); return;
-    case Qt::Key_Insert: case Qt::Key_PageUp: case Qt::Key_PageDown: return;
-    default: break;
-    }
-    if (m_editMode != 0)
-        return;
-    const int s = m_cursor.selectionStart(), end = m_cursor.selectionEnd();
-    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
-        if (s != end) {
-            Impl::replace(*this, s, end, QString(), UndoDeletion);
+    try {
+        int vk = vkFromQt(e->key());
+        int sh = shiftState(e->modifiers());
+        emit KeyDown(m_index, &vk, &sh);
+        e->accept();
+        if (vk == 0 && vkFromQt(e->key()) != 0)
+            return;                                  // the handler took the key
+        if (m_programEditing || m_editMode == 2)
+            return;
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        const bool shift = e->modifiers() & Qt::ShiftModifier;
+        const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        auto move = [&](QTextCursor::MoveOperation op) {
+            m_cursor.movePosition(op, mode);
+            Impl::caretMoved(*this);
+        };
+        if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
+        if (e == QKeySequence::Cut) { Clip(ClipCut); return; }
+        if (e == QKeySequence::Paste) { Clip(ClipPaste); return; }
+        if (e == QKeySequence::Undo) { Undo(); return; }
+        if (e == QKeySequence::Redo || (ctrl && e->key() == Qt::Key_Y)) { Redo(); return; }
+        if (e == QKeySequence::SelectAll) {
+            m_cursor.select(QTextCursor::Document);
+            Impl::caretMoved(*this);
             return;
         }
-        QTextCursor c = m_cursor;
-        const bool back = e->key() == Qt::Key_Backspace;
-        c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
-                       QTextCursor::KeepAnchor);
-        if (c.hasSelection() && !c.currentTable() == !m_cursor.currentTable())
-            Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
-        return;
+        switch (e->key()) {
+        case Qt::Key_Left: move(ctrl ? QTextCursor::WordLeft : QTextCursor::Left); return;
+        case Qt::Key_Right: move(ctrl ? QTextCursor::WordRight : QTextCursor::Right); return;
+        case Qt::Key_Up: move(QTextCursor::Up); return;
+        case Qt::Key_Down: move(QTextCursor::Down); return;
+        case Qt::Key_Home: move(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); return;
+        case Qt::Key_End: move(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); return;
+        case Qt::Key_Insert: case Qt::Key_PageUp: case Qt::Key_PageDown: return;
+        default: break;
+        }
+        if (m_editMode != 0)
+            return;
+        const int s = m_cursor.selectionStart(), end = m_cursor.selectionEnd();
+        if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+            if (s != end) {
+                Impl::replace(*this, s, end, QString(), UndoDeletion);
+                return;
+            }
+            QTextCursor c = m_cursor;
+            const bool back = e->key() == Qt::Key_Backspace;
+            c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                           QTextCursor::KeepAnchor);
+            if (c.hasSelection() && !c.currentTable() == !m_cursor.currentTable())
+                Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Impl::replace(*this, s, end, QStringLiteral("\n"), UndoTyping);
+            return;
+        }
+        QString text = e->text();
+        if (e->key() == Qt::Key_Tab)
+            text = QStringLiteral("\t");
+        if (text.isEmpty() || (!text[0].isPrint() && text != QLatin1String("\t")) || ctrl)
+            return;
+        int e2 = end;
+        if (!m_insertMode && s == end && !m_cursor.atBlockEnd())
+            e2 = s + 1;                              // overwrite
+        Impl::replace(*this, s, e2, text, UndoTyping);
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
     }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        Impl::replace(*this, s, end, QStringLiteral("\n"), UndoTyping);
-        return;
-    }
-    QString text = e->text();
-    if (e->key() == Qt::Key_Tab)
-        text = QStringLiteral("\t");
-    if (text.isEmpty() || (!text[0].isPrint() && text != QLatin1String("\t")) || ctrl)
-        return;
-    int e2 = end;
-    if (!m_insertMode && s == end && !m_cursor.atBlockEnd())
-        e2 = s + 1;                              // overwrite
-    Impl::replace(*this, s, e2, text, UndoTyping);
 }
 
 void TXTextControl::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
-        Impl::replace(*this, m_cursor.selectionStart(), m_cursor.selectionEnd(), e->commitString(),
-                      UndoTyping);
-    e->accept();
+    try {
+        if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
+            Impl::replace(*this, m_cursor.selectionStart(), m_cursor.selectionEnd(), e->commitString(),
+                          UndoTyping);
+        e->accept();
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
+    }
 }
 
 namespace {
@@ -2621,55 +2651,59 @@ int edgesAt(const QRectF& r, const QPointF& p, double grip)
 
 void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
 {
-    if (!hasFocus()) {
-        emit RequestFocus(m_index, 0);
-        setFocus(Qt::MouseFocusReason);
-    }
-    const QPointF lp = e->pos();
-    const double k = Unit * m_zoom / 100.0;
-    emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
-                   int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
-    e->accept();
-    const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
-    const double grip = Grip * 100.0 / std::max(1, m_zoom);
-    const int edges = edgesAt(frame, lp, grip);
-    if (e->button() == Qt::LeftButton && edges && m_sizeMode != 0) {
-        d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
-                  : (m_sizeMode & 1) ? Impl::Move : Impl::None;
-        d->resizeEdges = edges;
-        d->dragStart = mapToParent(lp);
-        d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
-        d->geometryChanged = false;
-        if (d->drag != Impl::None)
-            return;
-    }
-    if (m_editMode == 2)
-        return;
-    // a picture placed on the frame
-    for (auto it = d->placed.crbegin(); it != d->placed.crend(); ++it) {
-        QImage img = d->picture(it->file);
-        const QSizeF tw = img.isNull() ? QSizeF(480, 480) : naturalTwips(img);
-        const QRectF r(it->xTwips / Unit, it->yTwips / Unit, tw.width() / Unit * it->scaleX / 100.0,
-                       tw.height() / Unit * it->scaleY / 100.0);
-        if (r.contains(lp)) {
-            m_objectCurrent = it->id;
-            update();
-            return;
+    try {
+        if (!hasFocus()) {
+            emit RequestFocus(m_index, 0);
+            setFocus(Qt::MouseFocusReason);
         }
+        const QPointF lp = e->pos();
+        const double k = Unit * m_zoom / 100.0;
+        emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
+                       int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+        e->accept();
+        const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
+        const double grip = Grip * 100.0 / std::max(1, m_zoom);
+        const int edges = edgesAt(frame, lp, grip);
+        if (e->button() == Qt::LeftButton && edges && m_sizeMode != 0) {
+            d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
+                      : (m_sizeMode & 1) ? Impl::Move : Impl::None;
+            d->resizeEdges = edges;
+            d->dragStart = mapToParent(lp);
+            d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
+            d->geometryChanged = false;
+            if (d->drag != Impl::None)
+                return;
+        }
+        if (m_editMode == 2)
+            return;
+        // a picture placed on the frame
+        for (auto it = d->placed.crbegin(); it != d->placed.crend(); ++it) {
+            QImage img = d->picture(it->file);
+            const QSizeF tw = img.isNull() ? QSizeF(480, 480) : naturalTwips(img);
+            const QRectF r(it->xTwips / Unit, it->yTwips / Unit, tw.width() / Unit * it->scaleX / 100.0,
+                           tw.height() / Unit * it->scaleY / 100.0);
+            if (r.contains(lp)) {
+                m_objectCurrent = it->id;
+                update();
+                return;
+            }
+        }
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
+        if (pos < 0)
+            return;
+        if (e->button() == Qt::RightButton && m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
+            && pos <= m_cursor.selectionEnd())
+            return;
+        m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                        : QTextCursor::MoveAnchor);
+        const QTextCharFormat f = imageFormatAt(m_doc, pos);
+        m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
+        if (e->button() == Qt::LeftButton)
+            d->drag = Impl::Select;
+        Impl::caretMoved(*this);
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
     }
-    const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
-    if (pos < 0)
-        return;
-    if (e->button() == Qt::RightButton && m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
-        && pos <= m_cursor.selectionEnd())
-        return;
-    m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
-                                                                    : QTextCursor::MoveAnchor);
-    const QTextCharFormat f = imageFormatAt(m_doc, pos);
-    m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
-    if (e->button() == Qt::LeftButton)
-        d->drag = Impl::Select;
-    Impl::caretMoved(*this);
 }
 
 void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
@@ -2719,32 +2753,36 @@ void TXTextControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
 
 void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
 {
-    e->accept();
-    if (m_editMode == 2)
-        return;
-    const QPointF lp = e->pos();
-    if (m_objectCurrent > 0 && placedById(d->placed, m_objectCurrent)) {
-        emit ObjectDblClicked(m_index, m_objectCurrent);
-        return;
-    }
-    const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
-    if (pos < 0)
-        return;
-    const QTextCharFormat f = imageFormatAt(m_doc, pos);
-    if (f.isImageFormat() && f.intProperty(PropObject) > 0) {
-        m_objectCurrent = f.intProperty(PropObject);
-        emit ObjectDblClicked(m_index, m_objectCurrent);
-        return;
-    }
-    m_cursor.setPosition(pos);
-    const int field = fieldAtCaret(m_doc, pos);
-    if (field > 0) {
+    try {
+        e->accept();
+        if (m_editMode == 2)
+            return;
+        const QPointF lp = e->pos();
+        if (m_objectCurrent > 0 && placedById(d->placed, m_objectCurrent)) {
+            emit ObjectDblClicked(m_index, m_objectCurrent);
+            return;
+        }
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
+        if (pos < 0)
+            return;
+        const QTextCharFormat f = imageFormatAt(m_doc, pos);
+        if (f.isImageFormat() && f.intProperty(PropObject) > 0) {
+            m_objectCurrent = f.intProperty(PropObject);
+            emit ObjectDblClicked(m_index, m_objectCurrent);
+            return;
+        }
+        m_cursor.setPosition(pos);
+        const int field = fieldAtCaret(m_doc, pos);
+        if (field > 0) {
+            Impl::caretMoved(*this);
+            emit FieldDblClicked(m_index, field);
+            return;
+        }
+        m_cursor.select(QTextCursor::WordUnderCursor);
         Impl::caretMoved(*this);
-        emit FieldDblClicked(m_index, field);
-        return;
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
     }
-    m_cursor.select(QTextCursor::WordUnderCursor);
-    Impl::caretMoved(*this);
 }
 
 void TXTextControl::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
