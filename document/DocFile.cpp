@@ -25,27 +25,9 @@ qint64 TXStore::saveContent(const QString& path, qint64 offset)
     return m_tx->Save(path, offset);
 }
 
-// The block is framed here and decoded once by the control; a block whose
-// frame is wrong gets the control's own errors and texts.
 qint64 TXStore::loadContent(const QString& path, qint64 offset)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(TXTextControl::ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
-    auto bad = [](txblock::Status st) { return AppError(TXTextControl::ErrBadBlock, txblock::describe(st)); };
-    if (offset < 0 || offset > f.size() || !f.seek(offset))
-        throw bad(txblock::Status::Truncated);
-    const QByteArray header = f.read(txblock::HeaderSize);
-    quint32 len = 0;
-    const txblock::Status st = txblock::readHeader(header, &len, nullptr, nullptr);
-    if (st != txblock::Status::Ok)
-        throw bad(st);
-    if (quint64(f.size() - offset) < quint64(txblock::HeaderSize) + len)
-        throw bad(txblock::Status::Truncated);
-    const QByteArray block = header + f.read(len);
-    if (!m_tx->LoadFromMemory(block))
-        throw bad(m_tx->LoadRetry() ? txblock::Status::Unreadable : txblock::Status::Damaged);
-    return offset + block.size();
+    return m_tx->Load(path, offset);
 }
 
 void TXStore::setRetry(bool on)
