@@ -94,7 +94,8 @@ int show(const QString& prompt, int style, const QString& title)
         return g_handler(req).answer;
     if (!interactive()) {
         const int answer = defaultAnswer(style);
-        log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt).arg(answer));
+        // One pass, so a "%1" inside the title or the prompt stays as it is.
+        log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt, QString::number(answer)));
         return answer;
     }
     QMessageBox box(iconOf(style), req.title, prompt);

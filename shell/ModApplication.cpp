@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "shell/ModComOutils1.h"
+#include "shell/ModFormat.h"
 #include "shell/global.h"
 
 #include <QLocale>
@@ -210,7 +211,8 @@ QString fa_App_Twips2String(float twips, int16_t unit)
     default:
         fm_Erreur_appel(QStringLiteral("fa_App_Twips2String"));
     }
-    return QLocale().toString(q, 'f', 1);
+    // Pattern "0.0": no thousands separator, so the text always reads back.
+    return ModFormat::FormatNumber(q, QStringLiteral("0.0"));
 }
 
 // --- Zoom codes ---

@@ -4,6 +4,7 @@
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
+#include "platform/SystemInfo.h"
 #include "shell/ModFormat.h"
 
 #include <QComboBox>
@@ -152,7 +153,9 @@ double fc_Val_decimal(const QString& text)
 
 QString fc_Str_decimal(double value)
 {
-    QString s = ModFormat::Str(value, QLocale());
+    // The general conversion with a "." mark: the C locale gives it for any
+    // regional settings (some marks are neither "," nor ".").
+    QString s = ModFormat::Str(value, QLocale::c());
     s.replace(u',', u'.');
     return s;
 }
@@ -604,7 +607,7 @@ int32_t fc_Lire_LCID()
 
 QString fc_Version_Windows()
 {
-    return QSysInfo::prettyProductName();
+    return systeminfo::versionName();
 }
 
 QString fc_Nommer_version_Windows(int platformId, int major, int minor, const QString& csdVersion)

@@ -46,3 +46,14 @@ TEST(MsgBox, RecorderAnswersInputBoxes)
     EXPECT_EQ(msgbox::input("Nom ?"), QString()); // nothing queued: cancelled
     EXPECT_EQ(rec.boxes.size(), 2);
 }
+
+TEST(MsgBox, HeadlessLogLineKeepsPercentMarkersOfTitleAndPrompt)
+{
+    QStringList logged;
+    msgbox::setLogSink([&](const QString& l) { logged << l; });
+    msgbox::show("Paramètre %1 absent", msgbox::YesNo | msgbox::DefaultButton2, "Fonction : Clone (%2)");
+    msgbox::setLogSink({});
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0], QString("Message [Fonction : Clone (%2)] : Paramètre %1 absent (réponse ")
+                             + QString::number(msgbox::No) + ")");
+}

@@ -39,6 +39,22 @@ TEST(Longueurs, TwipsToTextAndBack)
     }
 }
 
+TEST(Longueurs, FrenchDecimalMarkWithoutThousandsSeparator)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    struct Case { float twips; int16_t unit; const char* text; };
+    const Case cases[] = {
+        {16837, kUniteCm, "29,7"}, {1440000, kUnitePouce, "1000,0"}, {5670000, kUniteCm, "10000,0"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = fa_App_Twips2String(c.twips, c.unit);
+        EXPECT_EQ(shown, QString::fromUtf8(c.text)) << c.twips;
+        EXPECT_EQ(fa_App_String2Twips(shown, c.unit), int32_t(c.twips)) << c.twips;
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(Longueurs, OverflowIsRaisedToTheCaller)
 {
     try {

@@ -132,6 +132,14 @@ TEST(DecimalNumbers, ReadAndWriteWithAPointWhateverTheLocale)
         EXPECT_EQ(fc_Formater_decimal(QString::fromUtf8(c.text)), QString::fromUtf8(c.out)) << c.text;
 }
 
+TEST(DecimalNumbers, PointMarkUnderALocaleWhoseMarkIsNeitherCommaNorPoint)
+{
+    DefaultLocale ar(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(fc_Str_decimal(12.5), "12.5");
+    EXPECT_EQ(fc_Str_decimal(-1.8), "-1.8");
+    EXPECT_DOUBLE_EQ(fc_Val_decimal(fc_Str_decimal(0.125)), 0.125);
+}
+
 TEST(Counting, NonOverlappingAndCaseInsensitive)
 {
     const struct { const char* text; const char* what; const char* n; } cases[] = {
