@@ -1,0 +1,175 @@
+// The five recent files: order, one entry per name, the stored keys, the
+// menus of the main window and of every document window, and opening from
+// them.
+
+#include "WindowSupport.h"
+
+#include "shell/ModComOutils2.h"
+#include "shell/ModDocRecents.h"
+
+using namespace wintest;
+
+namespace {
+
+class DocRecents : public WindowTest
+{
+protected:
+    QStringList noms() const
+    {
+        QStringList l;
+        for (const DocRecent& r : g_DocRecents)
+            l << r.doc;
+        return l;
+    }
+    static QStringList menu(const std::array<QAction*, 5>& items)
+    {
+        QStringList l;
+        for (QAction* a : items)
+            l << (a->isVisible() ? a->text() : QString());
+        return l;
+    }
+};
+
+} // namespace
+
+TEST_F(DocRecents, OrderAndOneEntryPerName)
+{
+    struct Case { const char* path; QStringList names; };
+    const Case cases[] = {
+        {"/a/Fact.dbn", {"Fact", "", "", "", ""}},
+        {"/b/Fact.ebn", {"Fact", "", "", "", ""}},      // same name: one place, the latest path
+        {"/b/fact.dbn", {"fact", "Fact", "", "", ""}},  // case counts
+        {"/c/Un.dbn", {"Un", "fact", "Fact", "", ""}},
+        {"/c/Deux.dbn", {"Deux", "Un", "fact", "Fact", ""}},
+        {"/c/Trois.dbn", {"Trois", "Deux", "Un", "fact", "Fact"}},
+        {"/c/Quatre.dbn", {"Quatre", "Trois", "Deux", "Un", "fact"}},  // five at most
+        {"/d/Deux.ebn", {"Deux", "Quatre", "Trois", "Un", "fact"}},
+        {"+", {"Deux", "Quatre", "Trois", "Un", "fact"}},               // nothing for a new model
+        {"", {"Deux", "Quatre", "Trois", "Un", "fact"}},
+    };
+    for (const Case& c : cases) {
+        fa_App_Ajouter_DocRecent(QString::fromUtf8(c.path));
+        EXPECT_EQ(noms(), c.names) << c.path;
+    }
+    EXPECT_EQ(g_DocRecents[0].rep, QStringLiteral("/d/Deux.ebn"));
+
+    // Saved whole at every addition and read back.
+    EXPECT_EQ(GetSetting(kAppli, kSectionDocRecents, "doc 2"), QStringLiteral("Quatre"));
+    EXPECT_EQ(GetSetting(kAppli, kSectionDocRecents, "rep 5"), QStringLiteral("/b/fact.dbn"));
+    for (auto& r : g_DocRecents)
+        r = DocRecent{};
+    fa_App_Charger_DocRecents();
+    EXPECT_EQ(noms(), QStringList({"Deux", "Quatre", "Trois", "Un", "fact"}));
+}
+
+TEST_F(DocRecents, AnEmptyHeadClearsAHandEditedList)
+{
+    for (int i = 1; i < 5; ++i) {
+        g_DocRecents[i] = DocRecent{QStringLiteral("X%1").arg(i), QStringLiteral("/x/X%1.dbn").arg(i)};
+        SaveSetting(kAppli, kSectionDocRecents, QStringLiteral("doc %1").arg(i + 1), g_DocRecents[i].doc);
+    }
+    fa_App_Ajouter_DocRecent(QStringLiteral("/y/Neuf.dbn"));
+    EXPECT_EQ(noms(), QStringList({"Neuf", "", "", "", ""}));
+    EXPECT_EQ(GetSetting(kAppli, kSectionDocRecents, "doc 3"), QString());
+}
+
+TEST_F(DocRecents, MenusNumberTheShownEntriesAndOpenTheirOwn)
+{
+    const QString a = g_Racine_Documents + "/Alpha.dbn";
+    const QString b = g_Racine_Documents + "/Beta.dbn";
+    creerModele(a, 1);
+    creerModele(b, 1);
+    for (auto& r : g_DocRecents)
+        r = DocRecent{};
+    g_DocRecents[0] = DocRecent{QStringLiteral("Alpha"), a};
+    g_DocRecents[2] = DocRecent{QStringLiteral("Beta"), b};
+    frmDoc* w = nouveau();   // New adds nothing but rebuilds the menus
+    main->fm_Raffraichir_DocRecents_menu();
+    fa_App_Raffraichir_DocRecents();
+    const QStringList attendu({"&1 Alpha", "", "&2 Beta", "", ""});
+    EXPECT_EQ(menu(main->mnu_DocRecent), attendu);
+    EXPECT_EQ(menu(w->mnu_DocRecent), attendu);
+
+    // The second shown item opens entry 2, which goes to the head everywhere.
+    w->mnu_DocRecent[2]->trigger();
+    frmDoc* ouvert = main->docActif();
+    ASSERT_NE(ouvert, nullptr);
+    EXPECT_EQ(ouvert->x_Doc->FilePath, b);
+    EXPECT_EQ(menu(main->mnu_DocRecent), QStringList({"&1 Beta", "&2 Alpha", "", "", ""}));
+    EXPECT_EQ(menu(w->mnu_DocRecent), menu(main->mnu_DocRecent));
+
+    // The same file again from the menus: already open.
+    testsupport::MsgBoxRecorder boxes;
+    const int fenetres = frmDoc::fenetres().size();
+    main->mnu_DocRecent_Click(0);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Ce fichier est déjà ouvert"));
+    EXPECT_EQ(boxes.boxes[0].style & 0x70, msgbox::Critical);
+    EXPECT_EQ(frmDoc::fenetres().size(), fenetres);
+}
+
+TEST_F(DocRecents, TheOpenDialogByStationAndItsStartFolder)
+{
+    const QString a = g_Racine_Documents + "/Gamma.dbn";
+    creerModele(a, 1);
+    main->v_Dossier_ouverture = g_Racine_Documents;
+    {
+        DialogScript dlg;
+        dlg.choose(a);
+        main->mnu_Ouvrir_Click();
+        ASSERT_EQ(dlg.requests.size(), 1u);
+        const commondialog::Request& r = dlg.requests[0];
+        EXPECT_EQ(r.title, QStringLiteral("Ouvrir un modèle de document ou un document Brivalin"));
+        EXPECT_EQ(r.filter, QStringLiteral("Fichiers Brivalin (*.dbn;*.ebn)|*.dbn;*.ebn|Modèles (*.dbn)|*.dbn|"
+                                           "Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak"));
+        EXPECT_EQ(r.folder, g_Racine_Documents);
+        EXPECT_EQ(r.filterIndex, 1);
+        ASSERT_NE(main->docActif(), nullptr);
+        EXPECT_EQ(main->docActif()->x_Doc->FilePath, a);
+    }
+    {
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        dlg.choose(a);
+        main->mnu_Ouvrir_Click();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Ce fichier est déjà ouvert"));
+        main->mnu_Ouvrir_Click();   // cancelled: silent
+        EXPECT_EQ(boxes.boxes.size(), 1);
+    }
+    g_DefPoste = 7;
+    DialogScript dlg;
+    main->mnu_Ouvrir_Click();
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Ouvrir un document Brivalin"));
+    EXPECT_EQ(dlg.requests[0].filter, QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak"));
+}
+
+TEST_F(DocRecents, NewIsOfferedOnADesignStationOnly)
+{
+    g_DefPoste = 20;
+    frmDoc* w = ouvrir(QStringLiteral("+"), -1);   // a new model made by the program itself
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->mnu_Nouveau->isEnabled());
+    g_DefPoste = 100;
+    frmDoc* d = nouveau();
+    EXPECT_TRUE(d->mnu_Nouveau->isEnabled());
+}
+
+TEST_F(DocRecents, TheColourDialogStartsFromAPlainColourAndGivesMinusOneOnCancel)
+{
+    std::vector<commondialog::Request> asked;
+    auto previous = commondialog::setHandler([&asked](const commondialog::Request& r) {
+        asked.push_back(r);
+        commondialog::Reply reply;
+        reply.accepted = asked.size() == 1;
+        reply.color = 0x123456;
+        return reply;
+    });
+    EXPECT_EQ(main->fa_Main_Choisir_couleur(0x40000000), 0x123456);
+    EXPECT_EQ(main->fa_Main_Choisir_couleur(-1), -1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].color, 0);
+    EXPECT_EQ(asked[1].color, 0);
+    commondialog::setHandler(std::move(previous));
+}

@@ -1,0 +1,269 @@
+// Saving from the document window: save and save-as with their refusals,
+// the replace question of an on-screen edition, the closing question, and
+// the copies of page settings and sheets.
+
+#include "WindowSupport.h"
+
+#include "document/ModFichierDoc.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace wintest;
+
+namespace {
+
+class Sauvegarde : public WindowTest {};
+
+} // namespace
+
+TEST_F(Sauvegarde, ANewModelAsksForItsNameInTheModelsFolder)
+{
+    frmDoc* w = nouveau();
+    ASSERT_NE(w, nullptr);
+    const QString nom = w->x_Doc->FileName;
+    DialogScript dlg;   // cancelled
+    w->mnu_Sauver_Click();
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    const commondialog::Request& r = dlg.requests[0];
+    EXPECT_EQ(r.kind, commondialog::Kind::Save);
+    EXPECT_EQ(r.title, QStringLiteral("Sauvegarder le modèle de document"));
+    EXPECT_EQ(r.folder, g_Racine_Documents);
+    EXPECT_EQ(r.fileName, nom + QStringLiteral(".dbn"));
+    EXPECT_EQ(r.filter, QStringLiteral("Modèles de document Brivalin (*.dbn)|*.dbn"));
+    EXPECT_TRUE(r.overwritePrompt);
+    EXPECT_EQ(w->x_Doc->FilePath, QStringLiteral("+")) << "cancelling changes nothing";
+
+    // With a catalogue in a sub-folder that exists, the dialog starts there.
+    QDir().mkpath(g_Racine_Documents + "/Ventes");
+    w->x_Doc->setCatalogue(QStringLiteral("Ventes\\Clients"));
+    w->mnu_SauverSous_Click();
+    ASSERT_EQ(dlg.requests.size(), 2u);
+    EXPECT_EQ(dlg.requests[1].folder, g_Racine_Documents + "/Ventes");
+}
+
+TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
+{
+    const QString ouvert = g_Racine_Documents + "/Ouvert.dbn";
+    creerModele(ouvert, 1);
+    const QString hote = g_Racine_Documents + "/Hote.dbn";
+    creerModele(hote, 1);
+    ASSERT_NE(ouvrir(ouvert), nullptr);
+    ASSERT_NE(ouvrir(hote, 2), nullptr);
+
+    const QString n30 = QString(30, QLatin1Char('a'));
+    const QString n31 = QString(31, QLatin1Char('b'));
+    struct Case { QString chosen; QString refusal; QString name; };
+    const Case cases[] = {
+        {g_Racine_Documents + "/" + n31 + ".dbn", "Le nom du fichier ne doit pas dépasser 30 caractères", {}},
+        {g_Racine_Documents + "/Note.txt", "Le fichier n'a pas l'extension .dbn", {}},
+        {ouvert, "Ce fichier est déjà ouvert", {}},
+        {ouvert.toUpper().replace(g_Racine_Documents.toUpper(), g_Racine_Documents), "Ce fichier est déjà ouvert", {}},
+        {g_Racine_Documents + "/" + n30 + ".dbn", {}, n30},
+        {g_Racine_Documents + "/Majuscules.DBN", {}, "Majuscules"},
+        {hote, {}, "Hote"},   // open only in a host window
+    };
+    for (const Case& c : cases) {
+        frmDoc* w = nouveau();
+        const QString avant = w->caption();
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        dlg.choose(c.chosen);
+        w->mnu_SauverSous_Click();
+        if (!c.refusal.isEmpty()) {
+            ASSERT_EQ(boxes.boxes.size(), 1) << qPrintable(c.chosen);
+            EXPECT_EQ(boxes.boxes[0].prompt, c.refusal);
+            EXPECT_EQ(boxes.boxes[0].style & 0x70, msgbox::Critical);
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Brivalin"));
+            EXPECT_EQ(w->x_Doc->FilePath, QStringLiteral("+"));
+            EXPECT_EQ(w->caption(), avant);
+        } else {
+            EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+            EXPECT_EQ(w->x_Doc->FilePath, c.chosen);
+            EXPECT_EQ(w->x_Amorce_FilePath, c.chosen);
+            EXPECT_EQ(w->x_Doc->FileName, c.name);
+            EXPECT_EQ(w->caption(), QStringLiteral("Construction ") + c.name);
+            EXPECT_TRUE(QFileInfo::exists(c.chosen));
+            EXPECT_FALSE(w->x_Doc->Modified());
+            EXPECT_EQ(g_DocRecents[0].rep, c.chosen);
+        }
+        fermer(w);
+    }
+}
+
+TEST_F(Sauvegarde, AModelIsWrittenOverItsOwnFileAndAMissingFolderAsksAgain)
+{
+    const QString path = g_Racine_Documents + "/Sous/Bon.dbn";
+    QDir().mkpath(g_Racine_Documents + "/Sous");
+    creerModele(path, 1);
+    frmDoc* w = ouvrir(path);
+    ASSERT_NE(w, nullptr);
+    w->x_Doc->setTitle(QStringLiteral("Titre changé"));
+    w->x_Doc->NeedUpdate(true);
+    {
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        w->mnu_Sauver_Click();
+        EXPECT_TRUE(dlg.requests.empty());
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        EXPECT_FALSE(w->x_Doc->Modified());
+    }
+    // The folder went away: the dialog opens instead of failing.
+    w->x_Doc->FilePath = g_Racine_Documents + "/Parti/Bon.dbn";
+    DialogScript dlg;
+    dlg.choose(g_Racine_Documents + "/Bon2.dbn");
+    w->mnu_Sauver_Click();
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(g_Racine_Documents + "/Bon2.dbn"));
+    fermer(w);
+    frmDoc* r = ouvrir(g_Racine_Documents + "/Bon2.dbn");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->x_Doc->Title(), QStringLiteral("Titre changé"));
+}
+
+TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
+{
+    const QString modele = g_Racine_Documents + "/Ed.dbn";
+    creerModele(modele, 1);
+    const QString existant = g_Racine_Editions + "/Ed.ebn";
+    QFile f(existant);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ancien");
+    f.close();
+
+    struct Case { int answer; bool dialog; bool replaced; };
+    const Case cases[] = {
+        {msgbox::Cancel, false, false},
+        {msgbox::No, true, false},
+        {msgbox::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        frmDoc* w = ouvrir(modele, 1);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->x_Doc->Edition(), 0);
+        w->x_Doc->setEdition(1);
+        w->x_Doc->FilePath = existant;
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answer(c.answer);
+        DialogScript dlg;   // cancelled when it shows
+        w->mnu_Sauver_Click();
+        ASSERT_GE(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, existant + QStringLiteral(" existe déjà.\r\nVoulez-vous le remplacer ?"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Sauvegarder l'édition"));
+        EXPECT_EQ(boxes.boxes[0].style & 0x0F, msgbox::YesNoCancel);
+        EXPECT_EQ(boxes.boxes[0].style & 0x70, msgbox::Exclamation);
+        EXPECT_EQ(dlg.requests.size(), c.dialog ? 1u : 0u) << c.answer;
+        if (c.dialog) {
+            EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Sauvegarder l'édition"));
+            EXPECT_EQ(dlg.requests[0].folder, g_Racine_Editions);
+            EXPECT_EQ(dlg.requests[0].fileName, QStringLiteral("Ed.ebn"));
+        }
+        QFile r(existant);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r.readAll().startsWith("[Edition Brivalin]"), c.replaced) << c.answer;
+        EXPECT_EQ(w->x_Doc->Edition(), c.replaced ? 4 : 1);
+        fermer(w);
+    }
+    // An edition name has no length limit; an edition file shown in a
+    // window opened from the menus is refused.
+    frmDoc* e = ouvrir(modele, 1);
+    e->x_Doc->setEdition(1);
+    e->x_Doc->FilePath = QStringLiteral("+");
+    ASSERT_NE(ouvrir(existant), nullptr);
+    testsupport::MsgBoxRecorder boxes;
+    DialogScript dlg;
+    const QString longue = g_Racine_Editions + "/" + QString(40, QLatin1Char('x')) + ".ebn";
+    dlg.choose(existant);
+    dlg.choose(g_Racine_Editions + "/Ed.dbn");
+    dlg.choose(longue);
+    EXPECT_FALSE(fa_Fic_Demander_Nom_Fichier(*e));
+    EXPECT_FALSE(fa_Fic_Demander_Nom_Fichier(*e));
+    EXPECT_TRUE(fa_Fic_Demander_Nom_Fichier(*e));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Ce modèle de document est en construction"));
+    EXPECT_EQ(boxes.boxes[1].prompt, QStringLiteral("Le fichier n'a pas l'extension .ebn"));
+    EXPECT_EQ(e->x_Doc->FilePath, longue);
+    EXPECT_EQ(e->caption(), QStringLiteral("Prévisualisation ") + QString(40, QLatin1Char('x')));
+}
+
+TEST_F(Sauvegarde, TheClosingQuestion)
+{
+    struct Case { bool modified; int answer; bool closes; bool asked; };
+    const Case cases[] = {
+        {false, msgbox::Yes, true, false},
+        {true, msgbox::No, true, true},
+        {true, msgbox::Cancel, false, true},
+    };
+    for (const Case& c : cases) {
+        frmDoc* w = nouveau();
+        w->x_Doc->NeedUpdate(c.modified);
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answer(c.answer);
+        QPointer<frmDoc> garde(w);
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        ASSERT_EQ(sub->widget(), w);
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(garde.isNull(), c.closes) << c.answer;
+        EXPECT_EQ(boxes.boxes.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Sauvegarder les modications apportées à : ")
+                                                 + w->x_Doc->FileName + QStringLiteral(" ?"));
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Brivalin"));
+        }
+        if (garde)
+            fermer(w);
+    }
+    // Closing the main window puts the question; a cancel keeps everything open.
+    QPointer<frmDoc> w = nouveau();
+    w->x_Doc->NeedUpdate(true);
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answer(msgbox::Cancel);
+    EXPECT_FALSE(main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.isNull());
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+TEST_F(Sauvegarde, CopiesOfPageSettingsAndSheets)
+{
+    ClaDoc source;
+    source.setUnits(1);
+    source.setZoomCode(QStringLiteral("50"));
+    source.setWidth(16837);
+    source.setHeight(11906);
+    source.setTopBody(1000);
+    source.setBottomBody(9000);
+    source.setCatalogue(QStringLiteral("Cat"));
+    source.NewPage(false);
+    source.NewPage(false);
+    ClaPage* s = source.Pages().Item(2);
+    s->setOrientation(1);
+    s->setIsCmd(true);
+    s->setTitle(QStringLiteral("Annexe"));
+    s->setNbCopy(3);
+    source.Cadres().Add(1, QString());
+    source.Cadres().Add(2, QString())->setLeft(700);
+    source.Cadres().Add(2, QString())->setLeft(900);
+
+    ClaDoc cible;
+    fa_Fic_Copier_Proprietes_Document(source, cible);
+    EXPECT_EQ(cible.Units(), 0) << "the units stay the target's";
+    EXPECT_EQ(cible.ZoomCode(), QStringLiteral("100"));
+    EXPECT_EQ(cible.Width(), 16837);
+    EXPECT_EQ(cible.BottomBody(), 9000);
+    EXPECT_EQ(cible.Catalogue(), QStringLiteral("Cat"));
+
+    cible.NewPage(false);
+    EXPECT_FALSE(fa_Fic_Copier_Page(source, cible, 0, 1));
+    EXPECT_FALSE(fa_Fic_Copier_Page(source, cible, 2, 0));
+    ASSERT_TRUE(fa_Fic_Copier_Page(source, cible, 2, 1));
+    const ClaPage* t = cible.Pages().Item(1);
+    EXPECT_EQ(t->Orientation(), 1);
+    EXPECT_FALSE(t->IsCmd()) << "a command sheet copies as an ordinary sheet";
+    EXPECT_EQ(t->Title(), QStringLiteral("Annexe"));
+    EXPECT_EQ(t->nbCopy(), 3);
+    ASSERT_EQ(cible.Cadres().Count(), 2);
+    EXPECT_EQ(cible.Cadres().Item(1)->Left(), 700);
+    EXPECT_EQ(cible.Cadres().Item(2)->PageIdx(), 1);
+}
