@@ -933,9 +933,13 @@ QList<QTextCharFormat> selectionFormats(QTextDocument* doc, const QTextCursor& c
         e = doc->characterCount() - 1;
     }
     if (s == e) {
-        QTextCursor c = cur;
-        c.clearSelection();
-        out.append(c.charFormat());
+        if (!cur.hasSelection()) {
+            out.append(cur.charFormat());   // the caret's own format, what typing will use
+        } else {
+            QTextCursor c(doc);
+            c.setPosition(s);
+            out.append(c.charFormat());
+        }
         return out;
     }
     forEachFragment(doc, s, e, [&](const QTextFragment& fr, int, int) { out.append(fr.charFormat()); });

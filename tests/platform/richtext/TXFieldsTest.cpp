@@ -283,3 +283,40 @@ TEST(TXFindReplace, FindSelectsAndReplaceAllSparesProtectedFields)
 }
 
 } // namespace
+
+namespace {
+
+// A label goes in with the highlight colours; the caret then gets its own
+// colours back, and what is typed after the label takes them.
+TEST(TXFieldColours, CaretColoursComeBackAfterAHighlightedLabel)
+{
+    QGraphicsScene scene;
+    auto* tx = new TXTextControl(1);
+    scene.addItem(tx);
+    tx->setText(QStringLiteral("Total : "));
+    tx->setSelStart(8);
+    const int back = tx->TextBkColor(), fore = tx->ForeColor();
+    tx->setTextBkColor(0xFF8000);        // RGB(0, 128, 255)
+    tx->setForeColor(0xFFFFFF);
+    EXPECT_EQ(tx->TextBkColor(), 0xFF8000);
+    const int n = tx->FieldInsert(QStringLiteral("[Montant]"));
+    tx->setTextBkColor(back);
+    tx->setForeColor(fore);
+    tx->setFieldCurrent(0);
+    EXPECT_EQ(tx->TextBkColor(), back);
+    EXPECT_EQ(tx->ForeColor(), fore);
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QStringLiteral("€"));
+    scene.sendEvent(tx, &e);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Total : [Montant]€"));
+    tx->setSelStart(tx->TextLength() - 1);
+    tx->setSelLength(1);
+    EXPECT_EQ(tx->ForeColor(), fore);
+    EXPECT_EQ(tx->TextBkColor(), back);
+    tx->setFieldCurrent(n);
+    tx->setSelStart(tx->FieldStart() - 1);
+    tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+    EXPECT_EQ(tx->ForeColor(), 0xFFFFFF);
+    EXPECT_EQ(tx->TextBkColor(), 0xFF8000);
+}
+
+} // namespace
