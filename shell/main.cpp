@@ -3,6 +3,7 @@
 #include "platform/MsgBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
+#include "platform/barcode/BarcodeFonts.h"
 #include "shell/ModApplication.h"
 #include "shell/ModComOutils2.h"
 #include "shell/ModDocRecents.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    // Coded fields print their barcode texts in the fonts the program ships.
+    barcode::registerBarcodeFonts();
 
     // Boxes nobody can answer go to the log; with no log at all, to the console.
     msgbox::setLogSink([](const QString& line) {

@@ -907,7 +907,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
     int copies = 1;
     if (showDialog) {
         printerdialog::Request req;
-        for (int i = 0; i < NDevices(); ++i)
+        const int devices = NDevices();   // reads the system's list once
+        for (int i = 0; i < devices; ++i)
             req.devices << Devices(i);
         req.device = device;
         req.fromPage = from;
