@@ -197,6 +197,7 @@ TEST_F(Sauvegarde, TheClosingQuestion)
     for (const Case& c : cases) {
         frmDoc* w = nouveau();
         w->x_Doc->NeedUpdate(c.modified);
+        const QString nom = w->x_Doc->FileName;
         testsupport::MsgBoxRecorder boxes;
         boxes.answer(c.answer);
         QPointer<frmDoc> garde(w);
@@ -208,7 +209,7 @@ TEST_F(Sauvegarde, TheClosingQuestion)
         EXPECT_EQ(boxes.boxes.size(), c.asked ? 1 : 0);
         if (c.asked) {
             EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Sauvegarder les modications apportées à : ")
-                                                 + w->x_Doc->FileName + QStringLiteral(" ?"));
+                                                 + nom + QStringLiteral(" ?"));
             EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Brivalin"));
         }
         if (garde)
