@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace {
@@ -50,6 +51,24 @@ TEST(BitmapHeader, VerticalResolutionAtOffset42)
     for (const auto& c : cases)
         EXPECT_EQ(fc_BMP_Lire_entete(writeHeader(tmp.path(), QString("i%1.bmp").arg(n++), c.size, c.stored)), c.expected)
             << c.size << " " << c.stored;
+}
+
+TEST(BitmapHeader, BitmapWrittenByAnotherEncoderGivesItsVerticalResolution)
+{
+    QTemporaryDir tmp(testsupport::tempRoot() + "/bmp-XXXXXX");
+    const struct { int width, height, dpmX, dpmY; } cases[] = {
+        {1, 1, 3780, 2835}, {3, 2, 2835, 11811}, {40, 30, 5000, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        QImage img(c.width, c.height, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        img.setDotsPerMeterX(c.dpmX);
+        img.setDotsPerMeterY(c.dpmY);
+        const QString path = tmp.path() + QString("/q%1.BMP").arg(n++);
+        ASSERT_TRUE(img.save(path, "BMP"));
+        EXPECT_EQ(fc_BMP_Lire_entete(path), c.dpmY) << c.width << "x" << c.height;
+    }
 }
 
 TEST(BitmapHeader, MissingOrShortFileIsAnErrorToTheCaller)
