@@ -366,3 +366,29 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
     EXPECT_EQ(off + 2, QFileInfo(doc.FilePath).size());
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
+
+// Inputs the fuzz target found. Each one loads to its end: its text part is
+// read or refused with the error box, and a block that cannot be read is
+// reported without stopping the others.
+// Disabled until the rich-text block decoder bounds the counts it reads by
+// the bytes left in the block: this input's block announces millions of
+// placed images in a few bytes and the decoder takes seconds and a gigabyte
+// to refuse it.
+TEST(DocFileFuzzFound, DISABLED_InputsLoadToTheirEnd)
+{
+    const char* inputs[] = {"block-image-count.dbn"};
+    for (const char* name : inputs) {
+        SCOPED_TRACE(name);
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        doc.FilePath = QStringLiteral(BRIVALIN_FIXTURES "/docfile/fuzz/") + name;
+        qint64 off = doc.Load();
+        if (off > 0) {
+            TextStores stores;
+            const int failed = docfile::loadFrameBlocks(doc, doc.FilePath, off, stores.storeOf());
+            EXPECT_EQ(boxes.boxes.size(), failed);
+        } else {
+            EXPECT_EQ(boxes.boxes.size(), 1);
+        }
+    }
+}
