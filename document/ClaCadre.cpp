@@ -107,7 +107,7 @@ void ClaCadre::CloneConds(ClaCadre* p_CadreSource)
             ClaCond* src = source.Item(i);
             Conds.Clone(src, src->Key());
         }
-        Conds.setFirstKey(source.FirstKey());
+        Conds.TakeFirstKey(source.FirstKey());
     }
     Conds.setActFormat(source.ActFormat());
 }

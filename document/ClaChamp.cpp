@@ -336,7 +336,7 @@ void ClaChamp::CloneConds(ClaChamp* p_champSource)
             ClaCond* src = source.Item(i);
             Conds.Clone(src, src->Key());
         }
-        Conds.setFirstKey(source.FirstKey());
+        Conds.TakeFirstKey(source.FirstKey());
     }
     Conds.setActFormat(source.ActFormat());
 }

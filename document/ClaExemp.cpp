@@ -36,10 +36,7 @@ void ClaExemp::CloneConds(ClaExemp* p_ExempSource)
     const ColConds& src = p_ExempSource->Conds();
     for (const auto& c : src)
         m_Conds->Clone(c.get(), c->Key());
-    // The first clone already became the head when the collection was empty;
-    // write the head only when it differs.
-    if (m_Conds->FirstKey() != src.FirstKey())
-        m_Conds->setFirstKey(src.FirstKey());
+    m_Conds->TakeFirstKey(src.FirstKey());
     m_Conds->setActFormat(src.ActFormat());
 }
 

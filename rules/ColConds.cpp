@@ -249,6 +249,12 @@ void ColConds::setFirstKey(const QString& NewKey)
     m_FirstKey = key;
 }
 
+void ColConds::TakeFirstKey(const QString& key)
+{
+    if (const ClaCond* c = Find(key))
+        m_FirstKey = c->Key();
+}
+
 ClaCond* ColConds::Item(int index) const
 {
     if (index < 1 || index > Count())

@@ -52,6 +52,10 @@ public:
     const QString& FirstKey() const { return m_FirstKey; }
     // Ignored for a key no condition has; refused (box) for a referenced one.
     void setFirstKey(const QString& NewKey);
+    // The head of a copied chain: takes the key of the condition that has it
+    // (nothing when none has it), without the refusal above, so that a copy
+    // keeps its source's head even where another condition names it.
+    void TakeFirstKey(const QString& key);
     bool ActFormat() const { return m_ActFormat; }
     void setActFormat(bool v) { m_ActFormat = v; }
 

@@ -2,8 +2,10 @@
 // refusals, chain walks and loop checks, and their "Cond"/"Act" records.
 
 #include "rules/ColConds.h"
+#include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
+#include "document/ClaExemp.h"
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "../common/TestSupport.h"
@@ -519,3 +521,39 @@ TEST_F(CondRecords, EmptyCollectionWritesNothing)
 }
 
 } // namespace
+
+// Copying an owner's conditions keeps the source's head, silently, even when
+// another condition names it (a condition off the chain pointing back at the
+// head, or a loop accepted from a file): the copy must walk as the source does.
+TEST(ColConds, CopiesOfAChainKeepItsHeadWithoutABox)
+{
+    auto build = [](ColConds& conds) {
+        ClaCond* b = conds.Add(QStringLiteral("Cond 2")); // added first: head for now
+        ClaCond* a = conds.Add(QStringLiteral("Cond 1"));
+        conds.setFirstKey(a->Key());
+        b->setNextKey(0, a->Key());
+        a->setNextKey(1, b->Key());
+    };
+    testsupport::MsgBoxRecorder rec;
+
+    ClaCadre cadreSource, cadre;
+    build(cadreSource.Conds);
+    ClaChamp champSource, champ;
+    build(champSource.Conds);
+    ClaExemp exempSource, exemp;
+    build(exempSource.Conds());
+    ASSERT_EQ(cadreSource.Conds.FirstKey(), QStringLiteral("Cond 1"));
+
+    cadre.CloneConds(&cadreSource);
+    champ.CloneConds(&champSource);
+    exemp.CloneConds(&exempSource);
+    EXPECT_EQ(cadre.Conds.FirstKey(), QStringLiteral("Cond 1"));
+    EXPECT_EQ(champ.Conds.FirstKey(), QStringLiteral("Cond 1"));
+    EXPECT_EQ(exemp.Conds().FirstKey(), QStringLiteral("Cond 1"));
+    EXPECT_TRUE(rec.boxes.isEmpty());
+
+    // The user's choice of a referenced head is still refused.
+    cadre.Conds.setFirstKey(QStringLiteral("Cond 2"));
+    EXPECT_EQ(cadre.Conds.FirstKey(), QStringLiteral("Cond 1"));
+    EXPECT_EQ(rec.boxes.size(), 1);
+}
