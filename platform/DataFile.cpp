@@ -14,6 +14,7 @@ QString describeError(int number)
 {
     switch (number) {
     case ErrOverflow: return QStringLiteral("Dépassement de capacité");
+    case ErrTypeMismatch: return QStringLiteral("Type incompatible");
     case ErrBadFileNumber: return QStringLiteral("Nom ou numéro de fichier incorrect");
     case ErrFileNotFound: return QStringLiteral("Fichier introuvable");
     case ErrPastEnd: return QStringLiteral("Lecture au-delà de la fin du fichier");
@@ -105,6 +106,43 @@ double leadingNumber(const char* p, qsizetype n)
     if (e >= 0 && e + 1 < text.size() && text[e + 1] == '-')
         return 0.0;
     return text.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
+}
+
+// True when the text is one number and nothing else (blanks around it, a
+// sign, digits with at most one ".", an exponent), or blank.
+bool isWholeNumber(const char* p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && isBlank(p[i]))
+        ++i;
+    while (n > i && isBlank(p[n - 1]))
+        --n;
+    if (i == n)
+        return true;
+    if (p[i] == '-' || p[i] == '+')
+        ++i;
+    bool digits = false, dot = false;
+    for (; i < n; ++i) {
+        if (p[i] >= '0' && p[i] <= '9')
+            digits = true;
+        else if (p[i] == '.' && !dot)
+            dot = true;
+        else
+            break;
+    }
+    if (!digits)
+        return false;
+    if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        if (i < n && (p[i] == '-' || p[i] == '+'))
+            ++i;
+        const qsizetype es = i;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            ++i;
+        if (i == es)
+            return false;
+    }
+    return i == n;
 }
 
 } // namespace
@@ -200,6 +238,8 @@ void DataFileReader::skipItem()
 double DataFileReader::readNumber(double min, double max)
 {
     const QByteArray raw = nextRaw();
+    if (m_strictNumbers && !isWholeNumber(raw.constData(), raw.size()))
+        datafile::raise(datafile::ErrTypeMismatch);
     double v = leadingNumber(raw.constData(), raw.size());
     if (min != max) {
         v = std::nearbyint(v); // half to even under the default rounding mode

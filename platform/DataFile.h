@@ -25,6 +25,7 @@ namespace datafile {
 // Run-time error numbers raised by the readers and writers.
 constexpr int ErrOverflow = 6;          // "Dépassement de capacité"
 constexpr int ErrBadFileNumber = 52;    // "Nom ou numéro de fichier incorrect"
+constexpr int ErrTypeMismatch = 13;     // "Type incompatible"
 constexpr int ErrFileNotFound = 53;     // "Fichier introuvable"
 constexpr int ErrPastEnd = 62;          // "Lecture au-delà de la fin du fichier"
 constexpr int ErrPathAccess = 75;       // "Erreur d'accès au chemin/fichier"
@@ -57,6 +58,10 @@ public:
     double readDouble();
     // Skips one item.
     void skipItem();
+    // Strict numbers: a number item holding anything but a number (blanks
+    // around it aside; an empty item still reads 0) raises error 13 instead
+    // of reading 0. Catalogue files are read this way.
+    void setStrictNumbers(bool on) { m_strictNumbers = on; }
 
     // Byte offset of the next unread byte.
     qint64 pos() const { return m_pos; }
@@ -73,6 +78,7 @@ private:
 
     QByteArray m_data;
     qint64 m_pos = 0;
+    bool m_strictNumbers = false;
 };
 
 // Writes records to a file, buffered.

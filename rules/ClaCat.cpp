@@ -232,6 +232,7 @@ int32_t ClaCat::Load()
         if (!QFileInfo::exists(FilePath))
             datafile::raise(datafile::ErrFileNotFound);
         FileNumber = datafile::openInput(FilePath);
+        datafile::input(FileNumber).setStrictNumbers(true);
         ReadHeader();
         if (FileError != 0)
             throw AppError(FileError, FileDescription);

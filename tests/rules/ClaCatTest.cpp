@@ -238,6 +238,11 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
         {"longueur", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
                      "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",40000,\"\",\"\",\"1\"\r\n", 4, 6,
          "Dépassement de capacité"},
+        // a number item that holds no number stops the load
+        {"compte", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",deux\r\n", 3, 13, "Type incompatible"},
+        {"lettres", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
+                    "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",\"12x\",\"\",\"\",\"1\"\r\n", 4, 13,
+         "Type incompatible"},
     };
     const int16_t firstFree = datafile::freeFile();
     for (const Case& c : cases) {

@@ -81,6 +81,26 @@ TEST(DataFileReader, NumbersByWidth)
     }
 }
 
+// Strict readers refuse a number item that holds anything but a number.
+TEST(DataFileReader, StrictNumbers)
+{
+    const struct { const char* item; double value; int error; } cases[] = {
+        {"12", 12, 0}, {" -7 ", -7, 0}, {"", 0, 0}, {"\"42\"", 42, 0}, {"2.5", 2, 0}, {"1E+3", 1000, 0},
+        {"abc", 0, 13}, {"12abc", 0, 13}, {"1.2.3", 0, 13}, {"-", 0, 13}, {"1e", 0, 13}, {"#TRUE#", 0, 13},
+    };
+    for (const auto& c : cases) {
+        DataFileReader in(QByteArray(c.item) + "\r\n");
+        in.setStrictNumbers(true);
+        try {
+            EXPECT_EQ(in.readInt32(), c.value) << c.item;
+            EXPECT_EQ(c.error, 0) << c.item;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.error) << c.item;
+            EXPECT_EQ(e.description(), QStringLiteral("Type incompatible")) << c.item;
+        }
+    }
+}
+
 TEST(DataFileWriter, RecordsAndNumbers)
 {
     DataFileWriter out;
