@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kSheets = 50, kFrames = 1000, kFields = 5, kRounds = 5;
+constexpr int kSheets = 50, kFrames = 1000, kFields = 5, kRounds = 7;
 
 struct Stores {
     std::vector<std::unique_ptr<TXTextControl>> tx;
@@ -107,6 +107,7 @@ int main(int argc, char** argv)
 
     std::vector<double> save, loadText, loadAll, bare;
     qsizetype lines = 0;
+    qint64 textPart = 0;
     for (int r = 0; r < kRounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
         t.restart();
         qint64 off = back.Load();
         loadText.push_back(t.nsecsElapsed() / 1e6);
+        textPart = off;
         if (off <= 0 || docfile::loadFrameBlocks(back, path, off, loaded.storeOf()) != 0)
             return 1;
         loadAll.push_back(t.nsecsElapsed() / 1e6);
@@ -134,6 +136,7 @@ int main(int argc, char** argv)
     const double b = median(bare);
     std::printf("model: %d sheets, %d frames, %d fields each; file %lld bytes, %lld lines\n", kSheets, kFrames,
                 kFields, static_cast<long long>(QFileInfo(path).size()), static_cast<long long>(lines));
+    std::printf("text part: %lld bytes\n", static_cast<long long>(textPart));
     std::printf("save (text part and blocks):  %8.1f ms\n", median(save));
     std::printf("load text part:               %8.1f ms\n", median(loadText));
     std::printf("load text part and blocks:    %8.1f ms\n", median(loadAll));
