@@ -298,3 +298,44 @@ TEST_F(Ouverture, RejectsAreShownAtTheFirstActivationOnly)
     d->fa_Doc_Activer();
     EXPECT_FALSE(d->x_Doc->Modified());
 }
+
+TEST_F(Ouverture, AnOlderModelIsAnnouncedAndItsControlsReset)
+{
+    // A model read as an older version: its text part is read by the file
+    // classes; the window finishes it.
+    const QString path = g_Racine_Documents + "/Ancien.dbn";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", path));
+    frmDoc d;
+    d.x_Amorce_FilePath = path;
+    d.x_Doc = std::make_unique<ClaDoc>();
+    d.x_Doc->setPageChangeHandler([&d](int16_t a, int16_t b) { d.x_doc_PageChange(a, b); });
+    d.x_Doc->FilePath = path;
+    d.x_Doc->FileName = QStringLiteral("Ancien");
+    d.x_Doc->setLocked(true);
+    int32_t offset = d.x_Doc->Load();
+    ASSERT_GT(offset, 0);
+    d.x_Doc->setVersion(8);
+    testsupport::MsgBoxRecorder boxes;
+    ASSERT_TRUE(d.fm_Lire_document_construction(offset));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt,
+              QStringLiteral("Ce modèle de document a été créé avec une version plus ancienne de Brivalin\r\n"
+                             "Dès la première sauvegarde, il sera enregistré en version 1.8\r\n"
+                             "Il ne pourra alors plus être lu par une version antérieure de Brivalin"));
+    EXPECT_EQ(boxes.boxes[0].style & 0x70, msgbox::Exclamation);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Brivalin"));
+    EXPECT_EQ(d.caption(), QStringLiteral("Construction Ancien"));
+    EXPECT_FALSE(d.x_Doc->Locked());
+    for (int i = 1; i <= d.x_Doc->Cadres().Count(); ++i) {
+        EXPECT_EQ(d.TX_Cadre[i]->SelStart(), 0) << i;
+        EXPECT_EQ(d.TX_Cadre[i]->VerticalOffset(), 0) << i;
+    }
+    // The fixture itself, of the current version, opens without a word.
+    testsupport::MsgBoxRecorder calme;
+    frmDoc* f = ouvrir(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(calme.boxes.isEmpty());
+    EXPECT_EQ(f->x_Doc->Pages().Count(), 2);
+    EXPECT_EQ(f->caption(), QStringLiteral("Construction Facture"));
+    f->x_Doc->setLocked(true);
+}
