@@ -188,7 +188,7 @@ bool scaleUp(i128 m, int from, int to, i128& out)
     return true;
 }
 
-Value decAdd(Value a, Value b)
+Value decAdd(const Value& a, const Value& b)
 {
     if (a.scale == b.scale) {
         const i128 s = a.mant + b.mant; // both below 2^96: no overflow here
@@ -197,30 +197,24 @@ Value decAdd(Value a, Value b)
             return makeDec(s, a.scale);
         return normalise(m, s < 0, a.scale);
     }
-    int t = std::max<int>(a.scale, b.scale);
-    i128 ma, mb;
-    for (;;) {
-        // Bring both to scale t; when the lower one cannot go that high, the
-        // higher one is rounded down a place.
-        Value& lo = a.scale <= b.scale ? a : b;
-        Value& hi = a.scale <= b.scale ? b : a;
+    // Bring both to the higher scale t; when the lower one cannot go that
+    // high, the higher one is rounded down a place.
+    const Value& lo = a.scale < b.scale ? a : b;
+    const Value& hi = a.scale < b.scale ? b : a;
+    for (int t = hi.scale;; --t) {
         i128 ml;
         if (scaleUp(lo.mant, lo.scale, t, ml)) {
             i128 mh = hi.mant;
             if (hi.scale > t) {
-                u128 r = roundDiv(uabs(mh), hi.scale - t);
+                const u128 r = roundDiv(uabs(mh), hi.scale - t);
                 mh = mh < 0 ? -i128(r) : i128(r);
             }
-            ma = (&lo == &a) ? ml : mh;
-            mb = (&lo == &a) ? mh : ml;
-            break;
+            const i128 s = ml + mh;
+            return normalise(uabs(s), s < 0, t);
         }
         if (t == 0)
             throw Overflow{};
-        --t;
     }
-    i128 s = ma + mb;
-    return normalise(uabs(s), s < 0, t);
 }
 
 Value decNeg(const Value& a)
@@ -375,6 +369,9 @@ private:
 
     std::string_view m_text;
     std::vector<Token> m_tokens;
+    // For each "(" token, the index of the ")" that closes it; -1 when none
+    // (and for every other token).
+    std::vector<int> m_match;
 };
 
 Value Evaluator::leaf(std::string_view t)
@@ -460,7 +457,9 @@ Value Evaluator::combine(char op, const Value& a, const Value& b)
             throw Overflow{};
         return makeDbl(r);
     }
-    Value x = toDec(a), y = toDec(b);
+    if (a.kind == Value::Decimal && b.kind == Value::Decimal)
+        return op == '+' ? decAdd(a, b) : decMul(a, b);
+    const Value x = toDec(a), y = toDec(b);
     return op == '+' ? decAdd(x, y) : decMul(x, y);
 }
 
@@ -485,7 +484,12 @@ Value Evaluator::guarded(char op, const Value& a, const Value& b)
                     throw Overflow{};
                 return makeDbl(r);
             }
-            return decDiv(toDec(a), toDec(b));
+            // A divisor too small for a decimal becomes 0 on the way: the
+            // run-time division by zero, not the evaluator's own.
+            const Value x = toDec(a), y = toDec(b);
+            if (y.mant == 0)
+                throw ZeroDivide{};
+            return decDiv(x, y);
         }
         case '\\':
         case 'm': {
@@ -546,19 +550,23 @@ inline int levelOf(char op)
 Value Evaluator::run(std::string_view text)
 {
     m_text = text;
-    m_tokens.clear();
     const int n = int(text.size());
+    // At most one token per character; written in place.
+    if (m_tokens.size() < size_t(n))
+        m_tokens.resize(size_t(n));
+    Token* out = m_tokens.data();
+    int count = 0;
     int i = 0;
     while (i < n) {
         const char c = text[size_t(i)];
         if (c == 'm' && i + 2 < n && text[size_t(i) + 1] == 'o' && text[size_t(i) + 2] == 'd') {
-            m_tokens.push_back({'m', i, i + 3});
+            out[count++] = {'m', i, i + 3};
             i += 3;
             continue;
         }
         switch (c) {
         case '(': case ')': case '+': case '-': case '*': case '/': case '\\': case 'N': case 'P': case '^':
-            m_tokens.push_back({c, i, i + 1});
+            out[count++] = {c, i, i + 1};
             ++i;
             continue;
         default:
@@ -574,9 +582,29 @@ Value Evaluator::run(std::string_view text)
                 break;
             ++i;
         }
-        m_tokens.push_back({0, start, i});
+        out[count++] = {0, start, i};
     }
-    return node(0, int(m_tokens.size()), false, 0);
+    if (m_match.size() < size_t(count))
+        m_match.resize(size_t(count));
+    int* mt = m_match.data();
+    int open = -1; // innermost unclosed "(", chained through mt
+    for (int k = 0; k < count; ++k) {
+        mt[k] = -1;
+        if (out[k].op == '(') {
+            mt[k] = open; // provisional link to the enclosing one
+            open = k;
+        } else if (out[k].op == ')' && open >= 0) {
+            const int outer = mt[open];
+            mt[open] = k;
+            open = outer;
+        }
+    }
+    while (open >= 0) { // never closed
+        const int outer = mt[open];
+        mt[open] = -1;
+        open = outer;
+    }
+    return node(0, count, false, 0);
 }
 
 Value Evaluator::node(int b, int e, bool withN, int depth)
@@ -586,15 +614,24 @@ Value Evaluator::node(int b, int e, bool withN, int depth)
         return Value{};
     }
     const Token* tk = m_tokens.data();
+    const int* mt = m_match.data();
     // Enclosing parentheses go, as often as possible.
     while (!withN && e - b >= 2 && tk[b].op == '(' && tk[e - 1].op == ')') {
         int d = 0;
         bool ok = true;
         for (int i = b; i < e - 1; ++i) {
             const char op = tk[i].op;
-            if (op == '(')
+            if (op == '(') {
+                if (d == 0) {
+                    // Everything up to its closing parenthesis lies deeper.
+                    const int j = mt[i];
+                    if (j < 0 || j >= e - 1)
+                        break;
+                    i = j;
+                    continue;
+                }
                 ++d;
-            else if (op == ')')
+            } else if (op == ')')
                 --d;
             else if (d == 0) {
                 ok = false;
@@ -618,7 +655,19 @@ Value Evaluator::node(int b, int e, bool withN, int depth)
         const char op = tk[i].op;
         if (op == 0)
             continue;
-        if (op == '(') { ++d; continue; }
+        if (op == '(') {
+            if (d == 0) {
+                // Nothing up to its closing parenthesis is a candidate; an
+                // unclosed one leaves none after it.
+                const int j = mt[i];
+                if (j < 0 || j >= e)
+                    break;
+                i = j;
+                continue;
+            }
+            ++d;
+            continue;
+        }
         if (op == ')') { --d; continue; }
         if (d != 0)
             continue;

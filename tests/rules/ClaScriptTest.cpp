@@ -117,6 +117,9 @@ TEST(ClaScript, GuardedFailuresShowTheirBox)
         {"3000000000 \\ 2", "Fonction : ExpressionEval_Vid"},
         {"5 mod 0.4", "Fonction : ExpressionEval_Mod"},
         {"10/0.0000000000000000000000000001", "Fonction : ExpressionEval_Div"},
+        // a divisor that no decimal can hold becomes 0 on the way
+        {"7/(0.5^100)", "Fonction : ExpressionEval_Div"},
+        {"1/(0.5^200)", "Fonction : ExpressionEval_Div"},
         {"100000000000000000000000000000000", "Fonction : ExpressionEval_String2Variant"},
     };
     for (const Case& c : cases) {
