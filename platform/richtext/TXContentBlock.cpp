@@ -18,6 +18,16 @@ enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
 constexpr int MaxDepth = 32;          // nested tables/frames accepted when reading
 constexpr quint32 MaxCount = 1u << 24; // sanity bound on any count read
 
+// A format read back: of the expected kind, and never pointing at an object
+// of the document it came from (the document gives its own).
+bool clean(QTextFormat& f, int type)
+{
+    if (f.type() != type)
+        return false;
+    f.clearProperty(QTextFormat::ObjectIndex);
+    return true;
+}
+
 // Tab stops are kept apart: their QVariant form has no stream operators.
 void writeBlockFormat(QDataStream& out, QTextBlockFormat bf)
 {
@@ -45,6 +55,8 @@ bool readBlockFormat(QDataStream& in, QTextBlockFormat* bf)
         in >> pos >> type >> delim;
         tabs.append(QTextOption::Tab(pos, QTextOption::TabType(type), delim));
     }
+    if (!clean(f, QTextFormat::BlockFormat))
+        return false;
     *bf = f.toBlockFormat();
     if (!tabs.isEmpty())
         bf->setTabPositions(tabs);
@@ -126,7 +138,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             QTextFormat cf;
             quint32 n = 0;
             in >> cf >> n;
-            if (in.status() != QDataStream::Ok || n > MaxCount)
+            if (in.status() != QDataStream::Ok || n > MaxCount || !clean(cf, QTextFormat::CharFormat))
                 return false;
             if (first) {
                 c.setBlockFormat(bf);
@@ -139,8 +151,14 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 QString text;
                 QTextFormat f;
                 in >> text >> f;
-                if (in.status() != QDataStream::Ok)
+                if (in.status() != QDataStream::Ok || !clean(f, QTextFormat::CharFormat))
                     return false;
+                // frame and block boundaries are the structure's own
+                text.remove(QChar::ParagraphSeparator);
+                text.remove(QChar(0xFDD0));
+                text.remove(QChar(0xFDD1));
+                if (text.isEmpty())
+                    continue;
                 c.insertText(text, f.toCharFormat());
             }
         } else if (tag == TagTable) {
@@ -148,7 +166,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             qint32 rows = 0, cols = 0;
             quint32 n = 0;
             in >> tf >> rows >> cols >> n;
-            if (in.status() != QDataStream::Ok || rows <= 0 || cols <= 0 || rows > 10000
+            if (in.status() != QDataStream::Ok || !clean(tf, QTextFormat::FrameFormat)
+                || !tf.toFrameFormat().isTableFormat() || rows <= 0 || cols <= 0 || rows > 10000
                 || cols > 1000 || n > quint32(rows) * quint32(cols))
                 return false;
             struct Span { qint32 r, c, rs, cs; };
@@ -170,7 +189,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             for (const auto& s : spans) {
                 QTextFormat cf;
                 in >> cf;
-                if (in.status() != QDataStream::Ok)
+                if (in.status() != QDataStream::Ok || !clean(cf, QTextFormat::CharFormat))
                     return false;
                 QTextTableCell cell = t->cellAt(s.r, s.c);
                 if (!cell.isValid())
@@ -185,7 +204,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
         } else if (tag == TagFrame) {
             QTextFormat ff;
             in >> ff;
-            if (in.status() != QDataStream::Ok)
+            if (in.status() != QDataStream::Ok || !clean(ff, QTextFormat::FrameFormat)
+                || ff.toFrameFormat().isTableFormat())
                 return false;
             QTextFrame* f = c.insertFrame(ff.toFrameFormat());
             if (!f)
@@ -286,7 +306,8 @@ Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum
     return Status::Ok;
 }
 
-Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+namespace {
+Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
 {
     quint32 len = 0, sum = 0;
     Status st = readHeader(block, &len, &sum, nullptr);
@@ -325,7 +346,8 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     }
     QTextFormat rootFmt;
     in >> rootFmt;
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || !clean(rootFmt, QTextFormat::FrameFormat)
+        || rootFmt.toFrameFormat().isTableFormat())
         return Status::Unreadable;
     doc.clear();
     const bool undo = doc.isUndoRedoEnabled();
@@ -333,13 +355,29 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     doc.rootFrame()->setFrameFormat(rootFmt.toFrameFormat());
     QTextCursor c(&doc);
     c.beginEditBlock();   // one edit: no caret bookkeeping nor layout per insertion
-    const bool ok = readItems(in, c, 0) && in.status() == QDataStream::Ok;
+    bool ok = false;
+    try {
+        ok = readItems(in, c, 0) && in.status() == QDataStream::Ok;
+    } catch (const std::exception&) {
+        ok = false;
+    }
     c.endEditBlock();
     doc.setUndoRedoEnabled(undo);
     if (!ok)
         return Status::Unreadable;
     props = p;
     return Status::Ok;
+}
+} // namespace
+
+Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+{
+    // a damaged payload read on the second attempt may claim absurd sizes
+    try {
+        return decodeChecked(block, doc, props, lenient);
+    } catch (const std::exception&) {
+        return Status::Unreadable;
+    }
 }
 
 } // namespace txblock

@@ -293,6 +293,35 @@ TEST_F(ContentKinds, RetryReadsADamagedBlockWhosePayloadStillDecodes)
     EXPECT_FALSE(tx.LoadFromMemory(damaged.left(txblock::HeaderSize) + QByteArray(damaged.size() - txblock::HeaderSize, '\xff')));
 }
 
+// Whatever a damaged file holds, the second attempt answers yes or no and
+// the control stays usable.
+TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
+{
+    TXTextControl src;
+    kinds()[4].build(src, dir.path());   // a table: the deepest structure
+    src.setSelStart(0);
+    src.FieldInsert(QStringLiteral("[Champ]"));
+    const QByteArray block = src.SaveToMemory();
+    // the stream's complaints about damaged values are expected here
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int i = 0; i < 200; ++i) {
+        QByteArray bad = block;
+        for (int k = 0; k < 1 + int(next() % 4); ++k)
+            bad[txblock::HeaderSize + int(next() % quint32(block.size() - txblock::HeaderSize))] = char(next());
+        TXTextControl tx;
+        tx.setLoadRetry(true);
+        tx.LoadFromMemory(bad);
+        tx.setSelStart(tx.TextLength());
+        tx.setSelText(QStringLiteral("ok"));
+        EXPECT_TRUE(tx.Text().endsWith(QStringLiteral("ok")));
+        TXTextControl again;
+        EXPECT_TRUE(again.LoadFromMemory(tx.SaveToMemory()));
+    }
+    qInstallMessageHandler(previous);
+}
+
 TEST_F(ContentKinds, MissingFileIsAnError)
 {
     TXTextControl tx;
