@@ -23,6 +23,7 @@ namespace {
 
 QTemporaryDir* g_dir = nullptr;
 QString g_path;
+bool g_textOnly = false; // BRIVALIN_FUZZ_TEXT_ONLY=1: the text part alone
 constexpr int kMaxFrames = 64;
 
 } // namespace
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_path = g_dir->filePath(QStringLiteral("fuzz.dbn"));
     // Read in place: the temp folder's volume counts as local.
     g_Lecteurs_locaux = {localdrives::mountPointOf(g_path)};
+    g_textOnly = qEnvironmentVariableIntValue("BRIVALIN_FUZZ_TEXT_ONLY") != 0;
     return 0;
 }
 
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.FilePath = g_path;
     doc.FileName = QStringLiteral("fuzz");
     qint64 offset = doc.Load();
-    if (offset <= 0 || doc.Cadres().Count() > kMaxFrames)
+    if (g_textOnly || offset <= 0 || doc.Cadres().Count() > kMaxFrames)
         return 0;
     std::vector<std::unique_ptr<TXTextControl>> controls;
     std::vector<std::unique_ptr<docfile::TXStore>> stores;

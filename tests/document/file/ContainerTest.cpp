@@ -202,6 +202,29 @@ TEST(DocFileBackups, FailedSaveLeavesFileAndBackupAsTheyWere)
     EXPECT_EQ(boxes.boxes[0].prompt, "Erreur de sauvegarde d'un composant OLE: Impossible d'écrire");
 }
 
+// When the temporary file cannot be put in place, the file comes back from
+// its backup.
+TEST(DocFileBackups, FailedReplacementPutsTheFileBack)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    smallDoc(doc, 0);
+    doc.FilePath = dir.filePath("Facture.dbn");
+    ASSERT_GT(doc.Save(), 0);
+    const QByteArray file = readAll(doc.FilePath);
+    doc.setTitle("Autre");
+    doc.NeedUpdate(true);
+    EXPECT_EQ(doc.Save([](const QString& temp, int32_t) { return QFile::remove(temp); }), 0);
+    EXPECT_EQ(readAll(doc.FilePath), file);
+    EXPECT_TRUE(doc.Modified());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + doc.FilePath
+                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[75] ")));
+    EXPECT_TRUE(boxes.boxes[0].prompt.endsWith(QStringLiteral("\r\nCopie temporaire->réel")));
+    EXPECT_EQ(boxes.boxes[0].title, "Erreur fichier Facture");
+}
+
 // ---------------------------------------------------------------- bad input
 
 namespace {
