@@ -369,6 +369,8 @@ void TXTextControl::setEditMode(int mode)
 
 void TXTextControl::setBackColor(int bgr)
 {
+    if (bgr < 0 || bgr > 0xFFFFFF)
+        return;   // no single colour
     m_backColor = bgr;
     update();
 }
@@ -1068,8 +1070,20 @@ void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, 
         update();                                                           \
     } while (0)
 
-void TXTextControl::setForeColor(int bgr) { TX_SET_CHAR(mod.setForeground(toQColor(bgr))); }
-void TXTextControl::setTextBkColor(int bgr) { TX_SET_CHAR(mod.setBackground(toQColor(bgr))); }
+// -1 and 0x40000000 stand for "no single colour": writing them back changes nothing.
+static bool singleColour(int bgr) { return bgr >= 0 && bgr <= 0xFFFFFF; }
+
+void TXTextControl::setForeColor(int bgr)
+{
+    if (singleColour(bgr))
+        TX_SET_CHAR(mod.setForeground(toQColor(bgr)));
+}
+
+void TXTextControl::setTextBkColor(int bgr)
+{
+    if (singleColour(bgr))
+        TX_SET_CHAR(mod.setBackground(toQColor(bgr)));
+}
 void TXTextControl::setFontName(const QString& name) { TX_SET_CHAR(mod.setFontFamilies(QStringList{name})); }
 void TXTextControl::setFontSize(int points)
 {

@@ -320,3 +320,36 @@ TEST(TXFieldColours, CaretColoursComeBackAfterAHighlightedLabel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TwoFields, OverwriteAndReadOnlyModes)
+{
+    tx->setInsertionMode(false);
+    tx->setSelStart(0);
+    key(Qt::Key_M, QStringLiteral("m"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("mom : [Nom] et [Ville]"));
+    tx->setSelStart(6);                                   // on the field's first character
+    key(Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("mom : [Nom] et [Ville]"));
+    tx->setInsertionMode(true);
+
+    tx->setEditMode(1);                                   // read and select
+    tx->setSelStart(0);
+    key(Qt::Key_Right, QString(), Qt::ShiftModifier);
+    key(Qt::Key_Right, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(tx->SelText(), QStringLiteral("mo"));
+    key(Qt::Key_Delete);
+    key(Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("mom : [Nom] et [Ville]"));
+
+    tx->setEditMode(2);                                   // read-only: the caret does not move either
+    tx->setSelStart(0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(tx->SelStart(), 0);
+    tx->setEditMode(0);
+    key(Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+    EXPECT_EQ(tx->SelLength(), tx->TextLength());
+}
+
+} // namespace

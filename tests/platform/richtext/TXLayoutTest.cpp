@@ -369,6 +369,9 @@ TEST(TXFormats, MixedSelectionsReadAsNoSingleValue)
     tx.setSelLength(-1);
     EXPECT_EQ(tx.SelLength(), 4);
     EXPECT_EQ(tx.ForeColor(), -1);
+    tx.setForeColor(-1);                      // written back as read: nothing changes
+    tx.setForeColor(0x40000000);
+    EXPECT_EQ(tx.ForeColor(), -1);
     EXPECT_EQ(tx.FontSize(), 0);
     EXPECT_FALSE(tx.FontBold());
     EXPECT_EQ(tx.TextBkColor(), 0xFFFFFF);    // no background of its own: the control's
