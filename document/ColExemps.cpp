@@ -54,6 +54,8 @@ ClaExemp* ColExemps::Add(const QString& p_Key)
 
 ClaExemp* ColExemps::Clone(ClaExemp* p_ExempSource)
 {
+    if (!p_ExempSource)
+        return nullptr;
     try {
         ClaExemp* c = Add(p_ExempSource->Key());
         if (!c)

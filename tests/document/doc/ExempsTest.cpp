@@ -293,6 +293,26 @@ TEST(ExempOrderTest, DistinctCopiesInOrder)
     EXPECT_EQ(keys(*f.doc.DiffExemps()), (QStringList{"Exemp 2", "Exemp 1"}));
 }
 
+TEST(ExempOrderTest, ListingTheCopiesLeavesTheDocumentUnmodified)
+{
+    // The sheet dialog lists the copies on every opening: neither the working
+    // list nor the distinct copies belong to the document.
+    DocFixture f(2);
+    ClaExemp* e = addCopy(f.page(1), "Exemp 1", 1);
+    addCond(e, "Cond 1");
+    addCopy(f.page(2), "Exemp 2", 0);
+    f.doc.NeedUpdate(false);
+    f.doc.SetColDiffExemps();
+    EXPECT_FALSE(f.doc.Modified());
+    EXPECT_EQ(keys(*f.doc.DiffExemps()), QStringList{"Exemp 1"});
+    EXPECT_EQ(f.doc.DiffExemps()->Item(1)->Conds().Count(), 1);
+    EXPECT_EQ(f.doc.DiffExemps()->Item(1)->Conds().DocParent(), nullptr);
+
+    // A missing source gives no copy, like any other failure of a clone.
+    EXPECT_EQ(f.page(1)->Exemps().Clone(nullptr), nullptr);
+    EXPECT_FALSE(f.doc.Modified());
+}
+
 // ---------------------------------------------------------------- evaluation
 
 TEST(ExempEvaluateTest, CountFromTheHost)
