@@ -398,14 +398,14 @@ Value Evaluator::leaf(std::string_view t)
     size_t n = 0;
     bool seenDot = false;
     int sig = 0, scale = 0;
-    u128 mant = 0;
+    uint64_t mant = 0; // at most 15 digits
     bool exact = true;
     while (n < t.size()) {
         char c = t[n];
         if (c >= '0' && c <= '9') {
             if (mant != 0 || c != '0') {
                 if (sig < 15) {
-                    mant = mant * 10 + u128(c - '0');
+                    mant = mant * 10 + uint64_t(c - '0');
                     ++sig;
                 } else {
                     exact = false;
@@ -531,6 +531,18 @@ Value Evaluator::guarded(char op, const Value& a, const Value& b)
     return makeDec(0, 0);
 }
 
+// Characters that are tokens of their own ("mod" aside).
+struct OperatorChars {
+    bool v[256] = {};
+    constexpr OperatorChars()
+    {
+        for (char c : {'(', ')', '+', '-', '*', '/', '\\', 'N', 'P', '^'})
+            v[uint8_t(c)] = true;
+    }
+    constexpr bool operator[](uint8_t c) const { return v[c]; }
+};
+constexpr OperatorChars kOperatorChar;
+
 // Operator levels: the principal operator of a node is the rightmost one of
 // the lowest level outside parentheses.
 inline int levelOf(char op)
@@ -554,50 +566,40 @@ Value Evaluator::run(std::string_view text)
     // At most one token per character; written in place.
     if (m_tokens.size() < size_t(n))
         m_tokens.resize(size_t(n));
+    if (m_match.size() < size_t(n))
+        m_match.resize(size_t(n));
     Token* out = m_tokens.data();
+    int* mt = m_match.data();
     int count = 0;
+    int open = -1; // innermost unclosed "(", chained through mt
+    const char* p = text.data();
+    auto isMod = [&](int at) { return p[at] == 'm' && at + 2 < n && p[at + 1] == 'o' && p[at + 2] == 'd'; };
     int i = 0;
     while (i < n) {
-        const char c = text[size_t(i)];
-        if (c == 'm' && i + 2 < n && text[size_t(i) + 1] == 'o' && text[size_t(i) + 2] == 'd') {
+        const char c = p[i];
+        mt[count] = -1;
+        if (kOperatorChar[uint8_t(c)]) {
+            if (c == '(') {
+                mt[count] = open; // provisional link to the enclosing one
+                open = count;
+            } else if (c == ')' && open >= 0) {
+                const int outer = mt[open];
+                mt[open] = count;
+                open = outer;
+            }
+            out[count++] = {c, i, i + 1};
+            ++i;
+            continue;
+        }
+        if (isMod(i)) {
             out[count++] = {'m', i, i + 3};
             i += 3;
             continue;
         }
-        switch (c) {
-        case '(': case ')': case '+': case '-': case '*': case '/': case '\\': case 'N': case 'P': case '^':
-            out[count++] = {c, i, i + 1};
-            ++i;
-            continue;
-        default:
-            break;
-        }
         const int start = i;
-        while (i < n) {
-            const char d = text[size_t(i)];
-            if (d == '(' || d == ')' || d == '+' || d == '-' || d == '*' || d == '/' || d == '\\' || d == 'N'
-                || d == 'P' || d == '^')
-                break;
-            if (d == 'm' && i + 2 < n && text[size_t(i) + 1] == 'o' && text[size_t(i) + 2] == 'd')
-                break;
+        while (i < n && !kOperatorChar[uint8_t(p[i])] && !isMod(i))
             ++i;
-        }
         out[count++] = {0, start, i};
-    }
-    if (m_match.size() < size_t(count))
-        m_match.resize(size_t(count));
-    int* mt = m_match.data();
-    int open = -1; // innermost unclosed "(", chained through mt
-    for (int k = 0; k < count; ++k) {
-        mt[k] = -1;
-        if (out[k].op == '(') {
-            mt[k] = open; // provisional link to the enclosing one
-            open = k;
-        } else if (out[k].op == ')' && open >= 0) {
-            const int outer = mt[open];
-            mt[open] = k;
-            open = outer;
-        }
     }
     while (open >= 0) { // never closed
         const int outer = mt[open];
@@ -614,6 +616,8 @@ Value Evaluator::node(int b, int e, bool withN, int depth)
         return Value{};
     }
     const Token* tk = m_tokens.data();
+    if (e - b == 1 && tk[b].op == 0 && !withN) // a lone number
+        return leaf(m_text.substr(size_t(tk[b].start), size_t(tk[b].end - tk[b].start)));
     const int* mt = m_match.data();
     // Enclosing parentheses go, as often as possible.
     while (!withN && e - b >= 2 && tk[b].op == '(' && tk[e - 1].op == ')') {
