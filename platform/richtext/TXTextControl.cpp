@@ -228,6 +228,7 @@ TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
     : QGraphicsObject(sheet), m_index(index), m_doc(new TXDocument(this)), d(std::make_unique<Impl>())
 {
     setFlag(ItemIsFocusable, true);
+    setFlag(ItemAcceptsInputMethod, true);
     setFlag(ItemUsesExtendedStyleOption, false);
     setAcceptHoverEvents(true);
     m_doc->setUndoRedoEnabled(true);
@@ -2674,11 +2675,15 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             emit RequestFocus(m_index, 0);
             setFocus(Qt::MouseFocusReason);
         }
+        e->accept();
         const QPointF lp = e->pos();
         const double k = Unit * m_zoom / 100.0;
-        emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
-                       int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
-        e->accept();
+        // the caret (or the picture) goes where the user clicked before the
+        // mouse-down event, so that its handler sees the field clicked on
+        auto mouseDown = [&] {
+            emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
+                           int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+        };
         const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
         const double grip = Grip * 100.0 / std::max(1, m_zoom);
         const int edges = edgesAt(frame, lp, grip);
@@ -2689,11 +2694,15 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             d->dragStart = mapToParent(lp);
             d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
             d->geometryChanged = false;
-            if (d->drag != Impl::None)
+            if (d->drag != Impl::None) {
+                mouseDown();
                 return;
+            }
         }
-        if (m_editMode == 2)
+        if (m_editMode == 2) {
+            mouseDown();
             return;
+        }
         // a picture placed on the frame
         for (auto it = d->placed.crbegin(); it != d->placed.crend(); ++it) {
             QImage img = d->picture(it->file);
@@ -2703,22 +2712,23 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             if (r.contains(lp)) {
                 m_objectCurrent = it->id;
                 update();
+                mouseDown();
                 return;
             }
         }
         const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
-        if (pos < 0)
-            return;
-        if (e->button() == Qt::RightButton && m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
-            && pos <= m_cursor.selectionEnd())
-            return;
-        m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
-                                                                        : QTextCursor::MoveAnchor);
-        const QTextCharFormat f = imageFormatAt(m_doc, pos);
-        m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
-        if (e->button() == Qt::LeftButton)
-            d->drag = Impl::Select;
-        Impl::caretMoved(*this);
+        const bool inSelection = m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
+                                 && pos <= m_cursor.selectionEnd();
+        if (pos >= 0 && !(e->button() == Qt::RightButton && inSelection)) {
+            m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                            : QTextCursor::MoveAnchor);
+            const QTextCharFormat f = imageFormatAt(m_doc, pos);
+            m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
+            if (e->button() == Qt::LeftButton)
+                d->drag = Impl::Select;
+            Impl::caretMoved(*this);
+        }
+        mouseDown();
     } catch (const std::exception& ex) {
         Impl::userError(*this, ex);
     }

@@ -8,7 +8,11 @@
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QAbstractTextDocumentLayout>
+#include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -350,6 +354,35 @@ TEST_F(TwoFields, OverwriteAndReadOnlyModes)
     tx->setEditMode(0);
     key(Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
     EXPECT_EQ(tx->SelLength(), tx->TextLength());
+}
+
+} // namespace
+
+namespace {
+
+// A right click on a field: the handler of the mouse-down event finds that
+// field current, as the pop-up menu of fields needs.
+TEST_F(TwoFields, RightClickMakesTheClickedFieldCurrentBeforeMouseDown)
+{
+    tx->setGeometryTwips(0, 0, 6000, 1500);
+    int seen = -1;
+    QObject::connect(tx, &TXTextControl::MouseDown, [&](int, int button, int, int, int) {
+        EXPECT_EQ(button, 2);
+        seen = tx->FieldCurrent();
+    });
+    tx->setSelStart(0);
+    tx->setFieldCurrent(0);
+    // the middle of "[Ville]"
+    QTextCursor c(tx->document());
+    c.setPosition(18);
+    const QRectF line = tx->document()->documentLayout()->blockBoundingRect(c.block());
+    const QTextLine l = c.block().layout()->lineForTextPosition(18);
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButton(Qt::RightButton);
+    press.setButtons(Qt::RightButton);
+    press.setPos(QPointF(line.left() + l.cursorToX(18) + 1, line.top() + l.y() + l.height() / 2));
+    scene.sendEvent(tx, &press);
+    EXPECT_EQ(seen, 2);
 }
 
 } // namespace
