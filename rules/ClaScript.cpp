@@ -752,13 +752,11 @@ void normaliseText(const QString& text, std::string& out)
         char c;
         if (u < 0x80) {
             c = char(u);
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            if (c == ' ') // blanks only: a tab stays and spoils its number
                 continue;
             if (c >= 'A' && c <= 'Z')
                 c = char(c - 'A' + 'a');
         } else {
-            if (qc.isSpace())
-                continue;
             c = '\x01'; // never a digit, an operator or a parenthesis
         }
         const char orig = c;

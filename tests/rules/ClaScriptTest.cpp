@@ -48,6 +48,7 @@ const EvalCase kCases[] = {
     {"0^0", "1", 1},
     {".", "0", 1},
     {"1 2", "12", 1},
+    {"1\t+2", "3", -1},       // only blanks are removed
     // division by zero keeps the rest of the evaluation
     {"7 mod 0", "0", 0},
     {"5/0", "0", 0},
