@@ -1,0 +1,92 @@
+// The main window's start by station role, its toolbar with no document
+// window, and its small windows (About box, welcome screen, rejects notebook).
+
+#include "WindowSupport.h"
+
+#include "shell/ModApplication.h"
+#include "shell/frmAccueil.h"
+#include "shell/frmApropos.h"
+#include "shell/frmCarnet.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+using namespace wintest;
+
+namespace {
+
+class FenetrePrincipale : public WindowTest {};
+
+} // namespace
+
+TEST_F(FenetrePrincipale, TheStartDependsOnTheStationRole)
+{
+    struct Case { int16_t poste; bool nouveau; bool minimise; int fenetres; QString dossier; };
+    const Case cases[] = {
+        {100, true, false, 1, g_Racine_Documents},
+        {20, false, true, 0, g_Racine_Editions},
+        {7, false, true, 0, g_Racine_Editions},
+    };
+    for (const Case& c : cases) {
+        main.reset();
+        g_DefPoste = c.poste;
+        main = std::make_unique<frmMain>();
+        main->fa_Main_Demarrer();
+        EXPECT_EQ(main->windowTitle(), QStringLiteral("Brivalin"));
+        EXPECT_EQ(main->mnu_Nouveau->isEnabled(), c.nouveau) << c.poste;
+        EXPECT_EQ(main->btn_Nouveau->isVisible(), c.nouveau) << c.poste;
+        EXPECT_EQ(main->isMinimized(), c.minimise) << c.poste;
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), c.fenetres) << c.poste;
+        EXPECT_EQ(main->v_Dossier_ouverture, c.dossier);
+        if (c.fenetres)
+            EXPECT_TRUE(main->docActif()->caption().startsWith(QStringLiteral("Construction Modèle de document ")));
+    }
+}
+
+TEST_F(FenetrePrincipale, ToolbarButtonsWithoutADocumentWindowDoNothing)
+{
+    testsupport::MsgBoxRecorder boxes;
+    for (const char* key : {"Enregistrer", "Apercu", "Imprimer", "Couper", "Copier", "Coller", "Zoom"})
+        main->Barre1_ButtonClick(QString::fromLatin1(key));
+    for (int p = 1; p <= 7; ++p)
+        main->Barre1_ZoomMenu(p);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    // "Nouveau" opens a model.
+    main->Barre1_ButtonClick(QStringLiteral("Nouveau"));
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    // The toolbar keys, left to right.
+    QStringList keys;
+    for (QAction* a : main->Barre1->actions())
+        if (!a->objectName().isEmpty())
+            keys << a->objectName();
+    EXPECT_EQ(keys, QStringList({"Nouveau", "Ouvrir", "Enregistrer", "sep", "Apercu", "Imprimer", "Couper", "Copier", "Coller"}));
+}
+
+TEST_F(FenetrePrincipale, SmallWindows)
+{
+    frmApropos apropos(main.get());
+    EXPECT_EQ(apropos.windowTitle(), QStringLiteral("A propos de Brivalin"));
+    EXPECT_EQ(apropos.lbl_Version->text(), QStringLiteral("Version 1.8.8"));
+    EXPECT_EQ(apropos.lbl_ServicePack->text(), QString());
+
+    frmAccueil accueil(main.get());
+    EXPECT_EQ(accueil.windowTitle(), QStringLiteral("Brivalin"));
+    EXPECT_EQ(accueil.lbl_Version->text(), QStringLiteral("Version 1.8.8"));
+    EXPECT_EQ(accueil.lbl_Texte->text(),
+              QStringLiteral("Les écrans suivants vous permettront de configurer Brivalin...\r\n"
+                             "Vous pourrez par la suite changer ce paramètrage par le menu Outils>Options"));
+
+    g_Retour_Cle = QStringLiteral("x");
+    frmCarnet* c = frmCarnet::afficher(QStringLiteral("Facture"), QStringLiteral("Titre"), QStringLiteral("ligne 1\r\nligne 2"), true);
+    ASSERT_NE(c, nullptr) << "without a display a modal notebook does not wait";
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("Facture"));
+    EXPECT_EQ(c->lbl_Titre->text(), QStringLiteral("Titre"));
+    EXPECT_TRUE(c->Carnet->isReadOnly());
+    EXPECT_EQ(c->btn_Quitter->text(), QStringLiteral("Fermer"));
+    c->btn_Quitter->click();
+    EXPECT_EQ(g_Retour_Cle, QString());
+    EXPECT_FALSE(c->isVisible());
+}
