@@ -651,6 +651,20 @@ int fieldAtCaret(QTextDocument* doc, int pos)
     return 0;
 }
 
+// Text the program writes never lands inside a field: a caret standing
+// within one moves to the field's end.
+void leaveField(QTextDocument* doc, QTextCursor& cur)
+{
+    if (cur.hasSelection())
+        return;
+    const int pos = cur.position();
+    for (const FieldRange& r : scanFields(doc))
+        if (r.start < pos && pos < r.end) {
+            cur.setPosition(r.end);
+            return;
+        }
+}
+
 void clearPropInRange(QTextDocument* doc, int s, int e, int prop)
 {
     QList<std::tuple<int, int, QTextCharFormat>> pieces;
@@ -722,6 +736,7 @@ int TXTextControl::FieldInsert(const QString& text)
 {
     if (text.isEmpty())
         raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
+    leaveField(m_doc, m_cursor);
     const int n = d->nextField++;
     QTextCharFormat f = plainFormat(m_cursor.charFormat());
     f.setProperty(PropField, n);
@@ -910,6 +925,7 @@ void TXTextControl::setSelText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    leaveField(m_doc, m_cursor);
     const QTextCharFormat f = plainFormat(m_cursor.charFormat());
     m_cursor.beginEditBlock();
     m_cursor.removeSelectedText();

@@ -108,6 +108,21 @@ TEST_F(TwoFields, ProgramRewritesKeepNumberFormatAndNeighbours)
     EXPECT_EQ(tx->FieldText(), QStringLiteral("[Ville]"));
 }
 
+TEST_F(TwoFields, ProgramTextNeverLandsInsideAField)
+{
+    tx->setSelStart(8);                       // inside "[Nom]"
+    const int n = tx->FieldInsert(QStringLiteral("[X]"));
+    tx->setSelStart(20);                      // inside "[Ville]", now further on
+    tx->setSelText(QStringLiteral(" : "));
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom][X] et [Ville] : "));
+    tx->setFieldCurrent(1);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Nom]"));
+    tx->setFieldCurrent(n);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[X]"));
+    tx->setFieldCurrent(2);
+    EXPECT_EQ(tx->FieldText(), QStringLiteral("[Ville]"));
+}
+
 TEST_F(TwoFields, CaretReportsTheFieldUnderIt)
 {
     struct Case { int pos; int field; };
