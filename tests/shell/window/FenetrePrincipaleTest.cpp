@@ -8,7 +8,12 @@
 #include "shell/frmApropos.h"
 #include "shell/frmCarnet.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QProcess>
+#include <QSettings>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -89,4 +94,38 @@ TEST_F(FenetrePrincipale, SmallWindows)
     c->btn_Quitter->click();
     EXPECT_EQ(g_Retour_Cle, QString());
     EXPECT_FALSE(c->isVisible());
+}
+
+TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../brivalin";
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "program not built";
+    QTemporaryDir home;
+    const QString modele = home.filePath("Facture.dbn");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", modele));
+    const QString png = home.filePath("capture.png");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    env.insert("BRIVALIN_OUVRIR", modele);
+    env.insert("BRIVALIN_CAPTURE", png);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 100);
+    EXPECT_GT(image.height(), 100);
+    // The file went through the menus' way of opening: it heads the recent files.
+    QSettings s(home.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+    EXPECT_EQ(s.value("DocRecents/rep 1").toString(), modele);
+    EXPECT_EQ(s.value("DocRecents/doc 1").toString(), QStringLiteral("Facture"));
 }
