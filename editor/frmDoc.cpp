@@ -484,6 +484,13 @@ void frmDoc::setTemplate()
     t->setSizeMode(3);
     t->setProgramEditing(false);
     t->setVisible(false);
+    try {
+        for (int k = 14; k >= 1; --k) {
+            t->setTabCurrent(k);
+            t->setTabPos(0);
+        }
+    } catch (const std::exception&) {
+    }
     TXTextControl* tag = TX_Idcadre[0];
     tag->setEditMode(2);
     tag->setSizeMode(0);
