@@ -2532,6 +2532,10 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
                 QTextLayout* lay = b.layout();
                 if (!lay || lay->lineCount() == 0)
                     continue;
+                // the empty paragraph that only opens a table has no mark of its own
+                if (b.length() == 1 && b.next().isValid() && !QTextCursor(b).currentTable()
+                    && QTextCursor(b.next()).currentTable())
+                    continue;
                 const QTextLine last = lay->lineAt(lay->lineCount() - 1);
                 const QRectF br = layout->blockBoundingRect(b);
                 p->setFont(b.charFormat().font());
