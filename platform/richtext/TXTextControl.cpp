@@ -1015,7 +1015,7 @@ QString TXTextControl::FontName() const
         const QStringList fams = f.fontFamilies().toStringList();
         if (!fams.isEmpty())
             return fams.first();
-        return f.hasProperty(QTextFormat::FontFamily) ? f.fontFamily() : def;
+        return f.hasProperty(QTextFormat::FontFamily) ? f.stringProperty(QTextFormat::FontFamily) : def;
     }, &v);
     return one ? v : QString();
 }
