@@ -1,5 +1,5 @@
 #pragma once
-// Reads the text of an RTF file: paragraphs, tabs, special characters,
+// Reads the text of an RTF file: paragraphs, tabs, typographic characters,
 // \'hh bytes (Windows-1252) and \uN characters; groups of destinations
 // (font and colour tables, pictures, stylesheets, info) are skipped.
 
