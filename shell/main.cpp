@@ -10,16 +10,56 @@
 #include "shell/ModJournal.h"
 #include "shell/frmMain.h"
 #include "shell/global.h"
+#include "shell/ModComOutils1.h"
+#include "rules/ClaScript.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so a print station run without a
+// display stops cleanly when its service is stopped.
+void quitOnTerminate()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
+        fa_App_Tracer(QStringLiteral("Arrêt demandé"));
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+} // namespace
 
 // The program starts, reads its settings into the globals and writes its
 // start lines into the log file "Brivalin.log" of the log folder. With a
 // display it then shows the main window (a design station opens a new model)
-// and runs until the main window closes; without one it ends there.
+// and runs until the main window closes; without one it runs the same way on
+// the offscreen platform (a print station waits for its host) until it is
+// ended (SIGTERM or SIGINT).
 //
 // Two environment variables of our own serve screenshots and checks:
 // BRIVALIN_OUVRIR=<file> opens that file once the main window is up, and
@@ -44,6 +84,13 @@ int main(int argc, char** argv)
 
     fc_Charger_configuration();
     g_Version_Windows = systeminfo::versionName();
+    g_UserName = systeminfo::userName();
+    g_SessionName = systeminfo::sessionName();
+    g_ProcessId = systeminfo::processId();
+    fc_RechercherLecteurs(g_Lecteurs_locaux);
+    // The one shared evaluator, kept until the end of the program.
+    auto script = std::make_unique<ClaScript>();
+    g_Script = script.get();
 
     // The file log is on for the start, whatever the setting says.
     const int16_t journal = g_Journal;
@@ -87,8 +134,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
 
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
-    if (!msgbox::interactive() && capture.isEmpty())
-        return 0;
+    quitOnTerminate();
 
     fa_App_Charger_DocRecents();
     frmMain main;
@@ -103,5 +149,7 @@ int main(int argc, char** argv)
             QCoreApplication::exit(ok ? 0 : 1);
         });
     }
-    return app.exec();
+    const int code = app.exec();
+    g_Script = nullptr;
+    return code;
 }

@@ -14,10 +14,15 @@ namespace {
 // Runs the program without a display, with its own home and settings.
 struct Lancement {
     int code = -1;
-    QString home;
+    bool stillRunning = false;
 };
 
-Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux)
+QString lire(const QString& path);
+
+// Starts the program, waits until its start log is closed, checks that it is
+// still running (a station without a display waits for its host), then ends
+// it as a service manager would.
+Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const QString& logPath)
 {
     const QString program = QCoreApplication::applicationDirPath() + "/../brivalin";
     Lancement l;
@@ -38,8 +43,18 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForStarted(10000))
         return l;
+    for (int i = 0; i < 600 && !lire(logPath).endsWith("***** Fin du journal *****\r\n"); ++i)
+        if (p.waitForFinished(100))
+            break;
+    l.stillRunning = p.state() == QProcess::Running;
+    p.terminate();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return l;
+    }
     l.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return l;
 }
@@ -64,7 +79,8 @@ TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
     };
     const QTemporaryDir* homes[] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
-        const Lancement l = lancer(*homes[i], cases[i].folder);
+        const Lancement l = lancer(*homes[i], cases[i].folder, cases[i].expectedLog);
+        EXPECT_TRUE(l.stillRunning) << cases[i].name;
         EXPECT_EQ(l.code, 0) << cases[i].name;
         const QString log = lire(cases[i].expectedLog);
         EXPECT_TRUE(log.startsWith("KORVAN SOFTWARE, le ")) << cases[i].name;
