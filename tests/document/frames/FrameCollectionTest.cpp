@@ -104,9 +104,9 @@ TEST_F(FrameCollection, InitEditionRepeatsTheMatrixInItsRowCopies)
 
 TEST_F(FrameCollection, FillReachesTheRowsOfTheCurrentSeries)
 {
-    struct Spec { int16_t page; int16_t rowNum; };
-    const Spec frames[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 3}};
-    for (const Spec& s : frames) {
+    struct FrameDef { int16_t page; int16_t rowNum; };
+    const FrameDef frames[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {3, 3}};
+    for (const FrameDef& s : frames) {
         ClaCadre* c = add(s.page, s.rowNum ? QStringLiteral("L") : QString(), s.rowNum);
         c->Champs.Add(int16_t(1), QStringLiteral("Qte"));
     }
