@@ -92,24 +92,7 @@ void ClaCadre::CloneConds(ClaCadre* p_CadreSource)
 {
     if (!p_CadreSource || p_CadreSource == this)
         return;
-    ColConds& source = p_CadreSource->Conds;
-    const int n = source.Count();
-    if (Conds.Count() > 0) {
-        for (int i = 1; i <= n; ++i) {
-            ClaCond* src = source.Item(i);
-            if (ClaCond* c = Conds.Clone(src, src->Key())) {
-                c->setNextKey(0, QString());
-                c->setNextKey(1, QString());
-            }
-        }
-    } else {
-        for (int i = 1; i <= n; ++i) {
-            ClaCond* src = source.Item(i);
-            Conds.Clone(src, src->Key());
-        }
-        Conds.TakeFirstKey(source.FirstKey());
-    }
-    Conds.setActFormat(source.ActFormat());
+    Conds.CloneAll(p_CadreSource->Conds);
 }
 
 void ClaCadre::CarbonCopy(ClaCadre* p_CadreSource)

@@ -320,25 +320,7 @@ void ClaChamp::CloneConds(ClaChamp* p_champSource)
 {
     if (!p_champSource || p_champSource == this)
         return;
-    ColConds& source = p_champSource->Conds;
-    const int n = source.Count();
-    if (Conds.Count() > 0) {
-        // Added beside this field's own chain, unchained.
-        for (int i = 1; i <= n; ++i) {
-            ClaCond* src = source.Item(i);
-            if (ClaCond* c = Conds.Clone(src, src->Key())) {
-                c->setNextKey(0, QString());
-                c->setNextKey(1, QString());
-            }
-        }
-    } else {
-        for (int i = 1; i <= n; ++i) {
-            ClaCond* src = source.Item(i);
-            Conds.Clone(src, src->Key());
-        }
-        Conds.TakeFirstKey(source.FirstKey());
-    }
-    Conds.setActFormat(source.ActFormat());
+    Conds.CloneAll(p_champSource->Conds);
 }
 
 // ---------------------------------------------------------------------------

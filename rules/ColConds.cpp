@@ -72,6 +72,25 @@ ClaCond* ColConds::Add(const QString& p_Key)
     }
 }
 
+void ColConds::CloneAll(const ColConds& p_Source)
+{
+    if (&p_Source == this)
+        return;
+    const int n = p_Source.Count();
+    const bool unchained = Count() > 0;
+    for (int i = 1; i <= n; ++i) {
+        const ClaCond* src = p_Source.Item(i);
+        ClaCond* c = Clone(src, src->Key());
+        if (c && unchained) {
+            c->setNextKey(0, QString());
+            c->setNextKey(1, QString());
+        }
+    }
+    if (!unchained)
+        TakeFirstKey(p_Source.FirstKey());
+    setActFormat(p_Source.ActFormat());
+}
+
 ClaCond* ColConds::Clone(const ClaCond* p_CondSource, const QString& p_Key)
 {
     if (!p_CondSource)

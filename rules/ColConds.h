@@ -33,6 +33,10 @@ public:
     // Add, then copies every stored attribute of the source and its values
     // that are not multi-line. Null after any error, without message.
     ClaCond* Clone(const ClaCond* p_CondSource, const QString& p_Key);
+    // Copies every condition of the source (a frame's or a field's) with its
+    // format switch. Into an empty collection the chain comes whole, head
+    // included; beside existing conditions the copies come unchained.
+    void CloneAll(const ColConds& p_Source);
     // Key of the first condition whose NextKey(0) or NextKey(1) is p_Key
     // (exact comparison); "" when none.
     QString Get1KeyRef(const QString& p_Key) const;
