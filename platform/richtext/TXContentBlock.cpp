@@ -9,6 +9,11 @@
 #include <QTextOption>
 #include <QTextTable>
 #include <QtEndian>
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QVariant>
+#include <algorithm>
 #include <array>
 
 namespace txblock {
@@ -16,7 +21,158 @@ namespace {
 
 enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
 constexpr int MaxDepth = 32;          // nested tables/frames accepted when reading
-constexpr quint32 MaxCount = 1u << 24; // sanity bound on any count read
+
+// Bytes still to read: every count read is checked against what they can hold.
+qint64 left(QDataStream& in)
+{
+    return in.device() ? in.device()->bytesAvailable() : 0;
+}
+
+// A count of records of at least minSize bytes each, bounded by the bytes left.
+bool readCount(QDataStream& in, quint32* n, qint64 minSize)
+{
+    in >> *n;
+    return in.status() == QDataStream::Ok && qint64(*n) * minSize <= left(in);
+}
+
+constexpr int MaxValueDepth = 8; // lists nested in a format value
+
+bool readValue(QDataStream& in, QVariant* v, int depth);
+
+// The stream's own reader for a value whose sizes were checked.
+bool loadAs(QDataStream& in, int type, QVariant* v)
+{
+    QVariant value{QMetaType(type)};
+    if (!QMetaType(type).load(in, value.data()) || in.status() != QDataStream::Ok)
+        return false;
+    *v = std::move(value);
+    return true;
+}
+
+// A brush: plain colours and gradients (whose stop count is checked first);
+// textures have no place in a text format.
+bool checkBrushAhead(QDataStream& in)
+{
+    const qint64 at = in.device()->pos();
+    qint8 style = 0;
+    QColor color;
+    in >> style >> color;
+    bool ok = in.status() == QDataStream::Ok && style != Qt::TexturePattern;
+    if (ok && (style == Qt::LinearGradientPattern || style == Qt::RadialGradientPattern
+               || style == Qt::ConicalGradientPattern)) {
+        qint32 modes[4];
+        for (qint32& m : modes)
+            in >> m;
+        quint32 stops = 0;
+        ok = readCount(in, &stops, 8 + 11);   // position, colour
+    }
+    in.device()->seek(at);
+    return ok;
+}
+
+bool readBrush(QDataStream& in, QBrush* b)
+{
+    if (!checkBrushAhead(in))
+        return false;
+    in >> *b;
+    return in.status() == QDataStream::Ok;
+}
+
+bool readPen(QDataStream& in, QVariant* v)
+{
+    const qint64 at = in.device()->pos();
+    quint16 style = 0;
+    bool cosmetic = false;
+    double width = 0, miter = 0;
+    QBrush brush;
+    quint32 dashes = 0;
+    in >> style >> cosmetic >> width;
+    bool ok = in.status() == QDataStream::Ok && readBrush(in, &brush);
+    if (ok) {
+        in >> miter;
+        ok = readCount(in, &dashes, 8);
+    }
+    in.device()->seek(at);
+    return ok && loadAs(in, QMetaType::QPen, v);
+}
+
+bool readList(QDataStream& in, QVariant* v, int depth)
+{
+    quint32 n = 0;
+    if (depth >= MaxValueDepth || !readCount(in, &n, 5))   // type and null mark
+        return false;
+    QVariantList list;
+    for (quint32 i = 0; i < n; ++i) {
+        QVariant item;
+        if (!readValue(in, &item, depth + 1))
+            return false;
+        list.append(item);
+    }
+    *v = list;
+    return true;
+}
+
+// One value of a format. Only the kinds a text format holds are read.
+bool readValue(QDataStream& in, QVariant* v, int depth)
+{
+    quint32 type = 0;
+    qint8 isNull = 0;
+    in >> type >> isNull;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    switch (type) {
+    case QMetaType::UnknownType:
+        *v = QVariant();
+        return true;
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::QChar:
+    case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QColor:
+    case QMetaType::QTextLength:
+        return loadAs(in, int(type), v);   // fixed sizes; strings are read in chunks
+    case QMetaType::QStringList: {
+        const qint64 at = in.device()->pos();
+        quint32 n = 0;
+        const bool ok = readCount(in, &n, 4);
+        in.device()->seek(at);
+        return ok && loadAs(in, int(type), v);
+    }
+    case QMetaType::QVariantList:
+        return readList(in, v, depth);
+    case QMetaType::QBrush: {
+        QBrush b;
+        if (!readBrush(in, &b))
+            return false;
+        *v = b;
+        return true;
+    }
+    case QMetaType::QPen:
+        return readPen(in, v);
+    default:
+        return false;
+    }
+}
+
+// A format: its kind and its properties.
+bool readFormat(QDataStream& in, QTextFormat* f)
+{
+    qint32 type = 0;
+    quint32 n = 0;
+    in >> type;
+    if (!readCount(in, &n, 4 + 5))   // key, value type and null mark
+        return false;
+    QTextFormat read(type);
+    for (quint32 i = 0; i < n; ++i) {
+        qint32 key = 0;
+        QVariant value;
+        in >> key;
+        if (in.status() != QDataStream::Ok || !readValue(in, &value, 0))
+            return false;
+        if (value.isValid())
+            read.setProperty(key, value);
+    }
+    *f = read;
+    return true;
+}
 
 // A format read back: of the expected kind, and never pointing at an object
 // of the document it came from (the document gives its own).
@@ -26,6 +182,12 @@ bool clean(QTextFormat& f, int type)
         return false;
     f.clearProperty(QTextFormat::ObjectIndex);
     return true;
+}
+
+// Reads a format of the expected kind.
+bool readFormat(QDataStream& in, QTextFormat* f, int type)
+{
+    return readFormat(in, f) && clean(*f, type);
 }
 
 // Tab stops are kept apart: their QVariant form has no stream operators.
@@ -42,21 +204,20 @@ void writeBlockFormat(QDataStream& out, QTextBlockFormat bf)
 bool readBlockFormat(QDataStream& in, QTextBlockFormat* bf)
 {
     QTextFormat f;
-    in >> f;
     quint32 n = 0;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > 1000)
+    if (!readFormat(in, &f, QTextFormat::BlockFormat) || !readCount(in, &n, 8 + 4 + 2))
         return false;
     QList<QTextOption::Tab> tabs;
+    tabs.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
         double pos = 0;
         qint32 type = 0;
         QChar delim;
         in >> pos >> type >> delim;
+        if (in.status() != QDataStream::Ok)
+            return false;
         tabs.append(QTextOption::Tab(pos, QTextOption::TabType(type), delim));
     }
-    if (!clean(f, QTextFormat::BlockFormat))
-        return false;
     *bf = f.toBlockFormat();
     if (!tabs.isEmpty())
         bf->setTabPositions(tabs);
@@ -137,9 +298,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 return false;
             QTextFormat cf;
             quint32 n = 0;
-            in >> cf >> n;
-            if (in.status() != QDataStream::Ok || n > MaxCount || !clean(cf, QTextFormat::CharFormat))
-                return false;
+            if (!readFormat(in, &cf, QTextFormat::CharFormat) || !readCount(in, &n, 4 + 8))
+                return false;   // fragment: text, format
             if (first) {
                 c.setBlockFormat(bf);
                 c.setBlockCharFormat(cf.toCharFormat());
@@ -150,8 +310,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             for (quint32 i = 0; i < n; ++i) {
                 QString text;
                 QTextFormat f;
-                in >> text >> f;
-                if (in.status() != QDataStream::Ok || !clean(f, QTextFormat::CharFormat))
+                in >> text;
+                if (in.status() != QDataStream::Ok || !readFormat(in, &f, QTextFormat::CharFormat))
                     return false;
                 // frame and block boundaries are the structure's own
                 text.remove(QChar::ParagraphSeparator);
@@ -165,18 +325,22 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             QTextFormat tf;
             qint32 rows = 0, cols = 0;
             quint32 n = 0;
-            in >> tf >> rows >> cols >> n;
-            if (in.status() != QDataStream::Ok || !clean(tf, QTextFormat::FrameFormat)
-                || !tf.toFrameFormat().isTableFormat() || rows <= 0 || cols <= 0 || rows > 10000
-                || cols > 1000 || n > quint32(rows) * quint32(cols))
+            if (!readFormat(in, &tf, QTextFormat::FrameFormat) || !tf.toFrameFormat().isTableFormat())
                 return false;
+            in >> rows >> cols;
+            // cell: place and spans, format, end of its items
+            if (in.status() != QDataStream::Ok || !readCount(in, &n, 16 + 8 + 1) || n == 0 || rows <= 0
+                || cols <= 0 || rows > 10000 || cols > 1000 || n > quint32(rows) * quint32(cols)
+                || qint64(rows) * cols > std::max<qint64>(left(in), 64))
+                return false;   // the grid costs a block per cell: no more cells than bytes
             struct Span { qint32 r, c, rs, cs; };
             QList<Span> spans;
+            spans.reserve(n);
             for (quint32 i = 0; i < n; ++i) {
                 Span s{};
                 in >> s.r >> s.c >> s.rs >> s.cs;
                 if (in.status() != QDataStream::Ok || s.r < 0 || s.c < 0 || s.r >= rows
-                    || s.c >= cols || s.rs < 1 || s.cs < 1)
+                    || s.c >= cols || s.rs < 1 || s.cs < 1 || s.rs > rows - s.r || s.cs > cols - s.c)
                     return false;
                 spans.append(s);
             }
@@ -188,8 +352,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                     t->mergeCells(s.r, s.c, s.rs, s.cs);
             for (const auto& s : spans) {
                 QTextFormat cf;
-                in >> cf;
-                if (in.status() != QDataStream::Ok || !clean(cf, QTextFormat::CharFormat))
+                if (!readFormat(in, &cf, QTextFormat::CharFormat))
                     return false;
                 QTextTableCell cell = t->cellAt(s.r, s.c);
                 if (!cell.isValid())
@@ -203,9 +366,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             first = true;
         } else if (tag == TagFrame) {
             QTextFormat ff;
-            in >> ff;
-            if (in.status() != QDataStream::Ok || !clean(ff, QTextFormat::FrameFormat)
-                || ff.toFrameFormat().isTableFormat())
+            if (!readFormat(in, &ff, QTextFormat::FrameFormat) || ff.toFrameFormat().isTableFormat())
                 return false;
             QTextFrame* f = c.insertFrame(ff.toFrameFormat());
             if (!f)
@@ -325,28 +486,30 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     Properties p;
     in >> p.backColor >> p.verticalOffset >> p.nextField >> p.nextObject >> p.nextTable;
     quint32 n = 0;
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > MaxCount)
+    if (!readCount(in, &n, 4 + 1 + 1 + 4))   // number, two flags, type
         return Status::Unreadable;
     for (quint32 i = 0; i < n; ++i) {
         qint32 key = 0;
         FieldInfo fi;
         in >> key >> fi.changeable >> fi.deleteable >> fi.type;
+        if (in.status() != QDataStream::Ok)
+            return Status::Unreadable;
         p.fields.insert(key, fi);
     }
-    in >> n;
-    if (in.status() != QDataStream::Ok || n > MaxCount)
+    if (!readCount(in, &n, 4 + 4 + 2 * 4 + 2 * 8 + 4 * 4))   // id, file, place, scales, distances
         return Status::Unreadable;
+    p.placed.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
         PlacedImage pi;
         in >> pi.id >> pi.file >> pi.xTwips >> pi.yTwips >> pi.scaleX >> pi.scaleY;
         for (int k = 0; k < 4; ++k)
             in >> pi.distance[k];
+        if (in.status() != QDataStream::Ok)
+            return Status::Unreadable;
         p.placed.append(pi);
     }
     QTextFormat rootFmt;
-    in >> rootFmt;
-    if (in.status() != QDataStream::Ok || !clean(rootFmt, QTextFormat::FrameFormat)
+    if (in.status() != QDataStream::Ok || !readFormat(in, &rootFmt, QTextFormat::FrameFormat)
         || rootFmt.toFrameFormat().isTableFormat())
         return Status::Unreadable;
     doc.clear();

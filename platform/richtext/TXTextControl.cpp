@@ -402,26 +402,41 @@ QByteArray TXTextControl::SaveToMemory() const
 
 bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
 {
+    return loadBlock(bytes).isEmpty();
+}
+
+QString TXTextControl::loadBlock(const QByteArray& bytes)
+{
     txblock::Properties p;
     // a control that holds nothing yet reads straight into its document
-    const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty();
+    const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty()
+                       && !m_doc->isUndoAvailable() && !m_doc->isRedoAvailable();
     if (empty) {
         const bool undo = m_doc->isUndoRedoEnabled();
+        const QTextFrameFormat rootFormat = m_doc->rootFrame()->frameFormat();
+        const QTextBlockFormat blockFormat = m_doc->begin().blockFormat();
+        const QTextCharFormat charFormat = m_doc->begin().charFormat();
         const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry);
         m_doc->setUndoRedoEnabled(false);
-        if (st != txblock::Status::Ok)
+        if (st != txblock::Status::Ok) {
+            // back to the empty content it had, formats included
             m_doc->clear();
+            m_doc->rootFrame()->setFrameFormat(rootFormat);
+            QTextCursor c(m_doc);
+            c.setBlockFormat(blockFormat);
+            c.setBlockCharFormat(charFormat);
+        }
         m_doc->setUndoRedoEnabled(undo);
         if (st != txblock::Status::Ok) {
             relayout();
-            return false;
+            return txblock::describe(st);
         }
     } else {
         auto* doc = new TXDocument(this);
         const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
         if (st != txblock::Status::Ok) {
             delete doc;
-            return false;
+            return txblock::describe(st);
         }
         QTextDocument* old = m_doc;
         m_doc = doc;
@@ -463,7 +478,7 @@ bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
     d->redoKinds.clear();
     m_objectCurrent = 0;
     update();
-    return true;
+    return QString();
 }
 
 qint64 TXTextControl::Save(const QString& path, qint64 offset) const
@@ -498,15 +513,9 @@ qint64 TXTextControl::Load(const QString& path, qint64 offset)
         raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
     const QByteArray block = header + f.read(len);
     f.close();
-    if (!LoadFromMemory(block)) {
-        // tell why, from a scratch document
-        QTextDocument scratch;
-        txblock::Properties p;
-        txblock::Status st2 = txblock::decode(block, scratch, p, m_loadRetry);
-        if (st2 == txblock::Status::Ok)
-            st2 = txblock::Status::Unreadable;
-        raiseError(ErrBadBlock, txblock::describe(st2));
-    }
+    const QString refused = loadBlock(block);
+    if (!refused.isEmpty())
+        raiseError(ErrBadBlock, refused);
     return offset + block.size();
 }
 

@@ -403,6 +403,9 @@ private:
     void applyGeometry();
     void relayout();
     void raiseError(int number, const QString& description) const;
+    // Replaces the content by a block: empty on success, else why it was
+    // refused (the content is then unchanged).
+    QString loadBlock(const QByteArray& bytes);
 
     int m_index;
     QTextDocument* m_doc;

@@ -393,11 +393,9 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
 // Inputs the fuzz target found. Each one loads to its end: its text part is
 // read or refused with the error box, and a block that cannot be read is
 // reported without stopping the others.
-// Disabled until the rich-text block decoder bounds the counts it reads by
-// the bytes left in the block: this input's block announces millions of
-// placed images in a few bytes and the decoder takes seconds and a gigabyte
-// to refuse it.
-TEST(DocFileFuzzFound, DISABLED_InputsLoadToTheirEnd)
+// block-image-count.dbn: a block announcing millions of placed images in a
+// few bytes, refused at once.
+TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
 {
     const char* inputs[] = {"block-image-count.dbn"};
     for (const char* name : inputs) {
@@ -410,6 +408,8 @@ TEST(DocFileFuzzFound, DISABLED_InputsLoadToTheirEnd)
             TextStores stores;
             const int failed = docfile::loadFrameBlocks(doc, doc.FilePath, off, stores.storeOf());
             EXPECT_EQ(boxes.boxes.size(), failed);
+            for (const auto& box : boxes.boxes)
+                EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n[31001] Bloc de texte "))) << qPrintable(box.prompt);
         } else {
             EXPECT_EQ(boxes.boxes.size(), 1);
         }

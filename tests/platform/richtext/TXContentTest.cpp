@@ -6,7 +6,10 @@
 #include "platform/richtext/TXTextControl.h"
 #include "tests/common/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPen>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -311,8 +314,10 @@ TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
         for (int k = 0; k < 1 + int(next() % 4); ++k)
             bad[txblock::HeaderSize + int(next() % quint32(block.size() - txblock::HeaderSize))] = char(next());
         TXTextControl tx;
+        tx.setText(QStringLiteral("avant"));
         tx.setLoadRetry(true);
-        tx.LoadFromMemory(bad);
+        if (!tx.LoadFromMemory(bad))
+            EXPECT_EQ(tx.Text(), QStringLiteral("avant"));
         tx.setSelStart(tx.TextLength());
         tx.setSelText(QStringLiteral("ok"));
         EXPECT_TRUE(tx.Text().endsWith(QStringLiteral("ok")));
@@ -320,6 +325,129 @@ TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
         EXPECT_TRUE(again.LoadFromMemory(tx.SaveToMemory()));
     }
     qInstallMessageHandler(previous);
+}
+
+// A block whose counts claim more than its bytes hold: with the count it
+// really holds it loads; with the claimed one it is refused at once, with the
+// control's error, and the control keeps what it had.
+TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
+{
+    using Writer = std::function<void(QDataStream&, quint32 n)>;
+    auto props = [](QDataStream& out, quint32 fields, quint32 placed) {
+        out << qint32(0xFFFFFF) << qint32(0) << qint32(1) << qint32(1) << qint32(1);
+        out << fields << qint32(1) << true << false << qint32(0);
+        out << placed << qint32(1) << QStringLiteral("a.png") << qint32(0) << qint32(0) << 100.0 << 100.0;
+        for (int k = 0; k < 4; ++k)
+            out << qint32(0);
+    };
+    auto plain = [&props](QDataStream& out) {
+        props(out, 1, 1);
+        out << QTextFormat(QTextFrameFormat());
+    };
+    auto block = [](QDataStream& out, quint32 tabs, quint32 fragments) {
+        out << quint8(1) << QTextFormat(QTextBlockFormat());
+        out << tabs << 10.0 << qint32(0) << QChar();
+        out << QTextFormat(QTextCharFormat()) << fragments << QStringLiteral("x") << QTextFormat(QTextCharFormat());
+    };
+    // a root frame format holding one property whose value is written by value()
+    auto rootValue = [&props](std::function<void(QDataStream&, quint32)> value) {
+        return [=](QDataStream& out, quint32 n) {
+            props(out, 1, 1);
+            out << qint32(QTextFormat::FrameFormat) << quint32(1) << qint32(QTextFormat::UserProperty + 50);
+            value(out, n);
+            out << quint8(0);
+        };
+    };
+    // Qt's own bytes of a value holding `real` items, with the count at the
+    // offset replaced when n is not 1
+    auto patched = [](const QVariant& v, int at, quint32 real) {
+        return [=](QDataStream& out, quint32 n) {
+            QByteArray bytes;
+            QDataStream w(&bytes, QIODevice::WriteOnly);
+            w.setVersion(QDataStream::Qt_6_0);
+            w << v;
+            ASSERT_EQ(qFromBigEndian<quint32>(bytes.constData() + 5 + at), real);
+            if (n != 1)
+                qToBigEndian<quint32>(n, bytes.data() + 5 + at);
+            out.writeRawData(bytes.constData(), int(bytes.size()));
+        };
+    };
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setStops({{0.0, Qt::red}});
+    QPen pen(Qt::black);
+    pen.setDashPattern({1.0, 2.0});
+    const quint32 huge = 0x00FFFFFF;
+
+    struct Case { const char* name; Writer write; quint32 bad; };
+    const QList<Case> cases = {
+        {"fields", [&](QDataStream& out, quint32 n) { props(out, n, 1); out << QTextFormat(QTextFrameFormat()) << quint8(0); }, huge},
+        {"placed images", [&](QDataStream& out, quint32 n) { props(out, 1, n); out << QTextFormat(QTextFrameFormat()) << quint8(0); }, huge},
+        {"format properties", [&](QDataStream& out, quint32 n) {
+             props(out, 1, 1);
+             out << qint32(QTextFormat::FrameFormat) << n << qint32(QTextFormat::UserProperty + 50) << QVariant(7) << quint8(0);
+         }, 0x7FFFFFFF},
+        {"tab stops", [&](QDataStream& out, quint32 n) { plain(out); block(out, n, 1); out << quint8(0); }, huge},
+        {"fragments", [&](QDataStream& out, quint32 n) { plain(out); block(out, 1, n); out << quint8(0); }, huge},
+        {"table grid", [&](QDataStream& out, quint32 n) {
+             plain(out);
+             out << quint8(2) << QTextFormat(QTextTableFormat()) << qint32(n) << qint32(n == 1 ? 1 : 1000);
+             out << quint32(1) << qint32(0) << qint32(0) << qint32(1) << qint32(1);
+             out << QTextFormat(QTextCharFormat()) << quint8(0) << quint8(0);
+         }, 10000},
+        {"string list", rootValue([](QDataStream& out, quint32 n) {
+             out << quint32(QMetaType::QStringList) << qint8(0) << n << QStringLiteral("Arial");
+         }), 0x7FFFFFFF},
+        {"value list", rootValue([](QDataStream& out, quint32 n) {
+             out << quint32(QMetaType::QVariantList) << qint8(0) << n << QVariant(3);
+         }), 0x7FFFFFFF},
+        {"gradient stops", rootValue(patched(QBrush(gradient), 28, 1)), 0x7FFFFFFF},
+        {"pen dashes", rootValue(patched(pen, 2 + 1 + 8 + 84 + 8, 2)), 0x7FFFFFFF},
+    };
+    auto makeBlock = [](const Writer& write, quint32 n) {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        write(out, n);
+        QByteArray bytes(txblock::HeaderSize, '\0');
+        memcpy(bytes.data(), txblock::Magic, 4);
+        qToBigEndian<quint16>(txblock::Version, bytes.data() + 4);
+        qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 8);
+        return bytes + payload;   // the sum is wrong: read as on the second attempt
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextControl fresh;
+        fresh.setLoadRetry(true);
+        EXPECT_TRUE(fresh.LoadFromMemory(makeBlock(c.write, 1)));
+
+        const QByteArray bad = makeBlock(c.write, c.bad);
+        TXTextControl tx;
+        tx.setText(QStringLiteral("avant"));
+        tx.setLoadRetry(true);
+        EXPECT_FALSE(tx.LoadFromMemory(bad));
+        EXPECT_EQ(tx.Text(), QStringLiteral("avant"));
+        TXTextControl empty;
+        empty.setAlignment(2);
+        empty.setLoadRetry(true);
+        const QString path = dir.filePath(QStringLiteral("counts.bin"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bad);
+        f.close();
+        try {
+            empty.Load(path, 0);
+            ADD_FAILURE() << "no error raised";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), TXTextControl::ErrBadBlock);
+            EXPECT_EQ(e.description(), QStringLiteral("Bloc de texte illisible"));
+        }
+        EXPECT_EQ(empty.Text(), QString());
+        EXPECT_EQ(empty.Alignment(), 2);
+    }
+    // each refusal costs no more than reading the bytes there are
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(ContentKinds, MissingFileIsAnError)
