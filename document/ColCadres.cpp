@@ -78,12 +78,15 @@ ClaCadre* ColCadres::Add(int16_t p_PageIdx, const QString& p_Nom)
 
 ClaCadre* ColCadres::Append(std::unique_ptr<ClaCadre> cadre)
 {
-    if (!cadre || ExistKey(cadre->Key()))
+    if (!cadre)
+        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+    QString key = folded(cadre->Key());
+    if (m_index.contains(key))
         throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
     if (Count() >= std::numeric_limits<int16_t>::max())
         raiseOverflow();
     cadre->SetDocParent(m_doc);
-    m_index.insert(folded(cadre->Key()), int(m_items.size()));
+    m_index.insert(std::move(key), int(m_items.size()));
     m_items.push_back(std::move(cadre));
     return m_items.back().get();
 }

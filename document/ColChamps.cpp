@@ -5,6 +5,8 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void raiseMissingKey()
@@ -30,10 +32,31 @@ QString ColChamps::FieldKey(int16_t FieldIndex)
                            : QStringLiteral("TxIdx") + QString::number(FieldIndex);
 }
 
+namespace {
+// Same outcome as QString::compare(a, b, Qt::CaseInsensitive) == 0, which
+// folds case character by character; ASCII text is compared here directly.
+bool sameKey(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return a.size() == b.size();
+}
+} // namespace
+
 int ColChamps::indexOfKey(const QString& key) const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (QString::compare(m_items[i]->Key(), key, Qt::CaseInsensitive) == 0)
+        if (sameKey(m_items[i]->Key(), key))
             return int(i);
     return -1;
 }

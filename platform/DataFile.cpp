@@ -37,17 +37,34 @@ namespace {
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isSep(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
+// One-character ASCII items (types, flags, single digits) are frequent: they
+// share one string each instead of allocating their own.
+const QString& asciiChar(unsigned char c)
+{
+    static const auto table = [] {
+        std::array<QString, 128> t;
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = QString(QChar(char16_t(i)));
+        return t;
+    }();
+    return table[c];
+}
+
+// Windows-1252 bytes to text in one pass, straight from the file buffer.
 QString decodeRange(const char* p, qsizetype n)
 {
-    bool ascii = true;
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) { ascii = false; break; }
-    if (ascii)
-        return QString::fromLatin1(p, n);
+    if (n == 0) {
+        static const QString empty = QString::fromLatin1("", 0); // empty, not null
+        return empty;
+    }
+    if (n == 1 && static_cast<unsigned char>(p[0]) < 0x80)
+        return asciiChar(static_cast<unsigned char>(p[0]));
     QString out(n, Qt::Uninitialized);
-    QChar* q = out.data();
-    for (qsizetype i = 0; i < n; ++i)
-        q[i] = cp1252::toUnicode(static_cast<unsigned char>(p[i]));
+    char16_t* q = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        q[i] = b < 0x80 ? char16_t(b) : cp1252::toUnicode(b).unicode();
+    }
     return out;
 }
 
@@ -168,24 +185,7 @@ void DataFileReader::setData(QByteArray data)
     m_pos = 0;
 }
 
-void DataFileReader::skipSeparator()
-{
-    const char* p = m_data.constData();
-    const qsizetype n = m_data.size();
-    if (m_pos >= n)
-        return;
-    if (p[m_pos] == ',') {
-        ++m_pos;
-    } else if (p[m_pos] == '\r') {
-        ++m_pos;
-        if (m_pos < n && p[m_pos] == '\n')
-            ++m_pos;
-    } else if (p[m_pos] == '\n') {
-        ++m_pos;
-    }
-}
-
-QByteArray DataFileReader::nextRaw(bool* quoted)
+[[gnu::always_inline]] inline DataFileReader::Item DataFileReader::nextItem()
 {
     const char* p = m_data.constData();
     const qsizetype n = m_data.size();
@@ -196,51 +196,106 @@ QByteArray DataFileReader::nextRaw(bool* quoted)
         m_pos = i;
         datafile::raise(datafile::ErrPastEnd);
     }
+    Item item;
     if (p[i] == '"') {
         const char* start = p + i + 1;
         const char* end = static_cast<const char*>(std::memchr(start, '"', size_t(n - (i + 1))));
-        qsizetype stop = end ? (end - p) : n;
-        QByteArray raw = QByteArray::fromRawData(start, stop - (i + 1));
+        const qsizetype stop = end ? (end - p) : n;
+        item = {start, stop - (i + 1)};
         i = end ? stop + 1 : n;
         // Anything between the closing quote and the separator is dropped.
         while (i < n && !isSep(p[i]))
             ++i;
-        m_pos = i;
-        skipSeparator();
-        if (quoted)
-            *quoted = true;
-        return raw;
+    } else {
+        const qsizetype s = i;
+        while (i < n && !isSep(p[i]))
+            ++i;
+        qsizetype e = i;
+        while (e > s && isBlank(p[e - 1]))
+            --e;
+        item = {p + s, e - s};
     }
-    qsizetype s = i;
-    while (i < n && !isSep(p[i]))
-        ++i;
-    qsizetype e = i;
-    while (e > s && isBlank(p[e - 1]))
-        --e;
+    // The separator: a comma, CR LF, a lone CR or a lone LF.
+    if (i < n) {
+        if (p[i] == '\r') {
+            ++i;
+            if (i < n && p[i] == '\n')
+                ++i;
+        } else {
+            ++i;
+        }
+    }
     m_pos = i;
-    skipSeparator();
-    if (quoted)
-        *quoted = false;
-    return QByteArray::fromRawData(p + s, e - s);
+    return item;
+}
+
+QString DataFileReader::text(Item item)
+{
+    if (item.n < 2 || item.n > kRecentMax)
+        return decodeRange(item.p, item.n);
+    size_t h = size_t(item.n);
+    for (qsizetype i = 0; i < item.n; ++i)
+        h = h * 31 + static_cast<unsigned char>(item.p[i]);
+    if (!m_recent)
+        m_recent = std::make_unique<RecentText[]>(kRecentSlots);
+    RecentText& slot = m_recent[(h ^ (h >> 11)) % kRecentSlots];
+    if (slot.n == item.n && std::memcmp(slot.bytes, item.p, size_t(item.n)) == 0)
+        return slot.text;
+    slot.text = decodeRange(item.p, item.n);
+    slot.n = item.n;
+    std::memcpy(slot.bytes, item.p, size_t(item.n));
+    return slot.text;
 }
 
 QString DataFileReader::readString()
 {
-    const QByteArray raw = nextRaw();
-    return decodeRange(raw.constData(), raw.size());
+    return text(nextItem());
+}
+
+bool DataFileReader::readWord(QLatin1StringView word, QString* item)
+{
+    const Item it = nextItem();
+    if (it.n == word.size() && std::memcmp(it.p, word.data(), size_t(it.n)) == 0)
+        return true;
+    if (item)
+        *item = text(it);
+    return false;
 }
 
 void DataFileReader::skipItem()
 {
-    nextRaw();
+    nextItem();
 }
 
 double DataFileReader::readNumber(double min, double max)
 {
-    const QByteArray raw = nextRaw();
-    if (m_strictNumbers && !isWholeNumber(raw.constData(), raw.size()))
+    const Item item = nextItem();
+    if (m_strictNumbers && !isWholeNumber(item.p, item.n))
         datafile::raise(datafile::ErrTypeMismatch);
-    double v = leadingNumber(raw.constData(), raw.size());
+    if (min != max) {
+        // Plain integer (an optional minus sign and up to 10 digits): read
+        // exactly, as the general form below would.
+        const char* p = item.p;
+        const qsizetype n = item.n;
+        const qsizetype i = (n > 0 && p[0] == '-') ? 1 : 0;
+        if (n > i && n - i <= 10) {
+            long long w = 0;
+            qsizetype k = i;
+            for (; k < n; ++k) {
+                const unsigned d = unsigned(static_cast<unsigned char>(p[k])) - unsigned('0');
+                if (d > 9)
+                    break;
+                w = w * 10 + d;
+            }
+            if (k == n) {
+                const double r = i ? -double(w) : double(w);
+                if (!(r >= min && r <= max))
+                    datafile::raise(datafile::ErrOverflow);
+                return r;
+            }
+        }
+    }
+    double v = leadingNumber(item.p, item.n);
     if (min != max) {
         v = std::nearbyint(v); // half to even under the default rounding mode
         if (!(v >= min && v <= max))

@@ -50,6 +50,10 @@ public:
 
     // One item as text (quoted or bare). Raises 62 at the end of the data.
     QString readString();
+    // Reads one item and tells whether it is exactly `word` (ASCII), without
+    // building a string when it is; otherwise `item` receives its text.
+    // Raises 62 at the end of the data.
+    bool readWord(QLatin1StringView word, QString* item);
     // One item read as a number of the given width: text that is not a
     // number gives 0; a decimal part is rounded half to even; a value out of
     // range raises 6. Raises 62 at the end of the data.
@@ -71,14 +75,31 @@ public:
     const QByteArray& data() const { return m_data; }
 
 private:
-    // Raw bytes of the next item, the separator after it consumed.
-    QByteArray nextRaw(bool* quoted = nullptr);
-    void skipSeparator();
+    static constexpr qsizetype kRecentMax = 32;
+    static constexpr size_t kRecentSlots = 512;
+
+    // Bytes of one item, pointing into m_data.
+    struct Item {
+        const char* p;
+        qsizetype n;
+    };
+    // The next item, the separator after it consumed.
+    Item nextItem();
+    // Text of an item; short texts met again (keys, types, option digits,
+    // variable names) share the string built the first time.
+    QString text(Item item);
+
+    struct RecentText {
+        QString text;
+        qsizetype n = -1;
+        char bytes[kRecentMax];
+    };
     double readNumber(double min, double max);
 
     QByteArray m_data;
     qint64 m_pos = 0;
     bool m_strictNumbers = false;
+    std::unique_ptr<RecentText[]> m_recent; // kRecentSlots, made on first use
 };
 
 // Writes records to a file, buffered.

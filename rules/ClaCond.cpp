@@ -249,8 +249,8 @@ void ClaCond::readPair(int layout)
         doc->FileEnreg += 1;
         // Each record word is checked as soon as it is read, so that a
         // missing record is reported by name even at the end of the file.
-        QString word = in.readString();
-        if (word != QLatin1String("Cond"))
+        QString word;
+        if (!in.readWord(QLatin1StringView("Cond"), &word))
             throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
                                                   + QStringLiteral("' au lieu de 'Cond'"));
         m_Key = in.readString();
@@ -263,8 +263,7 @@ void ClaCond::readPair(int layout)
         m_Sets[1].NextKey = in.readString();
         m_OptionsRead = in.readString();
         doc->FileEnreg += 1;
-        word = in.readString();
-        if (word != QLatin1String("Act"))
+        if (!in.readWord(QLatin1StringView("Act"), &word))
             throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
                                                   + QStringLiteral("' au lieu de 'Act'"));
         for (JeuActions& s : m_Sets) {

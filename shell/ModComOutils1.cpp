@@ -79,6 +79,14 @@ QString fc_Coder_guillemets(const QString& text)
 
 QString fc_Decoder_guillemets(QString& text)
 {
+    // Most texts hold no doubled quote: look for one before replacing.
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i + 1 < n && !(d[i] == u'\'' && d[i + 1] == u'\''))
+        ++i;
+    if (i + 1 >= n)
+        return text;
     // QString::replace scans left to right without overlap.
     text.replace(QStringLiteral("''"), QStringLiteral("\""));
     return text;

@@ -69,6 +69,12 @@ TEST_F(FieldsTest, KeysFromFieldNumbersAndLookups)
     EXPECT_EQ(champs.Item(0), nullptr);
     EXPECT_EQ(champs.Item(4), nullptr);
     EXPECT_EQ(champs.GetItemByFieldIndex(12), nullptr);
+
+    ClaChamp* accented = champs.Add(QStringLiteral("Clé"), QStringLiteral("Z"));
+    ASSERT_NE(accented, nullptr);
+    EXPECT_EQ(champs.Item(QStringLiteral("CLÉ")), accented);   // case ignored beyond ASCII too
+    EXPECT_EQ(champs.Item(QStringLiteral("Cle")), nullptr);
+    EXPECT_EQ(champs.Item(QStringLiteral("TxIdx")), nullptr);  // a prefix is not the key
 }
 
 TEST_F(FieldsTest, DuplicateKeyShowsTheBoxAndGivesNoField)

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,50 @@ TEST(DataFileReader, StringItems)
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), 62);
     }
+}
+
+TEST(DataFileReader, RecordWords)
+{
+    DataFileReader in(QByteArray("\"Cond\",Cond  ,\"Conds\",\"\x80\",\"\""));
+    QString item = QStringLiteral("untouched");
+    EXPECT_TRUE(in.readWord(QLatin1StringView("Cond"), &item));
+    EXPECT_TRUE(in.readWord(QLatin1StringView("Cond"), &item));
+    EXPECT_EQ(item, QStringLiteral("untouched"));
+    EXPECT_FALSE(in.readWord(QLatin1StringView("Cond"), &item));
+    EXPECT_EQ(item, QStringLiteral("Conds"));
+    EXPECT_FALSE(in.readWord(QLatin1StringView("Act"), &item));
+    EXPECT_EQ(item, QStringLiteral("€"));
+    EXPECT_FALSE(in.readWord(QLatin1StringView("Act"), &item));
+    EXPECT_TRUE(item.isEmpty());
+    try {
+        in.readWord(QLatin1StringView("Act"), &item);
+        ADD_FAILURE() << "no error at the end";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 62);
+    }
+}
+
+// Short texts met again are shared by the reader; each item still reads as
+// its own text, whatever came before it.
+TEST(DataFileReader, ManyShortTextsReadBackAsWritten)
+{
+    QByteArray data;
+    QStringList expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const int k = round ? 2999 - i : i;
+            const QByteArray text = "k" + QByteArray::number(k) + (k % 3 ? "\xE9" : "");
+            data += '"' + text + "\",";
+            expected << QStringLiteral("k%1").arg(k) + (k % 3 ? QStringLiteral("é") : QString());
+        }
+    }
+    data += "\"\"";
+    DataFileReader in(data);
+    for (const QString& e : expected)
+        ASSERT_EQ(in.readString(), e);
+    const QString empty = in.readString();
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
 }
 
 TEST(DataFileReader, PositionAfterARecordIsTheNextLine)
@@ -68,6 +113,10 @@ TEST(DataFileReader, NumbersByWidth)
         {"2.25", 0, 2.25, 0},
         {"-1E+3", 0, -1000, 0},
         {"1e400", 0, 0, 6},
+        {"-2147483648", 32, -2147483648.0, 0},
+        {"9999999999", 32, 0, 6},
+        {"0012", 16, 12, 0},
+        {"1-2", 16, 1, 0},
     };
     for (const Case& c : cases) {
         DataFileReader in(QByteArray(c.item) + "\r\n");

@@ -64,6 +64,7 @@ TEST(Quotes, EscapingRoundTripsAndPairsOfApostrophesBecomeQuotes)
     EXPECT_EQ(stored, original);   // restored in place
     const struct { const char* in; const char* out; } cases[] = {
         {"l''an", "l\"an"}, {"'''", "\"'"}, {"''''", "\"\""}, {"l'an", "l'an"}, {"", ""},
+        {"l'a''n", "l'a\"n"}, {"fin'", "fin'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fc_Decoder_guillemets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
