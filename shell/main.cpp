@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "platform/AppFolders.h"
+#include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    memorytuning::keepFreedMemory();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));

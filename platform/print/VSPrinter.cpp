@@ -1,4 +1,5 @@
 #include "platform/print/VSPrinter.h"
+#include "platform/MemoryTuning.h"
 
 #include "platform/AppError.h"
 #include "platform/print/PrinterDialog.h"
@@ -17,9 +18,6 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <map>
 
 namespace {
@@ -850,18 +848,9 @@ QString VSPrinter::PdfPath() const
 
 bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& failure)
 {
-#ifdef __GLIBC__
-    // Qt's PDF output allocates and frees buffers of several megabytes for every
-    // page; with glibc's default thresholds each one is handed back to the
-    // system and mapped again, which costs more than the drawing itself on long
-    // documents. Keep such buffers in the heap (set once for the process).
-    static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(tuned);
-#endif
+    // Qt's PDF output allocates and frees buffers of several megabytes for
+    // every page: keep them in the heap rather than mapping them again.
+    memorytuning::keepFreedMemory();
     QPainter painter;
     for (int n = from; n <= to; ++n) {
         const VSPage& page = *m_Pages[size_t(n - 1)];
