@@ -2435,6 +2435,8 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
     const QRectF frame(0, 0, tx.m_widthTw / Unit, tx.m_heightTw / Unit);
     p->save();
     p->fillRect(frame, toQColor(tx.m_backColor));
+    const bool outerClipping = p->hasClipping();
+    const QPainterPath outerClip = outerClipping ? p->clipPath() : QPainterPath();
     p->setClipRect(frame, Qt::IntersectClip);
 
     QAbstractTextDocumentLayout* layout = Impl::layout(tx);
@@ -2554,6 +2556,13 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
             }
         }
         if (tx.m_borderStyle) {
+            // The text is clipped to the frame; the outline is not, so its
+            // left and top lines stay whole when the frame falls between
+            // two device pixels.
+            if (outerClipping)
+                p->setClipPath(outerClip);
+            else
+                p->setClipping(false);
             p->setPen(QPen(Qt::black, 0));
             p->drawRect(frame.adjusted(0, 0, -0.5, -0.5));
         }
