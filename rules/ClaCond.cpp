@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <cmath>
 #include <span>
 
 namespace {
@@ -209,13 +210,13 @@ void ClaCond::WriteFile()
             .str(fc_Coder_guillemets(m_Exp2))
             .num(m_Ope)
             .str(m_DataType)
-            .str(m_Sets[0].NextKey)
-            .str(m_Sets[1].NextKey)
+            .str(m_Sets.get()[0].NextKey)
+            .str(m_Sets.get()[1].NextKey)
             .str(options)
             .endRecord();
         doc->FileEnreg += 1;
         out.str(QStringLiteral("Act"));
-        for (const JeuActions& s : m_Sets) {
+        for (const JeuActions& s : m_Sets.get()) {
             out.str(fc_Coder_guillemets(s.Reserved))
                 .str(fc_Coder_guillemets(s.TextBefore))
                 .str(fc_Coder_guillemets(s.TextAfter))
@@ -239,11 +240,14 @@ void ClaCond::WriteFile()
 }
 
 // layout: 1 (versions 1 to 4), 5 (5 to 8), 9 (9 and later).
-void ClaCond::readPair(int layout)
+QString ClaCond::readPair(int layout)
 {
     ClaDoc* doc = m_DocParent;
     if (!doc)
         throw AppError(datafile::ErrBadFileNumber, datafile::describeError(datafile::ErrBadFileNumber));
+    // The sets are read into a copy, kept whether or not the read completes.
+    Jeux sets = m_Sets.get();
+    QString options;
     try {
         DataFileReader& in = datafile::input(doc->FileNumber);
         doc->FileEnreg += 1;
@@ -259,14 +263,14 @@ void ClaCond::readPair(int layout)
         m_Exp2 = in.readString();
         m_Ope = in.readInt16();
         m_DataType = in.readString();
-        m_Sets[0].NextKey = in.readString();
-        m_Sets[1].NextKey = in.readString();
-        m_OptionsRead = in.readString();
+        sets[0].NextKey = in.readString();
+        sets[1].NextKey = in.readString();
+        options = in.readString();
         doc->FileEnreg += 1;
         if (!in.readWord(QLatin1StringView("Act"), &word))
             throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
                                                   + QStringLiteral("' au lieu de 'Act'"));
-        for (JeuActions& s : m_Sets) {
+        for (JeuActions& s : sets) {
             if (layout >= 5)
                 s.Reserved = in.readString();
             s.TextBefore = in.readString();
@@ -288,7 +292,7 @@ void ClaCond::readPair(int layout)
         }
         fc_Decoder_guillemets(m_Title);
         fc_Decoder_guillemets(m_Exp2);
-        for (JeuActions& s : m_Sets) {
+        for (JeuActions& s : sets) {
             fc_Decoder_guillemets(s.TextBefore);
             fc_Decoder_guillemets(s.TextAfter);
             if (layout >= 5)
@@ -299,6 +303,8 @@ void ClaCond::readPair(int layout)
         doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;
         doc->FileDescription = apperr::describe(e);
     }
+    m_Sets.assign(std::move(sets));
+    return options;
 }
 
 void ClaCond::ReadFile_v1() { readPair(1); }
@@ -308,11 +314,63 @@ void ClaCond::ReadFile_v9() { readPair(9); }
 void ClaCond::ReadFile()
 {
     const int32_t version = m_DocParent ? m_DocParent->version() : 9;
-    if (version <= 4)
-        ReadFile_v1();
-    else if (version <= 8)
-        ReadFile_v5();
+    setOptionsText(readPair(version <= 4 ? 1 : version <= 8 ? 5 : 9));
+}
+
+// ---------------------------------------------------------------- action sets
+
+namespace {
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+} // namespace
+
+const ClaCond::Jeux& ClaCond::JeuxActions::tmpl(Kind k)
+{
+    static const std::array<Jeux, 3> templates = [] {
+        std::array<Jeux, 3> t;
+        const QString empty = QString::fromLatin1("", 0); // empty, not null
+        for (int kind = ReadShort; kind <= ReadFull; ++kind)
+            for (JeuActions& s : t[kind]) {
+                if (kind == ReadFull)
+                    s.Reserved = empty;
+                s.TextBefore = empty;
+                s.TextAfter = empty;
+                s.NextKey = empty;
+                s.FontName = empty;
+            }
+        return t;
+    }();
+    return templates[k];
+}
+
+void ClaCond::JeuxActions::assign(Jeux&& v)
+{
+    const auto same = [](const Jeux& a, const Jeux& b) {
+        for (int i = 0; i < 2; ++i) {
+            const JeuActions &x = a[i], &y = b[i];
+            if (!sameText(x.Reserved, y.Reserved) || !sameText(x.TextBefore, y.TextBefore)
+                || !sameText(x.TextAfter, y.TextAfter) || !sameText(x.NextKey, y.NextKey)
+                || !sameText(x.FontName, y.FontName) || x.Quantity != y.Quantity
+                || std::signbit(x.Quantity) != std::signbit(y.Quantity) || x.BackColor != y.BackColor
+                || x.ForeColor != y.ForeColor || x.FontSize != y.FontSize || x.PositionX != y.PositionX
+                || x.PositionY != y.PositionY || x.FontBold != y.FontBold || x.FontItalic != y.FontItalic
+                || x.FontStrikeThru != y.FontStrikeThru || x.FontUnderLine != y.FontUnderLine)
+                return false;
+        }
+        return true;
+    };
+    for (Kind k : {New, ReadShort, ReadFull})
+        if (same(v, tmpl(k))) {
+            held.reset();
+            kind = k;
+            return;
+        }
+    if (held)
+        *held = std::move(v);
     else
-        ReadFile_v9();
-    setOptionsText(m_OptionsRead);
+        held = std::make_unique<Jeux>(std::move(v));
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class ClaChamp;
 class ClaCadre;
@@ -154,23 +155,59 @@ private:
         int32_t BackColor = 0, ForeColor = 0, FontSize = 0, PositionX = 0, PositionY = 0;
         int16_t FontBold = 0, FontItalic = 0, FontStrikeThru = 0, FontUnderLine = 0;
     };
-    JeuActions& set(int idx) { return m_Sets[idx == 1 ? 1 : 0]; }
-    const JeuActions& set(int idx) const { return m_Sets[idx == 1 ? 1 : 0]; }
+    using Jeux = std::array<JeuActions, 2>;
+    // The two action sets are held on the heap only once one of them differs
+    // from what a new condition, or one just read with nothing in its sets,
+    // holds; until then they read as a shared template. Copies are deep.
+    struct JeuxActions {
+        // Template the sets read as while none is held: 0 new (texts null),
+        // 1 read without the reserved text (it stays null), 2 read in full.
+        enum Kind : uint8_t { New = 0, ReadShort = 1, ReadFull = 2 };
+        std::unique_ptr<Jeux> held;
+        Kind kind = New;
+
+        JeuxActions() = default;
+        JeuxActions(const JeuxActions& o) : held(o.held ? std::make_unique<Jeux>(*o.held) : nullptr), kind(o.kind) {}
+        JeuxActions& operator=(const JeuxActions& o)
+        {
+            if (this != &o) {
+                held = o.held ? std::make_unique<Jeux>(*o.held) : nullptr;
+                kind = o.kind;
+            }
+            return *this;
+        }
+        JeuxActions(JeuxActions&&) noexcept = default;
+        JeuxActions& operator=(JeuxActions&&) noexcept = default;
+
+        static const Jeux& tmpl(Kind k);
+        const Jeux& get() const { return held ? *held : tmpl(kind); }
+        Jeux& edit()
+        {
+            if (!held)
+                held = std::make_unique<Jeux>(tmpl(kind));
+            return *held;
+        }
+        // Keeps v, on the heap only when it differs from every template.
+        void assign(Jeux&& v);
+    };
+    JeuActions& set(int idx) { return m_Sets.edit()[idx == 1 ? 1 : 0]; }
+    const JeuActions& set(int idx) const { return m_Sets.get()[idx == 1 ? 1 : 0]; }
     // digit0 is the set-0 digit; set 1 is the next one.
     bool flag(int digit0, int idx) const { return m_Options[digit0 - 1 + (idx == 1 ? 1 : 0)] != 0; }
     void setFlag(int digit0, int idx, bool v) { m_Options[digit0 - 1 + (idx == 1 ? 1 : 0)] = v ? 1 : 0; }
-    void readPair(int layout);
+    // Reads the two records; returns the options item read (empty when the
+    // read stopped before it).
+    QString readPair(int layout);
     bool compareText(bool caseSensitive) const;
 
     QString m_Key, m_Title, m_Exp1, m_Exp2;
-    int16_t m_Ope = 0;
     QString m_DataType = QStringLiteral("A");
     QString m_Value1, m_Value2;
+    int16_t m_Ope = 0;
     int16_t m_Result = -1;
     int16_t m_Step = 0;
     std::array<int16_t, kNbOptions> m_Options{};
-    std::array<JeuActions, 2> m_Sets;
-    QString m_OptionsRead;
+    JeuxActions m_Sets;
 
     ClaChamp* m_ChampParent = nullptr;
     ClaCadre* m_CadreParent = nullptr;

@@ -512,6 +512,36 @@ TEST_F(CondRecords, WrongRecordWordsAreReported)
     EXPECT_EQ(col.Count(), 1);
 }
 
+// Conditions read with empty action sets, then edited in one set: the other
+// attributes stay as read, and a copy of the condition is independent.
+TEST_F(CondRecords, EmptySetsReadThenEdited)
+{
+    const QByteArray empty = "\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0000000000000000000000\"\r\n"
+                             "\"Act\",\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0\r\n";
+    for (int version : {4, 9}) {
+        ColConds col;
+        col.SetDocParent(&doc);
+        read(col, version == 4 ? QByteArray("\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0000000000000000000000\"\r\n"
+                                            "\"Act\",\"\",\"\",0,0,\"\",0,0,0,0,0,\"\",\"\",0,0,\"\",0,0,0,0,0\r\n")
+                                : empty,
+             version, 1);
+        ASSERT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
+        ClaCond* r = col.Item(1);
+        EXPECT_TRUE(r->TextBefore(0).isEmpty());
+        EXPECT_FALSE(r->TextBefore(0).isNull());
+        EXPECT_EQ(write(col).toStdString(), empty.toStdString());
+
+        ClaCond copy = *r;
+        copy.setTextAfter(1, QStringLiteral("après"));
+        copy.setPositionX(0, 10);
+        EXPECT_TRUE(r->TextAfter(1).isEmpty());
+        EXPECT_EQ(r->PositionX(0), 0);
+        EXPECT_FALSE(copy.TextBefore(1).isNull());
+        EXPECT_EQ(copy.TextAfter(1), QStringLiteral("après"));
+        EXPECT_EQ(copy.PositionX(0), 10);
+    }
+}
+
 TEST_F(CondRecords, EmptyCollectionWritesNothing)
 {
     ColConds col;
