@@ -16,7 +16,7 @@
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

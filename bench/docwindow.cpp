@@ -12,7 +12,7 @@
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

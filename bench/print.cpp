@@ -5,7 +5,7 @@
 // process's peak memory.
 
 #include "platform/print/VSPrinter.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

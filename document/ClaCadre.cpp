@@ -5,7 +5,7 @@
 #include "platform/AppError.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaExpr.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include <cmath>
 #include <limits>

@@ -9,7 +9,7 @@
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include <limits>
 

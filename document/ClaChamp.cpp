@@ -5,9 +5,9 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCond.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModFormat.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
+#include "services/ModFormat.h"
 
 #include <QStringList>
 #include <cmath>

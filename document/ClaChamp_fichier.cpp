@@ -9,7 +9,7 @@
 #include "document/RecordSupport.h"
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 void ClaChamp::WriteFile()
 {

@@ -8,7 +8,7 @@
 #include "document/ColPages.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 namespace {
 [[noreturn]] void overflow()

@@ -12,9 +12,9 @@
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils1.h"
-#include "shell/global.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
+#include "services/global.h"
 
 #include <QDateTime>
 #include <QDir>

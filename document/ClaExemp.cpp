@@ -3,7 +3,7 @@
 #include "platform/AppError.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include <cfenv>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "rules/ColConds.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include <vector>
 

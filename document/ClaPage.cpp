@@ -5,7 +5,7 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "platform/AppError.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 ClaPage::ClaPage()
     : m_Exemps(std::make_unique<ColExemps>())

@@ -8,8 +8,8 @@
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXTextControl.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
 
 #include <QFile>
 

@@ -10,9 +10,9 @@
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "rules/ModCatalogue.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 bool fa_Fic_Demander_Nom_Fichier(frmDoc& window)
 {

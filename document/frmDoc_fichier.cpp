@@ -17,10 +17,10 @@
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ModCatalogue.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "editor/frmDoc.h"
 
 #include "document/ClaDoc.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModJournal.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
 
 namespace {
 

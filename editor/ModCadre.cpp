@@ -6,8 +6,8 @@
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
-#include "shell/ModComOutils1.h"
-#include "shell/global.h"
+#include "services/ModComOutils1.h"
+#include "services/global.h"
 
 #include <QFileInfo>
 

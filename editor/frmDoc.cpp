@@ -9,11 +9,11 @@
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
-#include "shell/ModApplication.h"
-#include "shell/ModJournal.h"
+#include "services/ModApplication.h"
+#include "services/ModJournal.h"
 #include "shell/frmCarnet.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QCloseEvent>

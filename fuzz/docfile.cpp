@@ -9,7 +9,7 @@
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QDir>

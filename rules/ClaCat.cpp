@@ -3,8 +3,8 @@
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModJournal.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "document/ClaDoc.h"
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -6,8 +6,8 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/DataFile.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModFormat.h"
+#include "services/ModComOutils1.h"
+#include "services/ModFormat.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 namespace {
 // Free texts read back: two apostrophes stand for a double quote.

@@ -4,7 +4,7 @@
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
-#include "shell/ModJournal.h"
+#include "services/ModJournal.h"
 
 namespace {
 const QString kRoot = QStringLiteral("$");

@@ -5,9 +5,9 @@
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModJournal.h"
-#include "shell/global.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
 
 #include <QDir>
 #include <QFileInfo>

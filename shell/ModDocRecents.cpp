@@ -1,9 +1,9 @@
 #include "shell/ModDocRecents.h"
 
 #include "editor/frmDoc.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModComOutils2.h"
-#include "shell/global.h"
+#include "services/ModComOutils1.h"
+#include "services/ModComOutils2.h"
+#include "services/global.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/frmAccueil.h"
 
-#include "shell/ModApplication.h"
+#include "services/ModApplication.h"
 
 #include <QLabel>
 #include <QPushButton>

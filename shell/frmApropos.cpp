@@ -1,6 +1,6 @@
 #include "shell/frmApropos.h"
 
-#include "shell/ModApplication.h"
+#include "services/ModApplication.h"
 
 #include <QLabel>
 #include <QPushButton>

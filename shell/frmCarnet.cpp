@@ -1,7 +1,7 @@
 #include "shell/frmCarnet.h"
 
 #include "platform/MsgBox.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,5 @@
 #include "shell/frmComTrace.h"
+#include "services/ModJournal.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,6 +22,14 @@ frmComTrace* frmComTrace::instance(bool create)
     if (!s_instance && create && qobject_cast<QApplication*>(QCoreApplication::instance()))
         s_instance = new frmComTrace();
     return s_instance.data();
+}
+
+void frmComTrace::brancher()
+{
+    fa_App_Enregistrer_trace([](const QString& line) {
+        if (frmComTrace* w = frmComTrace::instance(true))
+            w->ajouter(line);
+    });
 }
 
 void frmComTrace::unload()

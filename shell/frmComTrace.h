@@ -14,6 +14,8 @@ class frmComTrace : public QWidget
 public:
     // The window, created hidden when needed (create true) or null.
     static frmComTrace* instance(bool create);
+    // Registers the window with the log, so console trace lines reach it.
+    static void brancher();
     // Unloads the window and its text (nothing when it does not exist).
     static void unload();
 

@@ -6,12 +6,12 @@
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "rules/ModCatalogue.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModComOutils2.h"
+#include "services/ModComOutils1.h"
+#include "services/ModComOutils2.h"
 #include "shell/ModDocRecents.h"
-#include "shell/ModJournal.h"
+#include "services/ModJournal.h"
 #include "shell/frmApropos.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QApplication>
 #include <QCloseEvent>

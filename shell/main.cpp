@@ -5,13 +5,14 @@
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/barcode/BarcodeFonts.h"
-#include "shell/ModApplication.h"
-#include "shell/ModComOutils2.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils2.h"
 #include "shell/ModDocRecents.h"
-#include "shell/ModJournal.h"
+#include "services/ModJournal.h"
+#include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
-#include "shell/ModComOutils1.h"
+#include "services/global.h"
+#include "services/ModComOutils1.h"
 #include "rules/ClaScript.h"
 
 #include <QApplication>
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     barcode::registerBarcodeFonts();
 
     // Boxes nobody can answer go to the log; with no log at all, to the console.
+    frmComTrace::brancher();
     msgbox::setLogSink([](const QString& line) {
         fa_App_Tracer(line);
         if (!g_Journal && !g_Trace_console)

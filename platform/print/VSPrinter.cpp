@@ -3,8 +3,8 @@
 
 #include "platform/AppError.h"
 #include "platform/print/PrinterDialog.h"
-#include "shell/ModJournal.h"
-#include "shell/global.h"
+#include "platform/MsgBox.h"
+#include "services/global.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -921,14 +921,14 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
     if (device == PdfDevice() || !outputFile.isEmpty()) {
         const QString path = outputFile.isEmpty() ? PdfPath() : outputFile;
         if (path.isEmpty()) {
-            fa_App_Tracer(QStringLiteral("Impression PDF refusée : nom de document incorrect \"%1\"").arg(m_DocName));
+            msgbox::log(QStringLiteral("Impression PDF refusée : nom de document incorrect \"%1\"").arg(m_DocName));
             RaiseError(errDisk);
             return false;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
-            fa_App_Tracer(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, file.errorString()));
+            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, file.errorString()));
             RaiseError(errDisk);
             return false;
         }
@@ -941,7 +941,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
             ok = renderTo(writer, from, to, failure);
         }
         if (!ok || !file.commit()) {
-            fa_App_Tracer(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
+            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
             file.cancelWriting();
             RaiseError(errDisk);
             return false;

@@ -8,7 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/AppFolders.h"
 #include "platform/LocalDrives.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QDir>
 #include <QFileInfo>

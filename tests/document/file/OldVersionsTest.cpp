@@ -3,7 +3,7 @@
 #include "DocFileSupport.h"
 
 #include "tests/common/TestSupport.h"
-#include "shell/global.h"
+#include "services/global.h"
 
 #include <QDir>
 #include <QFileInfo>

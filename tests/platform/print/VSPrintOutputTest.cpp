@@ -4,7 +4,7 @@
 #include "platform/print/PrinterDialog.h"
 #include "platform/print/VSPreview.h"
 #include "platform/print/VSPrinter.h"
-#include "shell/global.h"
+#include "services/global.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "WindowSupport.h"
 
-#include "shell/ModComOutils2.h"
+#include "services/ModComOutils2.h"
 #include "shell/ModDocRecents.h"
 
 using namespace wintest;

@@ -3,7 +3,7 @@
 
 #include "WindowSupport.h"
 
-#include "shell/ModApplication.h"
+#include "services/ModApplication.h"
 #include "shell/frmAccueil.h"
 #include "shell/frmApropos.h"
 #include "shell/frmCarnet.h"

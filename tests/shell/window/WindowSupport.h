@@ -13,7 +13,7 @@
 #include "platform/CommonDialog.h"
 #include "platform/richtext/TXTextControl.h"
 #include "shell/frmMain.h"
-#include "shell/global.h"
+#include "services/global.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>

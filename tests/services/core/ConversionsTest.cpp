@@ -1,6 +1,6 @@
 #include "platform/AppError.h"
-#include "shell/ModApplication.h"
-#include "shell/global.h"
+#include "services/ModApplication.h"
+#include "services/global.h"
 #include "tests/common/TestSupport.h"
 
 #include <QLocale>

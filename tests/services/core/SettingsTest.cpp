@@ -1,7 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"
-#include "shell/ModComOutils2.h"
-#include "shell/global.h"
+#include "services/ModComOutils2.h"
+#include "services/global.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>

@@ -1,9 +1,14 @@
 #pragma once
 // The program's log. Lines go to the open log file (file log on), to the
 // memory buffer g_Journal_buffer while no file is open (file log on), and to
-// the trace window frmComTrace (console trace on).
+// the registered trace window (console trace on).
 
 #include <QString>
+
+// The trace window registers the routine that shows a line there; without
+// one, console trace lines go nowhere.
+using TraceSink = void (*)(const QString& line);
+void fa_App_Enregistrer_trace(TraceSink sink);
 
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);

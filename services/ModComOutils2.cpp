@@ -1,11 +1,11 @@
-#include "shell/ModComOutils2.h"
+#include "services/ModComOutils2.h"
 
 #include "platform/AppError.h"
 #include "platform/AppFolders.h"
 #include "platform/SettingsStore.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModFormat.h"
-#include "shell/global.h"
+#include "services/ModComOutils1.h"
+#include "services/ModFormat.h"
+#include "services/global.h"
 
 #include <QDir>
 #include <cmath>

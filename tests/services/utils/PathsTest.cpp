@@ -2,7 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/LocalDrives.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The vertical resolution read from a bitmap file header.
 
 #include "platform/AppError.h"
-#include "shell/ModBMP.h"
+#include "services/ModBMP.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "shell/ModApplication.h"
+#include "services/ModApplication.h"
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
-#include "shell/ModComOutils1.h"
-#include "shell/ModFormat.h"
-#include "shell/global.h"
+#include "services/ModComOutils1.h"
+#include "services/ModFormat.h"
+#include "services/global.h"
 
 #include <QLocale>
 #include <cfenv>

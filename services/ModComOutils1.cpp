@@ -1,11 +1,11 @@
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include "platform/AppError.h"
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
-#include "shell/ModFormat.h"
+#include "services/ModFormat.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "shell/ModFormat.h"
+#include "services/ModFormat.h"
 
 #include "platform/AppError.h"
 

@@ -2,7 +2,7 @@
 // counting, wildcard and "Like" matching, drop-down lists, version names.
 
 #include "platform/AppError.h"
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 
 #include <gtest/gtest.h>
 

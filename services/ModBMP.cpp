@@ -1,4 +1,4 @@
-#include "shell/ModBMP.h"
+#include "services/ModBMP.h"
 
 #include "platform/AppError.h"
 

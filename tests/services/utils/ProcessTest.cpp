@@ -1,6 +1,6 @@
 // Running a program without a shell, waiting with events running, pausing.
 
-#include "shell/ModComOutils1.h"
+#include "services/ModComOutils1.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // patterns, week numbers and rounding.
 
 #include "platform/AppError.h"
-#include "shell/ModFormat.h"
+#include "services/ModFormat.h"
 
 #include <gtest/gtest.h>
 

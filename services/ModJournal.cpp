@@ -1,10 +1,9 @@
-#include "shell/ModJournal.h"
+#include "services/ModJournal.h"
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
-#include "shell/ModApplication.h"
-#include "shell/frmComTrace.h"
-#include "shell/global.h"
+#include "services/ModApplication.h"
+#include "services/global.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,6 +18,7 @@
 namespace {
 
 std::unique_ptr<QFile> s_fichier;   // the open log file
+TraceSink s_trace = nullptr;      // the trace window's line routine, once registered
 
 const QString kFinLigne = QStringLiteral("\r\n");
 
@@ -77,6 +77,11 @@ QString fa_App_Ligne_journal(const QString& text)
     return QStringLiteral("[") + QLocale().toString(QTime::currentTime(), format) + QStringLiteral("] ") + text;
 }
 
+void fa_App_Enregistrer_trace(TraceSink sink)
+{
+    s_trace = sink;
+}
+
 void fa_App_Tracer(const QString& text)
 {
     try {
@@ -87,10 +92,8 @@ void fa_App_Tracer(const QString& text)
             else
                 g_Journal_buffer += line + kFinLigne;
         }
-        if (g_Trace_console) {
-            if (frmComTrace* w = frmComTrace::instance(true))
-                w->ajouter(line);
-        }
+        if (g_Trace_console && s_trace)
+            s_trace(line);
     } catch (...) {
         // Logging never fails towards its caller.
     }

@@ -1,4 +1,4 @@
-#include "shell/ModComOutils2.h"
+#include "services/ModComOutils2.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/AppError.h"
-#include "shell/ModJournal.h"
+#include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
-#include "shell/global.h"
+#include "services/global.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -33,6 +33,7 @@ class Journal : public testing::Test
 protected:
     void SetUp() override
     {
+        frmComTrace::brancher();
         ASSERT_TRUE(m_dir.isValid());
         m_logs = m_dir.path() + "/journaux";
         QDir().mkpath(m_logs);

@@ -1,4 +1,4 @@
-#include "shell/global.h"
+#include "services/global.h"
 
 QString g_Racine_Documents;
 QString g_Racine_Catalogues;
