@@ -243,6 +243,14 @@ public:
     // ---- host editions (edition/frmDoc_edition.cpp) ----
     bool fa_Doc_Lire_document_previsu();
     bool fa_Doc_Lire_document_apercu();
+    // Series of a host edition and field values (edition side).
+    void fa_Doc_Charger_1ere_entete_auto(const QString& p_Header, int16_t p_nbCopy);
+    void fa_Doc_Changer_entete_auto(const QString& p_Header, int16_t p_nbCopy, bool p_razNumPage);
+    void fa_Doc_Changer_page_auto();
+    void fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum);
+    void fa_Doc_Lancer_impression_auto();
+    void fa_Doc_Valoriser_champ_edition(const QString& p_Code, int16_t p_RowNum, const QString& p_Valeur);
+    void fa_Doc_Valoriser_champ_exemplaire(const QString& p_Code, const QString& p_Valeur);
 
     // The window's caption (also the MDI child's title).
     void setCaption(const QString& caption);

@@ -89,3 +89,12 @@ extern int16_t g_CompteurNouveauxModeles; // new models of this run, only ever i
 extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames beyond the first
 extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
 extern int32_t g_Couleur_texte_champ;     // and text
+
+// --- Host link: parameters of the order being dispatched ---
+extern QStringList g_Params;         // index from 0
+extern int16_t g_NbParams;           // upper index of g_Params, -1 when the order has no list
+
+// --- Automatic stops and TCP replies ---
+extern bool g_ArretAuto;                 // armed by ENDPRINT, disarmed by every TCP message
+extern bool g_arret_suite_imp_directe;   // set by a direct print ended with automatic close on
+extern bool g_ReponseCRLF;               // TCP replies end with CR LF

@@ -11,6 +11,7 @@
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
+#include "hostlink/ModLiaisons.h"
 #include "services/global.h"
 #include "services/ModComOutils1.h"
 #include "rules/ClaScript.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     fa_App_Charger_DocRecents();
     frmMain main;
     main.fa_Main_Demarrer();
+    fa_Pil_Charger_porteurs();
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
     if (!ouvrir.isEmpty())
         main.fa_Main_Ouvrir_document(ouvrir, 0);

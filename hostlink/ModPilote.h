@@ -1,0 +1,96 @@
+#pragma once
+// ModPilote: the host command language. An order WORD(p1,p2,...) is split
+// into its word and its parameters (the parameters go to g_Params /
+// g_NbParams), then fa_Pil_Aiguillage runs the routine of the word. The
+// routines of the edition, catalogue and list commands live here with the
+// state they share. Misuse of the protocol is only logged ("ANOMALIE ...").
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "services/ModComOutils1.h"
+
+class frmDoc;
+class ClaCat;
+class ClaCadre;
+class ClaChamp;
+class ClaCond;
+
+// ---- state shared by the command routines ----
+extern QPointer<frmDoc> v_frmDoc;           // window of the edition under way
+extern std::unique_ptr<ClaCat> g_CatPilote; // catalogue under construction
+extern bool g_PremiereEntete;
+extern bool g_ModeExemplaire;
+extern int16_t g_NbExemplaires;
+extern QString g_TypeListe;                 // "variable", ".dbn" or ""
+extern CollFichiers g_ColListe;
+extern int16_t g_NumBloc;
+
+// Back to the state of a program that just started (tests, and the carriers' unload).
+void fa_Pil_Reinitialiser();
+
+// ---- splitting ----
+// Splits a parameter list (the text between "(" and the closing ")") into the
+// store, appending one piece per parameter.
+void fm_Extraire_parametres(const QString& list);
+void fm_Ajouter_parametre(const QString& list, int start, int end);
+// Splits a whole order and dispatches it: g_NbParams := -1; an order starting
+// with "(" is dropped; a missing final ")" is supplied. Both carriers call it
+// after their own preparation.
+void fa_Pil_Executer_ordre(const QString& order);
+
+// ---- dispatcher ----
+void fa_Pil_Aiguillage(const QString& word);
+
+// The program's shut-down, as closing the main window does; it happens once
+// the current order has returned to the event loop.
+void fa_Pil_Arreter_application();
+
+// A name sent by a host, made a path inside its folder: "\" is read as the
+// separator and sub-folders are allowed, but an absolute path, a ".." part
+// or a NUL is refused: the line "ANOMALIE nom refusé (" + what + ") : " +
+// name is logged and "" returned.
+QString fa_Pil_Chemin_hote(const QString& root, const QString& name, const QString& extension,
+                           const QString& what);
+
+// ---- conversions of parameters (run-time errors as AppError) ----
+// Leading number, halves to even, must fit 16 bits (error 6).
+int16_t fa_Pil_Entier(const QString& text);
+// A number (0 false, other true) or a true/false word; anything else error 13.
+bool fa_Pil_Booleen(const QString& text);
+// A number rounded to a whole number that fits 32 bits (error 13 / 6).
+int32_t fa_Pil_Long(const QString& text);
+
+// ---- edition commands ----
+void fm_Commande_SetDevice();
+void fm_Commande_StartPrint();
+void fm_Commande_SetSpoolName();
+void fm_Commande_NewHeader();
+void fm_Commande_NewPage();
+void fm_Commande_NewRow();
+void fm_Commande_SetField();
+void fm_Commande_EndPrint();
+void fm_Commande_SelectCopy();
+void fm_Commande_EndSelectCopy();
+
+// ---- catalogue commands ----
+void fm_Commande_StartCat();
+void fm_Commande_AddVar();
+void fm_Commande_AddNode();
+void fm_Commande_EndCat();
+
+// ---- list commands ----
+void fm_Commande_InitDocList();
+void fm_Commande_InitDocDateList();
+void fm_Commande_TransDocList();
+void fm_Commande_InitVarList();
+void fm_Commande_TransVarList();
+void fm_Init_transfert_liste_fichiers(const QString& folder, const QString& extension, int16_t depth,
+                                      int16_t mode);
+void fm_Trans_bloc_liste_fichiers(const QString& kind);
+void fm_InitVarList_Champ(const ClaChamp& field);
+void fm_InitVarList_Condition(const ClaCond& condition);
+QString fm_Prefixe_variable(const QString& code, bool isRow);

@@ -1,0 +1,376 @@
+#include "hostlink/frmComCnDDE.h"
+
+#include "hostlink/ModPilote.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "services/ModApplication.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QtEndian>
+#include <limits>
+
+namespace {
+frmComCnDDE* g_panneau = nullptr;
+
+// Messages of the local socket: a 4-byte big-endian length and UTF-8 text.
+// An order cannot be split beyond 32767 characters; a frame is never
+// allowed to grow past this bound, whatever its header says.
+constexpr quint32 kTailleMaxMessage = 1u << 20;
+
+[[noreturn]] void horsLimites()
+{
+    throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+}
+
+struct EtatLiaison {
+    QByteArray tampon;
+    bool initiee = false;
+    bool enCours = false;
+};
+} // namespace
+
+frmComCnDDE::frmComCnDDE(QWidget* parent) : QWidget(parent)
+{
+    g_panneau = this;
+    setObjectName(QStringLiteral("frmComCnDDE"));
+    setWindowTitle(QStringLiteral("Bloc de transfert DDE"));
+    auto* grille = new QGridLayout(this);
+    auto ligne = [this, grille](const QString& name, int row) {
+        auto* l = new QLabel(name, this);
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        grille->addWidget(l, row, 0);
+        grille->addWidget(e, row, 1, 1, 9);
+        return e;
+    };
+    exec_ok = ligne(QStringLiteral("exec_ok"), 0);
+    version = ligne(QStringLiteral("version"), 1);
+    txtDocFinal = ligne(QStringLiteral("txtDocFinal"), 2);
+    grille->addWidget(new QLabel(QStringLiteral("lbl_Bloc"), this), 3, 0);
+    lbl_Bloc = new QLabel(this);
+    lbl_Bloc->setObjectName(QStringLiteral("lbl_Bloc"));
+    grille->addWidget(lbl_Bloc, 3, 1, 1, 9);
+    for (int i = 0; i < 50; ++i) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("txt_enreg"));
+        e->setProperty("LinkItem", QStringLiteral("enreg") + QString::number(i));
+        e->setReadOnly(true);
+        e->setToolTip(QStringLiteral("enreg") + QString::number(i));
+        e->setMaximumWidth(90);
+        grille->addWidget(e, 4 + i / 10, i % 10);
+        txt_enreg[size_t(i)] = e;
+    }
+    List_enreg = new QListWidget(this);
+    List_enreg->setObjectName(QStringLiteral("List_enreg"));
+    List_enreg->setVisible(false);
+    grille->addWidget(List_enreg, 9, 0, 1, 10);
+    version->setText(QString::number(kVersionMajeure) + u'.' + QString::number(kVersionMineure));
+}
+
+frmComCnDDE::~frmComCnDDE()
+{
+    if (m_serveur) {
+        m_serveur->close();
+        QLocalServer::removeServer(m_chemin);
+    }
+    if (g_panneau == this)
+        g_panneau = nullptr;
+}
+
+frmComCnDDE* frmComCnDDE::instance()
+{
+    return g_panneau;
+}
+
+// ---------------------------------------------------------------------------
+// Reply panel
+// ---------------------------------------------------------------------------
+
+void frmComCnDDE::setExecOk(const QString& v) { exec_ok->setText(v); }
+QString frmComCnDDE::execOk() const { return exec_ok->text(); }
+void frmComCnDDE::setDocFinal(const QString& v) { txtDocFinal->setText(v); }
+QString frmComCnDDE::docFinal() const { return txtDocFinal->text(); }
+QString frmComCnDDE::versionText() const { return version->text(); }
+QString frmComCnDDE::blocText() const { return lbl_Bloc->text(); }
+
+void frmComCnDDE::setEnreg(int i, const QString& v)
+{
+    if (i < 0 || i > 49)
+        horsLimites();
+    txt_enreg[size_t(i)]->setText(v);
+}
+
+QString frmComCnDDE::enreg(int i) const
+{
+    if (i < 0 || i > 49)
+        horsLimites();
+    return txt_enreg[size_t(i)]->text();
+}
+
+void frmComCnDDE::fa_Liste_Vider()
+{
+    List_enreg->clear();
+}
+
+void frmComCnDDE::fa_Liste_Ajouter(const QString& text)
+{
+    // Sorted insertion, after the items that compare equal.
+    int lo = 0, hi = List_enreg->count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (QString::compare(List_enreg->item(mid)->text(), text, Qt::CaseInsensitive) <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    List_enreg->insertItem(lo, text);
+}
+
+int frmComCnDDE::fa_Liste_Nombre() const
+{
+    return List_enreg->count();
+}
+
+QString frmComCnDDE::fa_Liste_Item(int position) const
+{
+    QListWidgetItem* it = List_enreg->item(position);
+    return it ? it->text() : QString();
+}
+
+std::optional<QString> frmComCnDDE::fa_Valeur_item(const QString& name) const
+{
+    if (name == QLatin1String("exec_ok"))
+        return execOk();
+    if (name == QLatin1String("version"))
+        return versionText();
+    if (name == QLatin1String("txtDocFinal"))
+        return docFinal();
+    if (name == QLatin1String("lbl_Bloc"))
+        return blocText();
+    if (name.startsWith(QLatin1String("enreg"))) {
+        const QString n = name.mid(5);
+        bool ok = false;
+        const int i = n.toInt(&ok);
+        // Written without leading zeros, as the slots' item names are.
+        if (ok && i >= 0 && i <= 49 && n == QString::number(i))
+            return enreg(i);
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+// ---------------------------------------------------------------------------
+
+void frmComCnDDE::fm_Extraire_parametres(const QString& list)
+{
+    ::fm_Extraire_parametres(list);
+}
+
+void frmComCnDDE::fm_Extraire_commande_DDE(const QString& orderText)
+{
+    g_NbParams = -1;
+    // Positions are 16-bit: a longer order cannot be split.
+    if (orderText.size() > 32767)
+        throw AppError(6, QStringLiteral("Dépassement de capacité"));
+    fa_Pil_Executer_ordre(orderText.mid(1, orderText.size() - 2));
+}
+
+bool frmComCnDDE::fa_Executer(const QString& orderText)
+{
+    try {
+        if (x_Occupe) {
+            if (x_NbOrdresRecus > 2000000000) {
+                fa_App_Tracer(QStringLiteral("Dépassement capacité ordres DDE"));
+                msgbox::show(QStringLiteral("Dépassement capacité ordres DDE"), msgbox::Critical,
+                             QStringLiteral("Erreur DDE"));
+            }
+            if (x_NbOrdresRecus == std::numeric_limits<int32_t>::max())
+                throw AppError(6, QStringLiteral("Dépassement de capacité"));
+            ++x_NbOrdresRecus;
+            x_Ordres.insert(QString::number(x_NbOrdresRecus), orderText);
+            fa_App_Tracer(QStringLiteral("Tampon instruction ") + QString::number(x_NbOrdresRecus));
+            return true;
+        }
+        x_Occupe = true;
+        setExecOk(QString());
+        fm_Extraire_commande_DDE(orderText);
+        while (x_NbOrdresTraites < x_NbOrdresRecus) {
+            setExecOk(QString());
+            ++x_NbOrdresTraites;
+            fa_App_Tracer(QStringLiteral("Traitement instruction ") + QString::number(x_NbOrdresTraites));
+            const QString ordre = x_Ordres.take(QString::number(x_NbOrdresTraites));
+            fm_Extraire_commande_DDE(ordre);
+        }
+        x_Occupe = false;
+        return true;
+    } catch (const std::exception&) {
+        x_Occupe = false;
+        fa_App_Tracer(QStringLiteral("Erreur DDE execute"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Local socket carrying the conversation
+// ---------------------------------------------------------------------------
+
+QString frmComCnDDE::fa_Chemin_serveur()
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    return runtime + QStringLiteral("/brivalin/CnDDE");
+}
+
+bool frmComCnDDE::fa_Ecouter(const QString& pathIn)
+{
+    const QString path = pathIn.isEmpty() ? fa_Chemin_serveur() : pathIn;
+    const QString dossier = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dossier)) {
+        fa_App_Tracer(QStringLiteral("Erreur DDE : dossier impossible à créer ") + dossier);
+        return false;
+    }
+    // The folder is the user's own: nobody else may reach the socket.
+    QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        // A socket left by an earlier run that ended abruptly is removed;
+        // one that answers belongs to a running program and stays.
+        QLocalSocket essai;
+        essai.connectToServer(path);
+        if (essai.waitForConnected(200)) {
+            fa_App_Tracer(QStringLiteral("Erreur DDE : le serveur ") + path + QStringLiteral(" est déjà utilisé"));
+            return false;
+        }
+    }
+    QLocalServer::removeServer(path);
+    delete m_serveur;
+    m_serveur = new QLocalServer(this);
+    m_serveur->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_serveur->listen(path)) {
+        fa_App_Tracer(QStringLiteral("Erreur DDE : ") + m_serveur->errorString());
+        delete m_serveur;
+        m_serveur = nullptr;
+        return false;
+    }
+    m_chemin = path;
+    connect(m_serveur, &QLocalServer::newConnection, this, &frmComCnDDE::onNouvelleConnexion);
+    return true;
+}
+
+void frmComCnDDE::onNouvelleConnexion()
+{
+    while (QLocalSocket* s = m_serveur->nextPendingConnection()) {
+        s->setProperty("bv_etat", QVariant::fromValue<void*>(new EtatLiaison));
+        connect(s, &QLocalSocket::readyRead, this, [this, s] { onDonnees(s); });
+        connect(s, &QLocalSocket::disconnected, this, [s] {
+            auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+            if (e && e->initiee)
+                fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
+            if (e)
+                e->initiee = false;
+            s->deleteLater();
+        });
+        connect(s, &QObject::destroyed, this, [s] {
+            delete static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+        });
+        if (s->bytesAvailable() > 0)
+            onDonnees(s);
+    }
+}
+
+void frmComCnDDE::onDonnees(QLocalSocket* s)
+{
+    auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+    if (!e)
+        return;
+    e->tampon.append(s->readAll());
+    // One message of a conversation at a time: a message arriving while the
+    // previous one runs waits until it has been answered.
+    if (e->enCours)
+        return;
+    e->enCours = true;
+    QPointer<QLocalSocket> garde(s);
+    while (garde) {
+        e->tampon.append(s->readAll());
+        if (e->tampon.size() < 4)
+            break;
+        const quint32 n = qFromBigEndian<quint32>(e->tampon.constData());
+        if (n > kTailleMaxMessage) {
+            fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(4) + QStringLiteral(")"));
+            e->tampon.clear();
+            s->abort();
+            return;
+        }
+        if (quint32(e->tampon.size()) < 4 + n)
+            break;
+        const QString message = QString::fromUtf8(e->tampon.constData() + 4, int(n));
+        e->tampon.remove(0, int(4 + n));
+        traiterMessage(s, message);
+    }
+    if (garde)
+        e->enCours = false;
+}
+
+void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)
+{
+    const QByteArray data = text.toUtf8();
+    char entete[4];
+    qToBigEndian<quint32>(quint32(data.size()), entete);
+    s->write(entete, 4);
+    s->write(data);
+    s->flush();
+}
+
+void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
+{
+    auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+    auto erreur = [](int n) { fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(n) + u')'); };
+    if (message.startsWith(QLatin1String("INITIATE "))) {
+        if (message.mid(9) != QLatin1String("CnDDE")) {
+            erreur(1);
+            envoyer(s, QStringLiteral("NAK"));
+            return;
+        }
+        e->initiee = true;
+        fa_App_Tracer(QStringLiteral("Liaison DDE Ouverte"));
+        envoyer(s, QStringLiteral("ACK"));
+        return;
+    }
+    if (!e->initiee) {
+        erreur(2);
+        envoyer(s, QStringLiteral("NAK"));
+        return;
+    }
+    if (message.startsWith(QLatin1String("EXECUTE "))) {
+        QPointer<QLocalSocket> garde(s);
+        const bool accepte = fa_Executer(message.mid(8));
+        if (garde)
+            envoyer(s, accepte ? QStringLiteral("ACK") : QStringLiteral("NAK"));
+        return;
+    }
+    if (message.startsWith(QLatin1String("REQUEST "))) {
+        const auto v = fa_Valeur_item(message.mid(8));
+        envoyer(s, v ? QStringLiteral("DATA ") + *v : QStringLiteral("NAK"));
+        return;
+    }
+    if (message == QLatin1String("TERMINATE")) {
+        e->initiee = false;
+        fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
+        envoyer(s, QStringLiteral("ACK"));
+        return;
+    }
+    erreur(3);
+    envoyer(s, QStringLiteral("NAK"));
+}

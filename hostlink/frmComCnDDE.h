@@ -1,0 +1,90 @@
+#pragma once
+// frmComCnDDE: the hidden window "Bloc de transfert DDE". It is the reply
+// panel, a set of named text values that the command routines write and the
+// hosts read (exec_ok, version, the 50 slots txt_enreg, txtDocFinal,
+// lbl_Bloc and the hidden sorted list List_enreg), and the DDE carrier.
+//
+// The DDE conversation of topic "CnDDE" is carried by a local socket,
+// <runtime folder>/brivalin/CnDDE, reachable by the same user only. Each
+// message, both ways, is a 4-byte big-endian length followed by that many
+// bytes of UTF-8 text. Requests: "INITIATE CnDDE", "EXECUTE " + order text
+// (enclosed in one character at each end), "REQUEST " + item name,
+// "TERMINATE". Replies: "ACK" / "NAK", or "DATA " + value for a REQUEST.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QLocalServer;
+class QLocalSocket;
+
+class frmComCnDDE : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmComCnDDE(QWidget* parent = nullptr);
+    ~frmComCnDDE() override;
+    // The loaded panel, or null.
+    static frmComCnDDE* instance();
+
+    // ---- reply panel ----
+    QLineEdit* exec_ok = nullptr;
+    QLineEdit* version = nullptr;
+    std::array<QLineEdit*, 50> txt_enreg{};
+    QLineEdit* txtDocFinal = nullptr;
+    QLabel* lbl_Bloc = nullptr;
+    QListWidget* List_enreg = nullptr;
+
+    void setExecOk(const QString& v);
+    QString execOk() const;
+    void setEnreg(int i, const QString& v);      // 0..49; AppError 9 otherwise
+    QString enreg(int i) const;                  // 0..49; AppError 9 otherwise
+    void setDocFinal(const QString& v);
+    QString docFinal() const;
+    QString versionText() const;
+    QString blocText() const;
+    // The hidden list, kept in alphabetical order regardless of case.
+    void fa_Liste_Vider();
+    void fa_Liste_Ajouter(const QString& text);
+    int fa_Liste_Nombre() const;
+    QString fa_Liste_Item(int position) const;   // from 0
+    // The value of an item as a DDE host names it: the controls' names, and
+    // "enreg0".."enreg49" for the slots; none for an unknown name.
+    std::optional<QString> fa_Valeur_item(const QString& name) const;
+
+    // ---- DDE carrier ----
+    bool x_Occupe = false;
+    int32_t x_NbOrdresRecus = 0;
+    int32_t x_NbOrdresTraites = 0;
+    QHash<QString, QString> x_Ordres;
+
+    // An execute request: runs the order (and those queued meanwhile) or
+    // queues it when a run is under way. False when the request is refused.
+    bool fa_Executer(const QString& orderText);
+    // Removes the enclosing characters, splits and dispatches.
+    void fm_Extraire_commande_DDE(const QString& orderText);
+    // Splits a parameter list into the store (shared with the TCP carrier).
+    void fm_Extraire_parametres(const QString& list);
+
+    // Starts the local server at the given path (the default path when
+    // empty). False, logged, when it cannot listen.
+    bool fa_Ecouter(const QString& path = QString());
+    static QString fa_Chemin_serveur();
+    QString cheminServeur() const { return m_chemin; }
+
+private:
+    void onNouvelleConnexion();
+    void onDonnees(QLocalSocket* s);
+    void traiterMessage(QLocalSocket* s, const QString& message);
+    void envoyer(QLocalSocket* s, const QString& text);
+
+    QLocalServer* m_serveur = nullptr;
+    QString m_chemin;
+};

@@ -1,0 +1,464 @@
+#include "hostlink/frmSocketTCP.h"
+
+#include "hostlink/ModPilote.h"
+#include "hostlink/frmComCnDDE.h"
+#include "platform/AppError.h"
+#include "platform/Cp1252.h"
+#include "platform/MsgBox.h"
+#include "platform/SystemInfo.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+frmSocketTCP* g_carrier = nullptr;
+
+// VB's Trim: blanks only, not other white space.
+QString sansBlancs(const QString& s)
+{
+    int a = 0, b = int(s.size());
+    while (a < b && s.at(a) == u' ')
+        ++a;
+    while (b > a && s.at(b - 1) == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+QString sansBlancsDroite(const QString& s)
+{
+    int b = int(s.size());
+    while (b > 0 && s.at(b - 1) == u' ')
+        --b;
+    return s.left(b);
+}
+
+// A line of a host that ends its messages with LF never grows past this.
+constexpr int kLigneMax = 4096;
+} // namespace
+
+frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
+{
+    g_carrier = this;
+    setObjectName(QStringLiteral("frmSocketTCP"));
+    setWindowTitle(QStringLiteral("GestionSocketTCP"));
+    m_serveur = new QTcpServer(this);
+    m_serveur->setMaxPendingConnections(1);
+    connect(m_serveur, &QTcpServer::newConnection, this, &frmSocketTCP::onConnexion);
+    TCP_Timer = new QTimer(this);
+    TCP_Timer->setInterval(2000);
+    connect(TCP_Timer, &QTimer::timeout, this, &frmSocketTCP::onTimer);
+}
+
+frmSocketTCP::~frmSocketTCP()
+{
+    TCP_Timer->stop();
+    if (TCP_Server) {
+        TCP_Server->disconnect(this);
+        TCP_Server->abort();
+    }
+    m_serveur->close();
+    if (g_carrier == this)
+        g_carrier = nullptr;
+}
+
+frmSocketTCP* frmSocketTCP::instance()
+{
+    return g_carrier;
+}
+
+int frmSocketTCP::etat() const
+{
+    if (TCP_Server) {
+        switch (TCP_Server->state()) {
+        case QAbstractSocket::ConnectedState: return sckConnected;
+        case QAbstractSocket::ClosingState: return sckClosing;
+        case QAbstractSocket::UnconnectedState: return sckClosing;
+        default: return sckConnected;
+        }
+    }
+    return m_serveur->isListening() ? sckListening : sckClosed;
+}
+
+uint16_t frmSocketTCP::port() const
+{
+    return uint16_t(g_PortAttribue);
+}
+
+bool frmSocketTCP::Form_Load()
+{
+    try {
+        if (g_Port_TCP < 1 || g_Port_TCP > 65535)
+            throw AppError(6, QStringLiteral("Dépassement de capacité"));
+        g_PortAttribue = int16_t(uint16_t(g_Port_TCP));
+        g_UserName = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+        g_SessionName = qEnvironmentVariable("SESSIONNAME");
+        fa_App_Tracer(QStringLiteral("USERNAME : ") + g_UserName + QStringLiteral("    SESSIONNAME : ") + g_SessionName);
+        if (!g_SessionName.isEmpty() && g_SessionName.contains(u'#')) {
+            g_ProcessId = systeminfo::processId();
+            g_PortAttribue = int16_t(11100 + systeminfo::sessionNumber());
+            fa_App_Tracer(QStringLiteral("Système TSE : Numéro de port attribué : ") + QString::number(port())
+                          + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
+        }
+        // The host runs on the same machine: loopback only.
+        if (!m_serveur->listen(QHostAddress::LocalHost, port()))
+            throw AppError(10048, m_serveur->errorString());
+        TCP_Timer->start();
+        x_FIFO_libre = true;
+        x_FIFO.clear();
+        m_actif = true;
+        return true;
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("Form_Load (frmSocketTCP)"), e, msgbox::Critical);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Socket events
+// ---------------------------------------------------------------------------
+
+void frmSocketTCP::onConnexion()
+{
+    while (QTcpSocket* s = m_serveur->nextPendingConnection()) {
+        if (TCP_Server) {
+            // One client only: a connection that slipped in is closed at once.
+            fa_App_Tracer(QStringLiteral("Connexion TCP refusée : un client est déjà connecté"));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        // From now on nothing listens: a second client cannot connect.
+        m_serveur->close();
+        TCP_Server = s;
+        s->setParent(this);
+        m_reste.clear();
+        m_modeLignes = false;
+        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::onDonnees);
+        connect(s, &QTcpSocket::disconnected, this, &frmSocketTCP::onFermeture);
+        connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError err) {
+            if (err == QAbstractSocket::RemoteHostClosedError)
+                return;
+            const QString t = QStringLiteral("Erreur socket: ") + QString::number(int(err)) + QStringLiteral(" : ")
+                              + s->errorString();
+            fa_App_Tracer(t);
+            msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error"));
+        });
+        fa_App_Tracer(QString(84, u'-') + QStringLiteral("\r\nConnexion TCP établie\r\nPort distant            : ")
+                      + QString::number(s->peerPort()) + QStringLiteral("    Socket Handle : ")
+                      + QString::number(s->socketDescriptor()) + QStringLiteral("\r\nNuméro de port attribué : ")
+                      + QString::number(port()) + QStringLiteral("    SessionName : ") + g_SessionName
+                      + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
+    }
+}
+
+void frmSocketTCP::onFermeture()
+{
+    QTcpSocket* s = TCP_Server;
+    if (s) {
+        // The socket stays "closing" until the next tick listens again.
+        s->disconnect(this);
+        s->deleteLater();
+    }
+    if (g_DefPoste == 20) {
+        fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
+        m_arret = true;
+        fa_Pil_Arreter_application();
+    } else if (g_ArretAuto) {
+        fa_App_Tracer(QStringLiteral("Arret Automatique de l'application"));
+        m_arret = true;
+        fa_Pil_Arreter_application();
+    }
+}
+
+void frmSocketTCP::onTimer()
+{
+    if (!m_actif || m_serveur->isListening())
+        return;
+    if (TCP_Server && TCP_Server->state() == QAbstractSocket::ConnectedState)
+        return;
+    // The client has left (or its socket failed): listen again.
+    TCP_Server = nullptr;
+    if (!m_serveur->listen(QHostAddress::LocalHost, port()))
+        fa_App_Tracer(QStringLiteral("Erreur socket: écoute impossible : ") + m_serveur->errorString());
+}
+
+void frmSocketTCP::onDonnees()
+{
+    g_ArretAuto = false;
+    QTcpSocket* s = TCP_Server;
+    if (!s || s->state() != QAbstractSocket::ConnectedState) {
+        fa_App_Tracer(QStringLiteral("Réception sckClosed"));
+        return;
+    }
+    // One message at a time: data arriving while a message is handled (the
+    // handling lets events run) waits in the socket until it is done.
+    if (m_enCours)
+        return;
+    m_enCours = true;
+    QPointer<frmSocketTCP> garde(this);
+    while (garde && !m_arret && TCP_Server && TCP_Server->bytesAvailable() > 0)
+        traiterArrivee(TCP_Server->readAll());
+    if (garde)
+        m_enCours = false;
+}
+
+void frmSocketTCP::traiterArrivee(const QByteArray& data)
+{
+    QList<QByteArray> messages;
+    if (m_modeLignes || data.contains('\n')) {
+        // A host that ends each message with LF (CR LF) may send several at once.
+        m_modeLignes = true;
+        m_reste.append(data);
+        int from = 0;
+        while (true) {
+            const int at = int(m_reste.indexOf('\n', from));
+            if (at < 0)
+                break;
+            QByteArray line = m_reste.mid(from, at - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.trimmed().isEmpty())
+                messages.append(line);
+            from = at + 1;
+        }
+        m_reste.remove(0, from);
+        if (m_reste.size() > kLigneMax) {
+            messages.append(m_reste);
+            m_reste.clear();
+        }
+    } else {
+        messages.append(data);
+    }
+    for (const QByteArray& bytes : messages) {
+        if (m_arret)
+            return;
+        QString text = cp1252::decode(bytes.left(255));
+        text = text.leftJustified(255, u' ');
+        fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+                      + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
+        Traitement_buffer(text);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+// ---------------------------------------------------------------------------
+
+QString frmSocketTCP::fa_Somme_controle(const QString& text)
+{
+    uint32_t somme = 0;
+    for (QChar c : text) {
+        const int b = cp1252::fromUnicode(c);
+        somme += uint32_t(b < 0 ? '?' : b);
+    }
+    return QStringLiteral("%1").arg(somme, 4, 16, QChar(u'0')).toUpper();
+}
+
+QString frmSocketTCP::fa_Reponse(const QString& text)
+{
+    if (g_ReponseCRLF)
+        return text.left(253).leftJustified(253, u' ') + QStringLiteral("\r\n");
+    return text.left(255).leftJustified(255, u' ');
+}
+
+bool frmSocketTCP::fa_Declencheur(const QString& order)
+{
+    return order.startsWith(QLatin1String("START")) || order.startsWith(QLatin1String("END"))
+           || order.contains(QLatin1String("STOPBRIVALIN")) || order.contains(QLatin1String("CAT"))
+           || order.contains(QLatin1String("VARLIST")) || order.contains(QLatin1String("DOC"));
+}
+
+bool frmSocketTCP::Check_CRC(const QString& message)
+{
+    const QString client = message.right(4).rightJustified(4, u' ');
+    const QString attendu = fa_Somme_controle(message.left(std::max<qsizetype>(0, message.size() - 4)));
+    if (client == attendu)
+        return true;
+    fa_App_Tracer(QStringLiteral("Erreur CRC : le CRC du client (") + client
+                  + QStringLiteral(") est différent du CRC calculé (") + attendu + u')');
+    return false;
+}
+
+void frmSocketTCP::Traitement_buffer(const QString& messageIn)
+{
+    try {
+        QString reponse;
+        QString message = sansBlancs(messageIn);
+        QString prefixe = message.left(6);
+        x_Chaine_entree = message;
+        if (message.contains(QChar(0))) {
+            // A NUL never reaches a command.
+            fa_App_Tracer(QStringLiteral("ANOMALIE caractère nul dans le message"));
+            prefixe = QStringLiteral("CRCERR");
+        } else if (!Check_CRC(message) || message.size() < 4) {
+            prefixe = QStringLiteral("CRCERR");
+        }
+        message = message.size() >= 4 ? message.left(message.size() - 4) : QString();
+        if (prefixe == QLatin1String("GETVAR")) {
+            reponse = GetValue(sansBlancs(message.mid(6)));
+            if (m_arret)
+                return;   // the program ends before the reply is sent
+        } else if (prefixe == QLatin1String("SETVAR")) {
+            const QString nom = sansBlancs(message.mid(6));
+            const int egal = int(nom.indexOf(u'='));
+            Affectation(nom, egal >= 0 ? sansBlancs(nom.mid(egal + 1)) : QString());
+            reponse = QStringLiteral("OK");
+        } else if (prefixe == QLatin1String("CRCERR")) {
+            reponse = QStringLiteral("CRC_ERROR");
+            fa_App_Tracer(QStringLiteral("Erreur CRC sur message : ") + QString(message).replace(QChar(0), QStringLiteral("\\0")));
+        } else {
+            if (auto* p = frmComCnDDE::instance())
+                p->setExecOk(QString());
+            reponse = QStringLiteral("OK");
+            const int n = nbCommandesEnAttente();
+            if (g_LimiteBuffer > 0 && n > 0.9 * g_LimiteBuffer) {
+                fa_App_Tracer(QStringLiteral("Taille Fifo   : ") + QString::number(n) + QStringLiteral(" (Buffer : ")
+                              + QString::number(g_LimiteBuffer) + u')');
+                Send_Data_Client(QStringLiteral("FULL_BUFFER"));
+                fa_App_Tracer(QStringLiteral("FULL_BUFFER"));
+                RempliFIFO(message);
+                Traitement_FIFO();
+            } else {
+                RempliFIFO(message);
+                if (fa_Declencheur(message))
+                    Traitement_FIFO();
+            }
+            if (m_arret)
+                return;
+        }
+        Send_Data_Client(reponse);
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("Traitement_buffer"), e, msgbox::Critical);
+    }
+}
+
+int frmSocketTCP::slotIndex(const QString& name) const
+{
+    // One digit when the first ")" is the twelfth character, else the 11th and 12th.
+    const QString chiffres = name.indexOf(u')') == 11 ? name.mid(10, 1) : name.mid(10, 2);
+    bool ok = false;
+    const int i = chiffres.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(13, QStringLiteral("Type incompatible"));
+    if (i < 0 || i > 49)
+        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    return i;
+}
+
+QString frmSocketTCP::GetValue(const QString& name)
+{
+    frmComCnDDE* p = frmComCnDDE::instance();
+    if (!p)
+        return QString();
+    if (name == QLatin1String("exec_ok"))
+        return p->execOk();
+    if (name == QLatin1String("version"))
+        return p->versionText();
+    if (name == QLatin1String("lbl_Bloc"))
+        return p->blocText();
+    if (name == QLatin1String("DocFinal")) {
+        const QString v = p->docFinal();
+        if (g_arret_suite_imp_directe) {
+            if (g_Journal)
+                fa_App_Tracer(QStringLiteral("DocFinal. Arret suite impression directe "));
+            m_arret = true;
+            fa_Pil_Arreter_application();
+        }
+        return v;
+    }
+    if (name.startsWith(QLatin1String("txt_enreg("))) {
+        try {
+            return p->enreg(slotIndex(name));
+        } catch (const std::exception& e) {
+            msgbox::showTrapped(QStringLiteral("GetValue (") + name + u')', e, msgbox::Critical);
+            return QString();
+        }
+    }
+    return QString();
+}
+
+void frmSocketTCP::Affectation(const QString& name, const QString& value)
+{
+    if (!name.startsWith(QLatin1String("txt_enreg")))
+        return;
+    if (frmComCnDDE* p = frmComCnDDE::instance())
+        p->setEnreg(slotIndex(name), value);
+    else
+        slotIndex(name);
+}
+
+void frmSocketTCP::RempliFIFO(const QString& command)
+{
+    try {
+        fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
+        x_FIFO.push_back(command);
+        QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("RempliFIFO (") + command + u')', e, msgbox::Critical);
+    }
+}
+
+void frmSocketTCP::Traitement_FIFO()
+{
+    if (!x_FIFO_libre)
+        return;   // the run under way goes on until the queue is empty
+    x_FIFO_libre = false;
+    // Each command leaves the queue before it runs, so it runs once even
+    // when it fails; the run goes on with the next one.
+    while (!x_FIFO.empty() && !m_arret) {
+        const int k = int(x_FIFO.size());
+        const QString commande = x_FIFO.front();
+        x_FIFO.pop_front();
+        try {
+            fm_Extraire_commande_socket(commande);
+        } catch (const std::exception& e) {
+            msgbox::showTrapped(QStringLiteral("Traitement_FIFO"), e, msgbox::Critical);
+        }
+        fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
+                      + QString::number(x_FIFO.size()) + u' ' + commande);
+    }
+    x_FIFO_libre = true;
+}
+
+void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
+{
+    g_NbParams = -1;
+    try {
+        fa_Pil_Executer_ordre(command);
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("fm_Extraire_commande_socket (") + command + u')', e, msgbox::Critical);
+    }
+}
+
+void frmSocketTCP::Send_Data_Client(const QString& text)
+{
+    const QString reponse = fa_Reponse(text);
+    QTcpSocket* s = TCP_Server;
+    const QString handle = QString::number(s ? s->socketDescriptor() : -1);
+    const QString etatTexte = QString::number(etat());
+    fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + handle + QStringLiteral(" état=") + etatTexte
+                  + QStringLiteral(") : ") + sansBlancs(reponse.trimmed()));
+    const QString details = QStringLiteral("\r\nNuméro de port attribué : ") + QString::number(port())
+                            + QStringLiteral("    SessionName : ") + g_SessionName + QStringLiteral("    ProcessId : ")
+                            + QString::number(g_ProcessId) + QStringLiteral("\r\nEtat du socket : ") + etatTexte
+                            + QStringLiteral(" (handle=") + handle + QStringLiteral(")\r\nChaine entrée  : ")
+                            + x_Chaine_entree + QStringLiteral("\r\nChaine retour  : ") + reponse;
+    if (s && s->state() == QAbstractSocket::ConnectedState) {
+        if (s->write(cp1252::encode(reponse)) < 0) {
+            fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details
+                          + QStringLiteral("\r\nException      : ") + QString::number(int(s->error())) + u' '
+                          + s->errorString());
+        } else {
+            s->flush();
+            fa_App_Tracer(QStringLiteral("Message envoyé."));
+        }
+    } else {
+        fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : socket non connecté ") + details);
+    }
+    QCoreApplication::processEvents();
+}
