@@ -278,9 +278,22 @@ void fa_Pil_Executer_ordre(const QString& orderIn)
 // Dispatcher
 // ===========================================================================
 
+namespace {
+std::function<void()> s_arret;
+}
+
+void fa_Pil_Regler_arret(std::function<void()> arret)
+{
+    s_arret = std::move(arret);
+}
+
 void fa_Pil_Arreter_application()
 {
     tracer(QStringLiteral("Arrêt de l'application demandé par l'hôte"));
+    if (s_arret) {
+        s_arret();
+        return;
+    }
     QTimer::singleShot(0, qApp, [] {
         if (frmMain* m = frmMain::instance())
             m->close();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "services/ModComOutils1.h"
@@ -48,6 +49,8 @@ void fa_Pil_Aiguillage(const QString& word);
 // The program's shut-down, as closing the main window does; it happens once
 // the current order has returned to the event loop.
 void fa_Pil_Arreter_application();
+// Replaces the shut-down by another routine (tests); an empty one restores it.
+void fa_Pil_Regler_arret(std::function<void()> arret);
 
 // A name sent by a host, made a path inside its folder: "\" is read as the
 // separator and sub-folders are allowed, but an absolute path, a ".." part
