@@ -1,0 +1,346 @@
+// A test host driving the real program, started as a process without a
+// display, over both carriers: the TCP carrier on the loopback address and
+// the local socket standing in for DDE.
+
+#include "hostlink/EditionAttente.h"
+#include "hostlink/frmSocketTCP.h"
+#include "platform/Cp1252.h"
+#include "rules/ClaCat.h"
+#include "rules/ColVariables.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString programme()
+{
+    return QCoreApplication::applicationDirPath() + "/../brivalin";
+}
+
+// A free port below 32768: the setting is read as a 16-bit number.
+quint16 portLibre()
+{
+    static quint16 suivant = quint16(20000 + QCoreApplication::applicationPid() % 10000);
+    for (int essai = 0; essai < 1000; ++essai) {
+        const quint16 p = suivant++;
+        if (suivant > 32000)
+            suivant = 20000;
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+// The program with private folders and settings, a print station by default.
+class Programme
+{
+public:
+    explicit Programme(int poste = 10, const QStringList& args = {})
+        : dir(testsupport::tempRoot() + "/hote-XXXXXX")
+    {
+        port = portLibre();
+        for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "machine", "run"})
+            QDir().mkpath(dir.path() + "/" + d);
+        QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner);
+        QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", dossier("modeles") + "/Facture.dbn");
+        {
+            QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+            s.setValue("Configuration/Racine_Documents", dossier("modeles"));
+            s.setValue("Configuration/Racine_Catalogues", dossier("catalogues"));
+            s.setValue("Configuration/Racine_Editions", dossier("editions"));
+            s.setValue("Configuration/Racine_Journaux", dossier("journaux"));
+            s.setValue("Configuration/Port_TCP", QString::number(port));
+            s.setValue("Configuration/DefPoste", QString::number(poste));
+            s.setValue("Configuration/Journal", "1");
+            s.setValue("Configuration/Version", "1.8");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("SESSIONNAME");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_DATA_HOME", dir.path() + "/data");
+        env.insert("XDG_CONFIG_DIRS", dir.path() + "/machine");
+        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programme(), args);
+        p.waitForStarted(10000);
+    }
+    ~Programme()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(10000))
+                p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+    QString dossier(const char* d) const { return dir.path() + "/" + d; }
+    QString cheminDde() const { return dir.path() + "/run/brivalin/CnDDE"; }
+    bool finiDans(int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+
+    QTemporaryDir dir;
+    quint16 port = 0;
+    QProcess p;
+};
+
+// A TCP host: one message, its reply.
+class HoteTcp
+{
+public:
+    bool connecter(quint16 port, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QByteArray brut(const QByteArray& m, int ms = 30000)
+    {
+        s.write(m);
+        s.flush();
+        QElapsedTimer t;
+        t.start();
+        while (recu.size() < 255 && t.elapsed() < ms) {
+            if (!s.waitForReadyRead(200) && s.state() != QAbstractSocket::ConnectedState)
+                break;
+            recu += s.readAll();
+        }
+        QByteArray r = recu.left(255);
+        recu.remove(0, r.size());
+        return r;
+    }
+    QString envoyer(const QString& m)
+    {
+        return cp1252::decode(brut(cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)))).trimmed();
+    }
+    QTcpSocket s;
+    QByteArray recu;
+};
+
+// A DDE host over the local socket.
+class HoteDde
+{
+public:
+    bool connecter(const QString& chemin, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            s.connectToServer(chemin);
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QString requete(const QString& text, int ms = 30000)
+    {
+        const QByteArray data = text.toUtf8();
+        char n[4];
+        qToBigEndian<quint32>(quint32(data.size()), n);
+        s.write(n, 4);
+        s.write(data);
+        s.flush();
+        QByteArray recu;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData()))
+                break;
+            if (!s.waitForReadyRead(200) && s.state() != QLocalSocket::ConnectedState)
+                break;
+            recu += s.readAll();
+        }
+        return recu.size() >= 4 ? QString::fromUtf8(recu.mid(4)) : QString();
+    }
+    QLocalSocket s;
+};
+
+QString journal(const Programme& prog)
+{
+    QFile f(prog.dossier("journaux") + "/Brivalin.log");
+    QString t = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(pas de journal)");
+    QFile c(prog.dir.path() + "/config/Korvan Software/Brivalin.ini");
+    if (c.open(QIODevice::ReadOnly))
+        t += QString::fromUtf8(c.readAll());
+    return t;
+}
+
+bool programmePresent()
+{
+    return QFileInfo(programme()).isExecutable();
+}
+
+} // namespace
+
+TEST(HoteProcessus, CatalogueListsAndStopOverTcp)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    for (const char* o : {"STARTCAT(Hote,Catalogue de l'hôte,2)", "ADDNODE(,CLIENT,Client,0)",
+                          "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)", "ADDVAR(,TOTAL,Total,,N,12,# ##0.00,0)", "ENDCAT"})
+        EXPECT_EQ(h.envoyer(QString::fromUtf8(o)), QStringLiteral("OK")) << o;
+    ClaCat cat;
+    cat.FilePath = prog.dossier("catalogues") + "/Hote.cbn";
+    ASSERT_GT(cat.Load(), 0);
+    EXPECT_EQ(cat.Title(), QStringLiteral("Catalogue de l'hôte"));
+    EXPECT_NE(cat.Variables().Item("TOTAL"), nullptr);
+
+    EXPECT_EQ(h.envoyer("INITDOCLIST()"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("TRANSDOCLIST"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("Facture"));
+    EXPECT_EQ(h.envoyer("GETVAR txt_enreg(1)"), QStringLiteral("End"));
+
+    // The variables of a model opened for an edition.
+    EXPECT_EQ(h.envoyer("STARTPRINT(Facture,,x,2)"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("INITVARLIST"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("TRANSVARLIST"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+    // Garbage and a bad checksum leave the program ready.
+    EXPECT_EQ(cp1252::decode(h.brut(QByteArray("\x00\x01\xfe garbage", 12))).trimmed(), QStringLiteral("CRC_ERROR"));
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.p.exitCode(), 0);
+}
+
+TEST(HoteProcessus, ConversationOverTheLocalSocket)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    Programme prog;
+    HoteDde h;
+    ASSERT_TRUE(h.connecter(prog.cheminDde())) << journal(prog).toStdString();
+    EXPECT_EQ(h.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [STARTCAT(Dde,Par DDE,1)]"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [ADDVAR(,CODE,Code,,A,5,,0)]"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [ENDCAT]"), QStringLiteral("ACK"));
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("catalogues") + "/Dde.cbn"));
+    EXPECT_EQ(h.requete("EXECUTE [STARTPRINT(Facture,,x,2)]"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [INITVARLIST]"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [TRANSVARLIST]"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("REQUEST exec_ok"), QStringLiteral("DATA OK"));
+    EXPECT_EQ(h.requete("REQUEST enreg0"), QStringLiteral("DATA [VAR]Numero"));
+    EXPECT_EQ(h.requete("TERMINATE"), QStringLiteral("ACK"));
+    // Both carriers share the panel: a TCP host reads what DDE left.
+    HoteTcp t;
+    ASSERT_TRUE(t.connecter(prog.port));
+    EXPECT_EQ(t.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+    EXPECT_EQ(h.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+    EXPECT_EQ(h.requete("EXECUTE [STOPBRIVALIN]"), QStringLiteral("ACK"));
+    EXPECT_TRUE(prog.finiDans(15000));
+}
+
+TEST(HoteProcessus, HostLeavingInTheMiddleOfAnEditionThenAnotherConnects)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    Programme prog(10);
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        // A second host cannot connect while the first is there.
+        QTcpSocket second;
+        second.connectToHost(QHostAddress::LocalHost, prog.port);
+        if (second.waitForConnected(1000))
+            EXPECT_TRUE(second.waitForDisconnected(3000));
+        EXPECT_EQ(h.envoyer("STARTPRINT(Facture,,x,2)"), QStringLiteral("OK"));
+        EXPECT_EQ(h.envoyer("SETFIELD(Nom,0,Dupont)"), QStringLiteral("OK"));
+        h.s.write("NEWHEADER(F1");   // half a message, then gone
+        h.s.flush();
+        h.s.disconnectFromHost();
+    }
+    QElapsedTimer t;
+    t.start();
+    HoteTcp autre;
+    ASSERT_TRUE(autre.connecter(prog.port, 5000));
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(prog.p.state(), QProcess::Running);
+    EXPECT_EQ(autre.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    EXPECT_EQ(autre.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    EXPECT_TRUE(prog.finiDans(15000));
+}
+
+TEST(HoteProcessus, PrintServerStationEndsWhenItsHostLeaves)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    Programme prog(20);
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("SETFIELD(a,0,b)"), QStringLiteral("OK"));
+        h.s.disconnectFromHost();
+    }
+    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_EQ(prog.p.exitCode(), 0);
+}
+
+TEST(HoteProcessus, WholeEditionOverEachCarrier)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    if (!fa_Pil_Edition_disponible())
+        GTEST_SKIP() << "edition series and print job not built in this branch";
+    for (int carrier = 0; carrier < 2; ++carrier) {
+        SCOPED_TRACE(carrier == 0 ? "TCP" : "DDE");
+        Programme prog(10);
+        const QStringList ordres = {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Lot" + QString::number(carrier) + ")",
+                                    "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)",
+                                    "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "SETFIELD(Nom,0,Martin)", "ENDPRINT"};
+        QString execOk, docFinal;
+        if (carrier == 0) {
+            HoteTcp h;
+            ASSERT_TRUE(h.connecter(prog.port));
+            for (const QString& o : ordres)
+                EXPECT_EQ(h.envoyer(o), QStringLiteral("OK"));
+            execOk = h.envoyer("GETVAR exec_ok");
+            docFinal = h.envoyer("GETVAR DocFinal");
+        } else {
+            HoteDde h;
+            ASSERT_TRUE(h.connecter(prog.cheminDde()));
+            EXPECT_EQ(h.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+            for (const QString& o : ordres)
+                EXPECT_EQ(h.requete("EXECUTE [" + o + "]"), QStringLiteral("ACK"));
+            execOk = h.requete("REQUEST exec_ok").mid(5);
+            docFinal = h.requete("REQUEST txtDocFinal").mid(5);
+        }
+        EXPECT_EQ(execOk, QStringLiteral("OK"));
+        EXPECT_EQ(docFinal, QStringLiteral("Lot") + QString::number(carrier));
+    }
+}
