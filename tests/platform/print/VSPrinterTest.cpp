@@ -451,6 +451,46 @@ TEST_F(VSPrinterTest, TablesHonourColumnWidthsHeaderAndRowCount)
     EXPECT_GE(textPos(vp.Page(vp.PageCount()), QStringLiteral("r60c3")).y(), 0);
 }
 
+// A cell narrower than its text wraps it onto more lines and its row grows:
+// every character is printed.
+TEST_F(VSPrinterTest, NarrowCellsWrapTheirTextAndTheRowGrows)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setCurrentY(1440);
+    vp.StartTable();
+    vp.AddTable(QStringLiteral("|"), QStringLiteral("A|B"), QString());
+    vp.setTableCell(VSPrinter::tcColWidth, 0, 1, 400);
+    vp.setTableCell(VSPrinter::tcColWidth, 0, 2, 3000);
+    vp.setTableCell(VSPrinter::tcRows, 0, 0, 2);
+    vp.setTableCell(VSPrinter::tcText, 1, 1, QStringLiteral("Désignation longue"));
+    vp.setTableCell(VSPrinter::tcText, 1, 2, QStringLiteral("x"));
+    vp.setTableCell(VSPrinter::tcText, 2, 1, QStringLiteral("y"));
+    vp.setTableCell(VSPrinter::tcText, 2, 2, QStringLiteral("z"));
+    vp.EndTable();
+    vp.EndDoc();
+
+    const VSPage* page = vp.Page(1);
+    QString printed;
+    QList<double> ys;
+    for (const QString& l : linesWith(page, QStringLiteral("text "))) {
+        static const QRegularExpression re(QStringLiteral("^text (-?\\d+) (-?\\d+) .* (\\d+) (.*)$"));
+        const auto m = re.match(l);
+        if (m.hasMatch() && m.captured(1).toInt() < 1440 + 400) {
+            printed += m.captured(4);
+            ys << m.captured(2).toDouble();
+        }
+    }
+    QString expected = QStringLiteral("A" "Désignation longue" "y");   // header, row 1, row 2
+    EXPECT_EQ(QString(printed).remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+    ASSERT_GE(ys.size(), 3);                       // at least two lines for the long cell, one for "y"
+    // Row 2 starts below every line of row 1.
+    const double yRow2 = textPos(page, QStringLiteral("z")).y();
+    for (int i = 0; i + 1 < ys.size(); ++i)
+        EXPECT_LT(ys.at(i), yRow2);
+}
+
 TEST_F(VSPrinterTest, EmptyColumnFormatMakesOneColumn)
 {
     VSPrinter vp;
