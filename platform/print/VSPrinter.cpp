@@ -1,4 +1,5 @@
 #include "platform/print/VSPrinter.h"
+#include "platform/SystemColours.h"
 #include "platform/MemoryTuning.h"
 
 #include "platform/AppError.h"
@@ -363,6 +364,8 @@ void VSPrinter::drawHeaderFooter(QPainter* p, const QString& text, double top, i
 
 QColor VSPrinter::toQColor(int32_t bgr)
 {
+    if (QColor sys; syscolours::resolve(bgr, &sys))
+        return sys;
     if (bgr < 0 || bgr > 0xFFFFFF)
         return QColor();
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);

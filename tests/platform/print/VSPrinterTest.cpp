@@ -110,6 +110,11 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     EXPECT_EQ(VSPrinter::toQColor(0x123456), QColor(0x56, 0x34, 0x12));
     EXPECT_FALSE(VSPrinter::toQColor(-1).isValid());
     EXPECT_FALSE(VSPrinter::toQColor(0x40000000).isValid());
+    // System colours of Windows models draw in the classic scheme.
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x8000000F)), QColor(212, 208, 200));   // button face
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000005)), QColor(255, 255, 255));   // window
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000008)), QColor(0, 0, 0));         // window text
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000018)), QColor(255, 255, 225));   // tooltip background
 
     VSPrinter vp;
     vp.StartDoc();
@@ -117,6 +122,20 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     vp.DrawLine(0, 0, 10, 10);
     vp.EndDoc();
     EXPECT_TRUE(linesWith(vp.Page(1), QStringLiteral("pen ")).contains(QStringLiteral("pen none")));
+
+    VSPrinter face;
+    face.StartDoc();
+    face.setBrushColor(int32_t(0x8000000F));
+    face.setBrushStyle(0);
+    face.DrawRectangle(0, 0, 1440, 1440);
+    face.EndDoc();
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(0.05, 0.05);
+    face.Page(1)->replay(&p);
+    p.end();
+    EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(212, 208, 200));
 }
 
 TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
