@@ -78,6 +78,8 @@ Reply ask(const Request& r)
         if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
             dlg.selectNameFilter(filters[r.filterIndex - 1]);
     }
+    if (!r.defaultExtension.isEmpty())
+        dlg.setDefaultSuffix(r.defaultExtension);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
