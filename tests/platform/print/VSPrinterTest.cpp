@@ -138,6 +138,41 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(212, 208, 200));
 }
 
+// A hatch keeps its pitch on the page (about 1 mm): drawn at two scales, the
+// distance between its lines follows the scale instead of the device's dots.
+TEST_F(VSPrinterTest, HatchesKeepTheirSizeOnThePage)
+{
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.setPenStyle(5);
+    vp.setBrushColor(0);
+    vp.setBrushStyle(VSPrinter::bsVertical);
+    vp.DrawRectangle(0, 0, 2880, 2880);
+    vp.EndDoc();
+    for (double scale : {0.25, 0.5}) {
+        SCOPED_TRACE(scale);
+        const int side = int(2880 * scale);
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(scale, scale);
+        vp.Page(1)->replay(&p);
+        p.end();
+        // Starts of dark runs along the middle row.
+        QList<int> starts;
+        bool dark = false;
+        for (int x = 0; x < side; ++x) {
+            const bool d = qGray(img.pixel(x, side / 2)) < 200;
+            if (d && !dark)
+                starts << x;
+            dark = d;
+        }
+        ASSERT_GE(starts.size(), 10);
+        const double pitch = double(starts.last() - starts.first()) / (starts.size() - 1);
+        EXPECT_NEAR(pitch, 60 * scale, 60 * scale * 0.1);
+    }
+}
+
 TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
 {
     VSPrinter vp;
