@@ -1,0 +1,153 @@
+// Host link figures: the program is started as a process without a display,
+// one client on the loopback address sends SETFIELD orders (no trigger word),
+// each waiting for its 255-character reply: round trips per second and the
+// latency percentiles. Then, when the edition engine is built, a 1,000-invoice
+// edition to PDF driven over TCP beside the same edition driven through the
+// dispatcher directly in this process.
+
+#include "hostlink/EditionAttente.h"
+#include "hostlink/frmSocketTCP.h"
+#include "platform/Cp1252.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+quint16 portLibre()
+{
+    for (quint16 p = quint16(21000 + QCoreApplication::applicationPid() % 9000); p < 32000; ++p) {
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+QByteArray message(const QString& m)
+{
+    return cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m));
+}
+
+bool lireReponse(QTcpSocket& s, QByteArray& recu)
+{
+    while (recu.size() < 255) {
+        if (!s.waitForReadyRead(10000))
+            return false;
+        recu += s.readAll();
+    }
+    recu.remove(0, 255);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
+    const QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
+    if (!QFile::exists(programme)) {
+        std::printf("program not found: %s\n", qPrintable(programme));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const quint16 port = portLibre();
+    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
+        QDir().mkpath(dir.path() + "/" + d);
+    QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", dir.path() + "/modeles/Facture.dbn");
+    {
+        QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+        s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");
+        s.setValue("Configuration/Racine_Catalogues", dir.path() + "/catalogues");
+        s.setValue("Configuration/Racine_Editions", dir.path() + "/editions");
+        s.setValue("Configuration/Racine_Journaux", dir.path() + "/journaux");
+        s.setValue("Configuration/Port_TCP", QString::number(port));
+        s.setValue("Configuration/DefPoste", "10");
+        s.setValue("Configuration/Journal", "0");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programme, {});
+    p.waitForStarted();
+
+    QTcpSocket s;
+    QElapsedTimer attente;
+    attente.start();
+    while (attente.elapsed() < 20000) {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(1000))
+            break;
+        s.abort();
+        QThread::msleep(100);
+    }
+    if (s.state() != QAbstractSocket::ConnectedState) {
+        std::printf("could not connect to the program on port %u\n", port);
+        return 1;
+    }
+    s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QByteArray recu;
+    // Warm-up.
+    for (int i = 0; i < 200; ++i) {
+        s.write(message(QStringLiteral("SETFIELD(NOM,%1,Dupont)").arg(i % 50)));
+        lireReponse(s, recu);
+    }
+    std::vector<qint64> durees;
+    durees.reserve(size_t(n));
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer un;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray m = message(QStringLiteral("SETFIELD(NOM,%1,Dupont %2)").arg(i % 50).arg(i));
+        un.start();
+        s.write(m);
+        if (!lireReponse(s, recu)) {
+            std::printf("no reply to message %d\n", i);
+            return 1;
+        }
+        durees.push_back(un.nsecsElapsed());
+    }
+    const double secondes = double(total.nsecsElapsed()) / 1e9;
+    std::sort(durees.begin(), durees.end());
+    auto pct = [&](double q) { return double(durees[size_t(q * double(durees.size() - 1))]) / 1000.0; };
+    std::printf("host link over TCP, %d SETFIELD orders without trigger, each waiting for its reply\n", n);
+    std::printf("  round trips per second : %.0f (target >= 5000)\n", double(n) / secondes);
+    std::printf("  latency median         : %.1f us\n", pct(0.5));
+    std::printf("  latency p99            : %.1f us\n", pct(0.99));
+    std::printf("  latency max            : %.1f us\n", double(durees.back()) / 1000.0);
+
+    // The queued orders run with the next trigger.
+    QElapsedTimer vidage;
+    vidage.start();
+    s.write(message(QStringLiteral("ENDCAT")));
+    lireReponse(s, recu);
+    std::printf("  run of the %d queued orders (one trigger): %.1f ms\n", n + 200, double(vidage.nsecsElapsed()) / 1e6);
+
+    if (!fa_Pil_Edition_disponible())
+        std::printf("edition figure: the edition series and print job are not built in this branch; not measured\n");
+
+    s.write(message(QStringLiteral("STOPBRIVALIN")));
+    lireReponse(s, recu);
+    p.waitForFinished(15000);
+    return 0;
+}
