@@ -75,6 +75,7 @@ frmComCnDDE::frmComCnDDE(QWidget* parent) : QWidget(parent)
     List_enreg->setObjectName(QStringLiteral("List_enreg"));
     List_enreg->setVisible(false);
     grille->addWidget(List_enreg, 9, 0, 1, 10);
+    grille->setRowStretch(10, 1);
     version->setText(QString::number(kVersionMajeure) + u'.' + QString::number(kVersionMineure));
 }
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -393,4 +394,30 @@ TEST_F(PorteurTCP, ReadingDocFinalAfterADirectPrintEndsTheProgramWithoutAReply)
     QCoreApplication::processEvents();
     EXPECT_EQ(client.bytesAvailable(), 0);
     g_Journal = 0;
+}
+
+TEST_F(PiloteTest, ReplyPanelNamesItsSlotsAndKeepsItsListSorted)
+{
+    EXPECT_EQ(panneau->windowTitle(), QStringLiteral("Bloc de transfert DDE"));
+    EXPECT_FALSE(panneau->isVisible());
+    for (int i : {0, 9, 49})
+        EXPECT_EQ(panneau->txt_enreg[size_t(i)]->property("LinkItem").toString(), QStringLiteral("enreg%1").arg(i));
+    EXPECT_EQ(panneau->versionText(), QStringLiteral("1.8"));
+    for (const char* t : {"b", "A", "c", "a", "B"})
+        panneau->fa_Liste_Ajouter(QString::fromLatin1(t));
+    QStringList l;
+    for (int i = 0; i < panneau->fa_Liste_Nombre(); ++i)
+        l << panneau->fa_Liste_Item(i);
+    EXPECT_EQ(l, (QStringList{"A", "a", "b", "B", "c"}));
+    // A picture of the panel for a look, when asked for.
+    const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE_PANNEAU");
+    if (!capture.isEmpty()) {
+        panneau->setExecOk("OK");
+        panneau->setDocFinal("Lot 12");
+        for (int i = 0; i < 12; ++i)
+            panneau->setEnreg(i, QStringLiteral("m%1").arg(i + 1, 3, 10, QChar(u'0')));
+        panneau->setEnreg(12, "End");
+        panneau->resize(900, 330);
+        EXPECT_TRUE(panneau->grab().save(capture, "PNG"));
+    }
 }
