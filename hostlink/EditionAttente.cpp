@@ -18,6 +18,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+// Globals of the print job and of the preview window's load.
+bool g_arret_suite_imp_directe = false;
+bool g_ReponseCRLF = true;
+
 namespace {
 QString s_device;   // printer of the next job: "" default, "?" to ask
 

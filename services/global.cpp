@@ -63,5 +63,3 @@ QStringList g_Params;
 int16_t g_NbParams = -1;
 
 bool g_ArretAuto = false;
-bool g_arret_suite_imp_directe = false;
-bool g_ReponseCRLF = true;

@@ -5,6 +5,7 @@
 #include "PiloteSupport.h"
 
 #include "document/ClaDoc.h"
+#include "document/ColPages.h"
 #include "editor/frmDoc.h"
 #include "hostlink/EditionAttente.h"
 #include "shell/frmMain.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace pilotetest;
 
@@ -105,7 +108,6 @@ TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
 {
     if (!fa_Pil_Edition_disponible())
         GTEST_SKIP() << "edition series and print job not built in this branch";
-    const QString pdf = root->path() + "/sortie.pdf";
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Lot1)"});
     ASSERT_NE(v_frmDoc, nullptr);
     for (int i = 1; i <= 3; ++i) {
@@ -119,4 +121,42 @@ TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
     EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
     EXPECT_EQ(panneau->docFinal(), QStringLiteral("Lot1"));
     EXPECT_EQ(panneau->enreg(49), QStringLiteral(" "));
+    EXPECT_EQ(v_frmDoc, nullptr);   // a direct print without automatic stop closes the window
+    EXPECT_FALSE(g_ArretAuto);
+    // The PDF of the direct print: one page per sheet of each invoice.
+    const QStringList pdfs = QDir(g_Racine_Editions).entryList({"*.pdf"}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    QProcess info;
+    info.start("pdfinfo", {g_Racine_Editions + "/" + pdfs[0]});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+6\\b")));
+    QProcess texte;
+    texte.start("pdftotext", {g_Racine_Editions + "/" + pdfs[0], "-"});
+    ASSERT_TRUE(texte.waitForFinished(30000));
+    const QString t = QString::fromUtf8(texte.readAllStandardOutput());
+    for (const char* v : {"F1", "F2", "F3", "Client 1", "Client 3", "Vis 2"})
+        EXPECT_TRUE(t.contains(QString::fromLatin1(v))) << v;
+}
+
+TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
+{
+    if (!fa_Pil_Edition_disponible())
+        GTEST_SKIP() << "edition series and print job not built in this branch";
+    ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)",
+            "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "SETFIELD(Nom,0,Martin)", "ENDPRINT"});
+    ASSERT_NE(v_frmDoc, nullptr);   // an on-screen edition stays open
+    EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
+    EXPECT_EQ(panneau->docFinal(), QStringLiteral("Facture F1-F2"));
+    const QString path = v_frmDoc->x_Doc->FilePath;
+    EXPECT_EQ(path, g_Racine_Editions + "/Facture F1-F2.ebn");
+    v_frmDoc->mnu_Sauver_Click();
+    ClaDoc lu;
+    lu.FilePath = path;
+    ASSERT_GT(lu.Load(), 0);
+    EXPECT_EQ(lu.Pages().Count(), 4);   // two series of the model's two sheets
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray texte = f.readAll();
+    EXPECT_TRUE(texte.contains("Dupont"));
+    EXPECT_TRUE(texte.contains("Martin"));
 }
