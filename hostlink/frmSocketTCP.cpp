@@ -37,6 +37,13 @@ QString sansBlancsDroite(const QString& s)
     return s.left(b);
 }
 
+// The lines written for every message are only built when the log goes
+// somewhere (file log or trace window).
+bool journalActif()
+{
+    return g_Journal != 0 || g_Trace_console != 0;
+}
+
 // A line of a host that ends its messages with LF never grows past this.
 constexpr int kLigneMax = 4096;
 } // namespace
@@ -239,7 +246,8 @@ void frmSocketTCP::traiterArrivee(const QByteArray& data)
             return;
         QString text = cp1252::decode(bytes.left(255));
         text = text.leftJustified(255, u' ');
-        fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+        if (journalActif())
+            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
                       + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
         Traitement_buffer(text);
     }
@@ -395,7 +403,8 @@ void frmSocketTCP::Affectation(const QString& name, const QString& value)
 void frmSocketTCP::RempliFIFO(const QString& command)
 {
     try {
-        fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
+        if (journalActif())
+            fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
         x_FIFO.push_back(command);
         QCoreApplication::processEvents();
     } catch (const std::exception& e) {
@@ -419,7 +428,8 @@ void frmSocketTCP::Traitement_FIFO()
         } catch (const std::exception& e) {
             msgbox::showTrapped(QStringLiteral("Traitement_FIFO"), e, msgbox::Critical);
         }
-        fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
+        if (journalActif())
+            fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
                       + QString::number(x_FIFO.size()) + u' ' + commande);
     }
     x_FIFO_libre = true;
@@ -439,26 +449,31 @@ void frmSocketTCP::Send_Data_Client(const QString& text)
 {
     const QString reponse = fa_Reponse(text);
     QTcpSocket* s = TCP_Server;
-    const QString handle = QString::number(s ? s->socketDescriptor() : -1);
-    const QString etatTexte = QString::number(etat());
-    fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + handle + QStringLiteral(" état=") + etatTexte
-                  + QStringLiteral(") : ") + sansBlancs(reponse.trimmed()));
-    const QString details = QStringLiteral("\r\nNuméro de port attribué : ") + QString::number(port())
-                            + QStringLiteral("    SessionName : ") + g_SessionName + QStringLiteral("    ProcessId : ")
-                            + QString::number(g_ProcessId) + QStringLiteral("\r\nEtat du socket : ") + etatTexte
-                            + QStringLiteral(" (handle=") + handle + QStringLiteral(")\r\nChaine entrée  : ")
-                            + x_Chaine_entree + QStringLiteral("\r\nChaine retour  : ") + reponse;
-    if (s && s->state() == QAbstractSocket::ConnectedState) {
+    const bool connecte = s && s->state() == QAbstractSocket::ConnectedState;
+    auto details = [&] {
+        const QString handle = QString::number(s ? s->socketDescriptor() : -1);
+        return QStringLiteral("\r\nNuméro de port attribué : ") + QString::number(port())
+               + QStringLiteral("    SessionName : ") + g_SessionName + QStringLiteral("    ProcessId : ")
+               + QString::number(g_ProcessId) + QStringLiteral("\r\nEtat du socket : ") + QString::number(etat())
+               + QStringLiteral(" (handle=") + handle + QStringLiteral(")\r\nChaine entrée  : ") + x_Chaine_entree
+               + QStringLiteral("\r\nChaine retour  : ") + reponse;
+    };
+    if (journalActif())
+        fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + QString::number(s ? s->socketDescriptor() : -1)
+                      + QStringLiteral(" état=") + QString::number(etat()) + QStringLiteral(") : ")
+                      + sansBlancs(reponse.trimmed()));
+    if (connecte) {
         if (s->write(cp1252::encode(reponse)) < 0) {
-            fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details
+            fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details()
                           + QStringLiteral("\r\nException      : ") + QString::number(int(s->error())) + u' '
                           + s->errorString());
         } else {
             s->flush();
-            fa_App_Tracer(QStringLiteral("Message envoyé."));
+            if (journalActif())
+                fa_App_Tracer(QStringLiteral("Message envoyé."));
         }
     } else {
-        fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : socket non connecté ") + details);
+        fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : socket non connecté ") + details());
     }
     QCoreApplication::processEvents();
 }

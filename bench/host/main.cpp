@@ -9,6 +9,13 @@
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 
+#include "hostlink/ModPilote.h"
+#include "hostlink/frmComCnDDE.h"
+#include "rules/ClaScript.h"
+#include "services/global.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,7 +62,11 @@ bool lireReponse(QTcpSocket& s, QByteArray& recu)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
     const int n = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
     const QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
     if (!QFile::exists(programme)) {
@@ -143,11 +154,76 @@ int main(int argc, char** argv)
     lireReponse(s, recu);
     std::printf("  run of the %d queued orders (one trigger): %.1f ms\n", n + 200, double(vidage.nsecsElapsed()) / 1e6);
 
-    if (!fa_Pil_Edition_disponible())
+    if (!fa_Pil_Edition_disponible()) {
         std::printf("edition figure: the edition series and print job are not built in this branch; not measured\n");
+        s.write(message(QStringLiteral("STOPBRIVALIN")));
+        lireReponse(s, recu);
+        p.waitForFinished(15000);
+        return 0;
+    }
 
+    // The same 1,000-invoice edition (direct print to PDF), over TCP and
+    // through the dispatcher in this process.
+    const int factures = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
+    auto ordresEdition = [factures](const QString& lot) {
+        QStringList o{"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + lot + ")"};
+        for (int i = 1; i <= factures; ++i) {
+            o << QStringLiteral("NEWHEADER(F%1)").arg(i) << QStringLiteral("SETFIELD(Numero,0,F%1)").arg(i)
+              << QStringLiteral("SETFIELD(Nom,0,Client %1)").arg(i)
+              << QStringLiteral("SETFIELD(Adresse,0,%1 rue des Lilas)").arg(i)
+              << QStringLiteral("SETFIELD(Ville,0,Lyon)") << QStringLiteral("SETFIELD(Total,0,%1.50)").arg(i);
+        }
+        o << "ENDPRINT";
+        return o;
+    };
+    auto pages = [](const QString& pdf) {
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        info.waitForFinished(60000);
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const int at = int(out.indexOf("Pages:"));
+        return at < 0 ? -1 : out.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    QElapsedTimer te;
+    te.start();
+    for (const QString& o : ordresEdition("TcpLot")) {
+        s.write(message(o));
+        if (!lireReponse(s, recu)) {
+            std::printf("no reply to %s\n", qPrintable(o));
+            return 1;
+        }
+    }
+    const double tTcp = double(te.nsecsElapsed()) / 1e9;
+    const int pTcp = pages(dir.path() + "/editions/TcpLot.pdf");
     s.write(message(QStringLiteral("STOPBRIVALIN")));
     lireReponse(s, recu);
     p.waitForFinished(15000);
+
+    QTemporaryDir local;
+    for (const char* d : {"modeles", "catalogues", "editions", "journaux"})
+        QDir().mkpath(local.path() + "/" + d);
+    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", local.path() + "/modeles/Facture.dbn");
+    g_Racine_Documents = local.path() + "/modeles";
+    g_Racine_Catalogues = local.path() + "/catalogues";
+    g_Racine_Editions = local.path() + "/editions";
+    g_Racine_Journaux = local.path() + "/journaux";
+    g_Journal = 0;
+    g_DefPoste = 10;
+    ClaScript script;
+    g_Script = &script;
+    frmMain fenetre;
+    frmComCnDDE panneau;
+    const QStringList direct = ordresEdition("DirectLot");
+    QElapsedTimer td;
+    td.start();
+    for (const QString& o : direct)
+        fa_Pil_Executer_ordre(o);
+    const double tDirect = double(td.nsecsElapsed()) / 1e9;
+    const int pDirect = pages(local.path() + "/editions/DirectLot.pdf");
+    g_Script = nullptr;
+    std::printf("edition of %d invoices, direct print to PDF\n", factures);
+    std::printf("  over TCP            : %d pages in %.2f s, %.1f pages/s\n", pTcp, tTcp, pTcp / tTcp);
+    std::printf("  through dispatcher  : %d pages in %.2f s, %.1f pages/s\n", pDirect, tDirect, pDirect / tDirect);
+    std::printf("  TCP / direct        : %.0f %% (target >= 80 %%)\n", 100.0 * (pTcp / tTcp) / (pDirect / tDirect));
     return 0;
 }

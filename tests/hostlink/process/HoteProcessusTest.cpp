@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -342,5 +343,18 @@ TEST(HoteProcessus, WholeEditionOverEachCarrier)
         }
         EXPECT_EQ(execOk, QStringLiteral("OK"));
         EXPECT_EQ(docFinal, QStringLiteral("Lot") + QString::number(carrier));
+        // The direct print to the built-in PDF printer: two invoices of two sheets.
+        const QString pdf = prog.dossier("editions") + "/" + docFinal + ".pdf";
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << journal(prog).toStdString();
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+4\\b")));
+        QProcess texte;
+        texte.start("pdftotext", {pdf, "-"});
+        ASSERT_TRUE(texte.waitForFinished(30000));
+        const QString t = QString::fromUtf8(texte.readAllStandardOutput());
+        for (const char* v : {"F1", "F2", "Dupont", "Martin"})
+            EXPECT_TRUE(t.contains(QString::fromLatin1(v))) << v;
     }
 }
