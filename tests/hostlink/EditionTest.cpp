@@ -11,6 +11,7 @@
 #include "shell/frmMain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QDir>
@@ -169,4 +170,27 @@ TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
             be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
         EXPECT_TRUE(texte.contains(v.toUtf8()) || texte.contains(utf16(v)) || texte.contains(be)) << v.toStdString();
     }
+}
+
+TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
+{
+    if (!fa_Pil_Edition_disponible())
+        GTEST_SKIP() << "edition series and print job not built in this branch";
+    testsupport::MsgBoxRecorder boxes;
+    for (const char* mode : {"1", "3"}) {
+        SCOPED_TRACE(mode);
+        panneau->setExecOk(QString());
+        fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode));
+        ASSERT_NE(v_frmDoc, nullptr);
+        ordres({"NEWROW(Lignes,1)", "SETFIELD(Nom,0,avant)", "NEWPAGE", "NEWHEADER(F1)", "NEWROW(Lignes,9)",
+                "SETFIELD(Nom,0,Dupont)", "SETFIELD(Inconnue,0,x)", "SETFIELD(Nom,abc,x)", "ENDPRINT"});
+        EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
+        lignes().clear();
+        ordres({"ENDPRINT"});
+        if (QString::fromLatin1(mode) == QLatin1String("3"))
+            EXPECT_EQ(lignes(), QStringList{"ANOMALIE Imprimer document dans feuille non initialisée"});
+    }
+    // Still ready for a catalogue.
+    ordres({"STARTCAT(Apres,t,1)", "ENDCAT"});
+    EXPECT_TRUE(QFileInfo::exists(g_Racine_Catalogues + "/Apres.cbn"));
 }
