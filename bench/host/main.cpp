@@ -195,6 +195,22 @@ int main(int argc, char** argv)
     }
     const double tTcp = double(te.nsecsElapsed()) / 1e9;
     const int pTcp = pages(dir.path() + "/editions/TcpLot.pdf");
+    // A host that ends its messages with CR LF may send them without waiting
+    // for each reply: the same edition, all orders sent at once.
+    QElapsedTimer tl;
+    tl.start();
+    QByteArray lot;
+    const QStringList ordresLot = ordresEdition("TcpLotLignes");
+    for (const QString& o : ordresLot)
+        lot += message(o) + "\r\n";
+    s.write(lot);
+    for (int i = 0; i < ordresLot.size(); ++i)
+        if (!lireReponse(s, recu)) {
+            std::printf("no reply to message %d of the batch\n", i);
+            return 1;
+        }
+    const double tLignes = double(tl.nsecsElapsed()) / 1e9;
+    const int pLignes = pages(dir.path() + "/editions/TcpLotLignes.pdf");
     s.write(message(QStringLiteral("STOPBRIVALIN")));
     lireReponse(s, recu);
     p.waitForFinished(15000);
@@ -222,8 +238,10 @@ int main(int argc, char** argv)
     const int pDirect = pages(local.path() + "/editions/DirectLot.pdf");
     g_Script = nullptr;
     std::printf("edition of %d invoices, direct print to PDF\n", factures);
-    std::printf("  over TCP            : %d pages in %.2f s, %.1f pages/s\n", pTcp, tTcp, pTcp / tTcp);
+    std::printf("  over TCP, each order waiting for its reply: %d pages in %.2f s, %.1f pages/s\n", pTcp, tTcp, pTcp / tTcp);
     std::printf("  through dispatcher  : %d pages in %.2f s, %.1f pages/s\n", pDirect, tDirect, pDirect / tDirect);
     std::printf("  TCP / direct        : %.0f %% (target >= 80 %%)\n", 100.0 * (pTcp / tTcp) / (pDirect / tDirect));
+    std::printf("  over TCP, orders sent at once (CR LF): %d pages in %.2f s, %.1f pages/s, %.0f %% of direct\n",
+                pLignes, tLignes, pLignes / tLignes, 100.0 * (pLignes / tLignes) / (pDirect / tDirect));
     return 0;
 }
