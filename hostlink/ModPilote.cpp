@@ -295,9 +295,11 @@ void fa_Pil_Arreter_application()
         return;
     }
     QTimer::singleShot(0, qApp, [] {
-        if (frmMain* m = frmMain::instance())
-            m->close();
-        else
+        // Closing the main window closes the document windows first (each
+        // may cancel); once it is closed the program ends, whatever hidden
+        // window is still loaded.
+        frmMain* m = frmMain::instance();
+        if (!m || m->close())
             QCoreApplication::quit();
     });
 }
