@@ -44,6 +44,14 @@ bool journalActif()
     return g_Journal != 0 || g_Trace_console != 0;
 }
 
+// True when the bytes, read as a message, carry their right checksum.
+bool sommeValide(const QByteArray& bytes)
+{
+    const QString m = sansBlancs(cp1252::decode(bytes.left(255)));
+    return m.size() >= 4 && !m.contains(QChar(0))
+           && frmSocketTCP::fa_Somme_controle(m.left(m.size() - 4)) == m.right(4);
+}
+
 // A line of a host that ends its messages with LF never grows past this.
 constexpr int kLigneMax = 4096;
 } // namespace
@@ -56,6 +64,10 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
     m_serveur = new QTcpServer(this);
     m_serveur->setMaxPendingConnections(1);
     connect(m_serveur, &QTcpServer::newConnection, this, &frmSocketTCP::onConnexion);
+    m_minuterieReste = new QTimer(this);
+    m_minuterieReste->setSingleShot(true);
+    m_minuterieReste->setInterval(200);
+    connect(m_minuterieReste, &QTimer::timeout, this, &frmSocketTCP::onResteEnAttente);
     TCP_Timer = new QTimer(this);
     TCP_Timer->setInterval(2000);
     connect(TCP_Timer, &QTimer::timeout, this, &frmSocketTCP::onTimer);
@@ -165,6 +177,8 @@ void frmSocketTCP::onConnexion()
 
 void frmSocketTCP::onFermeture()
 {
+    m_minuterieReste->stop();
+    m_reste.clear();
     QTcpSocket* s = TCP_Server;
     if (s) {
         // The socket stays "closing" until the next tick listens again.
@@ -214,6 +228,23 @@ void frmSocketTCP::onDonnees()
         m_enCours = false;
 }
 
+void frmSocketTCP::onResteEnAttente()
+{
+    if (m_reste.isEmpty() || m_arret || !TCP_Server)
+        return;
+    if (m_enCours) {
+        m_minuterieReste->start();
+        return;
+    }
+    m_enCours = true;
+    QPointer<frmSocketTCP> garde(this);
+    const QByteArray reste = m_reste;
+    m_reste.clear();
+    traiterMessages({reste});
+    if (garde)
+        m_enCours = false;
+}
+
 void frmSocketTCP::traiterArrivee(const QByteArray& data)
 {
     QList<QByteArray> messages;
@@ -234,13 +265,23 @@ void frmSocketTCP::traiterArrivee(const QByteArray& data)
             from = at + 1;
         }
         m_reste.remove(0, from);
-        if (m_reste.size() > kLigneMax) {
+        // What follows the last line end is a whole message when its
+        // checksum holds (a host may leave out the line end); otherwise it
+        // waits a moment for the rest of its line, then counts as it is.
+        if (m_reste.size() > kLigneMax || sommeValide(m_reste)) {
             messages.append(m_reste);
             m_reste.clear();
+        } else if (!m_reste.isEmpty()) {
+            m_minuterieReste->start();
         }
     } else {
         messages.append(data);
     }
+    traiterMessages(messages);
+}
+
+void frmSocketTCP::traiterMessages(const QList<QByteArray>& messages)
+{
     for (const QByteArray& bytes : messages) {
         if (m_arret)
             return;

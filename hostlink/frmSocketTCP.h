@@ -9,6 +9,8 @@
 // leaving ends the program on a print-server station or when an edition
 // armed the automatic stop.
 
+#include <QByteArray>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -65,11 +67,14 @@ private:
     void onFermeture();
     void onTimer();
     void traiterArrivee(const QByteArray& data);
+    void traiterMessages(const QList<QByteArray>& messages);
+    void onResteEnAttente();
     int slotIndex(const QString& name) const;
 
     QTcpServer* m_serveur = nullptr;
     QPointer<QTcpSocket> TCP_Server;   // the client's connection
     QTimer* TCP_Timer = nullptr;
+    QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
     std::deque<QString> x_FIFO;        // oldest first
     QByteArray m_reste;                // an unfinished line of a host that ends its messages with LF
     bool m_modeLignes = false;

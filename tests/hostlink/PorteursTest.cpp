@@ -421,3 +421,20 @@ TEST_F(PiloteTest, ReplyPanelNamesItsSlotsAndKeepsItsListSorted)
         EXPECT_TRUE(panneau->grab().save(capture, "PNG"));
     }
 }
+
+TEST_F(PorteurTCP, LineEndsAreOptionalOnceAHostUsedThem)
+{
+    const auto ligne = [](const QString& m) { return cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)); };
+    EXPECT_EQ(brut(ligne("GETVAR version") + "\r\n").trimmed(), QByteArray("1.8"));
+    // The next message comes without its line end: answered all the same.
+    EXPECT_EQ(brut(ligne("GETVAR version")).trimmed(), QByteArray("1.8"));
+    // A message cut in two arrivals is put together again.
+    client.write(ligne("SETVAR txt_enreg(5)=coupé").left(10));
+    client.flush();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(brut(ligne("SETVAR txt_enreg(5)=coupé").mid(10) + "\n").trimmed(), QByteArray("OK"));
+    EXPECT_EQ(panneau->enreg(5), QStringLiteral("coupé"));
+    // A piece that never gets its end is answered as it is, after a moment.
+    EXPECT_EQ(brut("SETFIE").trimmed(), QByteArray("CRC_ERROR"));
+    EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
+}
