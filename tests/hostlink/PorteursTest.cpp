@@ -246,6 +246,10 @@ TEST_F(PorteurTCP, GetvarSetvarAndChecksumErrors)
     EXPECT_EQ(envoyer("GETVAR version"), QStringLiteral("1.8"));
     EXPECT_EQ(brut("GETVAR inconnu" + frmSocketTCP::fa_Somme_controle("GETVAR inconnu").toLatin1()),
               QByteArray(253, ' ') + "\r\n");
+    // ENDPRINT0264 is a whole order: answered, and run (it triggers the queue).
+    lignes().clear();
+    EXPECT_EQ(brut("ENDPRINT0264").trimmed(), QByteArray("OK"));
+    EXPECT_TRUE(logue("ANOMALIE Imprimer document dans feuille non initialisée"));
     panneau->setExecOk(QStringLiteral("OK"));
     lignes().clear();
     EXPECT_EQ(brut("ENDPRINT0265").trimmed(), QByteArray("CRC_ERROR"));
