@@ -32,7 +32,9 @@ constexpr quint32 kTailleMaxMessage = 1u << 20;
     throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
 }
 
-struct EtatLiaison {
+// The state of one conversation, a child of its socket (it goes with it).
+struct EtatLiaison : QObject {
+    explicit EtatLiaison(QObject* parent) : QObject(parent) {}
     QByteArray tampon;
     bool initiee = false;
     bool enCours = false;
@@ -273,7 +275,7 @@ bool frmComCnDDE::fa_Ecouter(const QString& pathIn)
 void frmComCnDDE::onNouvelleConnexion()
 {
     while (QLocalSocket* s = m_serveur->nextPendingConnection()) {
-        s->setProperty("bv_etat", QVariant::fromValue<void*>(new EtatLiaison));
+        s->setProperty("bv_etat", QVariant::fromValue<void*>(new EtatLiaison(s)));
         connect(s, &QLocalSocket::readyRead, this, [this, s] { onDonnees(s); });
         connect(s, &QLocalSocket::disconnected, this, [s] {
             auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
@@ -282,9 +284,6 @@ void frmComCnDDE::onNouvelleConnexion()
             if (e)
                 e->initiee = false;
             s->deleteLater();
-        });
-        connect(s, &QObject::destroyed, this, [s] {
-            delete static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
         });
         if (s->bytesAvailable() > 0)
             onDonnees(s);
