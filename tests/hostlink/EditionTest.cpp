@@ -194,3 +194,32 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
     ordres({"STARTCAT(Apres,t,1)", "ENDCAT"});
     EXPECT_TRUE(QFileInfo::exists(g_Racine_Catalogues + "/Apres.cbn"));
 }
+
+TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
+{
+    if (!fa_Pil_Edition_disponible())
+        GTEST_SKIP() << "edition series and print job not built in this branch";
+    struct Cas { int16_t poste; int16_t fermeture; const char* mode; bool arme; bool garde; bool suite; };
+    const Cas cas[] = {
+        {20, 0, "3", true, true, false},    // print-server station
+        {10, 1, "3", true, true, true},     // automatic close on
+        {10, 0, "3", false, false, false},
+        {20, 1, "4", false, false, true},   // 4 and up never arm the stop
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string("poste ") + std::to_string(c.poste) + " mode " + c.mode);
+        g_DefPoste = c.poste;
+        g_FermetureAuto = c.fermeture;
+        g_ArretAuto = false;
+        g_arret_suite_imp_directe = false;
+        fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode));
+        ASSERT_NE(v_frmDoc, nullptr);
+        ordres({"SETDEVICE(PDF)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+        EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
+        EXPECT_EQ(g_ArretAuto, c.arme);
+        EXPECT_EQ(v_frmDoc != nullptr, c.garde);
+        EXPECT_EQ(g_arret_suite_imp_directe, c.suite);
+    }
+    g_DefPoste = 100;
+    g_FermetureAuto = 0;
+}
