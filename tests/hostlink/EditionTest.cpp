@@ -180,6 +180,7 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
     for (const char* mode : {"1", "3"}) {
         SCOPED_TRACE(mode);
         panneau->setExecOk(QString());
+        ordres({"SETDEVICE(PDF)"});
         fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode));
         ASSERT_NE(v_frmDoc, nullptr);
         ordres({"NEWROW(Lignes,1)", "SETFIELD(Nom,0,avant)", "NEWPAGE", "NEWHEADER(F1)", "NEWROW(Lignes,9)",
@@ -212,9 +213,10 @@ TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
         g_FermetureAuto = c.fermeture;
         g_ArretAuto = false;
         g_arret_suite_imp_directe = false;
+        ordres({"SETDEVICE(PDF)"});
         fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode));
         ASSERT_NE(v_frmDoc, nullptr);
-        ordres({"SETDEVICE(PDF)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+        ordres({"NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
         EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
         EXPECT_EQ(g_ArretAuto, c.arme);
         EXPECT_EQ(v_frmDoc != nullptr, c.garde);
