@@ -17,6 +17,11 @@ Handler setHandler(Handler handler)
     return previous;
 }
 
+bool answerable()
+{
+    return g_handler || msgbox::interactive();
+}
+
 int exec(QDialog& dialog)
 {
     if (!g_handler && msgbox::interactive())

@@ -18,6 +18,9 @@ using Handler = std::function<void(QDialog&)>;
 
 // Shows the dialog modally; returns QDialog::Accepted or QDialog::Rejected.
 int exec(QDialog& dialog);
+// True when a dialog shown now gets an answer from someone: a display is
+// there or a handler is installed.
+bool answerable();
 // Replaces the way dialogs are answered (tests); an empty handler restores
 // the normal behaviour. Returns the previous handler.
 Handler setHandler(Handler handler);

@@ -2,6 +2,7 @@
 #include "platform/AppFolders.h"
 #include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
+#include "platform/PreviousInstance.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/barcode/BarcodeFonts.h"
@@ -11,9 +12,9 @@
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
+#include "shell/ModDemarrage.h"
 #include "services/global.h"
 #include "services/ModComOutils1.h"
-#include "rules/ClaScript.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,7 +22,6 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,8 +56,10 @@ void quitOnTerminate()
 }
 } // namespace
 
-// The program starts, reads its settings into the globals and writes its
-// start lines into the log file "Brivalin.log" of the log folder. With a
+// The program starts (fa_App_Initialiser: settings, run-time state, first
+// run, version record), refuses a second instance of the same user and
+// session, and writes its start lines into the log file "Brivalin.log" of the
+// log folder. With a
 // display it then shows the main window (a design station opens a new model)
 // and runs until the main window closes; without one it runs the same way on
 // the offscreen platform (a print station waits for its host) until it is
@@ -86,15 +88,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(line));
     });
 
-    fc_Charger_configuration();
-    g_Version_Windows = systeminfo::versionName();
-    g_UserName = systeminfo::userName();
-    g_SessionName = systeminfo::sessionName();
-    g_ProcessId = systeminfo::processId();
-    fc_RechercherLecteurs(g_Lecteurs_locaux);
-    // The one shared evaluator, kept until the end of the program.
-    auto script = std::make_unique<ClaScript>();
-    g_Script = script.get();
+    // Settings, run-time state, system check, first run or version record,
+    // system path: an abandoned start ends here without saving anything.
+    if (!fa_App_Initialiser())
+        return 0;
+    // A second start of the same user and session ends at once, silently,
+    // before it could take the host carriers' port.
+    if (!previousinstance::acquire())
+        return 0;
 
     // The file log is on for the start, whatever the setting says.
     const int16_t journal = g_Journal;
@@ -140,8 +141,13 @@ int main(int argc, char** argv)
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
     quitOnTerminate();
 
-    fa_App_Charger_DocRecents();
     frmMain main;
+    main.fa_Main_Placer();
+    // The DDE carrier frmComCnDDE, the TCP carrier frmSocketTCP (it listens
+    // at once) and the hidden preview window frmApercu are loaded here, in
+    // this order, each registered with main.fa_Main_Ajouter_porteur (the
+    // preview window with unload false).
+
     main.fa_Main_Demarrer();
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
     if (!ouvrir.isEmpty())
@@ -154,6 +160,5 @@ int main(int argc, char** argv)
         });
     }
     const int code = app.exec();
-    g_Script = nullptr;
     return code;
 }

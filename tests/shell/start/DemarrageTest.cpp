@@ -40,6 +40,10 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    // A runtime folder of its own: the instance lock is per user and session.
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
