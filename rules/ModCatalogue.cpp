@@ -10,6 +10,7 @@
 #include "services/global.h"
 #include "shell/frmListeCat.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,7 +51,7 @@ void fa_Cat_Choisir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat)
 {
     // The catalogue chooser: a catalogue of the catalogue folder or its sub-folders.
     {
-        frmListeCat liste;
+        frmListeCat liste(QApplication::activeWindow());
         modaldialog::exec(liste);
     }
     if (!g_Retour_Cle.isEmpty())
@@ -107,7 +108,7 @@ void fa_Cat_Consulter_catalogues()
         auto doc = std::make_unique<ClaDoc>();
         std::unique_ptr<ClaCat> cat;
         {
-            frmListeCat liste;
+            frmListeCat liste(QApplication::activeWindow());
             liste.x_Mode_Visu = true;
             modaldialog::exec(liste);
         }

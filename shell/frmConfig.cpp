@@ -112,7 +112,8 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     lbl_NumPort_Ouvert->setPalette(bleu);
     sl->addWidget(chk_NumPort, 0, 0);
     sl->addWidget(txtPortSock, 0, 1);
-    sl->addWidget(lbl_NumPort_Ouvert, 1, 0, 1, 2);
+    sl->addWidget(lbl_NumPort_Ouvert, 1, 0, 1, 3);
+    sl->setColumnStretch(2, 1);
     g->addWidget(socket);
     auto* pile = new QGroupBox(QStringLiteral("Pile d'instructions"), general);
     auto* pil = new QHBoxLayout(pile);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    // The icon every window and dialog takes, the first-run screens included.
+    QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     // Coded fields print their barcode texts in the fonts the program ships.
     barcode::registerBarcodeFonts();
 
