@@ -525,6 +525,9 @@ void frmMain::closeEvent(QCloseEvent* e)
     } catch (const std::exception&) {
     }
     e->accept();
+    // The program ends with its main window, whatever other window is still
+    // open (a rejects notebook, the hidden preview window).
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------
