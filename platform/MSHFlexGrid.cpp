@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -78,8 +80,11 @@ MSHFlexGrid::MSHFlexGrid(QWidget* parent) : QWidget(parent)
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    resize(2, 2);
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    redimensionner(2, 2);
     setBackColor(m_backColor);
+    setBackColorBkg(m_backColorBkg);
     setBackColorSel(m_backColorSel);
 
     connect(m_view, &QTableWidget::cellClicked, this, [this](int r, int c) { onViewClicked(r, c, false); });
@@ -128,7 +133,7 @@ const MSHFlexGrid::Cellule& MSHFlexGrid::cell(int row, int col) const
     return m_cells[size_t(row)][size_t(col)];
 }
 
-void MSHFlexGrid::resize(int rows, int cols)
+void MSHFlexGrid::redimensionner(int rows, int cols)
 {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
@@ -247,14 +252,14 @@ void MSHFlexGrid::setRows(int rows)
 {
     if (rows < 1)
         horsLimites();
-    resize(rows, m_cols);
+    redimensionner(rows, m_cols);
 }
 
 void MSHFlexGrid::setCols(int cols)
 {
     if (cols < 1)
         horsLimites();
-    resize(m_rows, cols);
+    redimensionner(m_rows, cols);
 }
 
 void MSHFlexGrid::setRow(int row)
@@ -387,6 +392,68 @@ void MSHFlexGrid::setColAlignmentFixed(int col, int alignment)
     checkCol(col);
     m_alignFixed[size_t(col)] = alignment;
     showCell(0, col);
+}
+
+void MSHFlexGrid::setBackColorBkg(int32_t colour)
+{
+    m_backColorBkg = colour;
+    QPalette p = m_view->palette();
+    p.setColor(QPalette::Window, enCouleur(colour));
+    m_view->setPalette(p);
+}
+
+void MSHFlexGrid::noterSouris(const QPoint& pos)
+{
+    const int r = m_view->rowAt(pos.y());
+    const int c = m_view->columnAt(pos.x());
+    m_mouseRow = r < 0 ? -1 : r + 1;
+    m_mouseCol = c;
+}
+
+bool MSHFlexGrid::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_view->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+            noterSouris(static_cast<QMouseEvent*>(e)->position().toPoint());
+        if (e->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(this, &MSHFlexGrid::MouseUp, Qt::QueuedConnection);
+    } else if (watched == m_view && e->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        QMetaObject::invokeMethod(this, [this, key] { emit KeyUp(key); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void MSHFlexGrid::montrerClic(int row, int col)
+{
+    m_syncing = true;
+    m_view->setCurrentCell(row - 1, col);
+    m_view->selectRow(row - 1);
+    m_syncing = false;
+}
+
+void MSHFlexGrid::cliquer(int row, int col)
+{
+    checkCell(row, col);
+    m_mouseRow = row;
+    m_mouseCol = col;
+    if (row >= 1) {
+        montrerClic(row, col);
+        onViewClicked(row - 1, col, false);
+    }
+    emit MouseUp();
+}
+
+void MSHFlexGrid::doubleCliquer(int row, int col)
+{
+    checkCell(row, col);
+    m_mouseRow = row;
+    m_mouseCol = col;
+    if (row >= 1) {
+        montrerClic(row, col);
+        onViewClicked(row - 1, col, true);
+    }
+    emit MouseUp();
 }
 
 int32_t MSHFlexGrid::Width() const

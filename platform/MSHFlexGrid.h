@@ -45,6 +45,10 @@ public:
     void setBackColor(int32_t colour);
     int32_t BackColorSel() const { return m_backColorSel; }
     void setBackColorSel(int32_t colour);
+    // The colour of the area where there are no cells (grey by default);
+    // dialogs also use it to grey a grid's cells.
+    int32_t BackColorBkg() const { return m_backColorBkg; }
+    void setBackColorBkg(int32_t colour);
 
     // Rows and columns, titles row and key column included. Rows >= 1, Cols >= 1.
     int Rows() const { return m_rows; }
@@ -98,6 +102,16 @@ public:
     // The control's width in twips.
     int32_t Width() const;
 
+    // The cell under the mouse at its last press or release (row 0 for the
+    // titles, -1 outside the cells).
+    int MouseRow() const { return m_mouseRow; }
+    int MouseCol() const { return m_mouseCol; }
+
+    // What a user's click or double click on a data cell does, for tests:
+    // the mouse on the cell, then the same signals as the view gives.
+    void cliquer(int row, int col);
+    void doubleCliquer(int row, int col);
+
     // The view itself, for layouts and signals the dialogs need.
     QTableWidget* view() const { return m_view; }
 
@@ -107,6 +121,12 @@ signals:
     void Click();
     void DblClick();
     void SelChange();
+    // A mouse button or a key was released over the grid.
+    void MouseUp();
+    void KeyUp(int key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     struct Cellule {
@@ -121,7 +141,7 @@ private:
     void checkCell(int row, int col) const;
     void checkRow(int row) const;
     void checkCol(int col) const;
-    void resize(int rows, int cols);
+    void redimensionner(int rows, int cols);
     // Pushes the state of one cell, one column or everything to the view.
     void showCell(int row, int col);
     void showColumn(int col);
@@ -129,6 +149,8 @@ private:
     void showSelection();
     void applyToSelection(void (*f)(Cellule&, int32_t), int32_t value);
     void onViewClicked(int viewRow, int viewCol, bool dbl);
+    void noterSouris(const QPoint& viewportPos);
+    void montrerClic(int row, int col);
 
     QTableWidget* m_view = nullptr;
     int m_rows = 2;
@@ -139,6 +161,9 @@ private:
     int m_colSel = 1;
     int32_t m_backColor = 0xFFFFFF;
     int32_t m_backColorSel = 0x800000;
+    int32_t m_backColorBkg = 0x808080;
+    int m_mouseRow = -1;
+    int m_mouseCol = -1;
     std::vector<std::vector<Cellule>> m_cells;   // [row][col], row 0 the titles
     std::vector<int32_t> m_widths;               // twips
     std::vector<int> m_align;                    // data cells

@@ -27,7 +27,10 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QHash>
 #include <QLocale>
+#include <QPainter>
+#include <functional>
 #include <QStyle>
 #include <cmath>
 #include <QToolBar>
@@ -486,6 +489,57 @@ void frmMain::fa_Main_Ajouter_porteur(QObject* window, bool unload)
 {
     if (window && !fa_Main_Est_porteur(window))
         m_porteurs.append(Porteur{window, unload});
+}
+
+QPixmap frmMain::Iml_Grid(const QString& key)
+{
+    static QHash<QString, QPixmap> images;
+    if (images.isEmpty()) {
+        const auto dessiner = [](const std::function<void(QPainter&)>& f) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            f(g);
+            return p;
+        };
+        const auto caseVide = [](QPainter& g) {
+            g.setPen(QPen(QColor(64, 64, 64), 1));
+            g.setBrush(Qt::white);
+            g.drawRect(QRectF(2.5, 2.5, 11, 11));
+        };
+        const auto coche = [](QPainter& g, const QColor& c, qreal w) {
+            g.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            g.setBrush(Qt::NoBrush);
+            g.drawPolyline(QPolygonF({QPointF(4, 8.5), QPointF(7, 11.5), QPointF(12.5, 4.5)}));
+        };
+        images.insert(QStringLiteral("CocheVert"), dessiner([&](QPainter& g) { coche(g, QColor(0, 150, 0), 2.5); }));
+        images.insert(QStringLiteral("Case"), dessiner(caseVide));
+        images.insert(QStringLiteral("Coche"), dessiner([&](QPainter& g) {
+            caseVide(g);
+            coche(g, Qt::black, 1.8);
+        }));
+        images.insert(QStringLiteral("CroixRouge"), dessiner([](QPainter& g) {
+            g.setPen(QPen(QColor(210, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+            g.drawLine(QPointF(4, 4), QPointF(12, 12));
+            g.drawLine(QPointF(12, 4), QPointF(4, 12));
+        }));
+        images.insert(QStringLiteral("FlecheJaune"), dessiner([](QPainter& g) {
+            g.setPen(QPen(QColor(128, 96, 0), 1));
+            g.setBrush(QColor(255, 210, 0));
+            g.drawPolygon(QPolygonF({QPointF(2, 5.5), QPointF(8, 5.5), QPointF(8, 2), QPointF(14, 8),
+                                     QPointF(8, 14), QPointF(8, 10.5), QPointF(2, 10.5)}));
+        }));
+        images.insert(QStringLiteral("Un"), dessiner([](QPainter& g) {
+            QFont f = g.font();
+            f.setBold(true);
+            f.setPixelSize(13);
+            g.setFont(f);
+            g.setPen(QColor(0, 0, 160));
+            g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("1"));
+        }));
+    }
+    return images.value(key);
 }
 
 bool frmMain::fa_Main_Est_porteur(const QObject* window) const

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -74,6 +75,10 @@ public:
     // shut-down (the preview window) is registered with unload false.
     void fa_Main_Ajouter_porteur(QObject* window, bool unload = true);
     bool fa_Main_Est_porteur(const QObject* window) const;
+    // The small pictures of the dialogs' grids by key: "CocheVert",
+    // "FlecheJaune", "Case", "Coche", "CroixRouge", "Un" (16 x 16; a null
+    // picture for any other key). Drawn once, shared by every grid.
+    static QPixmap Iml_Grid(const QString& key);
     // The main window's own recent-file items.
     void fm_Raffraichir_DocRecents_menu();
 

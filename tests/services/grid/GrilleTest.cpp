@@ -2,6 +2,8 @@
 #include "platform/MSHFlexGrid.h"
 #include "services/ModComHFlexGrid.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -240,4 +242,31 @@ TEST(Grille, ClickInViewSelectsTheRow)
     EXPECT_EQ(g.RowSel(), 3);
     EXPECT_EQ(fc_Grille_Cle_ligne_courante(g), "K3");
     EXPECT_EQ(g.Col(), 1);
+}
+
+TEST(Grille, MouseAndKeysReachTheDialog)
+{
+    MSHFlexGrid g;
+    remplir(g, 3, 3);
+    g.resize(400, 200);
+    g.show();
+    int mouseUps = 0, dbl = 0, touche = 0;
+    QObject::connect(&g, &MSHFlexGrid::MouseUp, [&] { ++mouseUps; });
+    QObject::connect(&g, &MSHFlexGrid::DblClick, [&] { ++dbl; });
+    QObject::connect(&g, &MSHFlexGrid::KeyUp, [&](int k) { touche = k; });
+    g.cliquer(2, 3);
+    EXPECT_EQ(g.MouseRow(), 2);
+    EXPECT_EQ(g.MouseCol(), 3);
+    EXPECT_EQ(g.RowSel(), 2);
+    EXPECT_EQ(mouseUps, 1);
+    EXPECT_TRUE(g.view()->selectionModel()->isRowSelected(1, QModelIndex()));
+    g.doubleCliquer(3, 1);
+    EXPECT_EQ(dbl, 1);
+    EXPECT_EQ(fc_Grille_Cle_ligne_courante(g), "K3");
+    // A real key release over the view.
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(g.view(), &up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(touche, int(Qt::Key_Down));
+    EXPECT_EQ(g.BackColorBkg(), 0x808080);
 }

@@ -7,6 +7,9 @@
 #include "shell/frmComRepertoire.h"
 #include "shell/frmConfig.h"
 #include "shell/frmListeCat.h"
+#include "shell/frmMain.h"
+#include "platform/MSHFlexGrid.h"
+#include "services/ModComHFlexGrid.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,5 +66,30 @@ TEST_F(Capture, DialogsPictures)
         frmListeCat l;
         l.x_Sans_cat = true;
         photo(l, "catalogues");
+    }
+    {
+        MSHFlexGrid g;
+        g.resize(420, 170);
+        fc_Grille_Initialiser(g, 3, 4);
+        fc_Grille_Format_colonne(g, 1, 600, "C");
+        fc_Grille_Format_colonne(g, 2, 3000, "");
+        fc_Grille_Titre_colonne(g, 1, "Ordre");
+        fc_Grille_Titre_colonne(g, 2, "Condition");
+        fc_Grille_Titre_colonne(g, 3, "Action");
+        fc_Grille_Ajuster_colonne(g, 3);
+        const char* textes[4] = {"Total > 1000", "Pays = \"France\"", "Remise <> 0", "Client ressemble à A*"};
+        for (int16_t r = 1; r <= 4; ++r) {
+            fc_Grille_Ecrire_cle(g, r, QStringLiteral("Cond %1").arg(r));
+            fc_Grille_Ecrire_texte(g, r, 2, QString::fromUtf8(textes[r - 1]));
+            fc_Grille_Ecrire_texte(g, r, 3, r % 2 ? "Masquer" : "Couleur");
+            g.setRow(r);
+            g.setCol(1);
+            g.setCellPicture(frmMain::Iml_Grid(r == 1 ? "FlecheJaune" : (r == 3 ? "CroixRouge" : "CocheVert")));
+            g.setCellPictureAlignment(MSHFlexGrid::AlignCenterCenter);
+        }
+        fc_Grille_Alterner_couleurs(g, 16777215, 16777088);
+        g.setRowSel(2);
+        fc_Grille_Selectionner_ligne(g);
+        photo(g, "grille");
     }
 }
