@@ -6,6 +6,8 @@
 #include "platform/AppFolders.h"
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SystemInfo.h"
 #include "rules/ClaExpr.h"
 #include "rules/ClaScript.h"
 #include "services/ModApplication.h"
@@ -20,6 +22,7 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -194,4 +197,46 @@ void fa_App_Fermer_formulaires()
         else
             w->close();
     }
+}
+
+QString fa_App_Journal_demarrage()
+{
+    // The file log is on for the start, whatever the setting says.
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    QString logPath;
+    if (fa_App_Preparer_dossier_journaux()) {
+        try {
+            fa_App_Ouvrir_journal(QStringLiteral("Brivalin"));
+            logPath = g_Journal_chemin;
+        } catch (const std::exception& e) {
+            msgbox::show(QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e),
+                         msgbox::Exclamation);
+        }
+    }
+    fa_App_Tracer(QStringLiteral("Démarrage de Brivalin ") + fa_App_Version());
+    fa_App_Tracer(QStringLiteral("Système : ") + g_Version_Windows + QStringLiteral(", plateforme ")
+                  + QGuiApplication::platformName());
+    fa_App_Tracer(QStringLiteral("Utilisateur : ") + systeminfo::userName() + QStringLiteral(", session ")
+                  + QString::number(systeminfo::sessionNumber()) + QStringLiteral(" (")
+                  + systeminfo::sessionName() + QStringLiteral("), processus ")
+                  + QString::number(systeminfo::processId()));
+    fa_App_Tracer(QStringLiteral("Programme : ") + appfolders::programFolder());
+    fa_App_Tracer(QStringLiteral("Paramètres : ") + settingsstore::userFile(kAppli)
+                  + QStringLiteral(" (machine : ") + settingsstore::systemConfigFolder() + QStringLiteral(")"));
+    fa_App_Tracer(QStringLiteral("Personnalisation : ") + QString::number(g_Personnalisation)
+                  + QStringLiteral(", poste : ") + QString::number(g_DefPoste)
+                  + QStringLiteral(", journal : ") + QString::number(journal));
+    fa_App_Tracer(QStringLiteral("Modèles : ") + g_Racine_Documents);
+    fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
+    fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
+    fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
+    fa_App_Tracer(QStringLiteral("Port TCP : ") + QString::number(g_Port_TCP)
+                  + QStringLiteral(", limite buffer : ") + QString::number(g_LimiteBuffer)
+                  + QStringLiteral(", réduction : ") + QString::number(g_MainMini)
+                  + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
+    fa_App_Tracer(QStringLiteral("Fin du démarrage"));
+    fa_App_Fermer_journal();
+    g_Journal = journal;
+    return logPath;
 }

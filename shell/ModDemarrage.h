@@ -9,6 +9,10 @@
 // Settings, run-time state, system check, first run or version record,
 // system path. False tells the caller to end the program at once.
 bool fa_App_Initialiser();
+// Writes the start lines (version, system, user, folders, settings) into
+// the log file "Brivalin.log" of the log folder, whatever the file-log
+// setting; returns that file's path ("" when it could not be written).
+QString fa_App_Journal_demarrage();
 // The system check; install on only for the first run (warnings). False
 // refuses the system.
 bool fa_App_Controler_version_Windows(bool p_Installation);
