@@ -60,6 +60,7 @@ frmComRepertoire::frmComRepertoire(QWidget* parent) : QDialog(parent)
     lbl_repertoire = new QLabel(this);
     lbl_repertoire->setFrameShape(QFrame::StyledPanel);
     lbl_repertoire->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_repertoire->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lay->addWidget(lbl_repertoire, 2, 1, 1, 2);
     lbl_type = new QLabel(QStringLiteral("Ce dossier devrait contenir des fichiers"), this);
     lay->addWidget(lbl_type, 3, 0, 1, 3);

@@ -60,6 +60,8 @@ QLabel* etiquetteDossier(QWidget* parent)
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     l->setMinimumWidth(330);
+    // A long folder is cut on the right rather than widening the dialog.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
