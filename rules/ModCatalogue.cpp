@@ -10,7 +10,6 @@
 #include "services/global.h"
 #include "shell/frmListeCat.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -50,10 +49,7 @@ void fa_Cat_Associer_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat, const 
 void fa_Cat_Choisir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat)
 {
     // The catalogue chooser: a catalogue of the catalogue folder or its sub-folders.
-    {
-        frmListeCat liste(QApplication::activeWindow());
-        modaldialog::exec(liste);
-    }
+    frmListeCat::Afficher(false, false);
     if (!g_Retour_Cle.isEmpty())
         fa_Cat_Associer_catalogue(doc, cat, g_Retour_Cle);
 }
@@ -107,11 +103,7 @@ void fa_Cat_Consulter_catalogues()
     for (;;) {
         auto doc = std::make_unique<ClaDoc>();
         std::unique_ptr<ClaCat> cat;
-        {
-            frmListeCat liste(QApplication::activeWindow());
-            liste.x_Mode_Visu = true;
-            modaldialog::exec(liste);
-        }
+        frmListeCat::Afficher(false, true);
         if (g_Retour_Cle.isEmpty())
             break;
         fa_Cat_Associer_catalogue(*doc, cat, g_Retour_Cle);

@@ -1,5 +1,6 @@
 #include "shell/frmListeCat.h"
 
+#include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -65,6 +66,14 @@ frmListeCat::frmListeCat(QWidget* parent) : QDialog(parent)
         if (etiquetteDe(it) == QLatin1String("+"))
             it->setIcon(0, ImageList2.value(QStringLiteral("DF")));
     });
+}
+
+void frmListeCat::Afficher(bool p_Sans_cat, bool p_Mode_Visu)
+{
+    frmListeCat liste(QApplication::activeWindow());
+    liste.x_Sans_cat = p_Sans_cat;
+    liste.x_Mode_Visu = p_Mode_Visu;
+    modaldialog::exec(liste);
 }
 
 QString frmListeCat::cleDe(const QTreeWidgetItem* it)

@@ -25,6 +25,11 @@ public:
     bool x_Sans_cat = false;
     bool x_Mode_Visu = false;
 
+    // One use of the chooser: loaded over the active window with these
+    // inputs, shown modally (modaldialog::exec), unloaded; the choice is in
+    // g_Retour_Cle.
+    static void Afficher(bool p_Sans_cat, bool p_Mode_Visu);
+
     void btn_Select_Click();
     void Btn_Annuler_Click();
 
