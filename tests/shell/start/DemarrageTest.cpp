@@ -144,8 +144,20 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
     EXPECT_EQ(lire(log), logPremier) << "the second instance writes no start log";
     EXPECT_EQ(premier.state(), QProcess::Running);
 
-    premier.terminate();
+    // A first instance that died without releasing its lock does not
+    // block the next start.
+    premier.kill();
     ASSERT_TRUE(premier.waitForFinished(30000));
+    QFile::remove(log);
+    QProcess troisieme;
+    troisieme.setProcessEnvironment(env);
+    troisieme.start(program, {});
+    ASSERT_TRUE(troisieme.waitForStarted(10000));
+    for (int i = 0; i < 600 && !lire(log).endsWith("***** Fin du journal *****\r\n"); ++i)
+        troisieme.waitForFinished(100);
+    EXPECT_EQ(troisieme.state(), QProcess::Running);
+    troisieme.terminate();
+    ASSERT_TRUE(troisieme.waitForFinished(30000));
     QSettings s(ini, QSettings::IniFormat);
     EXPECT_EQ(s.value("Configuration/Main_State").toString(), "0");
     EXPECT_EQ(s.value("Configuration/Main_Left").toString(), "1500");
