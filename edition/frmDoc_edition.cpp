@@ -39,6 +39,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -91,12 +93,21 @@ public:
         tx->setLoadRetry(m_retry);
         const qint64 next = tx->Load(path, offset);
         tx->setLoadRetry(false);
-        fa_Imp_Hooks().fa_Imp_Preparer_champs_cadre(*tx, *F);
-        fa_Cad_Basculer_couleur_champs_cadre(*tx, *F, m_w.mnu_ColorChamps->isChecked());
-        m_w.x_Matrices[size_t(m_index)] = tx->SaveToMemory();
+        // A failure past the block's reading is the loading's own error,
+        // not a damaged block: it is kept for the loader to raise.
+        try {
+            fa_Imp_Hooks().fa_Imp_Preparer_champs_cadre(*tx, *F);
+            fa_Cad_Basculer_couleur_champs_cadre(*tx, *F, m_w.mnu_ColorChamps->isChecked());
+            m_w.x_Matrices[size_t(m_index)] = tx->SaveToMemory();
+        } catch (...) {
+            if (!erreur)
+                erreur = std::current_exception();
+        }
         return next;
     }
     void setRetry(bool on) override { m_retry = on; }
+
+    static inline std::exception_ptr erreur;
 
 private:
     frmDoc& m_w;
@@ -233,7 +244,10 @@ bool frmDoc::fa_Doc_Lire_document_previsu()
             return stores[size_t(i)].get();
         };
         qint64 off = offset;
+        MatriceStore::erreur = nullptr;
         docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
+        if (std::exception_ptr e = std::exchange(MatriceStore::erreur, nullptr))
+            std::rethrow_exception(e);
 
         x_DocModel->Cadres().InitEdition();
         x_DocModel->InitBody();
