@@ -7,7 +7,9 @@
 
 #include "services/ModJournal.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPixmap>
 
 using namespace edtest;
 
@@ -92,6 +94,9 @@ protected:
         w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Numero"), 0, h.trimmed());
         w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Statut"), 0, statut);
         w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Montant"), 0, montant);
+        w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Qte"), 0, QStringLiteral("3"));
+        w->fa_Doc_Valoriser_champ_edition(QStringLiteral("PrixU"), 0, QStringLiteral("19.99"));
+        w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Port"), 0, QStringLiteral("0.01"));
     }
 };
 
@@ -108,6 +113,8 @@ TEST_F(Series, OnScreenEditionOfThreeHeadersIsSavedAndReadBackEqual)
         EXPECT_FALSE(w->x_Matrices[size_t(i)].isEmpty()) << i;
 
     entete(w, true, QStringLiteral(" A1 "), QStringLiteral("Dupont"), QStringLiteral("PAYE"), QStringLiteral("10"));
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Article"), 1, QStringLiteral("Vis"));
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Prix"), 1, QStringLiteral("0.4"));
     entete(w, false, QStringLiteral("A2"), QStringLiteral("Martin & fils"), QStringLiteral("ATTENTE"), QStringLiteral("50"));
     entete(w, false, QStringLiteral("A3"), QStringLiteral("Durand"), QStringLiteral("ATTENTE"), QStringLiteral("2500"));
     w->fa_Doc_Lancer_impression_auto();
@@ -127,7 +134,10 @@ TEST_F(Series, OnScreenEditionOfThreeHeadersIsSavedAndReadBackEqual)
         EXPECT_EQ(texte(w, entetes[k]), attendus[k]);
         EXPECT_EQ(texte(w, statuts[k]), statutsAttendus[k]);
         EXPECT_EQ(ed.Pages().Item(k + 1)->LogicalPage(), k + 1);
+        EXPECT_EQ(texte(w, copies(w, kTotal)[k]), QStringLiteral("Total : 59.98"));
     }
+    EXPECT_EQ(texte(w, copies(w, kLigne)[0]), QStringLiteral("Vis : 0.40"));
+    EXPECT_EQ(texte(w, copies(w, kLigne)[1]), QString()) << "a row without values stays empty";
     EXPECT_EQ(ed.Pages().Item(1)->Header(), QStringLiteral("A1")) << "header text trimmed";
     EXPECT_EQ(ed.FileName, QStringLiteral("Facture__A1_-A3"));
     EXPECT_EQ(ed.FilePath, g_Racine_Editions + QStringLiteral("/Facture__A1_-A3.ebn"));
@@ -136,6 +146,15 @@ TEST_F(Series, OnScreenEditionOfThreeHeadersIsSavedAndReadBackEqual)
     EXPECT_FALSE(ed.Locked());
     EXPECT_EQ(w->caption(), QStringLiteral("Prévisualisation Facture__A1_-A3"));
     EXPECT_TRUE(job.series.isEmpty()) << "nothing is printed on screen";
+
+    // A picture of the finished edition when asked (run under a display).
+    if (const QString out = qEnvironmentVariable("BRIVALIN_CAPTURE_EDITION"); !out.isEmpty()) {
+        w->resize(1100, 850);
+        w->show();
+        w->fa_Doc_Zoomer_document(QStringLiteral("75"));
+        QCoreApplication::processEvents();
+        w->grab().save(out);
+    }
 
     // Saved as an edition file, read back in a window of its own.
     w->fm_Sauvegarder(ed.FilePath);
