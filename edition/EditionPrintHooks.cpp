@@ -47,6 +47,14 @@ bool EditionPrintHooks::fa_Imp_Initialiser_impression(frmDoc* p_Form, ClaDoc* p_
     x_FormAppel = p_Form;
     x_DocImp = p_Doc;
     x_Page1 = 0;
+    if (p_Form)
+        QObject::connect(p_Form, &QObject::destroyed, this, [this, p_Form] {
+            if (x_FormAppel == p_Form) {
+                x_FormAppel = nullptr;
+                x_DocImp = nullptr;
+                x_Page1 = -1;
+            }
+        });
     return true;
 }
 

@@ -11,6 +11,7 @@
 // window's copy fill; it renders no page: rendering belongs to the print
 // engine that replaces it.
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 
@@ -19,13 +20,14 @@ class ClaDoc;
 class TXTextControl;
 class frmDoc;
 
-class EditionPrintHooks
+class EditionPrintHooks : public QObject
 {
 public:
-    virtual ~EditionPrintHooks() = default;
+    ~EditionPrintHooks() override = default;
 
     // Arms the single print job for the window and its document; false, with
-    // nothing changed, unless the job is idle.
+    // nothing changed, unless the job is idle. A window that goes while its
+    // job is armed takes the job back to idle with it.
     virtual bool fa_Imp_Initialiser_impression(frmDoc* p_Form, ClaDoc* p_Doc);
     // Print phase of the armed document: its sheets and copies.
     virtual void fa_Imp_Imprimer_document();

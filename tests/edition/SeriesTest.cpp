@@ -260,6 +260,11 @@ TEST_F(Series, ASecondPrintedEditionIsRefusedWhileTheJobIsArmed)
     EXPECT_EQ(job.x_FormAppel, a);
     // On screen needs no print job.
     EXPECT_NE(ouvrir(modele, 1), nullptr);
+    // A window closed while its job is armed takes the job back to idle.
+    fenetres.erase(fenetres.begin());
+    EXPECT_EQ(job.x_Page1, -1);
+    EXPECT_EQ(job.x_FormAppel, nullptr);
+    EXPECT_NE(ouvrir(modele, 3), nullptr);
 }
 
 TEST_F(Series, AMissingOrDamagedModelFailsTheLoading)
