@@ -115,6 +115,35 @@ private:
     bool m_retry = false;
 };
 
+// A parameter's value read by the evaluator as one operand: a sign may lead
+// it, but it holds no operator, parenthesis or placeholder that would change
+// the calculation (blanks are dropped by the evaluator).
+bool estOperande(const QString& v)
+{
+    bool debut = true;
+    for (qsizetype k = 0; k < v.size(); ++k) {
+        const QChar c = v[k];
+        if (c == QLatin1Char(' '))
+            continue;
+        const bool signe = c == QLatin1Char('+') || c == QLatin1Char('-');
+        if (signe && debut) {
+            debut = false;
+            continue;
+        }
+        debut = false;
+        switch (c.unicode()) {
+        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')':
+        case u'%': case u'N': case u'P':
+            return false;
+        default:
+            break;
+        }
+        if (c == QLatin1Char('m') && v.mid(k, 3) == QLatin1String("mod"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -518,7 +547,18 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
                 continue;
             if (!g_Script)
                 throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
-            if (g_Script->ExpressionEval(expr->FinalExpr())) {
+            // A value that is not one operand is refused like an expression
+            // the evaluator rejects: the host's data never adds to the calculation.
+            bool operandes = true;
+            for (ClaChamp* p : expr->Champs().NewEnum())
+                operandes = operandes && estOperande(p->Value());
+            if (!operandes) {
+                champ->setValue(QStringLiteral("***"));
+                fa_App_Tracer(QStringLiteral("    Erreur Evaluation de ") + champ->Label() + QStringLiteral(" : ")
+                              + expr->FinalExpr() + QStringLiteral(" = [")
+                              + QString::number(ErreurScript::ExpressionIncorrecte) + QStringLiteral(" ")
+                              + ClaScript::Describe(ErreurScript::ExpressionIncorrecte) + QStringLiteral("]"));
+            } else if (g_Script->ExpressionEval(expr->FinalExpr())) {
                 const QString r = fc_Str_decimal(g_Script->Result());
                 champ->FillNum(r);
                 if (g_Journal)

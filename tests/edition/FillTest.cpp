@@ -370,3 +370,53 @@ TEST_F(Fill, AModelWhoseFieldHasLostItsLabelCannotBeLoaded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Fill, HostValuesNeverChangeWhatAnExpressionReads)
+{
+    const QString path = chemin(QStringLiteral("Expressions"));
+    {
+        Modele m;
+        const int c = m.cadre(1, 500, 500, 8000, 1000);
+        m.calcul(c, QStringLiteral("T"), QStringLiteral("<%1/%2>"), {QStringLiteral("A"), QStringLiteral("B")},
+                 QStringLiteral("Concat"));
+        m.texte(c, QStringLiteral("|"));
+        m.calcul(c, QStringLiteral("T"), QStringLiteral("ASCII(%1)-CHR(%2)"), {QStringLiteral("A"), QStringLiteral("Code")},
+                 QStringLiteral("Fonctions"));
+        m.texte(c, QStringLiteral("|"));
+        m.calcul(c, QStringLiteral("C"), QStringLiteral("%1*%2"), {QStringLiteral("N1"), QStringLiteral("N2")},
+                 QStringLiteral("Produit"));
+        m.sauver(path);
+    }
+    struct Case { const char* a; const char* n1; const char* attendu; };
+    const Case cases[] = {
+        {"Bon", "-4", "<Bon/b>|66-C|-40"},
+        {"{x", "2+3", "<{x/b>|123-C|***"},
+        {"a}b{c", "%2", "<a}b{c/b>|97-C|***"},
+        {"ASCII(Z)", "(1)", "<ASCII(Z)/b>|65-C|***"},
+        {"CHR(65)", "3 mod 2", "<CHR(65)/b>|67-C|***"},
+        {"%2)", " 7 ", "<%2)/b>|37-C|70"},
+    };
+    frmDoc* w = commencer(path, 1);
+    ASSERT_NE(w, nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        if (k > 0)
+            w->fa_Doc_Changer_entete_auto(QStringLiteral("H%1").arg(k + 1), 0, true);
+        set(w, "A", QString::fromUtf8(cases[k].a));
+        set(w, "B", QStringLiteral("b"));
+        set(w, "Code", QStringLiteral("67"));
+        set(w, "N1", QString::fromUtf8(cases[k].n1));
+        set(w, "N2", QStringLiteral("10"));
+        g_trace.clear();
+        w->fa_Doc_Remplir_cadres_edition();
+        EXPECT_EQ(texte(w, w->x_Doc->Cadres().Count()), QString::fromUtf8(cases[k].attendu));
+        if (QByteArray(cases[k].attendu).endsWith("***")) {
+            ASSERT_EQ(g_trace.size(), 1);
+            EXPECT_TRUE(g_trace[0].endsWith(QStringLiteral(" = [-1 Expression incorrecte]"))) << qPrintable(g_trace[0]);
+        }
+    }
+}
+
+} // namespace
