@@ -375,3 +375,30 @@ TEST_F(Series, PrintedDynamicBodyMakesTheRowsTheBodyHoldsAndPlacesThemInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Series, SheetsAreNumberedPerHeaderOnScreen)
+{
+    const QString path = chemin(QStringLiteral("Pages"));
+    {
+        Modele m;
+        const int c = m.cadre(1, 500, 500, 5000, 500, QStringLiteral("Page "));
+        m.champ(c, QStringLiteral("NumPage"), QStringLiteral("N"));   // the types of the standard variables
+        m.texte(c, QStringLiteral(" dernière "));
+        m.champ(c, QStringLiteral("DernierePage"), QStringLiteral("B"));
+        m.sauver(path);
+    }
+    frmDoc* w = ouvrir(path, 1);
+    ASSERT_NE(w, nullptr);
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("N1"), 0);
+    w->fa_Doc_Changer_page_auto();
+    w->fa_Doc_Changer_entete_auto(QStringLiteral("N2"), 0, true);
+    w->fa_Doc_Lancer_impression_auto();
+    ASSERT_EQ(w->x_Doc->Cadres().Count(), 3);
+    EXPECT_EQ(texte(w, 1), QStringLiteral("Page 1 dernière 0"));
+    EXPECT_EQ(texte(w, 2), QStringLiteral("Page 2 dernière 1"));
+    EXPECT_EQ(texte(w, 3), QStringLiteral("Page 1 dernière 1")) << "the numbering restarts with the header";
+}
+
+} // namespace
