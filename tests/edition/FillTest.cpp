@@ -4,6 +4,7 @@
 #include "EditionSupport.h"
 
 #include "edition/ModCodeBarre.h"
+#include "platform/AppError.h"
 #include "services/ModJournal.h"
 
 using namespace edtest;
@@ -417,6 +418,91 @@ TEST_F(Fill, HostValuesNeverChangeWhatAnExpressionReads)
             EXPECT_TRUE(g_trace[0].endsWith(QStringLiteral(" = [-1 Expression incorrecte]"))) << qPrintable(g_trace[0]);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Background of field n's label in a control.
+int fondEtiquette(TXTextControl* tx, int n)
+{
+    tx->setFieldCurrent(n);
+    tx->setSelStart(tx->FieldStart() - 1);
+    tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+    const int c = tx->TextBkColor();
+    tx->setSelLength(0);
+    return c;
+}
+
+TEST_F(Fill, ReusedControlsUndoAConditionsFormatOnlyInModesTwoAndThree)
+{
+    const QString path = chemin(QStringLiteral("Format"));
+    {
+        Modele m;
+        m.doc().setRowBuild(0);
+        const int c = m.cadre(1, 500, 500, 5000, 500);
+        ClaChamp* etat = m.champ(c, QStringLiteral("Etat"));
+        etat->setTextBkColor(0xFFFFFF);
+        ClaCond* k = etat->Conds.Add();
+        k->setExp1(QStringLiteral("Etat"));
+        k->setOpe(OperateurCond::Egal);
+        k->setExp2(QStringLiteral("X"));
+        k->setDataType(QStringLiteral("A"));
+        k->setActColor(1, true);
+        k->setBackColor(1, 0x0000FF);
+        etat->Conds.setFirstKey(k->Key());
+        const int l = m.cadre(1, 500, 1500, 5000, 300);
+        m.champ(l, QStringLiteral("Article"));
+        m.lignes(l, QStringLiteral("Lignes"), 2);
+        m.frame(l)->Champs.Item(1)->setIsRow(true);
+        m.sauver(path);
+    }
+    struct Case { int16_t mode; int fondApres; const char* ligneVide; };
+    const Case cases[] = {
+        {2, 0xFFFFFF, "[Article]"},   // unfilled row frames are skipped
+        {3, 0xFFFFFF, "[Article]"},
+        {4, 0x0000FF, " "},           // evaluated like any frame, formats kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        frmDoc* w = commencer(path, c.mode);
+        ASSERT_NE(w, nullptr);
+        set(w, "Etat", QStringLiteral("X"));
+        set(w, "Article", QStringLiteral("Vis"), 1);
+        w->fa_Doc_Changer_entete_auto(QStringLiteral("H2"), 0, true);
+        ASSERT_EQ(job.series.size(), 1);
+        EXPECT_EQ(fondEtiquette(w->TX_Cadre[1], 1), 0x0000FF);
+        EXPECT_EQ(job.series[0][1], QStringLiteral("Vis"));
+        EXPECT_EQ(job.series[0][2], QString::fromUtf8(c.ligneVide));
+        set(w, "Etat", QStringLiteral("Y"));
+        w->fa_Doc_Lancer_impression_auto();
+        EXPECT_EQ(fondEtiquette(w->TX_Cadre[1], 1), c.fondApres);
+        EXPECT_EQ(texte(w, 1), QStringLiteral("Y"));
+        job.series.clear();
+        fenetres.clear();
+    }
+}
+
+TEST_F(Fill, ANewPageBeforeAnyHeaderOnScreenIsAnErrorToTheCallerAndChangesNothing)
+{
+    const QString path = chemin(QStringLiteral("Ordre"));
+    {
+        Modele m;
+        m.champ(m.cadre(1, 500, 500, 5000, 500), QStringLiteral("Nom"));
+        m.sauver(path);
+    }
+    frmDoc* w = ouvrir(path, 1);
+    ASSERT_NE(w, nullptr);
+    set(w, "Nom", QStringLiteral("trop tôt"));
+    w->fa_Doc_Changer_ligne_auto(QStringLiteral("Lignes"), 1);
+    EXPECT_THROW(w->fa_Doc_Changer_page_auto(), AppError);
+    EXPECT_EQ(w->x_Doc->Pages().Count(), 0);
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("H1"), 0);
+    set(w, "Nom", QStringLiteral("à l'heure"));
+    w->fa_Doc_Lancer_impression_auto();
+    ASSERT_EQ(w->x_Doc->Pages().Count(), 1);
+    EXPECT_EQ(texte(w, 1), QStringLiteral("à l'heure")) << "a value before the first header reaches no sheet";
 }
 
 } // namespace
