@@ -347,6 +347,15 @@ TEST_F(Series, PrintedDynamicBodyMakesTheRowsTheBodyHoldsAndPlacesThemInOrder)
         m.champ(l, QStringLiteral("Article"));
         m.lignes(l, QStringLiteral("Lignes"), 2);
         m.frame(l)->Champs.Item(1)->setIsRow(true);
+        // In a model the row copies stand one under the other.
+        ClaCadre* copie = m.frame(2);
+        EXPECT_EQ(copie->RowNum(), 2);
+        EXPECT_EQ(copie->RowGroup(), QStringLiteral("Lignes"));
+        EXPECT_EQ(copie->Top(), 2500);
+        EXPECT_EQ(copie->Left(), 600);
+        EXPECT_EQ(copie->Width(), 5000);
+        EXPECT_EQ(copie->Height(), 500);
+        EXPECT_EQ(m.w->TX_Cadre[2]->EditMode(), 2) << "a model's row copy is read-only";
         m.sauver(path);
     }
     frmDoc* w = ouvrir(path, 3);
