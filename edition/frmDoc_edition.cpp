@@ -604,10 +604,14 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
 
 void frmDoc::fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx)
 {
+    if (!x_Doc)
+        return;
     const int16_t dernier = x_Doc->Pages().GetLastPageFollowing(p_PageIdx);
     const ClaExemp* exemp = x_Doc->Pages().Item(p_PageIdx)->Exemps().Item(p_ExempIdx);
     const int n = x_Doc->Cadres().Count();
     for (int i = 1; i <= n; ++i) {
+        if (!x_Doc)   // the window gave up its document while events ran
+            return;
         ClaCadre* F = x_Doc->Cadres().Item(i);
         if (F->PageIdx() < p_PageIdx || F->PageIdx() > dernier)
             continue;
@@ -626,6 +630,8 @@ void frmDoc::fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempId
     if (!tx)
         return;
     const ClaExemp* exemp = x_Doc->Pages().Item(p_PageIdx)->Exemps().Item(p_ExempIdx);
+    const bool edition = tx->ProgramEditing();
+    tx->setProgramEditing(true);
     for (ClaChamp* champ : F->Champs.NewEnum()) {
         if (champ->Variable() != QLatin1String("Exemplaire"))
             continue;
@@ -636,4 +642,5 @@ void frmDoc::fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempId
         }
         fa_Imp_Remplir_champ_exemplaire(*tx, *champ, *exemp);
     }
+    tx->setProgramEditing(edition);
 }

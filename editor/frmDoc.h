@@ -261,7 +261,7 @@ public:
     void fm_Affecter_champs_cadre(int16_t p_idx);
     void fm_Evaluer_champs_cadre(int16_t p_idx);
     // Called by the print driver for each copy printed of a sheet's run.
-    void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
+    virtual void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
     void fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx);
 
     // The window's caption (also the MDI child's title).
