@@ -506,3 +506,56 @@ TEST_F(Fill, ANewPageBeforeAnyHeaderOnScreenIsAnErrorToTheCallerAndChangesNothin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Fill, TheLogFollowsTheLoadingAndTheFillWhenTheFileLogIsOn)
+{
+    const QString path = chemin(QStringLiteral("Journal"));
+    {
+        Modele m;
+        const int c = m.cadre(1, 500, 500, 5000, 500);
+        m.champ(c, QStringLiteral("Client"), QStringLiteral("A"), QStringLiteral("Nom du client"));
+        const int l = m.cadre(1, 500, 1500, 5000, 300);
+        m.champ(l, QStringLiteral("Article"));
+        m.lignes(l, QStringLiteral("Lignes"), 1);
+        m.frame(l)->Champs.Item(1)->setIsRow(true);
+        m.sauver(path);
+    }
+    g_Journal = 1;
+    frmDoc* w = ouvrir(path, 3);
+    ASSERT_NE(w, nullptr);
+    auto lignes = [](const QStringList& in) {
+        QStringList out;
+        for (const QString& l : in)
+            out << l.mid(l.indexOf(QStringLiteral("] ")) + 2);
+        return out;
+    };
+    EXPECT_EQ(lignes(g_trace), (QStringList{
+        QStringLiteral("Début lecture document"), QStringLiteral("Début chargement pages et cadres"),
+        QStringLiteral("Fin   chargement pages et cadres"), QStringLiteral("Préparation matrices"),
+        QStringLiteral("Préparation controles TX"), QStringLiteral("Initialisation formulaire impression"),
+        QStringLiteral("Fin lecture document")}));
+    g_trace.clear();
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("J1"), 0);
+    set(w, "Client", QStringLiteral("Dupont"));
+    set(w, "Article", QStringLiteral("Vis"), 1);
+    w->fa_Doc_Lancer_impression_auto();
+    const QStringList vu = lignes(g_trace);
+    const QStringList attendu = {
+        QStringLiteral("----- Début phase d'affectation des champs -----"),
+        QStringLiteral("[+] Affectations Cadre 1"),
+        QStringLiteral("    Nom du client(Client)=Dupont"),
+        QStringLiteral("[+] Affectations Cadre 2  (Lignes #1)"),
+        QStringLiteral("    Article=Vis"),
+        QStringLiteral("-----  Fin  phase d'affectation des champs -----"),
+        QStringLiteral("----- Début phase impression -----"),
+        QStringLiteral("-----  Fin  phase impression -----"),
+        QStringLiteral("fa_Imp_Terminer_impression_doc x_Doc.Edition  = 3"),
+        QStringLiteral("fa_Doc_Lancer_impression_auto spoolname  = Journal_J1"),
+    };
+    EXPECT_EQ(vu, attendu);
+    g_Journal = 0;
+}
+
+} // namespace
