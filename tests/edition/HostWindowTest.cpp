@@ -6,7 +6,9 @@
 #include "edition/EditionPrintHooks.h"
 #include "rules/ClaScript.h"
 
+#include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QPixmap>
 
 using namespace wintest;
 
@@ -48,6 +50,10 @@ TEST_F(HostWindow, AnOnScreenEditionIsBuiltMinimisedAndShownMaximisedAtItsEnd)
     EXPECT_EQ(w->x_Doc->CurrentPageIdx(), 1);
     EXPECT_EQ(w->TX_Cadre[1]->Text(), QStringLiteral("Feuille 1Dupont"));
     EXPECT_EQ(w->caption(), QStringLiteral("Prévisualisation Hote_Z1"));
+    if (const QString out = qEnvironmentVariable("BRIVALIN_CAPTURE_EDITION_MAIN"); !out.isEmpty()) {
+        QCoreApplication::processEvents();
+        main->grab().save(out);
+    }
 
     // A printed edition of the same model arms the job of its window.
     frmDoc* p = ouvrir(modele, 3);
