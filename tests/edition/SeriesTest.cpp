@@ -411,3 +411,28 @@ TEST_F(Series, SheetsAreNumberedPerHeaderOnScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Series, RowZeroReachesEveryRowAndRowNOnlyItsOwn)
+{
+    const QString modele = facture(0, 3);
+    frmDoc* w = ouvrir(modele, 3);
+    ASSERT_NE(w, nullptr);
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("R1"), 0);
+    ClaDoc& d = *w->x_Doc;
+    QList<int> rangs;
+    for (int i = 1; i <= d.Cadres().Count(); ++i)
+        if (d.Cadres().Item(i)->RowGroup() == QLatin1String("Lignes"))
+            rangs << i;
+    ASSERT_EQ(rangs.size(), 3);
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Article"), 0, QStringLiteral("Tous"));
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Prix"), 2, QStringLiteral("7"));
+    w->fa_Doc_Lancer_impression_auto();
+    ASSERT_EQ(job.series.size(), 1);
+    EXPECT_EQ(job.series[0][rangs[0] - 1], QStringLiteral("Tous :  "));
+    EXPECT_EQ(job.series[0][rangs[1] - 1], QStringLiteral("Tous : 7.00"));
+    EXPECT_EQ(job.series[0][rangs[2] - 1], QStringLiteral("Tous :  "));
+}
+
+} // namespace
