@@ -11,7 +11,7 @@
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ModCatalogue_attente.h"
 #include "editor/frmDoc.h"
-#include "platform/CommonDialog.h"
+#include "conditions/frmListeVar.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
 #include "services/ModComOutils1.h"
@@ -26,18 +26,6 @@ namespace {
 QString enChemin(QString nom)
 {
     return nom.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-// The catalogue name of a file chosen inside the catalogue folder, "" when
-// it lies outside.
-QString nomDepuisChemin(const QString& path)
-{
-    const QString racine = QDir::cleanPath(g_Racine_Catalogues);
-    const QString rel = QDir(racine).relativeFilePath(QDir::cleanPath(path));
-    if (rel.startsWith(QLatin1String("..")) || QFileInfo(rel).isAbsolute())
-        return QString();
-    QString nom = fc_Extraire_chemin(rel, 5);
-    return nom.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 } // namespace
@@ -68,14 +56,7 @@ void fa_Cat_Associer_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat, const 
 
 void fa_Cat_Choisir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat)
 {
-    // The catalogue chooser: a file of the catalogue folder or its sub-folders.
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Open;
-    r.title = QStringLiteral("Choisir un catalogue");
-    r.folder = g_Racine_Catalogues;
-    r.filter = QStringLiteral("Catalogues (*.cbn)|*.cbn");
-    const commondialog::Reply reply = commondialog::ask(r);
-    g_Retour_Cle = reply.accepted ? nomDepuisChemin(reply.path) : QString();
+    frmListeCat_Afficher(false, false);
     if (!g_Retour_Cle.isEmpty())
         fa_Cat_Associer_catalogue(doc, cat, g_Retour_Cle);
 }
@@ -416,22 +397,23 @@ bool fa_Cat_Champ_compatible_cadre(const ClaCat& cat, const ClaCadre& cadre)
 
 void fa_Cat_Consulter_catalogues()
 {
-    // Browsing the variables of a catalogue needs the variable browser, which
-    // is not there yet: a chosen catalogue is loaded and its size logged.
+    std::unique_ptr<ClaCat> cat;
+    std::unique_ptr<ClaDoc> doc;
     for (;;) {
-        auto doc = std::make_unique<ClaDoc>();
-        std::unique_ptr<ClaCat> cat;
-        fa_Cat_Choisir_catalogue(*doc, cat);
+        frmListeCat_Afficher(false, true);
         if (g_Retour_Cle.isEmpty())
             break;
+        doc = std::make_unique<ClaDoc>();
+        cat = std::make_unique<ClaCat>();
         g_Doc = doc.get();
         g_Cat = cat.get();
-        fa_App_Tracer(QStringLiteral("Catalogue ") + g_Retour_Cle + QStringLiteral(" : ")
-                      + QString::number(cat->Variables().Count()) + QStringLiteral(" entrées"));
-        g_Doc = nullptr;
-        g_Cat = nullptr;
-        if (!msgbox::interactive())
-            break;
+        fa_Cat_Associer_catalogue(*doc, cat, g_Retour_Cle);
+        g_Cat = cat.get();
+        if (frmListeVar* f = frmListeVar::charger()) {
+            f->x_Select = QStringLiteral("LV");
+            f->x_RowGroup.clear();
+            f->Afficher();
+        }
     }
     g_Cat = nullptr;
     g_Doc = nullptr;

@@ -4,7 +4,13 @@
 #include "document/ClaChamp.h"
 #include "document/ColCadres.h"
 #include "editor/frmDoc.h"
+#include "platform/CommonDialog.h"
 #include "platform/richtext/TXTextControl.h"
+#include "services/ModComOutils1.h"
+#include "services/global.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -19,7 +25,31 @@ int indexOf(const frmDoc& window, const TXTextControl& control)
     return 0;
 }
 
+// The catalogue name of a file chosen inside the catalogue folder, "" when
+// it lies outside.
+QString nomDepuisChemin(const QString& path)
+{
+    const QString racine = QDir::cleanPath(g_Racine_Catalogues);
+    const QString rel = QDir(racine).relativeFilePath(QDir::cleanPath(path));
+    if (rel.startsWith(QLatin1String("..")) || QFileInfo(rel).isAbsolute())
+        return QString();
+    QString nom = fc_Extraire_chemin(rel, 5);
+    return nom.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
 } // namespace
+
+void frmListeCat_Afficher(bool x_Sans_cat, bool x_Mode_Visu)
+{
+    Q_UNUSED(x_Sans_cat);
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Open;
+    r.title = x_Mode_Visu ? QStringLiteral("Liste des catalogues") : QStringLiteral("Choisir un catalogue");
+    r.folder = g_Racine_Catalogues;
+    r.filter = QStringLiteral("Catalogues (*.cbn)|*.cbn");
+    const commondialog::Reply reply = commondialog::ask(r);
+    g_Retour_Cle = reply.accepted ? nomDepuisChemin(reply.path) : QString();
+}
 
 void fa_Doc_Supprimer_champ(frmDoc& window, TXTextControl& control)
 {
