@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringMatcher>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -517,6 +518,7 @@ void frmListeVar::fm_Construire_arbre_variables()
     tvw_Arbo->clear();
     m_noeuds.clear();
     m_ordre.clear();
+    m_infos.clear();
     tvw_Arbo->setRootIsDecorated(true);
     tvw_Arbo->setItemsExpandable(true);
     QList<QTreeWidgetItem*> racines;
@@ -543,6 +545,9 @@ void frmListeVar::fm_Construire_arbre_variables()
                 if (v.Expanded() != 0)
                     ouverts.append({item, true});
             }
+            if (v.IsVar())
+                m_infos.push_back({item, v.Key(), QStringLiteral("[") + v.Key() + QStringLiteral("]"), item->text(0),
+                                   Tag(item), true});
         }
     }
     tvw_Arbo->addTopLevelItems(racines);
@@ -554,7 +559,10 @@ void frmListeVar::fm_Construire_arbre_variables()
         o.first->setIcon(0, icone(o.first->data(0, RoleImageOuverte).toString()));
     }
     tvw_Arbo->setUpdatesEnabled(true);
-    fm_Remplir_liste_variables();
+    // The list is filled now when it shows, else the first time it is needed.
+    m_listeAFaire = true;
+    if (x_Vue_liste == 1)
+        fm_Remplir_liste_variables();
     fm_Basculer_vue();
 }
 
@@ -632,7 +640,9 @@ void frmListeVar::fm_Construire_arbre_groupes()
     tvw_Arbo->clear();
     m_noeuds.clear();
     m_ordre.clear();
+    m_infos.clear();
     lvw_Liste->clear();
+    m_listeAFaire = false;
     tvw_Arbo->setRootIsDecorated(false);
     if (g_Cat) {
         for (const auto& e : g_Cat->Variables()) {
@@ -679,6 +689,8 @@ void frmListeVar::onExpanded(QTreeWidgetItem* item, bool expanded)
 void frmListeVar::fm_Basculer_vue()
 {
     const bool liste = x_Vue_liste == 1;
+    if (liste)
+        assurerListe();
     tvw_Arbo->setVisible(!liste);
     lvw_Liste->setVisible(liste);
     frame_Recherche->setVisible(liste);
@@ -690,8 +702,15 @@ void frmListeVar::fm_Basculer_vue()
     bouton(liste ? QStringLiteral("Liste") : QStringLiteral("Arbo"))->setChecked(true);
 }
 
+void frmListeVar::assurerListe()
+{
+    if (m_listeAFaire)
+        fm_Remplir_liste_variables();
+}
+
 void frmListeVar::fm_Remplir_liste_variables()
 {
+    m_listeAFaire = false;
     const bool cache = lvw_Liste->isVisible();
     lvw_Liste->setVisible(false);
     lvw_Liste->setUpdatesEnabled(false);
@@ -699,15 +718,16 @@ void frmListeVar::fm_Remplir_liste_variables()
     const bool tous = chk_AffSelect->isChecked();
     const QString recherche = cbo_Recherche->currentText();
     QList<QTreeWidgetItem*> lignes;
-    for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
-        if (!n->data(0, RoleVariable).toBool())
+    const QStringMatcher cherche(recherche, Qt::CaseInsensitive);
+    for (const Info& info : m_infos) {
+        if (!info.variable)
             continue;
-        if (!tous && Tag(n) != x_Select)
+        QTreeWidgetItem* n = info.item;
+        if (!tous && info.tag != x_Select)
             continue;
-        const QString cle = Cle(n);
-        const QString code = QStringLiteral("[") + cle + QStringLiteral("]");
-        if (!recherche.isEmpty() && !code.contains(recherche, Qt::CaseInsensitive)
-            && !n->text(0).contains(recherche, Qt::CaseInsensitive))
+        const QString& cle = info.cle;
+        const QString& code = info.code;
+        if (!recherche.isEmpty() && cherche.indexIn(code) < 0 && cherche.indexIn(info.texte) < 0)
             continue;
         const ClaVariable* v = g_Cat ? g_Cat->Variables().Item(cle) : nullptr;
         if (!v)
@@ -828,6 +848,7 @@ QTreeWidgetItem* ligneDe(QTreeWidget* liste, const QString& key)
 
 void frmListeVar::fm_Clic_noeud(const QString& key)
 {
+    assurerListe();
     if (QTreeWidgetItem* r = ligneDe(lvw_Liste, key)) {
         lvw_Liste->setCurrentItem(r);
         lvw_Liste->scrollToItem(r);
@@ -970,6 +991,7 @@ void frmListeVar::fm_Imprimer_branche(QTreeWidgetItem* node, int level)
 
 void frmListeVar::fm_Imprimer_liste()
 {
+    assurerListe();
     const int n = lvw_Liste->topLevelItemCount();
     if (n == 0)
         return;

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class ClaCat;
 class ClaVariable;
@@ -134,6 +135,7 @@ private:
     void fm_Imprimer_branche(QTreeWidgetItem* node, int level);
     void fm_Imprimer_liste();
     void onExpanded(QTreeWidgetItem* item, bool expanded);
+    void assurerListe();
 
     QHash<QString, QAction*> m_boutons;
     QToolButton* m_btnCles = nullptr;
@@ -142,6 +144,14 @@ private:
     // Nodes by case-folded key, and in the order the build added them.
     QHash<QString, QTreeWidgetItem*> m_noeuds;
     QList<QTreeWidgetItem*> m_ordre;
+    // What the list reads of each variable node, in the same order.
+    struct Info {
+        QTreeWidgetItem* item;
+        QString cle, code, texte, tag;
+        bool variable;
+    };
+    std::vector<Info> m_infos;
     bool m_modeGroupes = false;
     bool m_visible = false;
+    bool m_listeAFaire = false;   // the tree was built since the list was last filled
 };
