@@ -56,3 +56,5 @@ int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
 
 std::array<QString, 10> g_Historique_Recherche{};
+
+QTableWidget* g_Grille_Conds = nullptr;
