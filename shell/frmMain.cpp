@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "conditions/frmListeVar.h"
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
@@ -463,6 +464,7 @@ void frmMain::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    frmListeVar::decharger();
     try {
         QString affichage;
         fc_Tableau2Chaine(affichage, std::span<int16_t>(g_Affichage));
