@@ -214,7 +214,9 @@ private:
         } catch (const std::exception&) {
             n = 0;
         }
-        if (tx && n > 0) {
+        // A field whose label the control lacks (a frame block that could
+        // not be read) loses its object only.
+        if (tx && n > 0 && tx->fieldNumbers().contains(n)) {
             tx->setFieldCurrent(n);
             fa_Doc_Supprimer_champ(m_w, *tx);
             tx->setFieldCurrent(0);

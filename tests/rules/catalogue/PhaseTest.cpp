@@ -119,6 +119,17 @@ TEST_F(Phase, AMissingVariableRemovesItsFieldsFromObjectAndText)
     EXPECT_EQ(tx->FieldCurrent(), 0);
 }
 
+TEST_F(Phase, AFieldWithoutLabelInItsControlIsRemovedAllTheSame)
+{
+    const int a = cadre();
+    champ(a, QStringLiteral("Date"));
+    f(a)->Champs.Add(int16_t(77), QStringLiteral("ABSENT"));
+    phase();
+    ASSERT_EQ(f(a)->Champs.Count(), 1);
+    EXPECT_EQ(w->TX_Cadre[a]->FieldCount(), 1);
+    EXPECT_TRUE(w->x_Rejets.contains(QStringLiteral("Variable : ABSENT.")));
+}
+
 TEST_F(Phase, ARowFieldMakesAPlainFrameARowFrameOnceOnly)
 {
     const int a = cadre();
