@@ -70,7 +70,7 @@ frmCondCommun::Pilote frmCondCommun::setPilote(Pilote p)
     return old;
 }
 
-frmCondCommun::frmCondCommun(int largeur, int hauteur, bool decale) : QDialog(frmMain::instance())
+frmCondCommun::frmCondCommun(int largeur, int hauteur, bool decale) : QDialog(nullptr)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont verdana(QStringLiteral("Verdana"));

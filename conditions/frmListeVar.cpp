@@ -8,6 +8,9 @@
 #include "services/global.h"
 
 #include <QAction>
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -550,10 +553,20 @@ void frmListeVar::fm_Construire_arbre_variables()
                                    Tag(item), true});
         }
     }
+    // Children sorted by their text at every level; the root level keeps
+    // catalogue order. Done before the items reach the tree.
+    QCollator ordre(QLocale(QLocale::French, QLocale::France));
+    ordre.setCaseSensitivity(Qt::CaseInsensitive);
+    for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
+        if (n->childCount() < 2)
+            continue;
+        QList<QTreeWidgetItem*> enfants = n->takeChildren();
+        std::stable_sort(enfants.begin(), enfants.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+            return ordre.compare(a->text(0), b->text(0)) < 0;
+        });
+        n->addChildren(enfants);
+    }
     tvw_Arbo->addTopLevelItems(racines);
-    // Children sorted by their text; the root level keeps catalogue order.
-    for (QTreeWidgetItem* r : racines)
-        r->sortChildren(0, Qt::AscendingOrder);
     for (const auto& o : ouverts) {
         o.first->setExpanded(true);
         o.first->setIcon(0, icone(o.first->data(0, RoleImageOuverte).toString()));

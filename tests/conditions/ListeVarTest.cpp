@@ -55,6 +55,7 @@ std::unique_ptr<ClaCat> catalogue()
     var("LIGNES", "ARTICLE", "Article");
     v.Add(QStringLiteral("LIGNES"), QStringLiteral("SOUS"), false, false)->setTitle(QStringLiteral("Détail"));
     var("SOUS", "PRIX", "Prix", "N");
+    var("SOUS", "CODEART", "Code article");
     v.Add(QString(), QStringLiteral("AUTRES"), false, true)->setTitle(QStringLiteral("Autres"));
     var("AUTRES", "REF", "Référence");
     return cat;
@@ -236,6 +237,9 @@ TEST_F(ListeVar, TreeTextsSortingAndExpansionKeptOnTheCatalogue)
     EXPECT_EQ(ventes->child(0)->text(0), QStringLiteral("Client"));
     EXPECT_EQ(ventes->child(1)->text(0), QStringLiteral("Copie"));
     EXPECT_EQ(f->noeud(QStringLiteral("LIGNES"))->text(0), QStringLiteral("Lignes (Groupe variables multi-lignes)"));
+    QTreeWidgetItem* sous = f->noeud(QStringLiteral("SOUS"));
+    ASSERT_EQ(sous->childCount(), 2);
+    EXPECT_EQ(sous->child(0)->text(0), QStringLiteral("Code article")) << "deeper levels are sorted too";
     ventes->setExpanded(true);
     EXPECT_EQ(cat->Variables().Item(QStringLiteral("VENTES"))->Expanded(), -1);
 
