@@ -28,6 +28,17 @@ QString enChemin(QString nom)
     return nom.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
+// The folder part of a catalogue name ("Ventes\\Clients" -> "Ventes"): the
+// text before its last "\\"; "" when there is none, and when that "\\" stands
+// first or second, so a one-character folder part counts as none. Either
+// separator is accepted; the result uses "/".
+QString dossierDuNom(const QString& nom)
+{
+    const QString n = enChemin(nom);
+    const int p = int(n.lastIndexOf(QLatin1Char('/'))) + 1;
+    return p <= 2 ? QString() : n.left(p - 1);
+}
+
 } // namespace
 
 QString fa_Cat_Chemin_catalogue(const QString& p_Nom)
@@ -37,8 +48,8 @@ QString fa_Cat_Chemin_catalogue(const QString& p_Nom)
 
 QString fa_Cat_Dossier_catalogue(const QString& p_Base, const QString& p_Nom)
 {
-    const QString dossier = fc_Extraire_chemin(enChemin(p_Nom), 6);
-    if (dossier.isEmpty() || dossier == QLatin1String("/"))
+    const QString dossier = dossierDuNom(p_Nom);
+    if (dossier.isEmpty())
         return p_Base;
     const QString candidat = p_Base + QStringLiteral("/") + dossier;
     return QFileInfo::exists(candidat) ? candidat : p_Base;
@@ -69,7 +80,7 @@ bool fa_Cat_Ouvrir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat)
     cat->FileName = doc.Catalogue();
     cat->FilePath = fa_Cat_Chemin_catalogue(doc.Catalogue());
     bool garder = true;
-    const QString dossierCat = fc_Extraire_chemin(enChemin(doc.Catalogue()), 6).toLower();
+    const QString dossierCat = dossierDuNom(doc.Catalogue()).toLower();
     if (!dossierCat.isEmpty() && QFileInfo::exists(cat->FilePath)) {
         const QString dossierDoc = fc_Extraire_chemin(fc_Extraire_chemin(doc.FilePath, 6), 3).toLower();
         if (dossierCat != dossierDoc) {

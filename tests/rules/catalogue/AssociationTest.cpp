@@ -206,3 +206,25 @@ TEST_F(Association, BrowsingLeavesNoCatalogueBehind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Association, FolderOfACatalogueNameUnderABaseFolder)
+{
+    const QString base = g_Racine_Documents;
+    QDir().mkpath(base + QStringLiteral("/Ventes"));
+    QDir().mkpath(base + QStringLiteral("/A"));
+    struct Case { const char* nom; QString attendu; };
+    const QList<Case> cases = {
+        {"Simple", base},
+        {"Ventes\\Clients", base + QStringLiteral("/Ventes")},
+        {"Achats\\Fournisseurs", base},          // no such folder there
+        {"A\\Court", base},                      // a one-letter folder part counts as none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fa_Cat_Dossier_catalogue(base, QString::fromLatin1(c.nom)).toStdString(), c.attendu.toStdString()) << c.nom;
+    EXPECT_EQ(fa_Cat_Chemin_catalogue(QStringLiteral("Ventes\\Clients")),
+              g_Racine_Catalogues + QStringLiteral("/Ventes/Clients.cbn"));
+}
+
+} // namespace
