@@ -3,6 +3,7 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ColCadres.h"
+#include "editor/ModCadre.h"
 #include "editor/frmDoc.h"
 #include "platform/CommonDialog.h"
 #include "platform/richtext/TXTextControl.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QAction>
 #include <algorithm>
 
 namespace {
@@ -63,6 +65,9 @@ void fa_Doc_Supprimer_champ(frmDoc& window, TXTextControl& control)
     ClaChamp* champ = cadre->Champs.GetItemByFieldIndex(int16_t(n));
     const bool editing = control.ProgramEditing();
     control.setProgramEditing(true);
+    // The label left behind as text takes the field's own colours back.
+    if (champ && window.mnu_ColorChamps && window.mnu_ColorChamps->isChecked())
+        fa_Cad_Appliquer_couleurs_champ(control, champ->TextBkColorValue(), champ->ForeColorValue());
     control.FieldDelete(true);
     control.setProgramEditing(editing);
     if (!champ)
