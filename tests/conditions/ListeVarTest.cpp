@@ -14,6 +14,8 @@
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -428,6 +430,32 @@ TEST_F(ListeVar, PrintedTreeAndExtractReadBack)
     f->fm_Imprimer();
     EXPECT_FALSE(QFile::exists(sortie));
     printerdialog::setHandler(std::move(old));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListeVar, EscapeHidesAndTheCloseBoxUnloads)
+{
+    mode(QStringLiteral("V"));
+    frmListeVar::setPilote([](frmListeVar& w) {
+        w.tvw_Arbo->setCurrentItem(w.noeud(QStringLiteral("CLIENT")));
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &esc);
+    });
+    f->Afficher();
+    EXPECT_EQ(g_Retour_Cle, QString());
+    EXPECT_EQ(frmListeVar::instance(), f) << "Escape only hides the window";
+    frmListeVar::setPilote([](frmListeVar& w) { w.close(); });
+    f->Afficher();
+    EXPECT_EQ(g_Retour_Cle, QString());
+    EXPECT_EQ(frmListeVar::instance(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next use loads it anew with the load values.
+    f = frmListeVar::charger();
+    EXPECT_EQ(f->x_Select, QStringLiteral("?"));
+    EXPECT_EQ(f->x_Mode_cles, QStringLiteral("K0"));
 }
 
 } // namespace
