@@ -1,9 +1,11 @@
 #pragma once
-// Loading and unloading of the two host carriers: the DDE carrier with the
-// reply panel (frmComCnDDE, never shown) and the TCP carrier (frmSocketTCP),
-// which listens at once.
+// Loading of the two host carriers: the DDE carrier with the reply panel
+// (frmComCnDDE, never shown) and the TCP carrier (frmSocketTCP), which
+// listens at once. The main window unloads them at shut-down.
 
-// Loads both carriers; they are unloaded by fa_Pil_Decharger_porteurs, or
-// when the application ends.
-void fa_Pil_Charger_porteurs();
+class frmMain;
+
+// Loads both carriers and registers them with the main window (null: they
+// are unloaded when the application ends).
+void fa_Pil_Charger_porteurs(frmMain* main);
 void fa_Pil_Decharger_porteurs();

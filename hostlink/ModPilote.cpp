@@ -26,6 +26,7 @@
 #include "services/ModFormat.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/ModDemarrage.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>

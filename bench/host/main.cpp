@@ -154,8 +154,8 @@ int main(int argc, char** argv)
     lireReponse(s, recu);
     std::printf("  run of the %d queued orders (one trigger): %.1f ms\n", n + 200, double(vidage.nsecsElapsed()) / 1e6);
 
-    if (!fa_Pil_Edition_disponible()) {
-        std::printf("edition figure: the edition series and print job are not built in this branch; not measured\n");
+    if (!fa_Pil_Impression_disponible()) {
+        std::printf("edition figure: the print engine renders no page yet; not measured\n");
         s.write(message(QStringLiteral("STOPBRIVALIN")));
         lireReponse(s, recu);
         p.waitForFinished(15000);

@@ -107,8 +107,8 @@ TEST_F(EditionTest, VariableListOfTheOpenModel)
 
 TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
 {
-    if (!fa_Pil_Edition_disponible())
-        GTEST_SKIP() << "edition series and print job not built in this branch";
+    if (!fa_Pil_Impression_disponible())
+        GTEST_SKIP() << "the print engine renders no page yet";
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Lot1)"});
     ASSERT_NE(v_frmDoc, nullptr);
     for (int i = 1; i <= 3; ++i) {
@@ -141,8 +141,6 @@ TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
 
 TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
 {
-    if (!fa_Pil_Edition_disponible())
-        GTEST_SKIP() << "edition series and print job not built in this branch";
     ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)",
             "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "SETFIELD(Nom,0,Martin)", "ENDPRINT"});
     ASSERT_NE(v_frmDoc, nullptr);   // an on-screen edition stays open
@@ -174,8 +172,6 @@ TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
 
 TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
 {
-    if (!fa_Pil_Edition_disponible())
-        GTEST_SKIP() << "edition series and print job not built in this branch";
     testsupport::MsgBoxRecorder boxes;
     for (const char* mode : {"1", "3"}) {
         SCOPED_TRACE(mode);
@@ -198,8 +194,8 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
 
 TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
 {
-    if (!fa_Pil_Edition_disponible())
-        GTEST_SKIP() << "edition series and print job not built in this branch";
+    if (!fa_Pil_Impression_disponible())
+        GTEST_SKIP() << "the print engine renders no page yet";
     struct Cas { int16_t poste; int16_t fermeture; const char* mode; bool arme; bool garde; bool suite; };
     const Cas cas[] = {
         {20, 0, "3", true, true, false},    // print-server station

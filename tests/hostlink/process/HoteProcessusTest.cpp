@@ -312,12 +312,37 @@ TEST(HoteProcessus, PrintServerStationEndsWhenItsHostLeaves)
     EXPECT_EQ(prog.p.exitCode(), 0);
 }
 
+TEST(HoteProcessus, OnScreenEditionOverTcp)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    Programme prog(10);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    for (const char* o : {"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(F1)",
+                          "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)", "NEWHEADER(F2)",
+                          "SETFIELD(Numero,0,F2)", "SETFIELD(Nom,0,Martin)"})
+        EXPECT_EQ(h.envoyer(QString::fromUtf8(o)), QStringLiteral("OK")) << o;
+    // Nothing has run yet: no trigger since STARTPRINT.
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    EXPECT_EQ(h.envoyer("ENDPRINT"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Ecran"));
+    EXPECT_EQ(h.envoyer("GETVAR txt_enreg(49)"), QString());   // one blank, trimmed
+    // The variables of the model of the edition still open.
+    EXPECT_EQ(h.envoyer("INITVARLIST"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("TRANSVARLIST"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    EXPECT_TRUE(prog.finiDans(15000));
+}
+
 TEST(HoteProcessus, WholeEditionOverEachCarrier)
 {
     if (!programmePresent())
         GTEST_SKIP() << "program not built";
-    if (!fa_Pil_Edition_disponible())
-        GTEST_SKIP() << "edition series and print job not built in this branch";
+    if (!fa_Pil_Impression_disponible())
+        GTEST_SKIP() << "the print engine renders no page yet";
     for (int carrier = 0; carrier < 2; ++carrier) {
         SCOPED_TRACE(carrier == 0 ? "TCP" : "DDE");
         Programme prog(10);
