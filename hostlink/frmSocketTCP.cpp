@@ -155,6 +155,8 @@ void frmSocketTCP::onConnexion()
         m_serveur->close();
         TCP_Server = s;
         s->setParent(this);
+        // Replies go out at once, even two in a row (FULL_BUFFER, then OK).
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_reste.clear();
         m_modeLignes = false;
         connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::onDonnees);
