@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 
 using namespace pilotetest;
 
@@ -289,4 +290,59 @@ TEST_F(PiloteTest, VariableListWithoutAnEdition)
     EXPECT_EQ(g_ColListe.Count(), 1);
     EXPECT_EQ(g_ColListe.Item(1), QStringLiteral("[ERR]"));
     EXPECT_TRUE(logue("Erreur : Feuille Document non chargée."));
+}
+
+TEST_F(PiloteTest, RandomOrdersStayInTheirFoldersAndNeverEscape)
+{
+    testsupport::MsgBoxRecorder boxes;
+    // The folders lie two levels down, so that a name climbing out would land
+    // in a folder the test can look at; absolute names point under root/abs.
+    g_Racine_Catalogues = dir("a/b/catalogues");
+    g_Racine_Documents = dir("a/b/modeles");
+    const QString abs = root->path() + "/abs";
+    const QStringList mots = {"STARTCAT", "ADDVAR", "ADDNODE", "ENDCAT", "SETDEVICE", "STARTPRINT", "SETSPOOLNAME",
+                              "NEWHEADER", "NEWPAGE", "NEWROW", "SETFIELD", "ENDPRINT", "SELECTCOPY",
+                              "ENDSELECTCOPY", "INITDOCLIST", "INITDOCDATELIST", "TRANSDOCLIST", "INITVARLIST",
+                              "TRANSVARLIST", "INCONNU", "setfield"};
+    const QStringList morceaux = {"..", "\\", "/", "\"", ",", "(", ")", "x", "Ventes", "1", "-7", "99999", "A",
+                                  "N", "vrai", " ", QString(QChar(0)), abs, abs + "\\c", "C:", "*", "é"};
+    quint32 graine = 12345;
+    auto hasard = [&graine](int n) {
+        graine = graine * 1103515245u + 12345u;
+        return int((graine >> 16) % quint32(n));
+    };
+    for (int i = 0; i < 4000; ++i) {
+        QString ordre = mots[hasard(mots.size())];
+        if (hasard(5) != 0) {
+            ordre += u'(';
+            const int n = hasard(10);
+            for (int p = 0; p < n; ++p) {
+                const int k = 1 + hasard(4);
+                for (int m = 0; m < k; ++m)
+                    ordre += morceaux[hasard(morceaux.size())];
+                if (p + 1 < n)
+                    ordre += u',';
+            }
+            if (hasard(4) != 0)
+                ordre += u')';
+        }
+        fa_Pil_Executer_ordre(ordre);
+    }
+    ordres({"ENDCAT"});
+    // Nothing outside the configured folders.
+    EXPECT_FALSE(QFileInfo::exists(abs));
+    EXPECT_EQ(QDir(root->path() + "/a").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"b"});
+    EXPECT_EQ(QDir(root->path() + "/a/b").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"catalogues", "modeles"}));
+    // Every catalogue written reads back.
+    QDirIterator it(g_Racine_Catalogues, {"*.cbn"}, QDir::Files, QDirIterator::Subdirectories);
+    int lus = 0;
+    while (it.hasNext()) {
+        ClaCat c;
+        c.FilePath = it.next();
+        EXPECT_GT(c.Load(), 0) << c.FilePath.toStdString();
+        ++lus;
+    }
+    EXPECT_GT(lus, 0);
+    EXPECT_GT(lignes().count(QStringLiteral("Commande non traitée : setfield")), 0);
 }
