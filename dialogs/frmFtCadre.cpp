@@ -176,10 +176,15 @@ void frmFtCadre::construire()
 
     // ---- 1 "&Format"
     auto* fm = new QWidget();
-    auto* fmLay = new QHBoxLayout(fm);
+    auto* fmV = new QVBoxLayout(fm);
+    auto* fmLay = new QHBoxLayout();
+    fmV->addLayout(fmLay);
+    fmV->addStretch();
     auto boite = [&](QGridLayout* gl, int row, const QString& lib, QLineEdit*& box, int unite) {
-        gl->addWidget(new QLabel(lib), row, 0);
+        auto* etiquette = new QLabel(lib);
+        gl->addWidget(etiquette, row, 0);
         box = new QLineEdit();
+        etiquette->setBuddy(box);
         box->setFixedWidth(70);
         gl->addWidget(box, row, 1);
         lblMeasurement[unite] = new QLabel(QStringLiteral("cm"));

@@ -184,8 +184,10 @@ void frmFtChamp::construire()
         connect(chk_Param[n], &QCheckBox::toggled, this, [this, n] { chk_Param_Click(n); });
         connect(btn_CatParam[n], &QPushButton::clicked, this, [this, n] { btn_CatParam_Click(n); });
     }
+    Frame_ParamExpr->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     exl->addWidget(Frame_ParamExpr);
     exl->addWidget(gpa);
+    exl->addStretch();
     Onglets->addTab(ex, QStringLiteral("&x"));
 
     // 3 conditions

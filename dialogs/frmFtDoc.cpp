@@ -56,8 +56,10 @@ void frmFtDoc::construire()
     lay->addWidget(Onglets);
     int unite = 0;
     auto boite = [&](QGridLayout* gl, int row, int col, const QString& lib, QLineEdit*& box) {
-        gl->addWidget(new QLabel(lib), row, col);
+        auto* etiquette = new QLabel(lib);
+        gl->addWidget(etiquette, row, col);
         box = new QLineEdit();
+        etiquette->setBuddy(box);
         box->setFixedWidth(60);
         gl->addWidget(box, row, col + 1);
         lblMeasurement[unite] = new QLabel(QStringLiteral("cm"));
