@@ -8,6 +8,7 @@
 #include "dialogs/frmFtPage.h"
 #include "dialogs/frmFtPara.h"
 #include "dialogs/frmListePage.h"
+#include "dialogs/ModDialogues.h"
 #include "document/ClaExemp.h"
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
@@ -538,4 +539,31 @@ TEST(TableDialog, InsertsTheChosenRowsAndColumns)
     ASSERT_GT(t, 0);
     EXPECT_EQ(m.tx->TableRows(t), 3);
     EXPECT_EQ(m.tx->TableColumns(t), 4);
+}
+
+TEST(Openers, GlobalsResetAndCatalogueAdopted)
+{
+    Modele m;
+    ClaCat* avant = m.cat.get();
+    {
+        Script s([](DlgBase& dlg) {
+            auto* d = dynamic_cast<frmFtDoc*>(&dlg);
+            if (!d)
+                return dlg.reject();   // the catalogue chooser: no choice
+            d->btn_Cat_Click();
+            d->Btn_OK_Click();
+        });
+        fa_Dlg_Proprietes_document(&m.doc, m.cat);
+    }
+    EXPECT_EQ(m.doc.Catalogue(), QString());
+    EXPECT_NE(m.cat.get(), avant);
+    EXPECT_EQ(g_Doc, nullptr);
+    EXPECT_EQ(g_Cat, nullptr);
+    m.doc.NeedUpdate(false);
+    {
+        Script s([](DlgBase& dlg) { dlg.reject(); });
+        fa_Dlg_Inserer_tableau(&m.doc, m.tx.get());
+    }
+    EXPECT_TRUE(m.doc.Modified());   // marked after the table dialog, inserted or not
+    EXPECT_EQ(g_TX_Actif, nullptr);
 }

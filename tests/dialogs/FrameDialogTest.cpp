@@ -3,6 +3,7 @@
 
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtCadre.h"
+#include "dialogs/frmFtDoc.h"
 #include "document/ClaChamp.h"
 #include "document/ColChamps.h"
 #include "tests/dialogs/DialogSupport.h"
@@ -386,4 +387,43 @@ TEST(MultiLineGroup, DynamicPresentationDisablesRowsAndStoresOneRow)
     d.Btn_OK_Click();
     EXPECT_EQ(m.cadre->RowCount(), 1);
     EXPECT_FALSE(m.cadre->RowMove());
+}
+
+TEST(MultiLineGroup, PresentationChangedToDynamicStaysAfterAnnuler)
+{
+    Modele m;
+    m.cadre->setRowGroup(QStringLiteral("Lignes"));
+    m.cadre->setRowNum(1);
+    m.cadre->setRowCount(6);
+    m.cadre->setRowMove(true);
+    frmFtCadre d;
+    EXPECT_TRUE(d.txt_RowCount->isEnabled());
+    Script s([](DlgBase& dlg) {
+        auto* doc = dynamic_cast<frmFtDoc*>(&dlg);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->x_Onglet, QStringLiteral("ML"));
+        doc->opt_Dynamique->setChecked(true);
+        doc->txt_TopBody->setText(QStringLiteral("5"));
+        doc->txt_BottomBody->setText(QStringLiteral("25"));
+        doc->Btn_OK_Click();
+    });
+    d.Btn_Build_Click();
+    EXPECT_EQ(d.Lbl_RowBuild->text(), QStringLiteral("Dynamique, hauteur du corps = 20.0 cm"));
+    EXPECT_FALSE(d.txt_RowCount->isEnabled());
+    d.btn_Annuler_Click();
+    EXPECT_EQ(m.doc.RowBuild(), 1);
+    EXPECT_EQ(m.cadre->RowCount(), 1);
+    EXPECT_FALSE(m.cadre->RowMove());
+}
+
+TEST(MultiLineGroup, WithoutCatalogueTheButtonOffersAnyGroup)
+{
+    Modele m(false);
+    frmFtCadre d;
+    EXPECT_EQ(d.x_Nb_groupes_libres, 99);
+    EXPECT_EQ(d.btn_Group->text(), QStringLiteral("Associer à un groupe"));
+    // No catalogue chosen: the group choice stops, still without group.
+    d.btn_Group_Click();
+    EXPECT_EQ(d.x_Groupe, QString());
+    EXPECT_EQ(m.doc.Catalogue(), QString());
 }
