@@ -50,8 +50,9 @@ void frmExemp::construire()
     txt_nbCopy[1] = new QLineEdit(gn);
     for (QLineEdit* b : txt_nbCopy)
         b->setFixedWidth(50);
-    gnl->addWidget(Opt_SelectCopy[0], 0, 0, 1, 2);
-    gnl->addWidget(txt_nbCopy[0], 0, 2);
+    gnl->addWidget(Opt_SelectCopy[0], 0, 0);
+    gnl->addWidget(txt_nbCopy[0], 0, 1);
+    gnl->setColumnStretch(3, 1);
     gnl->addWidget(Opt_SelectCopy[1], 1, 0, 1, 4);
     auto* sous = new QHBoxLayout();
     sous->addSpacing(20);
