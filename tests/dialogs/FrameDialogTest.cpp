@@ -4,6 +4,8 @@
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtCadre.h"
 #include "dialogs/frmFtDoc.h"
+#include "dialogs/ModDialogues.h"
+#include "platform/CommonDialog.h"
 #include "document/ClaChamp.h"
 #include "document/ColChamps.h"
 #include "tests/dialogs/DialogSupport.h"
@@ -426,4 +428,61 @@ TEST(MultiLineGroup, WithoutCatalogueTheButtonOffersAnyGroup)
     d.btn_Group_Click();
     EXPECT_EQ(d.x_Groupe, QString());
     EXPECT_EQ(m.doc.Catalogue(), QString());
+}
+
+TEST(ConditionsGrid, TheOnlyConditionCanBeDeleted)
+{
+    Modele m;
+    ajouter(m.cadre->Conds, QStringLiteral("Seule"));
+    testsupport::MsgBoxRecorder rec;
+    frmFtCadre d;
+    d.Grille->Grid_Conds->setRow(1);
+    rec.answer(msgbox::Yes);
+    d.Grille->btn_cond_Supprimer_Click();
+    EXPECT_EQ(rec.boxes.last().prompt, QStringLiteral("Supprimer la condition Seule ?"));
+    EXPECT_EQ(d.Grille->Grid_Conds->Rows(), 2);
+    EXPECT_EQ(d.x_Cadre_Travail->Conds.FirstKey(), QString());
+    d.Btn_OK_Click();
+    EXPECT_EQ(m.cadre->Conds.Count(), 0);
+}
+
+TEST(FrameDialog, ColourChosenOrCancelled)
+{
+    Modele m;
+    int32_t reponse = -1;
+    auto prec = commondialog::setHandler([&](const commondialog::Request&) {
+        commondialog::Reply r;
+        r.accepted = reponse != -1;
+        r.color = reponse;
+        return r;
+    });
+    frmFtCadre d;
+    d.btn_OutLineColor->click();   // cancelled: nothing changes
+    EXPECT_EQ(d.Shape_OutLineColor->couleur(), 0);
+    reponse = 0xFFFFFF;            // the background it already has
+    d.btn_BackColor->click();
+    reponse = 0x0000FF;
+    d.btn_InLineColor->click();
+    commondialog::setHandler(prec);
+    m.tx->setBackColor(0x00FF00);  // shows whether the control's background is rewritten
+    d.Btn_OK_Click();
+    EXPECT_EQ(m.cadre->InLineColor(), 0x0000FF);
+    EXPECT_EQ(m.tx->BackColor(), 0x00FF00);
+}
+
+TEST(MultiLineGroup, FieldInsertionAssociatesTheGroupThroughTheOpener)
+{
+    Modele m;
+    Script s([](DlgBase& d) {
+        auto* f = dynamic_cast<frmFtCadre*>(&d);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->x_Groupe, QStringLiteral("Lignes"));
+        f->Btn_OK_Click();
+    });
+    EXPECT_TRUE(fa_Dlg_Associer_groupe_cadre(&m.doc, m.cat, m.cadre, m.tx.get(), m.page, QStringLiteral("Lignes")));
+    EXPECT_EQ(m.cadre->RowNum(), 1);
+    ClaCadre* autre = m.doc.Cadres().Add(1, QStringLiteral("Cadre 2"));
+    testsupport::MsgBoxRecorder rec;
+    EXPECT_FALSE(fa_Dlg_Associer_groupe_cadre(&m.doc, m.cat, autre, m.tx.get(), m.page, QStringLiteral("Lignes")));
+    EXPECT_EQ(g_Cadre_Courant, nullptr);
 }
