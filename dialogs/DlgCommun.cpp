@@ -1,6 +1,8 @@
 #include "dialogs/DlgCommun.h"
 
 #include "platform/CommonDialog.h"
+#include "platform/MSHFlexGrid.h"
+#include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 #include "services/ModJournal.h"
 #include "shell/frmMain.h"
@@ -10,15 +12,12 @@
 #include <QColorDialog>
 #include <QPalette>
 #include <QScreen>
+#include <QMouseEvent>
 #include <QShowEvent>
+#include <QTableWidget>
 #include <QTabWidget>
 
 namespace {
-DlgHook& hookCourant()
-{
-    static DlgHook h;
-    return h;
-}
 PoliceHandler& policeHandler()
 {
     static PoliceHandler h;
@@ -80,26 +79,7 @@ void DlgBase::showEvent(QShowEvent* e)
 
 void DlgBase::afficherModal()
 {
-    if (DlgHook h = hookCourant()) {
-        activer();
-        h(*this);
-        return;
-    }
-    if (!msgbox::interactive()) {
-        // Nobody can answer: the dialog is closed as cancelled at once.
-        msgbox::log(QStringLiteral("Fenêtre [%1] fermée sans réponse").arg(windowTitle()));
-        activer();
-        reject();
-        return;
-    }
-    exec();
-}
-
-DlgHook fd_Installer_hook(DlgHook hook)
-{
-    DlgHook prev = std::move(hookCourant());
-    hookCourant() = std::move(hook);
-    return prev;
+    modaldialog::exec(*this);
 }
 
 void fd_Saisie_non_valide(const QString& message)
@@ -209,4 +189,55 @@ void Pastille::setCouleur(int32_t c)
 {
     m_couleur = c;
     fd_Fond(this, c < 0 ? 0 : c);
+}
+
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QString& cle)
+{
+    fd_Poser_image(grille, ligne, colonne, frmMain::Iml_Grid(cle));
+}
+
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& image)
+{
+    const int row = grille.Row(), col = grille.Col(), rowSel = grille.RowSel(), colSel = grille.ColSel();
+    grille.setRow(ligne);
+    grille.setCol(colonne);
+    grille.setCellPicture(image);
+    grille.setCellPictureAlignment(MSHFlexGrid::AlignCenterCenter);
+    grille.setRow(row);
+    grille.setCol(col);
+    grille.setRowSel(rowSel);
+    grille.setColSel(colSel);
+}
+
+namespace {
+// Watches the mouse over a grid's cells and shows the hand over its columns.
+class MainSurColonnes : public QObject
+{
+public:
+    MainSurColonnes(QTableView* vue, const QList<int>& colonnes)
+        : QObject(vue), m_vue(vue), m_colonnes(colonnes)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove) {
+            const int c = m_vue->columnAt(int(static_cast<QMouseEvent*>(e)->position().x()));
+            m_vue->viewport()->setCursor(m_colonnes.contains(c) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTableView* m_vue;
+    QList<int> m_colonnes;
+};
+} // namespace
+
+void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes)
+{
+    QTableView* vue = grille.view();
+    vue->setMouseTracking(true);
+    vue->viewport()->installEventFilter(new MainSurColonnes(vue, colonnes));
 }

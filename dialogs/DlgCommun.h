@@ -1,8 +1,8 @@
 #pragma once
 // What the property dialogs share: their base class (fixed size, Verdana
 // 8.25, the main window's icon, centred, first activation), the way a modal
-// dialog is shown (a test hook scripts it; without a display it is never
-// waited on), the invalid-input box, colours and the font and colour choices.
+// dialog is shown (modaldialog::exec: tests script it; without a display it
+// is never waited on), the invalid-input box, colours and the font and colour choices.
 
 #include <QDialog>
 #include <QString>
@@ -20,7 +20,8 @@ class DlgBase : public QDialog
     Q_OBJECT
 public:
     explicit DlgBase(QWidget* parent = nullptr);
-    // Shows the dialog modally and returns once it is closed.
+    // Shows the dialog modally (modaldialog::exec) and returns once it is
+    // closed.
     void afficherModal();
     // Runs the first activation when it has not run yet.
     void activer();
@@ -38,12 +39,6 @@ protected:
 private:
     bool m_active = false;
 };
-
-// Hook that scripts the modal dialogs in tests: called instead of waiting on
-// the dialog (after its first activation); it sets controls and presses
-// buttons. Returns the previous hook.
-using DlgHook = std::function<void(DlgBase&)>;
-DlgHook fd_Installer_hook(DlgHook hook);
 
 // "Saisie non valide : " CR LF + message, OK only, no icon, the program's title.
 void fd_Saisie_non_valide(const QString& message);
@@ -91,3 +86,15 @@ public:
 private:
     int32_t m_couleur = 0xFFFFFF;
 };
+
+// Pictures of the list grids: the picture of that key in the main window's
+// grid pictures, centred in a cell. The grid's current cell and selection
+// stay where they were.
+#include <QList>
+class MSHFlexGrid;
+class QPixmap;
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QString& cle);
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& image);
+// The mouse pointer turns into a hand over the given columns of a grid
+// (the columns a click acts on).
+void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes);

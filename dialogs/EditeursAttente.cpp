@@ -7,8 +7,6 @@
 #include "services/global.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QDirIterator>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,53 +84,6 @@ void frmListeVar::Form_Activate()
 }
 
 void frmListeVar::Selectionner(const QString& key)
-{
-    g_Retour_Cle = key;
-    accept();
-}
-
-frmListeCat::frmListeCat()
-{
-    setWindowTitle(QStringLiteral("Catalogues"));
-    auto* lay = new QVBoxLayout(this);
-    lst = new QListWidget(this);
-    lst->setMinimumSize(300, 250);
-    lay->addWidget(lst);
-    auto* bb = new QDialogButtonBox(this);
-    QPushButton* ok = bb->addButton(QStringLiteral("Sélectionner"), QDialogButtonBox::AcceptRole);
-    QPushButton* an = bb->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    lay->addWidget(bb);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (QListWidgetItem* it = lst->currentItem())
-            Selectionner(it->data(Qt::UserRole).toString());
-    });
-    connect(an, &QPushButton::clicked, this, [this] { g_Retour_Cle.clear(); reject(); });
-}
-
-void frmListeCat::Form_Activate()
-{
-    g_Retour_Cle.clear();
-    lst->clear();
-    if (x_Sans_cat) {
-        auto* it = new QListWidgetItem(QStringLiteral("Sans catalogue"), lst);
-        it->setData(Qt::UserRole, QString());
-    }
-    const QDir racine(g_Racine_Catalogues);
-    QDirIterator di(g_Racine_Catalogues, {QStringLiteral("*.cbn")}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList noms;
-    while (di.hasNext()) {
-        QString rel = racine.relativeFilePath(di.next());
-        rel.chop(4);
-        noms << rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    }
-    noms.sort(Qt::CaseInsensitive);
-    for (const QString& n : noms) {
-        auto* it = new QListWidgetItem(n, lst);
-        it->setData(Qt::UserRole, n);
-    }
-}
-
-void frmListeCat::Selectionner(const QString& key)
 {
     g_Retour_Cle = key;
     accept();

@@ -1,10 +1,9 @@
 #pragma once
-// Stand-ins used by the property dialogs until the condition editors, the
-// variable chooser and the catalogue chooser are in this branch. Each keeps
-// the public variables its callers set and does the least that they rely
-// on: an editor edits the title of the handed condition and reports
-// g_Retour_OK; the chooser returns a catalogue key in g_Retour_Cle; the
-// catalogue chooser a catalogue name.
+// Stand-ins used by the property dialogs until the condition editors and the
+// variable chooser are in this branch. Each keeps the public variables its
+// callers set and does the least that they rely on: an editor edits the
+// title of the handed condition and reports g_Retour_OK; the chooser returns
+// a catalogue key in g_Retour_Cle.
 
 #include "dialogs/DlgCommun.h"
 
@@ -76,22 +75,6 @@ public:
     QString x_Select = QStringLiteral("?");
     QString x_RowGroup;
     QString x_DataType = QStringLiteral("?");
-    QListWidget* lst = nullptr;
-    void Selectionner(const QString& key);
-
-protected:
-    void Form_Activate() override;
-};
-
-// Catalogue files of the catalogue folder, with "Sans catalogue" (key "")
-// when x_Sans_cat.
-class frmListeCat : public DlgBase
-{
-    Q_OBJECT
-public:
-    frmListeCat();
-    bool x_Sans_cat = false;
-    bool x_Mode_Visu = false;
     QListWidget* lst = nullptr;
     void Selectionner(const QString& key);
 

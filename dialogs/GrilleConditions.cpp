@@ -1,17 +1,20 @@
 #include "dialogs/GrilleConditions.h"
 
+#include "dialogs/DlgCommun.h"
+#include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
 #include "services/ModApplication.h"
+#include "services/ModComHFlexGrid.h"
 #include "services/global.h"
 
 #include <QHBoxLayout>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
-using namespace grille_attente;
 
 GrilleConditions::GrilleConditions(int largeur, int hauteur, QWidget* parent)
     : QWidget(parent), m_largeur(largeur)
@@ -33,7 +36,8 @@ GrilleConditions::GrilleConditions(int largeur, int hauteur, QWidget* parent)
     boutons->addStretch();
     lay->addLayout(boutons);
     Grid_Conds = new MSHFlexGrid(this);
-    Grid_Conds->setWidthTwips(largeur);
+    Grid_Conds->setFocusProxy(Grid_Conds->view());
+    Grid_Conds->setFixedWidth(largeur / 15);
     Grid_Conds->setFixedHeight(hauteur / 15);
     lay->addWidget(Grid_Conds);
     lay->addStretch();
@@ -43,22 +47,22 @@ GrilleConditions::GrilleConditions(int largeur, int hauteur, QWidget* parent)
     connect(btn_cond_FirstKey, &QPushButton::clicked, this, &GrilleConditions::btn_cond_FirstKey_Click);
     connect(btn_cond_Supprimer, &QPushButton::clicked, this, &GrilleConditions::btn_cond_Supprimer_Click);
     connect(Grid_Conds, &MSHFlexGrid::DblClick, this, &GrilleConditions::btn_cond_Modifier_Click);
-    connect(Grid_Conds, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(Grid_Conds); });
-    connect(Grid_Conds, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(Grid_Conds); });
+    connect(Grid_Conds, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Conds); });
+    connect(Grid_Conds, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Conds); });
 }
 
 void GrilleConditions::fm_Poser_Icone_Condition(int ligne, const QString& icone)
 {
-    Grid_Conds->setCellPicture(ligne, 1, icone);
+    fd_Poser_image(*Grid_Conds, ligne, 1, icone);
 }
 
 void GrilleConditions::fm_Ajouter_Ligne_Condition(int& ligne, const QString& cle)
 {
     ++ligne;
     const ClaCond* c = x_Conds->Item(cle);
-    fc_Grille_Ecrire_cle(Grid_Conds, ligne, cle);
-    fc_Grille_Ecrire_texte(Grid_Conds, ligne, 1, QString());
-    fc_Grille_Ecrire_texte(Grid_Conds, ligne, 2, c->Title());
+    fc_Grille_Ecrire_cle(*Grid_Conds, ligne, cle);
+    fc_Grille_Ecrire_texte(*Grid_Conds, ligne, 1, QString());
+    fc_Grille_Ecrire_texte(*Grid_Conds, ligne, 2, c->Title());
     if (cle == x_Conds->FirstKey())
         fm_Poser_Icone_Condition(ligne, QStringLiteral("Un"));
     else if (!x_Conds->Get1KeyRef(cle).isEmpty())
@@ -70,11 +74,11 @@ void GrilleConditions::fm_Ajouter_Ligne_Condition(int& ligne, const QString& cle
 void GrilleConditions::fm_Remplir_Grille_Conditions()
 {
     const int n = x_Conds ? x_Conds->Count() : 0;
-    fc_Grille_Initialiser(Grid_Conds, 2, n);
-    fc_Grille_Format_colonne(Grid_Conds, 1, 500, QString());
-    fc_Grille_Ajuster_colonne(Grid_Conds, 2);
-    fc_Grille_Titre_colonne(Grid_Conds, 1, QString());
-    fc_Grille_Titre_colonne(Grid_Conds, 2, QStringLiteral("Condition/Actions"));
+    fc_Grille_Initialiser(*Grid_Conds, 2, n);
+    fc_Grille_Format_colonne(*Grid_Conds, 1, 500, QString());
+    fc_Grille_Ajuster_colonne(*Grid_Conds, 2);
+    fc_Grille_Titre_colonne(*Grid_Conds, 1, QString());
+    fc_Grille_Titre_colonne(*Grid_Conds, 2, QStringLiteral("Condition/Actions"));
     if (n == 0)
         return;
     int ligne = 0;
@@ -84,10 +88,10 @@ void GrilleConditions::fm_Remplir_Grille_Conditions()
         if (c->Key() != first)
             fm_Ajouter_Ligne_Condition(ligne, c->Key());
     if (Grid_Conds->Rows() > 3) {
-        struct Ligne { QString cle, icone, titre; };
+        struct Ligne { QString cle; QPixmap icone; QString titre; };
         std::vector<Ligne> lignes;
         for (int r = 2; r < Grid_Conds->Rows(); ++r)
-            lignes.push_back({Grid_Conds->TextMatrix(r, 0), Grid_Conds->CellPictureKey(r, 1),
+            lignes.push_back({Grid_Conds->TextMatrix(r, 0), Grid_Conds->CellPictureAt(r, 1),
                               Grid_Conds->TextMatrix(r, 2)});
         std::stable_sort(lignes.begin(), lignes.end(), [](const Ligne& a, const Ligne& b) {
             return a.titre.compare(b.titre, Qt::CaseInsensitive) < 0;
@@ -95,7 +99,7 @@ void GrilleConditions::fm_Remplir_Grille_Conditions()
         int r = 2;
         for (const Ligne& l : lignes) {
             Grid_Conds->setTextMatrix(r, 0, l.cle);
-            Grid_Conds->setCellPicture(r, 1, l.icone);
+            fd_Poser_image(*Grid_Conds, r, 1, l.icone);
             Grid_Conds->setTextMatrix(r, 2, l.titre);
             ++r;
         }
@@ -114,7 +118,7 @@ void GrilleConditions::fm_Apres_editeur(int ligne)
 {
     Grid_Conds->setFocus();
     Grid_Conds->setRow(ligne);
-    fc_Grille_Selectionner_ligne(Grid_Conds);
+    fc_Grille_Selectionner_ligne(*Grid_Conds);
     delete g_Cond_Courante;   // only a new condition is owned here; see callers
     g_Cond_Courante = nullptr;
     g_Grille_Conds = nullptr;
@@ -142,7 +146,7 @@ void GrilleConditions::btn_cond_Ajouter_Click()
 void GrilleConditions::btn_cond_Modifier_Click()
 {
     const int ligne = Grid_Conds->Row();
-    const QString cle = fc_Grille_Cle_ligne_courante(Grid_Conds);
+    const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Conds);
     if (cle.isEmpty() || !x_Conds)
         return;
     g_Grille_Conds = Grid_Conds;
@@ -157,11 +161,11 @@ void GrilleConditions::btn_cond_Modifier_Click()
 
 void GrilleConditions::btn_cond_Supprimer_Click()
 {
-    const QString cle = fc_Grille_Cle_ligne_courante(Grid_Conds);
+    const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Conds);
     if (cle.isEmpty() || !x_Conds)
         return;
     const int rep = msgbox::show(QStringLiteral("Supprimer la condition ")
-                                     + fc_Grille_Texte_ligne_courante(Grid_Conds, 2) + QStringLiteral(" ?"),
+                                     + fc_Grille_Texte_ligne_courante(*Grid_Conds, 2) + QStringLiteral(" ?"),
                                  msgbox::Question | msgbox::YesNo);
     if (rep != msgbox::Yes)
         return;
@@ -169,18 +173,18 @@ void GrilleConditions::btn_cond_Supprimer_Click()
     fm_Remplir_Grille_Conditions();
     Grid_Conds->setFocus();
     Grid_Conds->setRow(1);
-    fc_Grille_Selectionner_ligne(Grid_Conds);
+    fc_Grille_Selectionner_ligne(*Grid_Conds);
 }
 
 void GrilleConditions::btn_cond_FirstKey_Click()
 {
     const int ligne = Grid_Conds->Row();
-    const QString cle = fc_Grille_Cle_ligne_courante(Grid_Conds);
+    const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Conds);
     if (cle.isEmpty() || !x_Conds)
         return;
     x_Conds->setFirstKey(cle);
     fm_Remplir_Grille_Conditions();
     Grid_Conds->setFocus();
     Grid_Conds->setRow(ligne);
-    fc_Grille_Selectionner_ligne(Grid_Conds);
+    fc_Grille_Selectionner_ligne(*Grid_Conds);
 }

@@ -5,12 +5,12 @@
 // gives the working conditions, the presets of a new condition and the way
 // its condition editor is opened.
 
-#include "dialogs/GrilleAttente.h"
 
 #include <QWidget>
 #include <functional>
 
 class ClaCond;
+class MSHFlexGrid;
 class ColConds;
 class QPushButton;
 
@@ -25,7 +25,7 @@ public:
     QPushButton* btn_cond_Modifier = nullptr;
     QPushButton* btn_cond_FirstKey = nullptr;
     QPushButton* btn_cond_Supprimer = nullptr;
-    grille_attente::MSHFlexGrid* Grid_Conds = nullptr;
+    MSHFlexGrid* Grid_Conds = nullptr;
 
     // The working conditions.
     ColConds* x_Conds = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "rules/ClaCat.h"
 #include "rules/ModCatalogue.h"
+#include "shell/frmListeCat.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -340,12 +341,7 @@ void frmFtDoc::fm_Afficher_Catalogue_Edition(const QString& nom)
 
 void frmFtDoc::btn_Cat_Click()
 {
-    {
-        editeurs_attente::frmListeCat lc;
-        lc.x_Sans_cat = true;
-        lc.x_Mode_Visu = false;
-        lc.afficherModal();
-    }
+    frmListeCat::Afficher(true, false);
     if (!g_Retour_Cle.isEmpty())
         fm_Afficher_Catalogue(g_Retour_Cle);
     else

@@ -11,8 +11,10 @@
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ColConds.h"
 #include "services/ModApplication.h"
+#include "services/ModComHFlexGrid.h"
 #include "services/global.h"
 
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,7 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace grille_attente;
 
 frmFtPage::frmFtPage()
 {
@@ -90,9 +91,10 @@ void frmFtPage::construire()
     exl->addLayout(bl);
     auto* gl = new QHBoxLayout();
     Grid_Exemps = new MSHFlexGrid(ex);
-    Grid_Exemps->setWidthTwips(7200);
+    Grid_Exemps->setFocusProxy(Grid_Exemps->view());
+    Grid_Exemps->setFixedWidth(7200 / 15);
     Grid_Exemps->setFixedHeight(150);
-    Grid_Exemps->setProperty("colonnesPointeur", QVariantList{1, 4});
+    fd_Main_sur_colonnes(*Grid_Exemps, {1, 4});
     gl->addWidget(Grid_Exemps);
     auto* ud = new QVBoxLayout();
     UpDown_haut = new QToolButton(ex);
@@ -129,8 +131,8 @@ void frmFtPage::construire()
     connect(btn_exemp_Cond, &QPushButton::clicked, this, [this] { fm_Modifier_Exemplaire(2); });
     connect(Grid_Exemps, &MSHFlexGrid::DblClick, this, [this] { fm_Modifier_Exemplaire(0); });
     connect(Grid_Exemps, &MSHFlexGrid::Click, this, &frmFtPage::Grid_Exemps_Click);
-    connect(Grid_Exemps, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(Grid_Exemps); });
-    connect(Grid_Exemps, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(Grid_Exemps); });
+    connect(Grid_Exemps, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Exemps); });
+    connect(Grid_Exemps, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Exemps); });
     connect(UpDown_haut, &QToolButton::clicked, this, [this] { UpDown_exemp(-1); });
     connect(UpDown_bas, &QToolButton::clicked, this, [this] { UpDown_exemp(+1); });
     for (int i = 0; i < 2; ++i)
@@ -190,7 +192,7 @@ void frmFtPage::fm_Maj_Apercu_Orientation()
 
 void frmFtPage::fm_Poser_Icone_Cellule(int ligne, int colonne, const QString& image)
 {
-    Grid_Exemps->setCellPicture(ligne, colonne, image);
+    fd_Poser_image(*Grid_Exemps, ligne, colonne, image);
 }
 
 void frmFtPage::fm_Remplir_Grille_Exemplaires()
@@ -205,22 +207,22 @@ void frmFtPage::fm_Remplir_Grille_Exemplaires()
         m_Garde = false;
         doc->setSort(0);
     }
-    fc_Grille_Initialiser(Grid_Exemps, 4, n);
-    fc_Grille_Format_colonne(Grid_Exemps, 1, 400, QString());
-    fc_Grille_Format_colonne(Grid_Exemps, 3, 700, QStringLiteral("R"));
-    fc_Grille_Format_colonne(Grid_Exemps, 4, 1000, QString());
-    fc_Grille_Ajuster_colonne(Grid_Exemps, 2);
-    fc_Grille_Titre_colonne(Grid_Exemps, 1, QStringLiteral("Sél"));
-    fc_Grille_Titre_colonne(Grid_Exemps, 2, QStringLiteral("Exemplaires"));
-    fc_Grille_Titre_colonne(Grid_Exemps, 3, QStringLiteral("Copies"));
-    fc_Grille_Titre_colonne(Grid_Exemps, 4, QStringLiteral("Conditions"));
+    fc_Grille_Initialiser(*Grid_Exemps, 4, n);
+    fc_Grille_Format_colonne(*Grid_Exemps, 1, 400, QString());
+    fc_Grille_Format_colonne(*Grid_Exemps, 3, 700, QStringLiteral("R"));
+    fc_Grille_Format_colonne(*Grid_Exemps, 4, 1000, QString());
+    fc_Grille_Ajuster_colonne(*Grid_Exemps, 2);
+    fc_Grille_Titre_colonne(*Grid_Exemps, 1, QStringLiteral("Sél"));
+    fc_Grille_Titre_colonne(*Grid_Exemps, 2, QStringLiteral("Exemplaires"));
+    fc_Grille_Titre_colonne(*Grid_Exemps, 3, QStringLiteral("Copies"));
+    fc_Grille_Titre_colonne(*Grid_Exemps, 4, QStringLiteral("Conditions"));
     if (n == 0)
         return;
     ClaPage* reference = doc->Pages().GetFirstPageFollowing(g_Page_Courante);
     if (!reference)
         reference = g_Page_Courante;
     if (reference->PageNum() != g_Page_Courante->PageNum())
-        fc_Grille_Titre_colonne(Grid_Exemps, 2, QStringLiteral("Exemplaires (page ") + QString::number(reference->PageNum())
+        fc_Grille_Titre_colonne(*Grid_Exemps, 2, QStringLiteral("Exemplaires (page ") + QString::number(reference->PageNum())
                                                     + QStringLiteral(")"));
     int i = 0;
     for (const auto& e : *diff)
@@ -229,8 +231,8 @@ void frmFtPage::fm_Remplir_Grille_Exemplaires()
 
 void frmFtPage::fm_Afficher_Ligne_Exemplaire(ClaPage* reference, int ligne, const QString& cle, const QString& titre)
 {
-    fc_Grille_Ecrire_cle(Grid_Exemps, ligne, cle);
-    fc_Grille_Ecrire_texte(Grid_Exemps, ligne, 2, titre);
+    fc_Grille_Ecrire_cle(*Grid_Exemps, ligne, cle);
+    fc_Grille_Ecrire_texte(*Grid_Exemps, ligne, 2, titre);
     const bool present = reference->Exemps().ExistKey(cle);
     if (present) {
         const ClaExemp* e = reference->Exemps().Item(cle);
@@ -244,23 +246,23 @@ void frmFtPage::fm_Afficher_Ligne_Exemplaire(ClaPage* reference, int ligne, cons
             compte = QStringLiteral("x");
         else
             compte = QStringLiteral("x+") + QString::number(-e->nbCopy());
-        fc_Grille_Ecrire_texte(Grid_Exemps, ligne, 3, compte);
+        fc_Grille_Ecrire_texte(*Grid_Exemps, ligne, 3, compte);
         if (e->Conds().Count() > 0)
             fm_Poser_Icone_Cellule(ligne, 4, QStringLiteral("CocheVert"));
     } else {
         fm_Poser_Icone_Cellule(ligne, 1, QStringLiteral("Case"));
-        fc_Grille_Ecrire_texte(Grid_Exemps, ligne, 3, QStringLiteral("0"));
+        fc_Grille_Ecrire_texte(*Grid_Exemps, ligne, 3, QStringLiteral("0"));
     }
     if (Chk_Following->isChecked())
-        fc_Grille_Couleurs_ligne(Grid_Exemps, ligne, Grid_Exemps->BackColorBkg(), 0);
+        fc_Grille_Couleurs_ligne(*Grid_Exemps, ligne, Grid_Exemps->BackColorBkg(), 0);
     else
-        fc_Grille_Couleurs_ligne(Grid_Exemps, ligne, 0xFFFFFF, present ? 0 : 0x808080);
+        fc_Grille_Couleurs_ligne(*Grid_Exemps, ligne, 0xFFFFFF, present ? 0 : 0x808080);
 }
 
 void frmFtPage::fm_Enregistrer_Ordre_Exemplaires()
 {
     for (int r = 1; r < Grid_Exemps->Rows(); ++r)
-        g_Doc->UpdateExemps(fc_Grille_Cle_ligne(Grid_Exemps, r), int16_t(r), fc_Grille_Texte(Grid_Exemps, r, 2));
+        g_Doc->UpdateExemps(fc_Grille_Cle_ligne(*Grid_Exemps, r), int16_t(r), fc_Grille_Texte(*Grid_Exemps, r, 2));
 }
 
 void frmFtPage::fm_Ajouter_Exemplaire(const QString& cle)
@@ -283,7 +285,7 @@ void frmFtPage::fm_Ajouter_Exemplaire(const QString& cle)
     } else {
         nouveau->setKey(cle);
         nouveau->setOrder(int16_t(ligne));
-        nouveau->setTitle(fc_Grille_Texte(Grid_Exemps, ligne, 2));
+        nouveau->setTitle(fc_Grille_Texte(*Grid_Exemps, ligne, 2));
         g_Retour_OK = -1;
     }
     if (g_Retour_OK != 0) {
@@ -294,14 +296,14 @@ void frmFtPage::fm_Ajouter_Exemplaire(const QString& cle)
     }
     Grid_Exemps->setFocus();
     Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(Grid_Exemps);
+    fc_Grille_Selectionner_ligne(*Grid_Exemps);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }
 
 void frmFtPage::fm_Retirer_Exemplaire(const QString& cle)
 {
-    const int rep = msgbox::show(QStringLiteral("Supprimer l'exemplaire [") + fc_Grille_Texte_ligne_courante(Grid_Exemps, 2)
+    const int rep = msgbox::show(QStringLiteral("Supprimer l'exemplaire [") + fc_Grille_Texte_ligne_courante(*Grid_Exemps, 2)
                                      + QStringLiteral("] sur cette feuille ?"),
                                  msgbox::Question | msgbox::YesNo);
     if (rep != msgbox::Yes)
@@ -311,17 +313,17 @@ void frmFtPage::fm_Retirer_Exemplaire(const QString& cle)
     fm_Remplir_Grille_Exemplaires();
     Grid_Exemps->setFocus();
     Grid_Exemps->setRow(1);
-    fc_Grille_Selectionner_ligne(Grid_Exemps);
+    fc_Grille_Selectionner_ligne(*Grid_Exemps);
 }
 
 void frmFtPage::fm_Modifier_Exemplaire(int onglet)
 {
     const int ligne = Grid_Exemps->Row();
-    const QString cle = fc_Grille_Cle_ligne_courante(Grid_Exemps);
+    const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Exemps);
     if (cle.isEmpty())
         return;
     if (!g_Page_Courante->Exemps().ExistKey(cle)) {
-        msgbox::show(QStringLiteral("L'exemplaire [") + fc_Grille_Texte_ligne_courante(Grid_Exemps, 2)
+        msgbox::show(QStringLiteral("L'exemplaire [") + fc_Grille_Texte_ligne_courante(*Grid_Exemps, 2)
                          + QStringLiteral("] n'existe pas sur cette feuille"),
                      msgbox::Exclamation | msgbox::OKOnly);
         return;
@@ -333,13 +335,13 @@ void frmFtPage::fm_Modifier_Exemplaire(int onglet)
         d.afficherModal();
     }
     if (g_Retour_OK != 0) {
-        fc_Grille_Ecrire_texte(Grid_Exemps, ligne, 2, g_Exemp_Courant->Title());
+        fc_Grille_Ecrire_texte(*Grid_Exemps, ligne, 2, g_Exemp_Courant->Title());
         fm_Enregistrer_Ordre_Exemplaires();
         fm_Remplir_Grille_Exemplaires();
     }
     Grid_Exemps->setFocus();
     Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(Grid_Exemps);
+    fc_Grille_Selectionner_ligne(*Grid_Exemps);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }
@@ -350,7 +352,7 @@ void frmFtPage::Grid_Exemps_Click()
     if (col == 1) {
         if (!Grid_Exemps->isEnabled())
             return;
-        const QString cle = fc_Grille_Cle_ligne_courante(Grid_Exemps);
+        const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Exemps);
         if (cle.isEmpty())
             return;
         if (g_Page_Courante->Exemps().ExistKey(cle))
@@ -364,7 +366,7 @@ void frmFtPage::Grid_Exemps_Click()
 
 void frmFtPage::UpDown_exemp(int sens)
 {
-    fc_Grille_Deplacer_ligne(Grid_Exemps, sens);
+    fc_Grille_Deplacer_ligne(*Grid_Exemps, sens);
 }
 
 void frmFtPage::Chk_Following_Click()

@@ -5,7 +5,7 @@
 // writes the dialog's values back.
 
 #include "dialogs/DlgCommun.h"
-#include "dialogs/GrilleAttente.h"
+#include "platform/MSHFlexGrid.h"
 
 #include <array>
 
@@ -32,7 +32,7 @@ public:
     QCheckBox* Chk_Following = nullptr;
     QCheckBox* chk_Enclosure = nullptr;
     QPushButton *btn_exemp_Ajouter = nullptr, *btn_exemp_Modifier = nullptr, *btn_exemp_Cond = nullptr;
-    grille_attente::MSHFlexGrid* Grid_Exemps = nullptr;
+    MSHFlexGrid* Grid_Exemps = nullptr;
     QToolButton *UpDown_haut = nullptr, *UpDown_bas = nullptr;   // the up-down control
     std::array<QRadioButton*, 2> Opt_Sort{};
     QPushButton* btn_Fermer = nullptr;

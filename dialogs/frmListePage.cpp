@@ -6,14 +6,15 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "services/ModApplication.h"
+#include "services/ModComHFlexGrid.h"
 #include "services/global.h"
 
+#include <QTableWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace grille_attente;
 
 frmListePage::frmListePage()
 {
@@ -21,9 +22,10 @@ frmListePage::frmListePage()
     auto* lay = new QVBoxLayout(this);
     auto* haut = new QHBoxLayout();
     Grid_Pages = new MSHFlexGrid(this);
-    Grid_Pages->setWidthTwips(6600);
+    Grid_Pages->setFocusProxy(Grid_Pages->view());
+    Grid_Pages->setFixedWidth(6600 / 15);
     Grid_Pages->setFixedHeight(240);
-    Grid_Pages->setProperty("colonnesPointeur", QVariantList{1, 2});
+    fd_Main_sur_colonnes(*Grid_Pages, {1, 2});
     haut->addWidget(Grid_Pages);
     auto* ud = new QVBoxLayout();
     UpDown_haut = new QToolButton(this);
@@ -71,25 +73,25 @@ frmListePage::frmListePage()
 
 void frmListePage::fm_Poser_Icone_Cellule(int ligne, int colonne, const QString& image)
 {
-    Grid_Pages->setCellPicture(ligne, colonne, image);
+    fd_Poser_image(*Grid_Pages, ligne, colonne, image);
 }
 
 void frmListePage::fm_Remplir_Grille_Feuilles()
 {
     ClaDoc* doc = g_Doc;
     const int16_t n = doc->Pages().ActivesCount();
-    fc_Grille_Initialiser(Grid_Pages, 5, n);
+    fc_Grille_Initialiser(*Grid_Pages, 5, n);
     m_Fleche = 1;
-    fc_Grille_Format_colonne(Grid_Pages, 1, 300, QString());
-    fc_Grille_Format_colonne(Grid_Pages, 2, 700, QStringLiteral("R"));
-    fc_Grille_Format_colonne(Grid_Pages, 3, doc->Edition() != 0 ? 2500 : 0, QString());
-    fc_Grille_Format_colonne(Grid_Pages, 5, 500, QStringLiteral("R"));
-    fc_Grille_Ajuster_colonne(Grid_Pages, 4);
-    fc_Grille_Titre_colonne(Grid_Pages, 1, QStringLiteral("Aff"));
-    fc_Grille_Titre_colonne(Grid_Pages, 2, QStringLiteral("Num"));
-    fc_Grille_Titre_colonne(Grid_Pages, 3, doc->Catalogue());
-    fc_Grille_Titre_colonne(Grid_Pages, 4, QStringLiteral("Nom feuille"));
-    fc_Grille_Titre_colonne(Grid_Pages, 5, QStringLiteral("Ex"));
+    fc_Grille_Format_colonne(*Grid_Pages, 1, 300, QString());
+    fc_Grille_Format_colonne(*Grid_Pages, 2, 700, QStringLiteral("R"));
+    fc_Grille_Format_colonne(*Grid_Pages, 3, doc->Edition() != 0 ? 2500 : 0, QString());
+    fc_Grille_Format_colonne(*Grid_Pages, 5, 500, QStringLiteral("R"));
+    fc_Grille_Ajuster_colonne(*Grid_Pages, 4);
+    fc_Grille_Titre_colonne(*Grid_Pages, 1, QStringLiteral("Aff"));
+    fc_Grille_Titre_colonne(*Grid_Pages, 2, QStringLiteral("Num"));
+    fc_Grille_Titre_colonne(*Grid_Pages, 3, doc->Catalogue());
+    fc_Grille_Titre_colonne(*Grid_Pages, 4, QStringLiteral("Nom feuille"));
+    fc_Grille_Titre_colonne(*Grid_Pages, 5, QStringLiteral("Ex"));
     for (int16_t p = 1; p <= n; ++p)
         fm_Afficher_Ligne_Feuille(p, doc->Pages().GetIdxOfNum(p));
 }
@@ -102,14 +104,14 @@ void frmListePage::fm_Afficher_Ligne_Feuille(int ligne, int16_t index)
         fm_Poser_Icone_Cellule(ligne, 1, QStringLiteral("FlecheJaune"));
     }
     const ClaPage* page = index > 0 ? doc->Pages().Item(index) : nullptr;
-    fc_Grille_Ecrire_cle(Grid_Pages, ligne, QString::number(index));
+    fc_Grille_Ecrire_cle(*Grid_Pages, ligne, QString::number(index));
     if (page) {
-        fc_Grille_Ecrire_texte(Grid_Pages, ligne, 2, (page->IsFollowing() ? QStringLiteral("~") : QString()) + QString::number(ligne));
-        fc_Grille_Ecrire_texte(Grid_Pages, ligne, 3, page->Header());
-        fc_Grille_Ecrire_texte(Grid_Pages, ligne, 4, page->Title());
-        fc_Grille_Ecrire_texte(Grid_Pages, ligne, 5, QString::number(page->Exemps().Count()));
+        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 2, (page->IsFollowing() ? QStringLiteral("~") : QString()) + QString::number(ligne));
+        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 3, page->Header());
+        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 4, page->Title());
+        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 5, QString::number(page->Exemps().Count()));
     }
-    fc_Grille_Alterner_couleurs(Grid_Pages, 0xFFFFFF, fd_Cyan_clair);
+    fc_Grille_Alterner_couleurs(*Grid_Pages, 0xFFFFFF, fd_Cyan_clair);
 }
 
 void frmListePage::Grid_Pages_Click()
@@ -118,18 +120,19 @@ void frmListePage::Grid_Pages_Click()
     const int col = Grid_Pages->MouseCol();
     if ((col != 1 && col != 2) || r < 1 || r == m_Fleche)
         return;
-    g_Doc->GoPage(int16_t(fc_Grille_Cle_ligne(Grid_Pages, r).toInt()));
-    fc_Grille_Effacer_image(Grid_Pages, m_Fleche, 1);
+    g_Doc->GoPage(int16_t(fc_Grille_Cle_ligne(*Grid_Pages, r).toInt()));
+    fc_Grille_Effacer_image(*Grid_Pages, int16_t(m_Fleche), 1);
+    Grid_Pages->setRow(r);   // the clicked row stays the selected one
     m_Fleche = r;
     fm_Poser_Icone_Cellule(r, 1, QStringLiteral("FlecheJaune"));
-    fc_Grille_Selectionner_ligne(Grid_Pages);
+    fc_Grille_Selectionner_ligne(*Grid_Pages);
 }
 
 void frmListePage::fm_Modifier_Feuille()
 {
     if (g_Doc->Edition() != 0)
         return;
-    const QString cle = fc_Grille_Cle_ligne_courante(Grid_Pages);
+    const QString cle = fc_Grille_Cle_ligne_courante(*Grid_Pages);
     if (cle.isEmpty())
         return;
     g_Page_Courante = g_Doc->Pages().Item(cle.toInt());
@@ -165,13 +168,13 @@ void frmListePage::fm_Deplacer_Feuille(int sens)
             const int r = Grid_Pages->Row();
             continuer = suite(r - 1);
             suivreFleche(r, r - 1);
-            fc_Grille_Deplacer_ligne(Grid_Pages, -1);
+            fc_Grille_Deplacer_ligne(*Grid_Pages, -1);
         } while (continuer && Grid_Pages->Row() > 1);
     } else {
         do {
             const int r = Grid_Pages->Row();
             suivreFleche(r, r + 1);
-            fc_Grille_Deplacer_ligne(Grid_Pages, +1);
+            fc_Grille_Deplacer_ligne(*Grid_Pages, +1);
         } while (Grid_Pages->Row() < Grid_Pages->Rows() - 1 && suite(Grid_Pages->Row() + 1));
     }
 }
@@ -180,7 +183,7 @@ void frmListePage::fm_Renumeroter_Feuilles()
 {
     ClaDoc* doc = g_Doc;
     for (int r = 1; r < Grid_Pages->Rows(); ++r) {
-        const int idx = fc_Grille_Cle_ligne(Grid_Pages, r).toInt();
+        const int idx = fc_Grille_Cle_ligne(*Grid_Pages, r).toInt();
         if (idx > 0)
             doc->Pages().Item(idx)->setPageNum(int16_t(r));
     }

@@ -4,7 +4,7 @@
 // properties; "OK" gives every sheet the number of its row.
 
 #include "dialogs/DlgCommun.h"
-#include "dialogs/GrilleAttente.h"
+#include "platform/MSHFlexGrid.h"
 
 class QPushButton;
 class QToolButton;
@@ -15,7 +15,7 @@ class frmListePage : public DlgBase
 public:
     frmListePage();
 
-    grille_attente::MSHFlexGrid* Grid_Pages = nullptr;
+    MSHFlexGrid* Grid_Pages = nullptr;
     QToolButton *UpDown_haut = nullptr, *UpDown_bas = nullptr;
     QPushButton *btn_Page_Modifier = nullptr, *Btn_OK = nullptr, *Btn_Annuler = nullptr;
     int ligneFleche() const { return m_Fleche; }

@@ -38,7 +38,7 @@ ClaChamp* g_Champ_Courant = nullptr;
 ClaExemp* g_Exemp_Courant = nullptr;
 ClaCond* g_Cond_Courante = nullptr;
 TXTextControl* g_TX_Actif = nullptr;
-QTableWidget* g_Grille_Conds = nullptr;
+MSHFlexGrid* g_Grille_Conds = nullptr;
 
 std::array<int16_t, 7> g_Affichage{};
 

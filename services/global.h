@@ -18,7 +18,7 @@ class ClaCond;
 class ClaExpr;
 class ClaScript;
 class TXTextControl;
-class QTableWidget;
+class MSHFlexGrid;
 
 // --- Settings, loaded at start-up, read everywhere ---
 extern QString g_Racine_Documents;   // models folder
@@ -64,7 +64,7 @@ extern ClaCond* g_Cond_Courante;
 extern TXTextControl* g_TX_Actif;
 // The conditions grid of the dialog that opened a condition editor: column 0
 // the conditions' keys, column 2 their titles, row 1 the first condition.
-extern QTableWidget* g_Grille_Conds;
+extern MSHFlexGrid* g_Grille_Conds;
 
 // --- Display flags shared by all document windows, in this order:
 // control characters, margins, body, frame borders, frame identifiers,

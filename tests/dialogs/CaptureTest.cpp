@@ -75,6 +75,10 @@ TEST(Capture, EveryDialog)
     ClaChamp* t = m.cadre->Champs.Add(int16_t(2), QStringLiteral("Client"));
     t->setLabel(QStringLiteral("Client"));
     t->setLength(30);
+    ClaCond* tc = t->Conds.Add();
+    tc->setTitle(QStringLiteral("Client vide : texte gris"));
+    t->Conds.setFirstKey(tc->Key());
+    t->Conds.Add()->setTitle(QStringLiteral("Client export : gras"));
     g_Champ_Courant = t;
     { frmFtChamp d; photographier(d, d.Onglets, QStringLiteral("frmFtChamp_texte")); }
 

@@ -10,16 +10,26 @@
 #include "document/ClaDoc.h"
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
+#include "platform/MSHFlexGrid.h"
+#include "platform/ModalDialog.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaVariable.h"
 #include "rules/ColConds.h"
 #include "rules/ColVariables.h"
+#include "services/ModComHFlexGrid.h"
 #include "services/global.h"
+#include "shell/frmListeCat.h"
+#include "shell/frmMain.h"
+#include "tests/common/ModalScript.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 
@@ -70,19 +80,33 @@ struct Modele
     }
 };
 
-// Scripts every modal dialog while alive.
+// Scripts every modal dialog while alive: the step gets each dialog once it
+// is shown; a dialog it leaves open is cancelled.
+using Etape = modaldialog::Handler;
 struct Script
 {
-    DlgHook precedent;
-    explicit Script(DlgHook h) { precedent = fd_Installer_hook(std::move(h)); }
-    ~Script() { fd_Installer_hook(std::move(precedent)); }
+    modaldialog::Handler precedent;
+    explicit Script(Etape h) { precedent = modaldialog::setHandler(std::move(h)); }
+    ~Script() { modaldialog::setHandler(std::move(precedent)); }
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
 };
+
+// The key of the grid picture shown in a cell, "" none or another picture.
+inline QString cleImage(const MSHFlexGrid& g, int ligne, int colonne)
+{
+    const qint64 image = g.CellPictureAt(ligne, colonne).cacheKey();
+    for (const char* cle : {"Un", "CocheVert", "CroixRouge", "FlecheJaune", "Case", "Coche"})
+        if (!g.CellPictureAt(ligne, colonne).isNull() && frmMain::Iml_Grid(QString::fromLatin1(cle)).cacheKey() == image)
+            return QString::fromLatin1(cle);
+    return QString();
+}
 
 // A condition editor that confirms with the given title (or cancels when
 // the title is empty).
-inline DlgHook editeurQuiConfirme(std::function<QString()> titre)
+inline Etape editeurQuiConfirme(std::function<QString()> titre)
 {
-    return [titre](DlgBase& d) {
+    return [titre](QDialog& d) {
         auto* e = dynamic_cast<editeurs_attente::frmCondBase*>(&d);
         if (!e)
             return;
@@ -103,4 +127,42 @@ inline QString derniereSaisieNonValide(const testsupport::MsgBoxRecorder& rec)
         if (it->prompt.startsWith(QStringLiteral("Saisie non valide : \r\n")))
             return it->prompt.mid(22);
     return QString();
+}
+
+// A catalogue folder holding "Ventes" and "Achats\Fournisseurs": the
+// catalogue chooser shows it while the fixture lives.
+struct DossierCatalogues
+{
+    QTemporaryDir dossier;
+    QString avant = g_Racine_Catalogues;
+    DossierCatalogues()
+    {
+        QDir(dossier.path()).mkpath(QStringLiteral("Achats"));
+        for (const char* f : {"Ventes.cbn", "Achats/Fournisseurs.cbn"}) {
+            QFile fichier(dossier.filePath(QString::fromLatin1(f)));
+            fichier.open(QIODevice::WriteOnly);
+        }
+        g_Racine_Catalogues = dossier.path() + QLatin1Char('/');
+    }
+    ~DossierCatalogues() { g_Racine_Catalogues = avant; }
+};
+
+// The catalogue chooser picks the catalogue of that key ("" for "Sans
+// catalogue"); any other dialog is left to the caller's next step.
+inline bool choisirCatalogue(QDialog& d, const QString& cle)
+{
+    auto* l = qobject_cast<frmListeCat*>(&d);
+    if (!l)
+        return false;
+    QTreeWidgetItem* it = l->noeud(cle);
+    if (cle.isEmpty()) {
+        const QList<QTreeWidgetItem*> sans =
+            l->TreeView1->findItems(QStringLiteral("Sans catalogue"), Qt::MatchExactly);
+        it = sans.isEmpty() ? nullptr : sans.first();
+    }
+    if (it) {
+        l->TreeView1->setCurrentItem(it);
+        l->btn_Select_Click();
+    }
+    return true;
 }

@@ -25,7 +25,6 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
-using namespace grille_attente;
 
 TEST(DocumentDialog, PaperAndMarginChecks)
 {
@@ -168,16 +167,45 @@ TEST(DocumentDialog, OkRewritesRoundedValuesAndOrientationReachesEverySheet)
     EXPECT_TRUE(m.doc.Modified());
 }
 
+TEST(DocumentDialog, CatalogueChosenThroughTheChooser)
+{
+    Modele m;
+    DossierCatalogues cats;
+    testsupport::MsgBoxRecorder rec;
+    frmFtDoc d;
+    EXPECT_EQ(d.btn_Cat->text(), QStringLiteral("Changer de catalogue"));
+    Script s([](QDialog& dlg) { choisirCatalogue(dlg, QStringLiteral("Achats\\Fournisseurs")); });
+    d.btn_Cat_Click();
+    EXPECT_EQ(d.Lbl_CatName->text(), QStringLiteral("Achats\\Fournisseurs"));
+    EXPECT_EQ(fd_Couleur_fond(d.Lbl_CatName), fd_Cyan_clair);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+    EXPECT_EQ(m.doc.Catalogue(), QStringLiteral("Ventes"));   // nothing changes before "OK"
+}
+
 TEST(DocumentDialog, CatalogueLeftWithoutChoiceDissociatesOrIsRefused)
 {
     Modele m;
+    DossierCatalogues cats;
     testsupport::MsgBoxRecorder rec;
-    Script s([](DlgBase& d) { d.reject(); });   // the chooser left without a choice
-    {
+    // The chooser closed by "Annuler", then "Sans catalogue" chosen: both
+    // leave the model without catalogue.
+    for (const bool annuler : {true, false}) {
+        Script s([annuler](QDialog& dlg) {
+            if (auto* l = qobject_cast<frmListeCat*>(&dlg); l && annuler)
+                l->Btn_Annuler_Click();
+            else
+                choisirCatalogue(dlg, QString());
+        });
         frmFtDoc d;
-        EXPECT_EQ(d.btn_Cat->text(), QStringLiteral("Changer de catalogue"));
         d.btn_Cat_Click();
         EXPECT_EQ(d.Lbl_CatName->text(), QStringLiteral("Modèle de document associé à aucun catalogue"));
+        EXPECT_EQ(d.btn_Cat->text(), QStringLiteral("Associer à un catalogue"));
+        EXPECT_TRUE(rec.boxes.isEmpty());
+    }
+    Script s([](QDialog& dlg) { choisirCatalogue(dlg, QString()); });
+    {
+        frmFtDoc d;
+        d.btn_Cat_Click();
         m.cadre->Conds.Add()->setTitle(QStringLiteral("C"));
         d.Btn_OK_Click();
         EXPECT_EQ(rec.boxes.last().title, QStringLiteral("Annulation de l'association à un catalogue"));
@@ -249,10 +277,10 @@ TEST(SheetDialog, CountTextsAndGridOfADocumentWithoutCopies)
     g_Page_Courante = p2;
     frmFtPage d;
     EXPECT_EQ(colonne(d.Grid_Exemps, 3), (QStringList{"3", "x-2", "x", "x+2", "0"}));
-    EXPECT_EQ(d.Grid_Exemps->CellPictureKey(1, 1), QStringLiteral("Coche"));
-    EXPECT_EQ(d.Grid_Exemps->CellPictureKey(5, 1), QStringLiteral("Case"));
-    EXPECT_EQ(d.Grid_Exemps->CellPictureKey(4, 4), QStringLiteral("CocheVert"));
-    EXPECT_EQ(d.Grid_Exemps->CellForeColor(5, 2), 0x808080);
+    EXPECT_EQ(cleImage(*d.Grid_Exemps, 1, 1), QStringLiteral("Coche"));
+    EXPECT_EQ(cleImage(*d.Grid_Exemps, 5, 1), QStringLiteral("Case"));
+    EXPECT_EQ(cleImage(*d.Grid_Exemps, 4, 4), QStringLiteral("CocheVert"));
+    EXPECT_EQ(d.Grid_Exemps->CellForeColorAt(5, 2), 0x808080);
 }
 
 TEST(SheetDialog, CopyOrderAfterAddingMovingAndRemoving)
@@ -266,7 +294,7 @@ TEST(SheetDialog, CopyOrderAfterAddingMovingAndRemoving)
     frmFtPage d;
     // "Ajouter": a new copy through the copy dialog, with the host's count.
     {
-        Script s([](DlgBase& dlg) {
+        Script s([](QDialog& dlg) {
             auto* e = dynamic_cast<frmExemp*>(&dlg);
             ASSERT_TRUE(e);
             e->txt_Title->setText(QStringLiteral("Comptable"));
@@ -476,13 +504,13 @@ TEST(SheetList, OkRenumbersAndFermerDropsMoves)
     }
     EXPECT_EQ(m.doc.Pages().Item(3)->PageNum(), 3);
     frmListePage d;
-    EXPECT_EQ(d.Grid_Pages->CellPictureKey(1, 1), QStringLiteral("FlecheJaune"));
+    EXPECT_EQ(cleImage(*d.Grid_Pages, 1, 1), QStringLiteral("FlecheJaune"));
     d.Grid_Pages->setRow(1);
     d.fm_Deplacer_Feuille(+1);
     EXPECT_EQ(d.ligneFleche(), 2);
     d.Grid_Pages->cliquer(3, 2);   // goes to "C"
     EXPECT_EQ(m.doc.CurrentPageIdx(), 3);
-    EXPECT_EQ(d.Grid_Pages->CellPictureKey(2, 1), QString());
+    EXPECT_EQ(cleImage(*d.Grid_Pages, 2, 1), QString());
     d.Grid_Pages->cliquer(1, 4);   // "Nom feuille": no change
     EXPECT_EQ(m.doc.CurrentPageIdx(), 3);
     d.Btn_OK_Click();
@@ -544,12 +572,15 @@ TEST(TableDialog, InsertsTheChosenRowsAndColumns)
 TEST(Openers, GlobalsResetAndCatalogueAdopted)
 {
     Modele m;
+    DossierCatalogues cats;
     ClaCat* avant = m.cat.get();
     {
-        Script s([](DlgBase& dlg) {
+        Script s([](QDialog& dlg) {
             auto* d = dynamic_cast<frmFtDoc*>(&dlg);
-            if (!d)
-                return dlg.reject();   // the catalogue chooser: no choice
+            if (!d) {
+                choisirCatalogue(dlg, QString());
+                return;
+            }
             d->btn_Cat_Click();
             d->Btn_OK_Click();
         });
@@ -561,7 +592,7 @@ TEST(Openers, GlobalsResetAndCatalogueAdopted)
     EXPECT_EQ(g_Cat, nullptr);
     m.doc.NeedUpdate(false);
     {
-        Script s([](DlgBase& dlg) { dlg.reject(); });
+        Script s([](QDialog& dlg) { dlg.reject(); });
         fa_Dlg_Inserer_tableau(&m.doc, m.tx.get());
     }
     EXPECT_TRUE(m.doc.Modified());   // marked after the table dialog, inserted or not

@@ -38,9 +38,9 @@ ClaChamp* champ(Modele& m, const QString& variable, const QString& type)
 }
 
 // Answers the variable chooser with a key.
-DlgHook choisir(const QString& cle)
+Etape choisir(const QString& cle)
 {
-    return [cle](DlgBase& d) {
+    return [cle](QDialog& d) {
         if (auto* lv = dynamic_cast<editeurs_attente::frmListeVar*>(&d))
             lv->Selectionner(cle);
     };
@@ -216,7 +216,7 @@ TEST(FieldDialog, NewConditionTakesTheFieldsPresets)
     m.tx->setSelLength(3);
     m.tx->setFontBold(true);
     frmFtChamp d;
-    Script s([&](DlgBase& e) {
+    Script s([&](QDialog& e) {
         EXPECT_NE(dynamic_cast<editeurs_attente::frmCondChamp*>(&e), nullptr);
         EXPECT_EQ(g_Cond_Courante->Exp1(), QStringLiteral("Qte"));
         EXPECT_TRUE(g_Cond_Courante->IsRow1());

@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-using namespace grille_attente;
 
 namespace {
 
@@ -48,9 +47,9 @@ TEST(ConditionsGrid, EmptyListAddThenChainIconsAndTitleOrder)
     d.activer();
     GrilleConditions* g = d.Grille;
     ASSERT_EQ(g->Grid_Conds->Rows(), 2);
-    EXPECT_EQ(fc_Grille_Cle_ligne(g->Grid_Conds, 1), QString());
+    EXPECT_EQ(fc_Grille_Cle_ligne(*g->Grid_Conds, 1), QString());
     EXPECT_EQ(g->Grid_Conds->TextMatrix(0, 2), QStringLiteral("Condition/Actions"));
-    EXPECT_EQ(g->Grid_Conds->ColWidthTwips(2), 7470 - 500 - 250);
+    EXPECT_EQ(g->Grid_Conds->ColWidth(2), 7470 - 500 - 250);
 
     // On the empty row Modifier, Supprimer and Première do nothing.
     g->Grid_Conds->setRow(1);
@@ -63,14 +62,14 @@ TEST(ConditionsGrid, EmptyListAddThenChainIconsAndTitleOrder)
     Script s(editeurQuiConfirme([&] { return titres[n++]; }));
     g->btn_cond_Ajouter_Click();   // the first one: key "Cond 1", row 1, icon "Un"
     EXPECT_EQ(d.x_Cadre_Travail->Conds.FirstKey(), QStringLiteral("Cond 1"));
-    EXPECT_EQ(g->Grid_Conds->CellPictureKey(1, 1), QStringLiteral("Un"));
+    EXPECT_EQ(cleImage(*g->Grid_Conds, 1, 1), QStringLiteral("Un"));
     g->btn_cond_Ajouter_Click();
     g->btn_cond_Ajouter_Click();
     g->btn_cond_Ajouter_Click();   // cancelled in the editor: nothing added
     EXPECT_EQ(d.x_Cadre_Travail->Conds.Count(), 3);
     // Rows after the first sorted by title ignoring case.
     EXPECT_EQ(titresGrille(g->Grid_Conds), (QStringList{QStringLiteral("zéro"), QStringLiteral("alpha"), QStringLiteral("Bravo")}));
-    EXPECT_EQ(g->Grid_Conds->CellPictureKey(2, 1), QStringLiteral("CroixRouge"));
+    EXPECT_EQ(cleImage(*g->Grid_Conds, 2, 1), QStringLiteral("CroixRouge"));
     EXPECT_EQ(g_Cond_Courante, nullptr);
     EXPECT_EQ(g_Grille_Conds, nullptr);
     // The frame itself is unchanged until "Ok".
@@ -97,8 +96,8 @@ TEST(ConditionsGrid, RefusalsFirstKeyAndCancelOrOk)
     };
     testsupport::MsgBoxRecorder rec;
     ouvrir([&](frmFtCadre&, GrilleConditions* g) {
-        EXPECT_EQ(g->Grid_Conds->CellPictureKey(2, 1), QStringLiteral("CocheVert"));   // "Second"
-        EXPECT_EQ(g->Grid_Conds->CellPictureKey(3, 1), QStringLiteral("CroixRouge"));
+        EXPECT_EQ(cleImage(*g->Grid_Conds, 2, 1), QStringLiteral("CocheVert"));   // "Second"
+        EXPECT_EQ(cleImage(*g->Grid_Conds, 3, 1), QStringLiteral("CroixRouge"));
         rec.answer(msgbox::Yes);
         g->Grid_Conds->setRow(1);
         g->btn_cond_Supprimer_Click();   // first condition while others exist
@@ -152,7 +151,7 @@ TEST(ConditionsGrid, PresetsOfANewFrameCondition)
     d.Shape_BackColor->setCouleur(0x123456);
     d.Shape_OutLineColor->setCouleur(0x0000FF);
     ClaCond vue;
-    Script s([&](DlgBase& e) {
+    Script s([&](QDialog& e) {
         ASSERT_TRUE(g_Cond_Courante);
         for (int i = 0; i <= 1; ++i) {
             EXPECT_TRUE(g_Cond_Courante->ActOutLine(i));
@@ -400,7 +399,7 @@ TEST(MultiLineGroup, PresentationChangedToDynamicStaysAfterAnnuler)
     m.cadre->setRowMove(true);
     frmFtCadre d;
     EXPECT_TRUE(d.txt_RowCount->isEnabled());
-    Script s([](DlgBase& dlg) {
+    Script s([](QDialog& dlg) {
         auto* doc = dynamic_cast<frmFtDoc*>(&dlg);
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->x_Onglet, QStringLiteral("ML"));
@@ -421,11 +420,14 @@ TEST(MultiLineGroup, PresentationChangedToDynamicStaysAfterAnnuler)
 TEST(MultiLineGroup, WithoutCatalogueTheButtonOffersAnyGroup)
 {
     Modele m(false);
+    DossierCatalogues cats;
+    testsupport::ModalScript script;
     frmFtCadre d;
     EXPECT_EQ(d.x_Nb_groupes_libres, 99);
     EXPECT_EQ(d.btn_Group->text(), QStringLiteral("Associer à un groupe"));
     // No catalogue chosen: the group choice stops, still without group.
     d.btn_Group_Click();
+    EXPECT_EQ(script.classes, QStringList{QStringLiteral("frmListeCat")});
     EXPECT_EQ(d.x_Groupe, QString());
     EXPECT_EQ(m.doc.Catalogue(), QString());
 }
@@ -473,7 +475,7 @@ TEST(FrameDialog, ColourChosenOrCancelled)
 TEST(MultiLineGroup, FieldInsertionAssociatesTheGroupThroughTheOpener)
 {
     Modele m;
-    Script s([](DlgBase& d) {
+    Script s([](QDialog& d) {
         auto* f = dynamic_cast<frmFtCadre*>(&d);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->x_Groupe, QStringLiteral("Lignes"));
