@@ -14,7 +14,10 @@
 #include "document/ColPages.h"
 #include "tests/dialogs/DialogSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -511,12 +514,29 @@ TEST(SheetList, OkRenumbersAndFermerDropsMoves)
     d.Grid_Pages->cliquer(3, 2);   // goes to "C"
     EXPECT_EQ(m.doc.CurrentPageIdx(), 3);
     EXPECT_EQ(cleImage(*d.Grid_Pages, 2, 1), QString());
+    EXPECT_EQ(cleImage(*d.Grid_Pages, 3, 1), QStringLiteral("FlecheJaune"));
+    EXPECT_EQ(d.Grid_Pages->RowSel(), 3);   // the clicked row stays selected
     d.Grid_Pages->cliquer(1, 4);   // "Nom feuille": no change
     EXPECT_EQ(m.doc.CurrentPageIdx(), 3);
     d.Btn_OK_Click();
     EXPECT_EQ(m.doc.Pages().Item(2)->PageNum(), 1);
     EXPECT_EQ(m.doc.Pages().Item(1)->PageNum(), 2);
     EXPECT_TRUE(m.doc.Modified());
+}
+
+TEST(SheetList, HandOverTheColumnsAClickActsOn)
+{
+    Modele m;
+    feuilles(m, {"A", "B"}, {});
+    frmListePage d;
+    d.show();
+    QTableWidget* vue = d.Grid_Pages->view();
+    for (int c = 1; c <= 5; ++c) {
+        const QPointF pos(vue->columnViewportPosition(c) + 3, vue->rowViewportPosition(0) + 3);
+        QMouseEvent e(QEvent::MouseMove, pos, vue->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vue->viewport(), &e);
+        EXPECT_EQ(vue->viewport()->cursor().shape(), c <= 2 ? Qt::PointingHandCursor : Qt::ArrowCursor) << c;
+    }
 }
 
 TEST(ParagraphBorders, OnlyClickedBoxesChangeAndPointsAreBounded)
