@@ -59,8 +59,6 @@ int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
 
 std::array<QString, 10> g_Historique_Recherche{};
 
-QTableWidget* g_Grille_Conds = nullptr;
-
 // The print control writes its PDF documents into the editions folder.
 static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
 

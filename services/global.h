@@ -62,8 +62,9 @@ extern ClaChamp* g_Champ_Courant;
 extern ClaExemp* g_Exemp_Courant;
 extern ClaCond* g_Cond_Courante;
 extern TXTextControl* g_TX_Actif;
-// The conditions grid of the dialog that opened a condition editor: column 0
-// the conditions' keys, column 2 their titles, row 1 the first condition.
+// The conditions grid of the dialog that opened a condition editor (row 0
+// the titles; column 0 the conditions' keys, column 2 their titles, row 1 the
+// first condition); non-owning, null while no editor is open.
 extern MSHFlexGrid* g_Grille_Conds;
 
 // --- Display flags shared by all document windows, in this order:
@@ -96,8 +97,3 @@ extern int32_t g_Couleur_texte_champ;     // and text
 
 // --- Variable chooser: the last ten different searches, index 0 the most recent ---
 extern std::array<QString, 10> g_Historique_Recherche;
-
-// --- Condition editors: the conditions grid that opened the editor (row 0
-// the titles; column 0 the condition's key, column 2 its title); non-owning ---
-class QTableWidget;
-extern QTableWidget* g_Grille_Conds;
