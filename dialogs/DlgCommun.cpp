@@ -8,8 +8,6 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
-#include <QFontDialog>
-#include <QColorDialog>
 #include <QPalette>
 #include <QScreen>
 #include <QMouseEvent>
@@ -18,11 +16,6 @@
 #include <QTabWidget>
 
 namespace {
-PoliceHandler& policeHandler()
-{
-    static PoliceHandler h;
-    return h;
-}
 QColor enQColor(int32_t bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -128,46 +121,6 @@ int32_t fd_Choisir_couleur(int32_t couleur, int flags)
     } catch (const std::exception&) {
         return -1;
     }
-}
-
-PoliceHandler fd_Installer_police_handler(PoliceHandler h)
-{
-    PoliceHandler prev = std::move(policeHandler());
-    policeHandler() = std::move(h);
-    return prev;
-}
-
-bool fd_Choisir_police(PoliceChoisie& police)
-{
-    if (PoliceHandler h = policeHandler())
-        return h(police);
-    if (!msgbox::interactive()) {
-        msgbox::log(QStringLiteral("Choix de police sans réponse"));
-        return false;
-    }
-    QFont f(police.nom);
-    if (police.taille > 0)
-        f.setPointSizeF(police.taille);
-    f.setBold(police.gras);
-    f.setItalic(police.italique);
-    f.setStrikeOut(police.barre);
-    f.setUnderline(police.souligne);
-    bool ok = false;
-    const QFont choisi = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), QStringLiteral("Police"));
-    if (!ok)
-        return false;
-    police.nom = choisi.family();
-    police.taille = choisi.pointSizeF();
-    police.gras = choisi.bold();
-    police.italique = choisi.italic();
-    police.barre = choisi.strikeOut();
-    police.souligne = choisi.underline();
-    // Qt's font dialog has no colour: the text colour is asked right after.
-    const QColor c = QColorDialog::getColor(enQColor(police.couleur), QApplication::activeWindow(),
-                                            QStringLiteral("Couleur du texte"));
-    if (c.isValid())
-        police.couleur = deQColor(c);
-    return true;
 }
 
 #include "rules/ClaCat.h"

@@ -2,7 +2,7 @@
 // What the property dialogs share: their base class (fixed size, Verdana
 // 8.25, the main window's icon, centred, first activation), the way a modal
 // dialog is shown (modaldialog::exec: tests script it; without a display it
-// is never waited on), the invalid-input box, colours and the font and colour choices.
+// is never waited on), the invalid-input box, colours and the colour choice.
 
 #include <QDialog>
 #include <QString>
@@ -54,18 +54,8 @@ void fd_Activer_saisie(QWidget* w, bool actif);
 // The colour dialog of the main window: the chosen colour, -1 when cancelled.
 int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
 
-// The font dialog lent by the main window (flags 259: fonts, effects, colour).
-struct PoliceChoisie {
-    QString nom;
-    double taille = 0;
-    bool gras = false, italique = false, barre = false, souligne = false;
-    int32_t couleur = 0;
-};
-// False when the user cancels (the dialog reports the cancel as an error,
-// which the callers end silently).
-using PoliceHandler = std::function<bool(PoliceChoisie&)>;
-bool fd_Choisir_police(PoliceChoisie& police);
-PoliceHandler fd_Installer_police_handler(PoliceHandler h);
+// The font dialog lent by the main window (fonts, effects, text colour) is
+// commondialog::chooseFont (platform/CommonDialog).
 
 
 // A catalogue that a dialog has associated with the document: g_Cat points

@@ -1,11 +1,12 @@
 #include "dialogs/frmExemp.h"
 
-#include "dialogs/EditeursAttente.h"
+#include "conditions/frmCondExemp.h"
 #include "dialogs/GrilleConditions.h"
 #include "document/ClaDoc.h"
 #include "document/ClaExemp.h"
 #include "document/ClaPage.h"
 #include "platform/AppError.h"
+#include "platform/CommonDialog.h"
 #include "rules/ColConds.h"
 #include "services/ModApplication.h"
 #include "services/ModFormat.h"
@@ -149,9 +150,9 @@ void frmExemp::Form_Load()
     x_Exemp_Travail->CloneConds(ex);
     Grille->x_Conds = &x_Exemp_Travail->Conds();
     Grille->x_Ouvrir_editeur = [this] {
-        editeurs_attente::frmCondExemp ed;
+        frmCondExemp ed;
         ed.x_Conds = &x_Exemp_Travail->Conds();
-        ed.afficherModal();
+        ed.Afficher();
     };
     Grille->fm_Remplir_Grille_Conditions();
     Grille->fm_Disponibilite(g_Doc && !g_Doc->Catalogue().isEmpty());
@@ -220,24 +221,24 @@ void frmExemp::chk_ActColor_Click()
 
 void frmExemp::btn_FontMod_Click()
 {
-    PoliceChoisie p;
+    commondialog::FontChoice p;
     const int32_t c = pic_ForeColor->couleur();
-    p.couleur = (c == -1 || c == 0x40000000) ? 0 : c;
-    p.nom = m_FontName;
-    p.taille = m_FontSize;
-    p.gras = m_Bold != 0;
-    p.italique = m_Italic != 0;
-    p.barre = m_Strike != 0;
-    p.souligne = m_Under != 0;
-    if (!fd_Choisir_police(p))
+    p.color = (c == -1 || c == 0x40000000) ? 0 : c;
+    p.name = m_FontName;
+    p.size = m_FontSize;
+    p.bold = m_Bold != 0;
+    p.italic = m_Italic != 0;
+    p.strikeOut = m_Strike != 0;
+    p.underline = m_Under != 0;
+    if (!commondialog::chooseFont(p))
         return;
-    pic_ForeColor->setCouleur(p.couleur);
-    m_FontName = p.nom;
-    m_FontSize = int16_t(ModFormat::RoundHalfEven(p.taille));
-    m_Bold = p.gras ? 1 : 0;
-    m_Italic = p.italique ? 1 : 0;
-    m_Strike = p.barre ? 1 : 0;
-    m_Under = p.souligne ? 1 : 0;
+    pic_ForeColor->setCouleur(p.color);
+    m_FontName = p.name;
+    m_FontSize = int16_t(ModFormat::RoundHalfEven(p.size));
+    m_Bold = p.bold ? 1 : 0;
+    m_Italic = p.italic ? 1 : 0;
+    m_Strike = p.strikeOut ? 1 : 0;
+    m_Under = p.underline ? 1 : 0;
     lbl_Font->setText(fm_Libelle_Police());
 }
 

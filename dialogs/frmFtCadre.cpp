@@ -1,6 +1,7 @@
 #include "dialogs/frmFtCadre.h"
 
-#include "dialogs/EditeursAttente.h"
+#include "conditions/frmCondCadre.h"
+#include "conditions/frmListeVar.h"
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtDoc.h"
 #include "document/ClaCadre.h"
@@ -389,11 +390,11 @@ void frmFtCadre::Form_Load()
         }
     };
     Grille->x_Ouvrir_editeur = [this] {
-        editeurs_attente::frmCondCadre ed;
+        frmCondCadre ed;
         ed.x_RowGroup = x_Groupe;
         ed.x_RowNum = g_Cadre_Courant ? g_Cadre_Courant->RowNum() : 0;
         ed.x_Cadre = x_Cadre_Travail.get();
-        ed.afficherModal();
+        ed.Afficher();
     };
     Grille->fm_Remplir_Grille_Conditions();
     fm_Maj_Boutons_Conditions();
@@ -762,11 +763,11 @@ void frmFtCadre::fm_Choisir_Groupe()
         if (g_Doc->Catalogue().isEmpty())
             return;
     }
-    {
-        editeurs_attente::frmListeVar lv;
-        lv.x_Select = QStringLiteral("G");
-        lv.x_RowGroup.clear();
-        lv.afficherModal();
+    g_Retour_Cle.clear();
+    if (frmListeVar* lv = frmListeVar::charger()) {
+        lv->x_Select = QStringLiteral("G");
+        lv->x_RowGroup.clear();
+        lv->Afficher();
     }
     if (!g_Retour_Cle.isEmpty()) {
         const ClaVariable* v = g_Cat ? g_Cat->Variables().Item(g_Retour_Cle) : nullptr;

@@ -1,6 +1,8 @@
 #include "dialogs/frmFtChamp.h"
 
-#include "dialogs/EditeursAttente.h"
+#include "conditions/frmCondChamp.h"
+#include "conditions/frmCondImage.h"
+#include "conditions/frmListeVar.h"
 #include "dialogs/GrilleConditions.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -345,15 +347,15 @@ void frmFtChamp::Form_Load()
     };
     Grille->x_Ouvrir_editeur = [this, s] {
         if (s == Sorte::Image) {
-            editeurs_attente::frmCondImage ed;
+            frmCondImage ed;
             const ClaCadre* cadre = g_Champ_Courant->CadreParent();
             ed.x_RowGroup = cadre ? cadre->RowGroup() : QString();
             ed.x_Conds = &x_Champ_Travail->Conds;
-            ed.afficherModal();
+            ed.Afficher();
         } else {
-            editeurs_attente::frmCondChamp ed;
+            frmCondChamp ed;
             ed.x_Conds = &x_Champ_Travail->Conds;
-            ed.afficherModal();
+            ed.Afficher();
         }
     };
     Grille->fm_Remplir_Grille_Conditions();
@@ -412,13 +414,13 @@ void frmFtChamp::chk_Param_Click(int n)
 
 void frmFtChamp::btn_CatParam_Click(int n)
 {
-    {
-        editeurs_attente::frmListeVar lv;
-        lv.x_Select = QStringLiteral("VC");
-        lv.x_DataType = QStringLiteral("?");
+    g_Retour_Cle.clear();
+    if (frmListeVar* lv = frmListeVar::charger()) {
+        lv->x_Select = QStringLiteral("VC");
+        lv->x_DataType = QStringLiteral("?");
         const ClaCadre* cadre = g_Champ_Courant ? g_Champ_Courant->CadreParent() : nullptr;
-        lv.x_RowGroup = cadre ? cadre->RowGroup() : QString();
-        lv.afficherModal();
+        lv->x_RowGroup = cadre ? cadre->RowGroup() : QString();
+        lv->Afficher();
     }
     if (g_Retour_Cle.isEmpty())
         return;

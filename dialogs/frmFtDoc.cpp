@@ -1,6 +1,5 @@
 #include "dialogs/frmFtDoc.h"
 
-#include "dialogs/EditeursAttente.h"
 #include "document/ClaDoc.h"
 #include "platform/AppError.h"
 #include "rules/ClaCat.h"
@@ -455,7 +454,7 @@ bool frmFtDoc::fm_Valider_Catalogue()
         return true;
     }
     std::unique_ptr<ClaCat> vide;
-    if (!editeurs_attente::fa_Cat_Annuler_association(*doc, vide))
+    if (!fa_Cat_Annuler_association(*doc, vide))
         return false;
     cat = std::move(vide);
     g_Cat = cat.get();

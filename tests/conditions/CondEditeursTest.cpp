@@ -3,7 +3,6 @@
 // written into the right set, and a chain edited the way the conditions grid
 // does it, then evaluated.
 
-#include "conditions/ModPolice_attente.h"
 #include "conditions/frmCondCadre.h"
 #include "platform/MSHFlexGrid.h"
 #include "services/ModComHFlexGrid.h"
@@ -355,29 +354,36 @@ TEST_F(CondEditeurs, FieldActionsGoIntoTheirSet)
     e.chk_ActFont[1]->setChecked(true);
     e.chk_ActFont_Click(1);
     EXPECT_EQ(e.lbl_Font[1]->text(), QStringLiteral("Arial (10) gras souligné"));
-    auto old = dialoguepolice::setHandler([](dialoguepolice::Police& p) {
-        p.nom = QStringLiteral("Courier New");
-        p.taille = 10.5;
-        p.gras = false;
-        p.italique = true;
-        p.couleur = 0x0000FF;
-        return true;
+    auto old = commondialog::setHandler([](const commondialog::Request& r) {
+        EXPECT_EQ(r.kind, commondialog::Kind::Font);
+        commondialog::Reply p;
+        p.accepted = true;
+        p.font = r.font;
+        p.font.name = QStringLiteral("Courier New");
+        p.font.size = 10.5;
+        p.font.bold = false;
+        p.font.italic = true;
+        p.font.color = 0x0000FF;
+        return p;
     });
     e.btn_FontMod_Click(1);
     EXPECT_EQ(e.lbl_Font[1]->text(), QStringLiteral("Courier New (10) italique souligné"));
     // Set 0: a swatch of &H40000000 opens the dialog on black.
     int32_t depart = -2;
-    dialoguepolice::setHandler([&](dialoguepolice::Police& p) {
-        depart = p.couleur;
-        p.taille = 11.5;
-        return true;
+    commondialog::setHandler([&](const commondialog::Request& r) {
+        depart = r.font.color;
+        commondialog::Reply p;
+        p.accepted = true;
+        p.font = r.font;
+        p.font.size = 11.5;
+        return p;
     });
     e.chk_ActFont[0]->setChecked(true);
     e.chk_ActFont_Click(0);
     e.btn_FontMod_Click(0);
     EXPECT_EQ(depart, 0);
     EXPECT_EQ(e.x_Police[0].taille, 12);
-    dialoguepolice::setHandler(std::move(old));
+    commondialog::setHandler(std::move(old));
     // Fill colour of set 1 through the colour dialog; set 0 unticked keeps its colour.
     auto oldColour = commondialog::setHandler([](const commondialog::Request&) {
         commondialog::Reply r;

@@ -2,6 +2,8 @@
 // BRIVALIN_CAPTURE_DIALOGUES names a folder (under a real display, e.g.
 // xvfb-run with QT_QPA_PLATFORM=xcb).
 
+#include "conditions/frmCondChamp.h"
+#include "dialogs/GrilleConditions.h"
 #include "dialogs/frmExemp.h"
 #include "dialogs/frmFtCadre.h"
 #include "dialogs/frmFtChamp.h"
@@ -19,9 +21,13 @@
 #include "tests/dialogs/DialogSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,4 +127,95 @@ TEST(Capture, EveryDialog)
     m.tx->setFrameDistance(40);
     { frmFtPara d; photographier(d, nullptr, QStringLiteral("frmFtPara")); }
     { frmTableau d; photographier(d, nullptr, QStringLiteral("frmTableau")); }
+}
+
+namespace {
+// The whole screen: the property dialog with the editor over it.
+void photographierEcran(const QString& nom)
+{
+    QApplication::processEvents();
+    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURE_DIALOGUES");
+    QApplication::primaryScreen()->grabWindow(0).save(QDir(dossier).filePath(nom + QStringLiteral(".png")));
+}
+} // namespace
+
+// A property dialog opening its condition editors, and the font dialog the
+// field editor opens.
+TEST(Capture, PropertyDialogsOpenTheConditionEditors)
+{
+    if (qEnvironmentVariableIsEmpty("BRIVALIN_CAPTURE_DIALOGUES"))
+        GTEST_SKIP();
+    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURE_DIALOGUES");
+    Modele m;
+    ClaCond* c = m.cadre->Conds.Add();
+    c->setTitle(QStringLiteral("Client Durand : fond jaune"));
+    c->setExp1(QStringLiteral("Client"));
+    c->setDataType(QStringLiteral("A"));
+    c->setExp2(QStringLiteral("Durand"));
+    c->setTypeExp2(0);
+    c->setActColor(1, true);
+    c->setBackColor(1, 0x80FFFF);
+    m.cadre->Conds.setFirstKey(c->Key());
+    m.cadre->Conds.Add()->setTitle(QStringLiteral("Autre client"));
+    {
+        frmFtCadre d;
+        d.show();
+        d.Onglets->setCurrentIndex(d.Onglets->count() - 1);
+        for (int i = 0; i < d.Onglets->count(); ++i)
+            if (d.Onglets->widget(i)->isAncestorOf(d.Grille->Grid_Conds))
+                d.Onglets->setCurrentIndex(i);
+        QApplication::processEvents();
+        PiloteEditeurs p([&](frmCondCommun& e) {
+            e.raise();
+            QApplication::processEvents();
+            e.grab().save(QDir(dossier).filePath(QStringLiteral("frmCondCadre_depuis_frmFtCadre.png")));
+            photographierEcran(QStringLiteral("ecran_frmFtCadre_frmCondCadre"));
+            e.btn_Annuler_Click();
+        });
+        d.Grille->Grid_Conds->setRow(1);
+        d.Grille->btn_cond_Modifier_Click();
+        d.hide();
+    }
+
+    ClaChamp* t = m.cadre->Champs.Add(int16_t(1), QStringLiteral("Client"));
+    t->setLabel(QStringLiteral("Client"));
+    ClaCond* tc = t->Conds.Add();
+    tc->setTitle(QStringLiteral("Client vide : gras"));
+    tc->setExp1(QStringLiteral("Client"));
+    tc->setDataType(QStringLiteral("A"));
+    tc->setActFont(1, true);
+    tc->setFontName(1, QStringLiteral("Liberation Sans"));
+    tc->setFontSize(1, 12);
+    tc->setFontBold(1, 1);
+    tc->setForeColor(1, 0x0000C0);
+    t->Conds.setFirstKey(tc->Key());
+    g_Champ_Courant = t;
+    {
+        frmFtChamp d;
+        d.show();
+        for (int i = 0; i < d.Onglets->count(); ++i)
+            if (d.Onglets->widget(i)->isAncestorOf(d.Grille->Grid_Conds))
+                d.Onglets->setCurrentIndex(i);
+        QApplication::processEvents();
+        PiloteEditeurs p([&](frmCondCommun& e) {
+            auto& champ = dynamic_cast<frmCondChamp&>(e);
+            e.raise();
+            QApplication::processEvents();
+            e.grab().save(QDir(dossier).filePath(QStringLiteral("frmCondChamp_depuis_frmFtChamp.png")));
+            photographierEcran(QStringLiteral("ecran_frmFtChamp_frmCondChamp"));
+            // The font dialog, photographed and then cancelled.
+            QTimer::singleShot(500, [dossier] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    w->grab().save(QDir(dossier).filePath(QStringLiteral("police.png")));
+                    if (auto* dlg = qobject_cast<QDialog*>(w))
+                        dlg->reject();
+                }
+            });
+            champ.btn_FontMod_Click(1);
+            e.btn_Annuler_Click();
+        });
+        d.Grille->Grid_Conds->setRow(1);
+        d.Grille->btn_cond_Modifier_Click();
+        d.hide();
+    }
 }

@@ -4,12 +4,14 @@
 // multi-line group "Lignes" (variables "Article", "Qte") and a variable
 // "Client". The hand-over globals point at them while the fixture lives.
 
+#include "conditions/frmCondCommun.h"
+#include "conditions/frmListeVar.h"
 #include "dialogs/DlgCommun.h"
-#include "dialogs/EditeursAttente.h"
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
+#include "platform/CommonDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/ModalDialog.h"
 #include "platform/richtext/TXTextControl.h"
@@ -76,6 +78,7 @@ struct Modele
         g_Champ_Courant = nullptr;
         g_Exemp_Courant = nullptr;
         g_TX_Actif = nullptr;
+        frmListeVar::decharger();
         fd_Cat_Nouveau().reset();
     }
 };
@@ -102,21 +105,53 @@ inline QString cleImage(const MSHFlexGrid& g, int ligne, int colonne)
     return QString();
 }
 
-// A condition editor that confirms with the given title (or cancels when
-// the title is empty).
-inline Etape editeurQuiConfirme(std::function<QString()> titre)
+// Drives every condition editor shown while alive.
+struct PiloteEditeurs
 {
-    return [titre](QDialog& d) {
-        auto* e = dynamic_cast<editeurs_attente::frmCondBase*>(&d);
-        if (!e)
-            return;
+    frmCondCommun::Pilote precedent;
+    explicit PiloteEditeurs(frmCondCommun::Pilote p) { precedent = frmCondCommun::setPilote(std::move(p)); }
+    ~PiloteEditeurs() { frmCondCommun::setPilote(std::move(precedent)); }
+    PiloteEditeurs(const PiloteEditeurs&) = delete;
+    PiloteEditeurs& operator=(const PiloteEditeurs&) = delete;
+};
+
+// Drives the variable chooser while alive.
+struct PiloteChoix
+{
+    frmListeVar::Pilote precedent;
+    explicit PiloteChoix(frmListeVar::Pilote p) { precedent = frmListeVar::setPilote(std::move(p)); }
+    ~PiloteChoix() { frmListeVar::setPilote(std::move(precedent)); }
+    PiloteChoix(const PiloteChoix&) = delete;
+    PiloteChoix& operator=(const PiloteChoix&) = delete;
+};
+
+// The variable chooser answered with the entry of that key, cancelled when
+// the key is empty.
+inline frmListeVar::Pilote choisir(const QString& cle)
+{
+    return [cle](frmListeVar& w) {
+        QTreeWidgetItem* n = cle.isEmpty() ? nullptr : w.noeud(cle);
+        if (!n)
+            return w.fm_Annuler();
+        w.tvw_Arbo->setCurrentItem(n);
+        w.fm_Choisir();
+    };
+}
+
+// A condition editor that confirms with the given title, its first operand
+// "Client" chosen when it has none (or cancels when the title is empty).
+inline frmCondCommun::Pilote editeurQuiConfirme(std::function<QString()> titre)
+{
+    return [titre](frmCondCommun& e) {
         const QString t = titre();
-        if (t.isEmpty()) {
-            e->reject();
-            return;
+        if (t.isEmpty())
+            return e.btn_Annuler_Click();
+        e.txt_Title->setText(t);
+        if (e.Exp()[0].isEmpty()) {
+            PiloteChoix c(choisir(QStringLiteral("Client")));
+            e.btn_Catalogue_Click(1);
         }
-        e->txt_Titre->setText(t);
-        e->Btn_OK_Click();
+        e.btn_OK_Click();
     };
 }
 

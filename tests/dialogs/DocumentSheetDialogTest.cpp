@@ -411,16 +411,19 @@ TEST(CopyDialog, FontAndFillOnlyWhenChecked)
     {
         frmExemp d;
         EXPECT_EQ(d.lbl_Font->text(), QStringLiteral("Arial (10) gras"));
-        auto prec = fd_Installer_police_handler([](PoliceChoisie& p) {
-            p.nom = QStringLiteral("Verdana");
-            p.taille = 12.5;
-            p.gras = false;
-            p.souligne = true;
-            p.couleur = 0x00FF00;
-            return true;
+        auto prec = commondialog::setHandler([](const commondialog::Request& r) {
+            commondialog::Reply p;
+            p.accepted = r.kind == commondialog::Kind::Font;
+            p.font = r.font;
+            p.font.name = QStringLiteral("Verdana");
+            p.font.size = 12.5;
+            p.font.bold = false;
+            p.font.underline = true;
+            p.font.color = 0x00FF00;
+            return p;
         });
         d.btn_FontMod_Click();
-        fd_Installer_police_handler(prec);
+        commondialog::setHandler(prec);
         EXPECT_EQ(d.lbl_Font->text(), QStringLiteral("Verdana (12) souligné"));
         d.txt_Title->setText(QStringLiteral("Client"));
         d.Btn_OK_Click();

@@ -1,6 +1,7 @@
 // Field properties (checks by kind, write-back, parameters of computed
 // fields, conditions) and image properties (margins, scales, Appliquer).
 
+#include "conditions/frmCondChamp.h"
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtChamp.h"
 #include "dialogs/frmFtImage.h"
@@ -35,15 +36,6 @@ ClaChamp* champ(Modele& m, const QString& variable, const QString& type)
     g_Champ_Courant = c;
     m.doc.NeedUpdate(false);
     return c;
-}
-
-// Answers the variable chooser with a key.
-Etape choisir(const QString& cle)
-{
-    return [cle](QDialog& d) {
-        if (auto* lv = dynamic_cast<editeurs_attente::frmListeVar*>(&d))
-            lv->Selectionner(cle);
-    };
 }
 
 } // namespace
@@ -121,7 +113,7 @@ TEST(FieldDialog, ParametersChosenAddedReplacedAndMissing)
         EXPECT_EQ(d.Onglets->tabText(2), QStringLiteral("&Champ calculé"));
         // Parameter 4 chosen but not used.
         d.chk_Param[4]->setChecked(true);
-        Script s(choisir(QStringLiteral("Client")));
+        PiloteChoix s(choisir(QStringLiteral("Client")));
         d.btn_CatParam_Click(4);
         d.Btn_OK_Click();
         EXPECT_EQ(derniereSaisieNonValide(rec), QStringLiteral("Il manque le paramètre %4\r\ndans l'expression à calculer"));
@@ -216,16 +208,22 @@ TEST(FieldDialog, NewConditionTakesTheFieldsPresets)
     m.tx->setSelLength(3);
     m.tx->setFontBold(true);
     frmFtChamp d;
-    Script s([&](QDialog& e) {
-        EXPECT_NE(dynamic_cast<editeurs_attente::frmCondChamp*>(&e), nullptr);
+    int ouvertures = 0;
+    PiloteEditeurs s([&](frmCondCommun& e) {
+        ++ouvertures;
+        EXPECT_NE(dynamic_cast<frmCondChamp*>(&e), nullptr);
         EXPECT_EQ(g_Cond_Courante->Exp1(), QStringLiteral("Qte"));
         EXPECT_TRUE(g_Cond_Courante->IsRow1());
         EXPECT_EQ(g_Cond_Courante->DataType(), QStringLiteral("N"));
         EXPECT_EQ(g_Cond_Courante->FontBold(1), 1);
         EXPECT_EQ(g_Cond_Courante->ForeColor(0), 0x0000FF);
-        e.reject();
+        // The editor shows the presets: the field's variable as first operand.
+        EXPECT_EQ(e.Exp()[0], QStringLiteral("Qte"));
+        e.btn_Annuler_Click();
     });
     d.Grille->btn_cond_Ajouter_Click();
+    EXPECT_EQ(ouvertures, 1);
+    EXPECT_EQ(d.x_Champ_Travail->Conds.Count(), 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Frame properties: the conditions grid on its working copy, the position
 // and size checks, the write-back on "Ok" only, and the multi-line group.
 
+#include "conditions/frmCondCadre.h"
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtCadre.h"
 #include "dialogs/frmFtDoc.h"
@@ -59,7 +60,7 @@ TEST(ConditionsGrid, EmptyListAddThenChainIconsAndTitleOrder)
 
     QStringList titres{QStringLiteral("zéro"), QStringLiteral("Bravo"), QStringLiteral("alpha"), QString()};
     int n = 0;
-    Script s(editeurQuiConfirme([&] { return titres[n++]; }));
+    PiloteEditeurs s(editeurQuiConfirme([&] { return titres[n++]; }));
     g->btn_cond_Ajouter_Click();   // the first one: key "Cond 1", row 1, icon "Un"
     EXPECT_EQ(d.x_Cadre_Travail->Conds.FirstKey(), QStringLiteral("Cond 1"));
     EXPECT_EQ(cleImage(*g->Grid_Conds, 1, 1), QStringLiteral("Un"));
@@ -151,7 +152,7 @@ TEST(ConditionsGrid, PresetsOfANewFrameCondition)
     d.Shape_BackColor->setCouleur(0x123456);
     d.Shape_OutLineColor->setCouleur(0x0000FF);
     ClaCond vue;
-    Script s([&](QDialog& e) {
+    PiloteEditeurs s([&](frmCondCommun& e) {
         ASSERT_TRUE(g_Cond_Courante);
         for (int i = 0; i <= 1; ++i) {
             EXPECT_TRUE(g_Cond_Courante->ActOutLine(i));
@@ -160,9 +161,11 @@ TEST(ConditionsGrid, PresetsOfANewFrameCondition)
             EXPECT_EQ(g_Cond_Courante->ForeColor(i), 0x0000FF);
         }
         EXPECT_EQ(g_Grille_Conds, d.Grille->Grid_Conds);
-        e.reject();
+        EXPECT_NE(dynamic_cast<frmCondCadre*>(&e), nullptr);
+        e.btn_Annuler_Click();
     });
     d.Grille->btn_cond_Ajouter_Click();
+    EXPECT_EQ(d.x_Cadre_Travail->Conds.Count(), 0);
 }
 
 TEST(FrameDialog, PositionChecksRefuseAndKeepTheDialogOpen)
@@ -285,6 +288,34 @@ TEST(MultiLineGroup, SingleFreeGroupAssociatesInOneClickWithComputedRows)
     EXPECT_EQ(m.cadre->RowGroup(), QStringLiteral("Lignes"));
     EXPECT_EQ(m.cadre->RowNum(), 1);
     EXPECT_EQ(m.cadre->RowCount(), 13);
+}
+
+TEST(MultiLineGroup, SeveralFreeGroupsAreOfferedByTheGroupChooser)
+{
+    struct Cas { QString cle; QString groupe; };
+    const Cas cas[] = {
+        {QStringLiteral("Remises"), QStringLiteral("Remises")},
+        {QStringLiteral("Client"), QString()},   // a variable: not among the groups offered
+        {QString(), QString()},                   // cancelled
+    };
+    for (const Cas& c : cas) {
+        Modele m;
+        m.cat->Variables().Add(QString(), QStringLiteral("Remises"), false, true)->setTitle(QStringLiteral("Remises"));
+        frmFtCadre d;
+        EXPECT_EQ(d.x_Nb_groupes_libres, 2);
+        QString mode;
+        PiloteChoix p([&](frmListeVar& w) {
+            mode = w.x_Select;
+            choisir(c.cle)(w);
+            if (w.isVisible())
+                w.fm_Annuler();
+        });
+        testsupport::MsgBoxRecorder rec;
+        d.btn_Group_Click();
+        EXPECT_EQ(mode, QStringLiteral("G")) << c.cle.toStdString();
+        EXPECT_EQ(d.x_Groupe, c.groupe) << c.cle.toStdString();
+        EXPECT_EQ(g_Retour_Cle, QString());
+    }
 }
 
 TEST(MultiLineGroup, RowsPerPageNormalisedAndChecked)
