@@ -54,3 +54,6 @@ int16_t g_CompteurNouveauxModeles = 0;
 int32_t g_CouleurCadreLigne = 0xE0E0E0;
 int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
+
+bool g_arret_suite_imp_directe = false;
+bool g_ReponseCRLF = true;
