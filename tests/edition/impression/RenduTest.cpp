@@ -101,8 +101,8 @@ TEST_F(Rendu, PreviewAndPdfShowTheSamePagesWithFramesAtTheirPlace)
     EXPECT_FALSE(pages.value(1).contains(QStringLiteral("Seconde")));
     const QString info = outil(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                          QStringLiteral("-l"), QStringLiteral("2"), pdf});
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  595 x 842")) << qPrintable(info);
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  842 x 595")) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  595 x 842"))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  842 x 595"))) << qPrintable(info);
     EXPECT_EQ(job->apercu()->x_Device, QString());
 }
 
