@@ -155,8 +155,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
         }
         if (p_Apercu) {
             fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
-            a.showMaximized();
-            a.raise();
+            a.montrer();
         } else {
             fa_App_Tracer(QStringLiteral(">>> Impression directe"));
             a.x_TraceImp = QStringLiteral("Impression Document");

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -59,6 +60,12 @@ frmApercu::frmApercu()
 
     vp = new VSPrinter(this);
     apercu = new VSPreview(vp, this);
+    // The pages stand out on grey, as on a work table.
+    QPalette gris = apercu->palette();
+    gris.setColor(QPalette::Base, QColor(128, 128, 128));
+    gris.setColor(QPalette::Window, QColor(128, 128, 128));
+    apercu->setPalette(gris);
+    apercu->viewport()->setAutoFillBackground(true);
     btn_Imprimer = new QPushButton(QStringLiteral("Imprimer ..."), this);
     btn_ImprimerTout = new QPushButton(QStringLiteral("Imprimer tout"), this);
     btn_Quitter = new QPushButton(QStringLiteral("Annuler"), this);
@@ -108,6 +115,14 @@ ClaDoc* frmApercu::docImp() const
 QString frmApercu::panneauZoom() const
 {
     return m_zoom->text();
+}
+
+void frmApercu::montrer()
+{
+    if (QScreen* ecran = screen())
+        setGeometry(ecran->availableGeometry());
+    showMaximized();
+    raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +220,7 @@ void frmApercu::btn_Imprimer_Click()
             fm_Fermer_programme();
             return;
         }
-        show();
+        montrer();
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("btn_Imprimer_Click"), e, msgbox::Information);
     }

@@ -52,6 +52,9 @@ public:
     QStatusBar* Bar_Status = nullptr;
     QString panneauZoom() const;
 
+    // Shows the window maximised over the screen's free area (without waiting).
+    void montrer();
+
     // ---- handlers ----
     // The load: job state reset, then the command line.
     void Form_Load();

@@ -11,6 +11,7 @@
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
+#include "edition/frmApercu.h"
 #include "services/global.h"
 #include "services/ModComOutils1.h"
 #include "rules/ClaScript.h"
@@ -64,8 +65,9 @@ void quitOnTerminate()
 // ended (SIGTERM or SIGINT).
 //
 // Two environment variables of our own serve screenshots and checks:
-// BRIVALIN_OUVRIR=<file> opens that file once the main window is up, and
-// BRIVALIN_CAPTURE=<png> writes a picture of the main window and ends.
+// BRIVALIN_OUVRIR=<file> opens that file once the main window is up (and
+// previews it when BRIVALIN_APERCU is set), and BRIVALIN_CAPTURE=<png> writes
+// a picture of the main window (of the preview window when it is shown) and ends.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -143,12 +145,17 @@ int main(int argc, char** argv)
     fa_App_Charger_DocRecents();
     frmMain main;
     main.fa_Main_Demarrer();
+    frmApercu::instance();   // the preview window, loaded hidden
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
-    if (!ouvrir.isEmpty())
-        main.fa_Main_Ouvrir_document(ouvrir, 0);
+    if (!ouvrir.isEmpty()) {
+        frmDoc* doc = main.fa_Main_Ouvrir_document(ouvrir, 0);
+        if (doc && !qEnvironmentVariableIsEmpty("BRIVALIN_APERCU"))
+            doc->mnu_Apercu_Click();
+    }
     if (!capture.isEmpty()) {
         QTimer::singleShot(1500, &main, [&main, capture] {
-            const bool ok = main.grab().save(capture, "PNG");
+            QWidget* vue = frmApercu::instance()->isVisible() ? static_cast<QWidget*>(frmApercu::instance()) : &main;
+            const bool ok = vue->grab().save(capture, "PNG");
             std::fprintf(stderr, "Capture : %s%s\n", qPrintable(capture), ok ? "" : " (échec)");
             QCoreApplication::exit(ok ? 0 : 1);
         });
