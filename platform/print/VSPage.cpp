@@ -1,11 +1,14 @@
 #include "platform/print/VSPage.h"
 
+#include <QDataStream>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QtMath>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -287,8 +290,107 @@ uint16_t VSPage::fontIndex(const QFont& f)
     return uint16_t(fonts.size() - 1);
 }
 
+// ---------------------------------------------------------------- spooling
+
+namespace {
+// Spooled pages read back, the most recently used last.
+std::deque<const VSPage*> g_readBack;
+constexpr size_t kReadBackPages = 8;
+}
+
+VSPage::~VSPage()
+{
+    std::erase(g_readBack, this);
+}
+
+void VSPage::writeRecording(QDataStream& out) const
+{
+    out << quint32(ops.size());
+    out.writeRawData(reinterpret_cast<const char*>(ops.data()), int(ops.size() * sizeof(Op)));
+    out << quint32(coords.size());
+    out.writeRawData(reinterpret_cast<const char*>(coords.data()), int(coords.size() * sizeof(float)));
+    out << pens << brushes << fonts << texts << transforms << paths << regions << pixmaps << images;
+}
+
+bool VSPage::readRecording(QDataStream& in) const
+{
+    auto* self = const_cast<VSPage*>(this);
+    quint32 n = 0;
+    in >> n;
+    self->ops.resize(n);
+    if (in.readRawData(reinterpret_cast<char*>(self->ops.data()), int(n * sizeof(Op))) != int(n * sizeof(Op)))
+        return false;
+    in >> n;
+    self->coords.resize(n);
+    if (in.readRawData(reinterpret_cast<char*>(self->coords.data()), int(n * sizeof(float))) != int(n * sizeof(float)))
+        return false;
+    in >> self->pens >> self->brushes >> self->fonts >> self->texts >> self->transforms >> self->paths
+        >> self->regions >> self->pixmaps >> self->images;
+    return in.status() == QDataStream::Ok;
+}
+
+void VSPage::releaseRecording() const
+{
+    auto* self = const_cast<VSPage*>(this);
+    std::vector<Op>().swap(self->ops);
+    std::vector<float>().swap(self->coords);
+    self->pens = {};
+    self->brushes = {};
+    self->fonts = {};
+    self->texts = {};
+    self->transforms = {};
+    self->paths = {};
+    self->regions = {};
+    self->pixmaps = {};
+    self->images = {};
+}
+
+bool VSPage::spoolTo(const std::shared_ptr<QFile>& file)
+{
+    if (m_painter || !file || !file->isOpen() || isSpooled())
+        return false;
+    const qint64 offset = file->size();
+    if (!file->seek(offset))
+        return false;
+    QDataStream out(file.get());
+    out.setVersion(QDataStream::Qt_6_0);
+    writeRecording(out);
+    if (out.status() != QDataStream::Ok || !file->flush()) {
+        file->resize(offset);
+        return false;
+    }
+    m_spool = file;
+    m_spoolOffset = offset;
+    releaseRecording();
+    m_loaded = false;
+    return true;
+}
+
+void VSPage::ensureLoaded() const
+{
+    if (m_loaded || !m_spool)
+        return;
+    bool ok = m_spool->seek(m_spoolOffset);
+    if (ok) {
+        QDataStream in(m_spool.get());
+        in.setVersion(QDataStream::Qt_6_0);
+        ok = readRecording(in);
+    }
+    if (!ok)
+        releaseRecording();   // an unreadable page shows blank rather than half drawn
+    m_loaded = true;
+    g_readBack.push_back(this);
+    while (g_readBack.size() > kReadBackPages) {
+        const VSPage* old = g_readBack.front();
+        g_readBack.pop_front();
+        old->releaseRecording();
+        old->m_loaded = false;
+    }
+}
+
 void VSPage::replay(QPainter* p) const
 {
+    ensureLoaded();
     p->save();
     // the state a new page's painter starts with
     p->setPen(QPen());
@@ -391,6 +493,7 @@ void VSPage::replay(QPainter* p) const
 
 QStringList VSPage::describe() const
 {
+    ensureLoaded();
     QStringList out;
     const float* c = coords.data();
     QTransform t;   // the recorded world transform: everything is shown in page twips

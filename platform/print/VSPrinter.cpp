@@ -1,5 +1,6 @@
 #include "platform/print/VSPrinter.h"
 #include "platform/MemoryTuning.h"
+#include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
 #include "platform/print/PrinterDialog.h"
@@ -15,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -285,6 +287,7 @@ void VSPrinter::StartDoc()
     for (auto& p : m_Pages)
         p->end();
     m_Pages.clear();
+    m_Spool.reset();
     m_Table.reset();
     m_Error = errNone;
     m_DocOpen = true;
@@ -335,6 +338,18 @@ void VSPrinter::closePage()
             drawHeaderFooter(p, m_Footer, page->Height() - m_MarginFooter, page->Number());
     }
     page->end();
+    if (int(m_Pages.size()) > kPagesInMemory) {
+        if (!m_Spool) {
+            QString folder = appfolders::tempFolder();
+            if (folder.isEmpty())
+                folder = QDir::tempPath();
+            auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/spool-XXXXXX.tmp"));
+            if (file->open())
+                m_Spool = file;
+        }
+        if (m_Spool)
+            page->spoolTo(m_Spool);
+    }
 }
 
 void VSPrinter::drawHeaderFooter(QPainter* p, const QString& text, double top, int page)
@@ -853,7 +868,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& f
     memorytuning::keepFreedMemory();
     QPainter painter;
     for (int n = from; n <= to; ++n) {
-        const VSPage& page = *m_Pages[size_t(n - 1)];
+        const VSPage& page = *Page(n);
         const QPageLayout layout(pageSizeOf(page), page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(0, 0, 0, 0));
         if (n == from) {

@@ -270,6 +270,10 @@ private:
     const QStringList& printers(bool refresh) const;
 
     std::vector<std::unique_ptr<VSPage>> m_Pages;
+    // Pages beyond the first kPagesInMemory of a document are spooled to a
+    // temporary file as they close, so a long edition keeps a flat memory.
+    static constexpr int kPagesInMemory = 32;
+    std::shared_ptr<class QFile> m_Spool;
     mutable QStringList m_Printers;      // system printers as last read
     mutable bool m_PrintersRead = false;
     bool m_DocOpen = false;
