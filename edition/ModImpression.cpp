@@ -54,6 +54,16 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
 {
     frmApercu& a = ap();
+    if (a.x_Page1 != -1 && a.x_DocImp && !a.x_FormAppel) {
+        // The window that armed this job is gone: its job can never end, so
+        // it is dropped (its print file ended unprinted) rather than
+        // blocking every job after it.
+        fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
+        if (a.x_Page1 == 1)
+            a.vp->EndDoc();
+        a.x_DocImp = nullptr;
+        a.x_Page1 = -1;
+    }
     if (a.x_Page1 != -1)
         return false;
     a.x_FormAppel = window;
@@ -144,8 +154,14 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     VSPrinter& vp = *a.vp;
     bool fermer = false;
     if (a.x_Page1 == 1) {
-        if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty())
-            vp.setDocName(doc->SpoolName());
+        if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
+            // The host's spool name names a file of the editions folder, never a path.
+            if (VSPrinter::isPlainFileName(doc->SpoolName()))
+                vp.setDocName(doc->SpoolName());
+            else
+                fa_App_Tracer(QStringLiteral("ANOMALIE nom d'édition refusé : \"") + doc->SpoolName()
+                              + QStringLiteral("\" ; l'édition garde le nom ") + vp.DocName());
+        }
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         a.x_TraceImp.clear();

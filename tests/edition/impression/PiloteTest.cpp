@@ -189,3 +189,56 @@ TEST(PiloteTest, EditionFilePath)
     EXPECT_EQ(fa_Imp_Chemin_edition(QStringLiteral("Facture 12"), QStringLiteral("Clients")),
               g_Racine_Editions + QStringLiteral("/Facture 12.ebn"));
 }
+
+TEST(PiloteTest, DirectEndPrintsUnderTheSpoolNameAndArmsTheStop)
+{
+    JobPropre job;
+    testsupport::MsgBoxRecorder boxes;
+    frmApercu* a = job.apercu();
+    struct Cas { const char* spool; const char* fichier; };
+    const Cas cas[] = {{"Lot 12", "Lot 12"}, {"   ", "Essai"}, {"../Ailleurs", "Essai"}, {"", "Essai"}};
+    for (const Cas& c : cas) {
+        FenetreEnregistreuse w;
+        w.x_Doc = std::make_unique<ClaDoc>();
+        w.x_Doc->FileName = QStringLiteral("Essai");
+        w.x_Doc->setPageFormat(QStringLiteral("A4"));
+        w.x_Doc->setSpoolName(QString::fromUtf8(c.spool));
+        a->x_Device = QStringLiteral("PDF");
+        g_FermetureAuto = 1;
+        ASSERT_TRUE(fa_Imp_Initialiser_impression(&w, w.x_Doc.get()));
+        fa_Imp_Saut_de_page(1);
+        EXPECT_EQ(a->x_Page1, 1);
+        EXPECT_EQ(a->vp->Orientation(), 1);
+        fa_Imp_Terminer_impression_doc(false, false);
+        g_FermetureAuto = 0;
+        EXPECT_TRUE(QFile::exists(job.pdf(QString::fromUtf8(c.fichier)))) << c.spool;
+        QFile::remove(job.pdf(QString::fromUtf8(c.fichier)));
+        EXPECT_TRUE(g_arret_suite_imp_directe);
+        g_arret_suite_imp_directe = false;
+        EXPECT_EQ(a->x_Device, QString());
+        EXPECT_EQ(a->x_Page1, -1);
+        EXPECT_FALSE(a->isVisible());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    QDir racine(g_Racine_Editions);
+    racine.cdUp();
+    EXPECT_FALSE(QFile::exists(racine.filePath(QStringLiteral("Ailleurs.pdf"))));
+}
+
+TEST(PiloteTest, AJobWhoseWindowIsGoneDoesNotBlockTheNext)
+{
+    JobPropre job;
+    auto* partie = new FenetreEnregistreuse;
+    partie->x_Doc = std::make_unique<ClaDoc>();
+    ASSERT_TRUE(fa_Imp_Initialiser_impression(partie, partie->x_Doc.get()));
+    fa_Imp_Saut_de_page(0);
+    delete partie;
+    FenetreEnregistreuse w;
+    w.x_Doc = std::make_unique<ClaDoc>();
+    EXPECT_TRUE(fa_Imp_Initialiser_impression(&w, w.x_Doc.get()));
+    fa_Imp_Terminer_impression_doc(true, false);
+    // A list, which has no window, is never taken for such a job.
+    ASSERT_TRUE(fa_Imp_Creer_fichier_liste(QStringLiteral("Liste")));
+    EXPECT_FALSE(fa_Imp_Initialiser_impression(&w, w.x_Doc.get()));
+    job.apercu()->vp->EndDoc();
+}

@@ -5,6 +5,7 @@
 // in the print modes.
 
 #include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaPage.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 #include "tests/shell/window/WindowSupport.h"
@@ -188,4 +189,37 @@ TEST_F(Rendu, AlternateRowsTakeTheirColourAndTheFrameKeepsItsOwn)
     EXPECT_GE(gris, 2);
     for (int i : rows)
         EXPECT_EQ(w->TX_Cadre[i]->BackColor(), 0xFFFFFF);
+}
+
+TEST_F(Rendu, FieldsArePreparedForTheEditionMode)
+{
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 4000, 500, QStringLiteral("Nom : "), true);
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    ClaChamp* champ = F->Champs.Item(1);
+    TXTextControl* tx = w->TX_Cadre[idx];
+    tx->setProgramEditing(true);
+    tx->setFieldCurrent(champ->TxFieldIndex());
+    tx->setSelStart(tx->FieldStart() - 1);
+    tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+    tx->setFontBold(true);
+    tx->setFontSize(14);
+    tx->setSelLength(0);
+    tx->setProgramEditing(false);
+
+    // A printed edition keeps the label's font in the field.
+    w->x_Doc->setEdition(2);
+    fa_Imp_Preparer_champs_cadre(*tx, *F);
+    EXPECT_NE(champ->FontBold(), 0);
+    EXPECT_EQ(champ->FontSize(), 14);
+
+    // An on-screen edition lets the user change exactly the changeable fields.
+    w->x_Doc->setEdition(1);
+    for (bool modifiable : {true, false}) {
+        champ->setCanModify(modifiable);
+        fa_Imp_Preparer_champs_cadre(*tx, *F);
+        tx->setFieldCurrent(champ->TxFieldIndex());
+        EXPECT_EQ(tx->FieldChangeable(), modifiable);
+    }
+    w->x_Doc->setEdition(0);
 }
