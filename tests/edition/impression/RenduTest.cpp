@@ -223,3 +223,44 @@ TEST_F(Rendu, FieldsArePreparedForTheEditionMode)
     }
     w->x_Doc->setEdition(0);
 }
+
+// The invoice model with values in its fields, previewed: the picture of the
+// preview window is written where BRIVALIN_CAPTURE_APERCU says (screenshots).
+TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
+{
+    const QString copie = dir("modeles") + QStringLiteral("/Facture.dbn");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/Facture.dbn"), copie));
+    frmDoc* w = ouvrir(copie);
+    ASSERT_NE(w, nullptr);
+    const QStringList valeurs = {QStringLiteral("F-2026-0412"), QStringLiteral("14/12/2026"),
+                                 QStringLiteral("Dupont et Fils"), QStringLiteral("12 rue des Lilas"),
+                                 QStringLiteral("69003 Lyon"), QStringLiteral("Cartouche d'encre noire")};
+    int k = 0;
+    for (int i = 1; i <= w->x_Doc->Cadres().Count(); ++i) {
+        TXTextControl* tx = w->cadre(i);
+        if (!tx)
+            continue;
+        tx->setProgramEditing(true);
+        for (int n : tx->fieldNumbers()) {
+            tx->setFieldCurrent(n);
+            tx->setSelStart(tx->FieldStart() - 1);
+            tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+            tx->setTextBkColor(0xFFFFFF);
+            tx->setForeColor(0);
+            tx->setSelLength(0);
+            tx->setFieldCurrent(n);
+            tx->setFieldText(valeurs.value(k++ % valeurs.size()));
+        }
+        tx->setProgramEditing(false);
+    }
+    w->mnu_Apercu_Click();
+    frmApercu* ap = job->apercu();
+    ASSERT_TRUE(ap->isVisible());
+    EXPECT_GE(vp()->PageCount(), 1);
+    EXPECT_TRUE(texteDePage(1).contains(QStringLiteral("Dupont")));
+    const QPixmap image = ap->grab();
+    EXPECT_FALSE(image.isNull());
+    const QString sortie = qEnvironmentVariable("BRIVALIN_CAPTURE_APERCU");
+    if (!sortie.isEmpty())
+        EXPECT_TRUE(image.save(sortie, "PNG"));
+}
