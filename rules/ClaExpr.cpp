@@ -9,6 +9,8 @@
 #include "services/ModComOutils1.h"
 #include "services/ModFormat.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,18 @@ QString placeholder(int i)
 double numberOf(const QString& value)
 {
     return fc_Val_decimal(value);
+}
+
+// A number in the program's own text form: digits with "." as decimal mark,
+// no group separator ("3.456", "-12.5", "1E-07"), whatever the locale.
+bool programNumber(const QString& value, double* out)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!plain.match(value).hasMatch())
+        return false;
+    bool ok = false;
+    *out = QLocale::c().toDouble(value.trimmed(), &ok);
+    return ok;
 }
 
 } // namespace
@@ -149,7 +163,13 @@ void ClaExpr::BuildFinalConcatExpr()
                 if (champ->DataType() == QLatin1String("N") && champ->Value().contains(QLatin1Char('.'))
                     && !format.contains(QLatin1Char('.')))
                     champ->setValue(QString::number(ModFormat::CLng(numberOf(champ->Value()))));
-                replacement = ModFormat::Format(champ->Value(), format, options);
+                // A number the program holds as text reads the same under every
+                // locale; its formatted form follows the locale.
+                double x = 0;
+                if (programNumber(champ->Value(), &x))
+                    replacement = ModFormat::Format(ModFormat::Str(x, options.locale), format, options);
+                else
+                    replacement = ModFormat::Format(champ->Value(), format, options);
             }
         }
         text.replace(ph, replacement, Qt::CaseSensitive);

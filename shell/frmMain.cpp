@@ -14,6 +14,8 @@
 #include "services/global.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -61,6 +63,13 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
         return;
     }
     QMdiSubWindow::closeEvent(e);
+}
+
+
+// The icons' resources live in a static library: they are registered by hand.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,29 +134,52 @@ void frmMain::buildMenus()
                                   [this] { mnu_Apropos_Click(); });
 }
 
+// Toolbar icons by their freedesktop names: the desktop's icon theme when it
+// has one, else Tango when installed, else the copies the program ships.
+void frmMain::fm_Preparer_icones()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    initIconResources();
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral(":/icons")))
+        paths << QStringLiteral(":/icons");
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("brivalin"));
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+        bool tango = false;
+        for (const QString& dir : paths)
+            tango = tango || QFileInfo::exists(dir + QStringLiteral("/Tango/index.theme"));
+        QIcon::setThemeName(tango ? QStringLiteral("Tango") : QStringLiteral("brivalin"));
+    }
+}
+
 void frmMain::buildToolbar()
 {
     Barre1 = addToolBar(QStringLiteral("Barre1"));
     Barre1->setObjectName(QStringLiteral("Barre1"));
     Barre1->setMovable(false);
-    QStyle* st = style();
+    fm_Preparer_icones();
+    auto icone = [](const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); };
     auto bouton = [this](const QString& key, const QString& tip, const QIcon& icon) {
         QAction* a = Barre1->addAction(icon, tip, [this, key] { Barre1_ButtonClick(key); });
         a->setObjectName(key);
         a->setToolTip(tip);
         return a;
     };
-    btn_Nouveau = bouton(QStringLiteral("Nouveau"), QStringLiteral("Nouveau"), st->standardIcon(QStyle::SP_FileIcon));
-    bouton(QStringLiteral("Ouvrir"), QStringLiteral("Ouvrir"), st->standardIcon(QStyle::SP_DialogOpenButton));
-    bouton(QStringLiteral("Enregistrer"), QStringLiteral("Sauvegarder"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    btn_Nouveau = bouton(QStringLiteral("Nouveau"), QStringLiteral("Nouveau"), icone("document-new"));
+    bouton(QStringLiteral("Ouvrir"), QStringLiteral("Ouvrir"), icone("document-open"));
+    bouton(QStringLiteral("Enregistrer"), QStringLiteral("Sauvegarder"), icone("document-save"));
     Barre1->addSeparator()->setObjectName(QStringLiteral("sep"));
-    bouton(QStringLiteral("Apercu"), QStringLiteral("Apercu avant impression"),
-           st->standardIcon(QStyle::SP_FileDialogContentsView));
-    bouton(QStringLiteral("Imprimer"), QStringLiteral("Imprimer"), st->standardIcon(QStyle::SP_ComputerIcon));
+    bouton(QStringLiteral("Apercu"), QStringLiteral("Apercu avant impression"), icone("document-print-preview"));
+    bouton(QStringLiteral("Imprimer"), QStringLiteral("Imprimer"), icone("document-print"));
     Barre1->addSeparator();
-    bouton(QStringLiteral("Couper"), QStringLiteral("Couper"), st->standardIcon(QStyle::SP_DialogDiscardButton));
-    bouton(QStringLiteral("Copier"), QStringLiteral("Copier"), st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    bouton(QStringLiteral("Coller"), QStringLiteral("Coller"), st->standardIcon(QStyle::SP_DialogApplyButton));
+    bouton(QStringLiteral("Couper"), QStringLiteral("Couper"), icone("edit-cut"));
+    bouton(QStringLiteral("Copier"), QStringLiteral("Copier"), icone("edit-copy"));
+    bouton(QStringLiteral("Coller"), QStringLiteral("Coller"), icone("edit-paste"));
     Barre1->addSeparator();
     m_zoomButton = new QToolButton(Barre1);
     m_zoomButton->setObjectName(QStringLiteral("Zoom"));
@@ -326,6 +358,7 @@ void frmMain::mnu_Ouvrir_Click()
             r.title = QStringLiteral("Ouvrir un document ") + appli;
             r.filter = QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak");
         }
+        r.defaultExtension = g_DefPoste == 100 ? QStringLiteral("dbn") : QStringLiteral("ebn");
         r.folder = v_Dossier_ouverture;
         r.filterIndex = 1;
         const commondialog::Reply reply = commondialog::ask(r);

@@ -97,6 +97,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    static void fm_Preparer_icones();
     void buildStatusBar();
     void onSubWindowActivated(QMdiSubWindow* w);
 
