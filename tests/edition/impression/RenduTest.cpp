@@ -7,6 +7,7 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaPage.h"
+#include "rules/ClaCond.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 #include "tests/shell/window/WindowSupport.h"
 
@@ -263,4 +264,37 @@ TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
     const QString sortie = qEnvironmentVariable("BRIVALIN_CAPTURE_APERCU");
     if (!sortie.isEmpty())
         EXPECT_TRUE(image.save(sortie, "PNG"));
+}
+
+TEST_F(Rendu, ConditionsMoveOrHideAFrameWithItsOutline)
+{
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 3000, 500, QStringLiteral("Livraison"));
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    F->setOutLine(1);
+    ClaCond* c = F->Conds.Add();
+    ASSERT_NE(c, nullptr);
+    c->setExp1(QStringLiteral("Pays"));
+    c->setOpe(0);
+    c->setExp2(QStringLiteral("FR"));
+    c->setDataType(QStringLiteral("A"));
+    c->setActPosition(1, true);
+    c->setPositionX(1, 500);
+    c->setPositionY(1, 300);
+    c->setActOutLine(1, true);
+    c->setActHide(0, true);
+    F->Conds.setFirstKey(c->Key());
+
+    F->Conds.Fill(QStringLiteral("Pays"), QStringLiteral("FR"));
+    w->mnu_Apercu_Click();
+    EXPECT_EQ(traits(vp()->Page(1)), QStringList{QStringLiteral("polyline 1500 1300 4500 1300 4500 1800 1500 1800 1500 1300")});
+    const QStringList t = textes(1);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_GE(t.first().section(u' ', 1, 1).toInt(), 1500);
+    EXPECT_GT(t.first().section(u' ', 2, 2).toInt(), 1300);
+
+    F->Conds.Fill(QStringLiteral("Pays"), QStringLiteral("BE"));
+    w->mnu_Apercu_Click();
+    EXPECT_TRUE(traits(vp()->Page(1)).isEmpty());
+    EXPECT_TRUE(textes(1).isEmpty());
 }
