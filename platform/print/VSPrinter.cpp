@@ -103,6 +103,20 @@ struct VSPrinter::Table {
 
 // ---------------------------------------------------------------- life
 
+namespace {
+size_t g_memoryForPages = size_t(16) << 20;
+}
+
+size_t VSPrinter::MemoryForPages()
+{
+    return g_memoryForPages;
+}
+
+void VSPrinter::setMemoryForPages(size_t bytes)
+{
+    g_memoryForPages = bytes;
+}
+
 VSPrinter::VSPrinter(QObject* parent) : QObject(parent), m_Device(DefaultDevice())
 {
 }
@@ -289,6 +303,7 @@ void VSPrinter::StartDoc()
         p->end();
     m_Pages.clear();
     m_Spool.reset();
+    m_PagesBytes = 0;
     m_Table.reset();
     m_Error = errNone;
     m_DocOpen = true;
@@ -339,7 +354,9 @@ void VSPrinter::closePage()
             drawHeaderFooter(p, m_Footer, page->Height() - m_MarginFooter, page->Number());
     }
     page->end();
-    if (int(m_Pages.size()) > kPagesInMemory) {
+    if (m_PagesBytes <= MemoryForPages()) {
+        m_PagesBytes += page->MemoryBytes();
+    } else {
         if (!m_Spool) {
             QString folder = appfolders::tempFolder();
             if (folder.isEmpty())

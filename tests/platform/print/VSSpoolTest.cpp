@@ -27,6 +27,8 @@ TEST(VSSpool, LongDocumentsKeepEveryPageThroughTheSpool)
 {
     QTemporaryDir dir(testsupport::tempRoot() + QStringLiteral("/spool-XXXXXX"));
     g_Racine_Editions = dir.path();
+    const size_t limite = VSPrinter::MemoryForPages();
+    VSPrinter::setMemoryForPages(8000);   // a few pages stay in memory
     VSPrinter vp;
     vp.setDevice(QStringLiteral("PDF"));
     vp.StartDoc();
@@ -75,4 +77,5 @@ TEST(VSSpool, LongDocumentsKeepEveryPageThroughTheSpool)
     vp.EndDoc();
     EXPECT_EQ(vp.PageCount(), 1);
     EXPECT_FALSE(vp.Page(1)->isSpooled());
+    VSPrinter::setMemoryForPages(limite);
 }
