@@ -201,9 +201,9 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_Page1 = -1;
     g_Journal_buffer.clear();
     if (fermer) {
-        if (frmMain* main = frmMain::instance())
-            main->close();
-        else
+        a.hide();
+        frmMain* main = frmMain::instance();
+        if (!main || main->close())
             QCoreApplication::quit();
     }
 }

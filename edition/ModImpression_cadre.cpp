@@ -17,6 +17,7 @@
 #include "services/global.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <cmath>
 
 namespace {
@@ -104,6 +105,13 @@ void fa_Imp_Imprimer_cadre(TXTextControl& tx, ClaCadre& F)
                               + QStringLiteral(" #") + QString::number(F.RowNum()) + QStringLiteral(")"));
         }
         a.x_TraceImp = QStringLiteral("Impression cadre ") + F.Key();
+        // Without an open page (a command sheet that could not arm the next
+        // job) there is nothing to print on.
+        QPainter* page = a.vp->hDC();
+        if (!page) {
+            a.x_TraceImp.clear();
+            return;
+        }
         int32_t C = F.ResBackColor();
         if (F.RowNum() != 0 && F.AltLine() && F.RowNum() % 2 == 0)
             C = F.ResAltColor();
@@ -113,7 +121,7 @@ void fa_Imp_Imprimer_cadre(TXTextControl& tx, ClaCadre& F)
             tx.setFormatSelection(false);
             tx.setTextBkColor(C);
         }
-        tx.setPrintDevice(a.vp->hDC());
+        tx.setPrintDevice(page);
         tx.setSelStart(0);
         tx.setSelLength(0);
         const double Z = tx.ZoomFactor();

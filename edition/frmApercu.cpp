@@ -193,9 +193,10 @@ void frmApercu::vp_KeyDown(int keyCode, int shift)
 void frmApercu::fm_Fermer_programme()
 {
     hide();
-    if (frmMain* main = frmMain::instance())
-        main->close();
-    else
+    // The main window's closing ends the program (unless a document window
+    // keeps it open); the event loop is left even while another window shows.
+    frmMain* main = frmMain::instance();
+    if (!main || main->close())
         QCoreApplication::quit();
 }
 

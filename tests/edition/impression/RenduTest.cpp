@@ -298,3 +298,20 @@ TEST_F(Rendu, ConditionsMoveOrHideAFrameWithItsOutline)
     EXPECT_TRUE(traits(vp()->Page(1)).isEmpty());
     EXPECT_TRUE(textes(1).isEmpty());
 }
+
+TEST_F(Rendu, AutomaticCloseEndsTheProgramOncePrintedFromThePreview)
+{
+    frmDoc* w = modele();
+    ajouterCadre(w, 1, 1000, 1000, 3000, 500, QStringLiteral("Adieu"));
+    w->mnu_Apercu_Click();
+    w->x_Doc->setLocked(true);   // no question on closing
+    const QString pdf = job->pdf(w->x_Doc->FileName);
+    ASSERT_TRUE(main->isVisible());
+    job->apercu()->x_Device = QStringLiteral("PDF");
+    g_FermetureAuto = 1;
+    job->apercu()->btn_ImprimerTout_Click();
+    g_FermetureAuto = 0;
+    EXPECT_EQ(pagesPdf(pdf), 1);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(job->apercu()->isVisible());
+}
