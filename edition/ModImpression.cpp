@@ -51,25 +51,39 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
     return false;
 }
 
+namespace {
+
+// A document job whose window is gone can never end: it is dropped, its
+// print file ended unprinted, rather than blocking every job after it.
+void fm_Abandonner_travail_orphelin()
+{
+    frmApercu& a = ap();
+    if (a.x_Page1 == -1 || !a.x_DocImp || a.x_FormAppel)
+        return;
+    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
+    a.x_DocImp = nullptr;
+    if (a.x_Page1 == 1)
+        a.vp->EndDoc();
+    a.x_Page1 = -1;
+}
+
+} // namespace
+
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
 {
     frmApercu& a = ap();
-    if (a.x_Page1 != -1 && a.x_DocImp && !a.x_FormAppel) {
-        // The window that armed this job is gone: its job can never end, so
-        // it is dropped (its print file ended unprinted) rather than
-        // blocking every job after it.
-        fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
-        if (a.x_Page1 == 1)
-            a.vp->EndDoc();
-        a.x_DocImp = nullptr;
-        a.x_Page1 = -1;
-    }
+    fm_Abandonner_travail_orphelin();
     if (a.x_Page1 != -1)
         return false;
     a.x_FormAppel = window;
     a.x_DocImp = document;
     a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
     a.x_Page1 = 0;
+    static QMetaObject::Connection s_fenetre;
+    QObject::disconnect(s_fenetre);
+    if (window)
+        s_fenetre = QObject::connect(window, &QObject::destroyed, &a, [] { fm_Abandonner_travail_orphelin(); },
+                                     Qt::DirectConnection);
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
-#include "edition/Appuis_impression.h"
+#include "edition/EditionLabelHooks.h"
 #include "edition/frmApercu.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
@@ -342,6 +342,6 @@ void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& F)
         if (ecran)
             tx.setFieldChangeable(champ->CanModify());
         else
-            fa_Cad_Lire_police_champ(tx, *champ);
+            edition_labels::fa_Cad_Lire_police_champ(tx, *champ);
     }
 }

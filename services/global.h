@@ -90,6 +90,9 @@ extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames
 extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
 extern int32_t g_Couleur_texte_champ;     // and text
 
+// --- Variable chooser: the last ten searched texts ---
+extern std::array<QString, 10> g_Historique_Recherche;
+
 // --- Print job and host replies ---
 extern bool g_arret_suite_imp_directe;   // a direct print ended with automatic close on: stop when the host reads DocFinal
 extern bool g_ReponseCRLF;               // TCP replies end with CR LF (the preview window's load sets it)

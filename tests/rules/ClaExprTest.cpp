@@ -141,6 +141,25 @@ TEST_P(ExprBuild, MalformedConcatenationsRaise)
     }
 }
 
+// A parameter's value is put in as text: its braces, parentheses, function
+// names and placeholders are never read as the expression's own.
+TEST_P(ExprBuild, ParameterValuesStayText)
+{
+    ClaExpr t;
+    t.setDataType(QStringLiteral("T"));
+    t.setParamExpr(QStringLiteral("%1|%2|ASCII(%1)|CHR(%3)"));
+    addParams(t, {{"%1", "A", "{a%2)"}, {"%2", "A", "ASCII(B) CHR(65) {x}"}, {"%3", "A", "66"}});
+    t.BuildFinalConcatExpr();
+    EXPECT_EQ(t.FinalExpr(), QStringLiteral("{a%2)|ASCII(B) CHR(65) {x}|123|B"));
+
+    ClaExpr c;
+    c.setDataType(QStringLiteral("C"));
+    c.setParamExpr(QStringLiteral("%1*%2"));
+    addParams(c, {{"%1", "N", "%2"}, {"%2", "N", "5"}});
+    c.BuildFinalExpr();
+    EXPECT_EQ(c.FinalExpr(), QStringLiteral("%2*5"));
+}
+
 TEST(ColExprs, AddCloneDrainAndLookups)
 {
     ClaDoc doc;

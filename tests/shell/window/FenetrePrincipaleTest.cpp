@@ -9,6 +9,7 @@
 #include "shell/frmCarnet.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -133,6 +134,10 @@ TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    // A runtime folder of its own: the instance lock is per user and session.
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     env.insert("BRIVALIN_OUVRIR", modele);
     env.insert("BRIVALIN_CAPTURE", png);
     QProcess p;
