@@ -56,10 +56,12 @@ int32_t g_CouleurCadreLigne = 0xE0E0E0;
 int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
 
+std::array<QString, 10> g_Historique_Recherche{};
+
+QTableWidget* g_Grille_Conds = nullptr;
+
 // The print control writes its PDF documents into the editions folder.
 static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
-
-std::array<QString, 10> g_Historique_Recherche{};
 
 bool g_arret_suite_imp_directe = false;
 bool g_ReponseCRLF = true;

@@ -90,8 +90,13 @@ extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames
 extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
 extern int32_t g_Couleur_texte_champ;     // and text
 
-// --- Variable chooser: the last ten searched texts ---
+// --- Variable chooser: the last ten different searches, index 0 the most recent ---
 extern std::array<QString, 10> g_Historique_Recherche;
+
+// --- Condition editors: the conditions grid that opened the editor (row 0
+// the titles; column 0 the condition's key, column 2 its title); non-owning ---
+class QTableWidget;
+extern QTableWidget* g_Grille_Conds;
 
 // --- Print job and host replies ---
 extern bool g_arret_suite_imp_directe;   // a direct print ended with automatic close on: stop when the host reads DocFinal

@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "conditions/frmListeVar.h"
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
@@ -594,7 +595,7 @@ void frmMain::closeEvent(QCloseEvent* e)
         }
     }
     m_porteurs.clear();
-    // (the variable chooser frmListeVar is unloaded here once it exists)
+    frmListeVar::decharger();
     if (g_Trace_console)
         frmComTrace::unload();
     try {
