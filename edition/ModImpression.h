@@ -77,6 +77,7 @@ bool fa_Imp_Creer_fichier_liste(const QString& title);
 void fa_Imp_Imprimer_ligne_liste(const QString& text, int16_t heading, int16_t level);
 int16_t fa_Imp_Largeur_texte(const QString& text);
 void fa_Imp_Debuter_tableau(const QString& header, const std::vector<int16_t>& widths, int16_t rows);
+void fa_Imp_Debuter_tableau(const QString& header, const QList<int>& widths, int16_t rows);
 void fa_Imp_Imprimer_ligne_tableau(int16_t row, const QStringList& texts);
 void fa_Imp_Terminer_tableau();
 void fa_Imp_Terminer_impression_liste();

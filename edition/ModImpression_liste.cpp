@@ -8,7 +8,6 @@
 
 #include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
-#include "platform/print/PrinterDialog.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -142,28 +141,21 @@ void fa_Imp_Terminer_impression_liste()
     try {
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
-        const int pages = vp.PageCount();
-        printerdialog::Request req;
-        const int devices = vp.NDevices();
-        for (int i = 0; i < devices; ++i)
-            req.devices << vp.Devices(i);
-        req.device = vp.Device();
-        req.fromPage = 1;
-        req.toPage = pages;
-        req.minPage = 1;
-        req.maxPage = pages;
-        req.pdfPath = vp.PdfPath();
-        const printerdialog::Reply reply = printerdialog::ask(req);
-        if (!reply.accepted) {
-            a.x_TraceImp.clear();
-            return;
-        }
-        if (!reply.device.isEmpty() && reply.device != vp.Device())
-            vp.setDevice(reply.device);
+        // The printer dialog offers the pages 1 to the page count; the chosen
+        // range is printed on the chosen printer. Cancelling prints nothing
+        // (the control's cancel code is not an error).
         a.x_TraceImp = QStringLiteral("Impression Document");
-        vp.PrintDoc(false, reply.fromPage, reply.toPage);
+        vp.PrintDoc(true);
         a.x_TraceImp.clear();
     } catch (...) {
         a.x_TraceImp.clear();
     }
+}
+
+void fa_Imp_Debuter_tableau(const QString& header, const QList<int>& widths, int16_t rows)
+{
+    std::vector<int16_t> w;
+    for (int v : widths)
+        w.push_back(int16_t(qBound(-32768, v, 32767)));
+    fa_Imp_Debuter_tableau(header, w, rows);
 }

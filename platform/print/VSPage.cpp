@@ -135,6 +135,15 @@ public:
         if (text.isEmpty())
             return;
         QFont font = ti.font();
+        // The item's font may leave its family, weight and style to whatever
+        // painter draws it (unresolved): played back, it would take the
+        // device's default font. They are set explicitly so the page keeps
+        // the font it was laid out with.
+        font.setFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+        font.setFamily(font.family());
+        font.setWeight(font.weight());
+        font.setItalic(font.italic());
+        font.setStretch(font.stretch());
         // A font sized in points was resolved for some device (this page at
         // 1440 dots per inch, or the screen when a text layout made for it is
         // drawn under a scaling transform). It is kept as a pixel size in twips

@@ -110,7 +110,7 @@ TEST_F(Liste, TableRepeatsItsHeaderOnEveryPage)
 TEST_F(Liste, OneColumnTableAndPageRangeAndCancel)
 {
     ASSERT_TRUE(fa_Imp_Creer_fichier_liste(QStringLiteral("Colonne")));
-    fa_Imp_Debuter_tableau(QStringLiteral("Seule"), {2000}, 200);
+    fa_Imp_Debuter_tableau(QStringLiteral("Seule"), std::vector<int16_t>{2000}, 200);
     EXPECT_EQ(vp()->TableCell(VSPrinter::tcCols).toInt(), 1);
     EXPECT_EQ(vp()->TableCell(VSPrinter::tcColWidth, 0, 1).toDouble(), 2150);
     for (int r = 1; r <= 200; ++r)

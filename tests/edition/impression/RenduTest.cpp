@@ -225,40 +225,66 @@ TEST_F(Rendu, FieldsArePreparedForTheEditionMode)
     w->x_Doc->setEdition(0);
 }
 
-// The invoice model with values in its fields, previewed: the picture of the
+// An invoice with values in its fields, previewed: the picture of the
 // preview window is written where BRIVALIN_CAPTURE_APERCU says (screenshots).
 TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
 {
-    const QString copie = dir("modeles") + QStringLiteral("/Facture.dbn");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/Facture.dbn"), copie));
-    frmDoc* w = ouvrir(copie);
-    ASSERT_NE(w, nullptr);
-    const QStringList valeurs = {QStringLiteral("F-2026-0412"), QStringLiteral("14/12/2026"),
-                                 QStringLiteral("Dupont et Fils"), QStringLiteral("12 rue des Lilas"),
-                                 QStringLiteral("69003 Lyon"), QStringLiteral("Cartouche d'encre noire")};
-    int k = 0;
-    for (int i = 1; i <= w->x_Doc->Cadres().Count(); ++i) {
-        TXTextControl* tx = w->cadre(i);
-        if (!tx)
-            continue;
+    frmDoc* w = modele();
+    struct Cadre { int l, t, wd, h; const char* texte; const char* valeur; };
+    const Cadre cadres[] = {
+        {1000, 1000, 4500, 800, "FACTURE n° ", "F-2026-0412"},
+        {1000, 1800, 4500, 400, "Date : ", "14/12/2026"},
+        {6500, 1000, 4400, 400, "Client : ", "Dupont et Fils"},
+        {6500, 1400, 4400, 400, "", "12 rue des Lilas"},
+        {6500, 1800, 4400, 400, "", "69003 Lyon"},
+    };
+    auto ecrire = [&](int idx, const QString& v) {
+        TXTextControl* tx = w->TX_Cadre[idx];
         tx->setProgramEditing(true);
-        for (int n : tx->fieldNumbers()) {
-            tx->setFieldCurrent(n);
-            tx->setSelStart(tx->FieldStart() - 1);
-            tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
-            tx->setTextBkColor(0xFFFFFF);
-            tx->setForeColor(0);
-            tx->setSelLength(0);
-            tx->setFieldCurrent(n);
-            tx->setFieldText(valeurs.value(k++ % valeurs.size()));
-        }
+        tx->setFieldCurrent(w->x_Doc->Cadres().Item(idx)->Champs.Item(1)->TxFieldIndex());
+        tx->setSelStart(tx->FieldStart() - 1);
+        tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+        tx->setTextBkColor(0xFFFFFF);
+        tx->setForeColor(0);
+        tx->setSelLength(0);
+        tx->setFieldText(v);
         tx->setProgramEditing(false);
+    };
+    for (const Cadre& c : cadres)
+        ecrire(ajouterCadre(w, 1, c.l, c.t, c.wd, c.h, QString::fromUtf8(c.texte), true), QString::fromUtf8(c.valeur));
+    const int client = 3;
+    w->x_Doc->Cadres().Item(client)->setOutLine(1);
+    w->x_Doc->Cadres().Item(client)->setOutLineStyle(3);
+    const QStringList articles = {"Cartouche d'encre noire\t2\t24,90", "Papier A4 (5 ramettes)\t1\t21,50",
+                                  "Agrafeuse\t1\t12,00", "Classeurs\t10\t18,00"};
+    ajouterCadre(w, 1, 1000, 3600, 9900, 400, QStringLiteral("Désignation\tQuantité\tPrix"));
+    for (int r = 0; r < articles.size(); ++r) {
+        const int idx = ajouterCadre(w, 1, 1000, 4000 + 400 * r, 9900, 400, QString(), true);
+        ecrire(idx, articles[r]);
+        ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+        F->setRowGroup(QStringLiteral("Lignes"));
+        F->setRowNum(int16_t(r + 1));
+        F->setOutLine(1);
+        F->setHorizLine(1);
+        F->setVertLine(1);
+        F->setAltLine(true);
+        F->setAltColor(0xF0F0F0);
+        if (r == 0) {
+            TXTextControl* tx = w->TX_Cadre[idx];
+            const int tabs[] = {6000, 7800};
+            for (int k = 1; k <= 2; ++k) {
+                tx->setTabCurrent(k);
+                tx->setTabPos(tabs[k - 1]);
+                tx->setTabType(1);
+            }
+        }
     }
     w->mnu_Apercu_Click();
     frmApercu* ap = job->apercu();
     ASSERT_TRUE(ap->isVisible());
-    EXPECT_GE(vp()->PageCount(), 1);
+    EXPECT_EQ(vp()->PageCount(), 1);
     EXPECT_TRUE(texteDePage(1).contains(QStringLiteral("Dupont")));
+    EXPECT_TRUE(texteDePage(1).contains(QStringLiteral("Agrafeuse")));
     const QPixmap image = ap->grab();
     EXPECT_FALSE(image.isNull());
     const QString sortie = qEnvironmentVariable("BRIVALIN_CAPTURE_APERCU");
