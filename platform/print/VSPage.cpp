@@ -168,14 +168,21 @@ public:
         // when the run is visibly wider than that.
         double extra = 0;
         const int blanks = int(text.count(QLatin1Char(' ')));
-        if (blanks > 0) {
-            const double width = ti.width() / scale;          // in the font's units
-            const double estimate = approximateWidth(fi, text);
-            if (width - estimate > 1.0) {
-                const double natural = m_metrics[fi]->horizontalAdvance(text);
-                if (width - natural > 1.0)
-                    extra = (width - natural) / blanks;
-            }
+        const double width = ti.width() / scale;              // in the font's units
+        const double estimate = approximateWidth(fi, text);
+        if (blanks > 0 && width - estimate > 1.0) {
+            const double natural = m_metrics[fi]->horizontalAdvance(text);
+            if (width - natural > 1.0)
+                extra = (width - natural) / blanks;
+        } else if (estimate - width > 0.01 * width && width > 0) {
+            // A run laid out narrower than the font's own widths (a layout
+            // made with the font at whole screen pixels: 13 pixels for 10
+            // points at 96 dots per inch) is drawn narrowed to its room, so
+            // it ends where its layout ends instead of running over the
+            // next one. Kept as the negative of the narrowing factor.
+            const double natural = m_metrics[fi]->horizontalAdvance(text);
+            if (natural - width > 0.01 * width)
+                extra = -(width / natural);
         }
         const uint32_t first = m_page->addCoords({p.x(), p.y(), extra, scale});
         m_page->ops.push_back({VSPage::OpText, 0, fi, first, uint32_t(m_page->texts.size() - 1)});
@@ -469,10 +476,10 @@ void VSPage::replay(QPainter* p) const
                 p->setFont(fonts.at(op.extra));
                 currentFont = op.extra;
             }
-            if (q[3] != 1.0f) {
+            if (q[3] != 1.0f || q[2] < 0) {
                 p->save();
                 p->translate(q[0], q[1]);
-                p->scale(q[3], q[3]);
+                p->scale(q[2] < 0 ? -q[2] * q[3] : q[3], q[3]);
                 p->drawText(QPointF(0, 0), texts.at(op.count));
                 p->restore();
             } else {

@@ -98,7 +98,7 @@ TEST_F(Rendu, PreviewAndPdfShowTheSamePagesWithFramesAtTheirPlace)
     ASSERT_TRUE(QFile::exists(pdf)) << qPrintable(pdf);
     EXPECT_EQ(pagesPdf(pdf), 2);
     const QStringList pages = textePages(pdf);
-    EXPECT_TRUE(pages.value(1).contains(QStringLiteral("Bonjour Brivalin")));
+    EXPECT_TRUE(pages.value(1).contains(QStringLiteral("Bonjour Brivalin"))) << qPrintable(pages.value(1));
     EXPECT_TRUE(pages.value(2).contains(QStringLiteral("Seconde feuille")));
     EXPECT_FALSE(pages.value(1).contains(QStringLiteral("Seconde")));
     const QString info = outil(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
@@ -257,7 +257,16 @@ TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
     w->x_Doc->Cadres().Item(client)->setOutLineStyle(3);
     const QStringList articles = {"Cartouche d'encre noire\t2\t24,90", "Papier A4 (5 ramettes)\t1\t21,50",
                                   "Agrafeuse\t1\t12,00", "Classeurs\t10\t18,00"};
-    ajouterCadre(w, 1, 1000, 3600, 9900, 400, QStringLiteral("Désignation\tQuantité\tPrix"));
+    auto tabulations = [&](int idx) {
+        TXTextControl* tx = w->TX_Cadre[idx];
+        const int tabs[] = {6000, 7800};
+        for (int k = 1; k <= 2; ++k) {
+            tx->setTabCurrent(k);
+            tx->setTabPos(tabs[k - 1]);
+            tx->setTabType(1);
+        }
+    };
+    tabulations(ajouterCadre(w, 1, 1000, 3600, 9900, 400, QStringLiteral("Désignation\tQuantité\tPrix")));
     for (int r = 0; r < articles.size(); ++r) {
         const int idx = ajouterCadre(w, 1, 1000, 4000 + 400 * r, 9900, 400, QString(), true);
         ecrire(idx, articles[r]);
@@ -269,15 +278,7 @@ TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
         F->setVertLine(1);
         F->setAltLine(true);
         F->setAltColor(0xF0F0F0);
-        if (r == 0) {
-            TXTextControl* tx = w->TX_Cadre[idx];
-            const int tabs[] = {6000, 7800};
-            for (int k = 1; k <= 2; ++k) {
-                tx->setTabCurrent(k);
-                tx->setTabPos(tabs[k - 1]);
-                tx->setTabType(1);
-            }
-        }
+        tabulations(idx);
     }
     w->mnu_Apercu_Click();
     frmApercu* ap = job->apercu();
