@@ -5,6 +5,8 @@
 
 #include "conditions/ModPolice_attente.h"
 #include "conditions/frmCondCadre.h"
+#include "platform/MSHFlexGrid.h"
+#include "services/ModComHFlexGrid.h"
 #include "conditions/frmCondChamp.h"
 #include "conditions/frmCondExemp.h"
 #include "conditions/frmCondImage.h"
@@ -28,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ protected:
         cat = catalogue();
         g_Cat = cat.get();
         g_Doc = &doc;
-        grille = std::make_unique<QTableWidget>(1, 3);
+        grille = std::make_unique<MSHFlexGrid>();
+        fc_Grille_Initialiser(*grille, 2, 0);
         g_Grille_Conds = grille.get();
         g_Champ_Courant = &champ;
         champ.setLabel(QStringLiteral("Client"));
@@ -82,13 +84,11 @@ protected:
     // The grid lists the working conditions: key in column 0, title in column 2.
     void remplirGrille(const ColConds& conds)
     {
-        grille->setRowCount(1 + conds.Count());
-        if (conds.Count() == 0)
-            grille->setRowCount(2);   // an empty grid keeps one empty row
-        int r = 1;
+        fc_Grille_Initialiser(*grille, 2, int16_t(conds.Count()));   // an empty grid keeps one empty row
+        int16_t r = 1;
         for (const auto& c : conds) {
-            grille->setItem(r, 0, new QTableWidgetItem(c->Key()));
-            grille->setItem(r, 2, new QTableWidgetItem(c->Title()));
+            fc_Grille_Ecrire_cle(*grille, r, c->Key());
+            fc_Grille_Ecrire_texte(*grille, r, 2, c->Title());
             ++r;
         }
     }
@@ -115,7 +115,7 @@ protected:
     std::unique_ptr<ClaCat> cat;
     ClaDoc doc;
     ClaChamp champ;
-    std::unique_ptr<QTableWidget> grille;
+    std::unique_ptr<MSHFlexGrid> grille;
 };
 
 TEST_F(CondEditeurs, ChecksOfOkAndTheirMessages)
