@@ -1057,14 +1057,12 @@ void frmDoc::mnu_SauverSous_Click()
 
 void frmDoc::mnu_Apercu_Click()
 {
-    // The preview of the whole document belongs to the print engine.
-    fa_App_Tracer(QStringLiteral("Aperçu avant impression : pas encore disponible dans cette fenêtre"));
+    fm_Imprimer_document(true, false);
 }
 
 void frmDoc::mnu_Imprimer_Click()
 {
-    // Printing the whole document belongs to the print engine.
-    fa_App_Tracer(QStringLiteral("Impression : pas encore disponible dans cette fenêtre"));
+    fm_Imprimer_document(false, true);
 }
 
 static TXTextControl* controleActif(frmDoc* w)

@@ -39,6 +39,7 @@ class QMenuBar;
 class QScrollBar;
 class QToolButton;
 class frmDoc;
+class QImage;
 
 // A sheet picture: a white sheet (light yellow for a command sheet) in layout
 // units, with the margins and the body drawn when the window's display
@@ -263,6 +264,29 @@ public:
     // Called by the print driver for each copy printed of a sheet's run.
     virtual void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
     void fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx);
+
+    // ---- page printing (edition/frmDoc_impression.cpp) ----
+    // Called by the print driver on the window that armed the print job.
+    virtual void fa_Doc_Editer_page(int16_t p_PageIdx);
+    // File > Preview (true, false) and File > Print (false, true).
+    void fm_Imprimer_document(bool p_Apercu, bool p_AfficherListe);
+    void fm_Imprimer_Page(int16_t p_PageIdx);
+    void fm_Imprimer_Page_Statique(int16_t p_PageIdx);
+    void fm_Imprimer_Page_Dynamique(int16_t p_PageIdx);
+    void fm_Imprimer_cadre(int16_t p_idx);
+    void fm_Imprimer_colonnes_cadre(int16_t p_idx);
+    void fm_Inserer_images_champs(int16_t p_idx);
+    void fm_Retirer_images_champs(int16_t p_idx);
+    // Size of a picture in scale mode iScale (1 twips ... 7 centimetres).
+    void GetStdScaleSize(const QImage& ObjStd, int32_t& lWidth, int32_t& lHeight, int16_t iScale) const;
+    static bool fm_Fichier_image_existe(const QString& p_path);
+    static int16_t fm_Calculer_echelle_image(int32_t frameHeight, int32_t frameWidth, int32_t pictureHeight,
+                                             int32_t pictureWidth);
+    void fm_Executer_commandes_page(int16_t p_PageIdx);
+    // Column rules: the row group and sheet last met and that group's first row.
+    QString x_Colonnes_groupe;
+    int16_t x_Colonnes_feuille = 0;
+    int16_t x_Colonnes_premiere = 0;
 
     // The window's caption (also the MDI child's title).
     void setCaption(const QString& caption);

@@ -62,3 +62,5 @@ std::array<QString, 10> g_Historique_Recherche{};
 // The print control writes its PDF documents into the editions folder.
 static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
 
+bool g_arret_suite_imp_directe = false;
+bool g_ReponseCRLF = true;

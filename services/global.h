@@ -97,3 +97,7 @@ extern int32_t g_Couleur_texte_champ;     // and text
 
 // --- Variable chooser: the last ten different searches, index 0 the most recent ---
 extern std::array<QString, 10> g_Historique_Recherche;
+
+// --- Print job and host replies ---
+extern bool g_arret_suite_imp_directe;   // a direct print ended with automatic close on: stop when the host reads DocFinal
+extern bool g_ReponseCRLF;               // TCP replies end with CR LF (the preview window's load sets it)
