@@ -6,6 +6,7 @@
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
 #include "editor/ModCadre.h"
+#include "editor/ModPressePapiers.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
@@ -134,10 +135,54 @@ void SheetItem::keyPressEvent(QKeyEvent* e)
         m_window->fm_Touche(e->key(), true);
 }
 
+namespace {
+int boutonSouris(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+}
+int boutonsSouris(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+int etatTouches(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+} // namespace
+
 void SheetItem::mousePressEvent(QGraphicsSceneMouseEvent* e)
 {
     setFocus();
     e->accept();
+    // Item units (layout units) to display units of the window's zoom.
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseDown(m_index, boutonSouris(e->button()), etatTouches(e->modifiers()),
+                                     e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
+{
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseMove(m_index, boutonsSouris(e->buttons()), etatTouches(e->modifiers()),
+                                     e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseUp(m_index, boutonSouris(e->button()), etatTouches(e->modifiers()),
+                                   e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::focusInEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusInEvent(e);
+    // The sheet becomes the window's active control.
+    if (m_window && m_index > 0)
+        m_window->fm_Feuille_active();
 }
 
 // ---------------------------------------------------------------------------
@@ -210,6 +255,9 @@ frmDoc::frmDoc(QWidget* parent) : QWidget(parent)
 frmDoc::~frmDoc()
 {
     registre().removeAll(this);
+    // What the program clipboard holds of this document outlives the window.
+    fa_PP_Liberer_document(x_Doc.get());
+    fa_PP_Liberer_document(x_DocModel.get());
     // Unload: the panels go blank, then the document, its model and catalogue go.
     fa_Doc_Desactiver();
     if (g_TX_Actif && g_TX_Actif->scene() == m_scene)
@@ -304,6 +352,9 @@ void frmDoc::buildMenus()
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close(); else close();
     });
     fichier->addSeparator();
+    mnu_MiseEnPage = fichier->addAction(QStringLiteral("&Propriétés..."), [this] { mnu_MiseEnPage_Click(); });
+    mnu_ListePages = fichier->addAction(QStringLiteral("&Liste des feuilles..."), [this] { mnu_ListePages_Click(); });
+    fichier->addSeparator();
     mnu_Apercu = fichier->addAction(QStringLiteral("&Aperçu avant impression..."), [this] { mnu_Apercu_Click(); });
     mnu_Imprimer = fichier->addAction(QStringLiteral("&Imprimer..."), QKeySequence(Qt::CTRL | Qt::Key_P),
                                       [this] { mnu_Imprimer_Click(); });
@@ -323,6 +374,8 @@ void frmDoc::buildMenus()
         mnu_Sauver->setEnabled(libre);
         mnu_SauverSous->setEnabled(libre);
     });
+
+    buildEditMenus();
 
     QMenu* affichage = m_menuBar->addMenu(QStringLiteral("&Affichage"));
     QMenu* zoom = affichage->addMenu(QStringLiteral("&Zoom"));
@@ -349,6 +402,7 @@ void frmDoc::buildMenus()
     option(mnu_ColorChamps, QStringLiteral("&Colorisation des champs"), &frmDoc::mnu_ColorChamps_Click);
     option(mnu_Grille, QStringLiteral("&Grille/tableaux"), &frmDoc::mnu_Grille_Click);
     connect(affichage, &QMenu::aboutToShow, this, &frmDoc::mnu_Affichage_Click);
+    buildPopups();
 
     QMenu* fenetres = m_menuBar->addMenu(QStringLiteral("&Fenêtres"));
     fenetres->addAction(QStringLiteral("&Cascade"), [] {
@@ -422,6 +476,7 @@ void frmDoc::connecterCadre(TXTextControl* tx)
             x_Position_curseur[2] = c->CaretColumn();
         }
         g_TX_Actif = cadre(idx);
+        m_actif = cadre(idx);
         fm_Afficher_statut_ligne();
     });
     connect(tx, &TXTextControl::PosChange, this, [this](int idx) {
@@ -441,6 +496,7 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         if (*key == 0x22) { fm_Touche(Qt::Key_PageDown, true); *key = 0; }
         else if (*key == 0x21) { fm_Touche(Qt::Key_PageUp, true); *key = 0; }
     });
+    connecterEdition(tx);
 }
 
 void frmDoc::setCaption(const QString& caption)
@@ -1065,29 +1121,4 @@ void frmDoc::mnu_Imprimer_Click()
 {
     // Printing the whole document belongs to the print engine.
     fa_App_Tracer(QStringLiteral("Impression : pas encore disponible dans cette fenêtre"));
-}
-
-static TXTextControl* controleActif(frmDoc* w)
-{
-    if (!w->scene())
-        return nullptr;
-    return qobject_cast<TXTextControl*>(w->scene()->focusItem() ? w->scene()->focusItem()->toGraphicsObject() : nullptr);
-}
-
-void frmDoc::fa_Doc_Btn_Couper()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipCut);
-}
-
-void frmDoc::fa_Doc_Btn_Copier()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipCopy);
-}
-
-void frmDoc::fa_Doc_Btn_Coller()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipPaste);
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 class TXTextControl;
+class ClaCadre;
 class QAction;
 class QGraphicsScene;
 class QGraphicsView;
@@ -61,6 +62,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     frmDoc* m_window;
@@ -252,6 +256,141 @@ public:
     int32_t zoomA(int32_t twips) const;
     int32_t zoomB(int32_t display) const;
 
+    // ---- sheets and frames (editor/frmDoc_cadres.cpp) ----
+    void fm_Supprimer_feuille();
+    void fm_Supprimer_cadres_feuille();
+    void fm_Supprimer_cadre(TXTextControl* tx, bool p_SansQuestion);
+    void fa_Doc_Supprimer_cadres_lignes(const QString& p_RowGroup);
+    void fm_Detruire_controle_cadre(TXTextControl* tx);
+    bool fm_Associer_groupe(TXTextControl* tx, const QString& p_RowGroup);
+    void fm_Appliquer_proprietes_cadres();
+    // Row frames p_from + 1 (2 when 0) to the matrix's RowCount under the matrix
+    // (editor/Relais_frmDoc.cpp until the edition side provides it).
+    void fm_Creer_cadres_lignes(int16_t p_idx, int16_t p_from);
+    // Moved and resized by the user (frame index).
+    void TX_Cadre_Moved(int Index);
+    void TX_Cadre_Resized(int Index);
+    // The sheet surface: button 1 left, 2 right; shift 1 Shift, 2 Ctrl, 4 Alt;
+    // x, y in display units of the sheet picture.
+    void pic_Page_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void pic_Page_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void pic_Page_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void fm_Creer_cadre(int16_t p_PageIdx);
+    void pop_InsCadre_Click();
+    // The frame control that is the window's active control, or null (the
+    // sheet or nothing is active).
+    TXTextControl* fm_Controle_actif() const;
+    // The sheet became the active control.
+    void fm_Feuille_active();
+    // The document's frame of a control, or null.
+    ClaCadre* fm_Cadre_de(const TXTextControl* tx) const;
+
+    // ---- program clipboard, Edit menu, pop-ups (editor/frmDoc_commandes.cpp) ----
+    void mnu_CoupTexte_Click();
+    void mnu_CoupChamp_Click();
+    void mnu_CoupCadre_Click();
+    void mnu_CopTexte_Click();
+    void mnu_CopChamp_Click();
+    void mnu_CopCadre_Click();
+    void mnu_ColTexte_Click();
+    void mnu_ColChamp_Click();
+    void mnu_ColCondsChamp_Click();
+    void mnu_ColCadre_Click();
+    void pop_ColCadre_Click();
+    void fm_Coller_cadre();
+    void mnu_SupTexte_Click();
+    void mnu_SupChamp_Click();
+    void mnu_SupImage_Click();
+    void mnu_SupLigTableau_Click();
+    void mnu_SupColTableau_Click();
+    void mnu_SupCadre_Click();
+    void mnu_SupPage_Click();
+    void mnu_InitCoulCadre_Click();
+    void mnu_Selectout_Click();
+    void mnu_Annuler_Click();
+    void mnu_Repeter_Click();
+    void mnu_Chercher_Click();
+    void mnu_Remplacer_Click();
+    void mnu_MiseEnPage_Click();
+    void mnu_ListePages_Click();
+    // The field at the caret leaves the frame (its label stays as text).
+    void fa_Doc_Supprimer_champ(TXTextControl* tx);
+    // After the selection was recoloured: 1 background, 2 text, 3 both.
+    void fm_Maj_couleurs_champs(TXTextControl* tx, int p_Quoi);
+    // The insertion loop of Insert > Field on that frame control.
+    void fm_Inserer_champ(TXTextControl* tx);
+    // Commands of the Insert and Format menus that the pop-ups also reach.
+    void mnu_InsChamp_Click();
+    void mnu_InsTableau_Click();
+    void mnu_FtCaractere_Click();
+    void mnu_FtParagraphe_Click();
+    void mnu_FtBordPara_Click();
+    void mnu_FtCadre_Click();
+    void mnu_FtChamp_Click();
+    void mnu_FtPage_Click();
+    // Enabled states, computed when the Edit menu opens.
+    void mnu_Edition_Click();
+    // The right-button press in a frame control: the frame or field pop-up.
+    void fm_Popup_cadre(int Index);
+    QAction* mnu_MiseEnPage = nullptr;
+    QAction* mnu_ListePages = nullptr;
+    QMenu* mnu_Edition = nullptr;
+    QMenu* mnu_Couper = nullptr;
+    QMenu* mnu_Copier = nullptr;
+    QMenu* mnu_Coller = nullptr;
+    QMenu* mnu_Supprimer = nullptr;
+    QAction* mnu_Annuler = nullptr;
+    QAction* mnu_Repeter = nullptr;
+    QAction* mnu_CoupTexte = nullptr;
+    QAction* mnu_CoupChamp = nullptr;
+    QAction* mnu_CoupCadre = nullptr;
+    QAction* mnu_CopTexte = nullptr;
+    QAction* mnu_CopChamp = nullptr;
+    QAction* mnu_CopCadre = nullptr;
+    QAction* mnu_ColTexte = nullptr;
+    QAction* mnu_ColChamp = nullptr;
+    QAction* mnu_ColCondsChamp = nullptr;
+    QAction* mnu_ColCadre = nullptr;
+    QAction* mnu_SupTexte = nullptr;
+    QAction* mnu_SupChamp = nullptr;
+    QAction* mnu_SupImage = nullptr;
+    QAction* mnu_SupLigTableau = nullptr;
+    QAction* mnu_SupColTableau = nullptr;
+    QAction* mnu_SupCadre = nullptr;
+    QAction* mnu_SupPage = nullptr;
+    QAction* mnu_InitCoulCadre = nullptr;
+    QAction* mnu_Chercher = nullptr;
+    QAction* mnu_Remplacer = nullptr;
+    QAction* mnu_Selectout = nullptr;
+    // Pop-up menus and their items.
+    QMenu* pop_Page = nullptr;
+    QMenu* pop_Cadre = nullptr;
+    QMenu* pop_Champ = nullptr;
+    QAction* pop_InsCadre = nullptr;
+    QAction* pop_ColCadre = nullptr;
+    QAction* pop_InsPageFin = nullptr;
+    QAction* pop_InsPageAvant = nullptr;
+    QAction* Pop_FtPage = nullptr;
+    QAction* pop_SupPage = nullptr;
+    QAction* pop_InsChamp = nullptr;
+    QAction* pop_InsTableau = nullptr;
+    QAction* pop_SepColChamp = nullptr;
+    QAction* pop_ColChamp = nullptr;
+    QAction* pop_FtCaractere = nullptr;
+    QAction* pop_FtParagraphe = nullptr;
+    QAction* pop_FtBordPara = nullptr;
+    QAction* pop_FtCadre = nullptr;
+    QAction* pop_CopCadre = nullptr;
+    QAction* pop_SupCadre = nullptr;
+    QAction* pop_FtChamp = nullptr;
+    QAction* pop_CoupChamp = nullptr;
+    QAction* pop_CopChamp = nullptr;
+    QAction* pop_SupChamp = nullptr;
+    QAction* pop_SepCondsChamp = nullptr;
+    QAction* pop_ColCondsChamp = nullptr;
+    // The pop-up last opened (tests and headless stations read it).
+    QMenu* fm_Dernier_popup() const { return m_dernierPopup; }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -276,4 +415,14 @@ private:
     int m_sheetLeft = 0, m_sheetTop = 0;   // display units, work area
     int m_espaceW = 0, m_espaceH = 0;      // display units (twips of the screen)
     bool m_layoutBusy = false;
+    // Editing side.
+    void buildEditMenus();
+    void buildPopups();
+    void connecterEdition(TXTextControl* tx);
+    void ouvrirPopup(QMenu* menu);
+    void dessinerBoite();
+    QPointer<TXTextControl> m_actif;            // the active frame control
+    QGraphicsObject* m_boite = nullptr;        // the rubber band of a new frame
+    QPointer<QMenu> m_dernierPopup;
+    bool m_collerAuPoint = false;              // frame paste at the right-click point
 };
