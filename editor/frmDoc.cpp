@@ -112,20 +112,43 @@ void SheetItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     p->setPen(QPen(Qt::darkGray, 0));
     p->drawRect(r);
     const ClaDoc* doc = m_window ? m_window->x_Doc.get() : nullptr;
-    if (!doc || !m_window->mnu_Marges)
+    if (!doc || !m_window->mnu_Marges || m_index <= 0)
         return;
-    const double u = TXTextControl::TwipsPerUnit;
-    if (m_window->mnu_Marges->isChecked()) {
-        p->setPen(QPen(QColor(0, 128, 255), 0, Qt::DashLine));
-        p->drawRect(QRectF(doc->LeftMargin() / u, doc->TopMargin() / u,
-                           r.width() - (doc->LeftMargin() + doc->RightMargin()) / u,
-                           r.height() - (doc->TopMargin() + doc->BottomMargin()) / u));
+    const bool marges = m_window->mnu_Marges->isChecked();
+    const bool corps = m_window->mnu_Corps->isChecked();
+    if (!marges && !corps)
+        return;
+    // Margins and body in display units, each value turned on its own, then
+    // in the item's layout units.
+    const int z = m_zoom;
+    auto A = [z](int32_t twips) { return double(fa_App_Appliquer_pourcentage(twips, z)); };
+    const int idx = doc->CurrentPageIdx();
+    const bool paysage = idx > 0 && idx <= doc->Pages().Count() && doc->Pages().Item(idx)->Orientation() != 0;
+    double x1, y1, x2, y2;
+    if (!paysage) {
+        x1 = A(doc->LeftMargin());
+        y1 = A(doc->TopMargin());
+        x2 = A(doc->Width()) - A(doc->RightMargin());
+        y2 = A(doc->Height()) - A(doc->BottomMargin());
+    } else {
+        x1 = A(doc->TopMargin());
+        y1 = A(doc->LeftMargin());
+        x2 = A(doc->Height()) - A(doc->BottomMargin());
+        y2 = A(doc->Width()) - A(doc->RightMargin());
     }
-    if (m_window->mnu_Corps->isChecked() && doc->BottomBody() > doc->TopBody()) {
-        p->setPen(QPen(QColor(255, 128, 0), 0, Qt::DotLine));
-        p->drawRect(QRectF(doc->LeftMargin() / u, doc->TopBody() / u,
-                           r.width() - (doc->LeftMargin() + doc->RightMargin()) / u,
-                           (doc->BottomBody() - doc->TopBody()) / u));
+    const double t = A(doc->TopBody());
+    const double b = A(doc->BottomBody());
+    const double k = 100.0 / z / TXTextControl::TwipsPerUnit;
+    p->setPen(QPen(QColor(0, 0, 255), 0, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    if (marges) {
+        p->drawRect(QRectF(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k)));
+        if (corps && doc->BottomBody() > 0) {
+            p->drawLine(QPointF(x1 * k, t * k), QPointF(x2 * k, t * k));
+            p->drawLine(QPointF(x1 * k, b * k), QPointF(x2 * k, b * k));
+        }
+    } else if (corps && doc->BottomBody() > 0) {
+        p->drawRect(QRectF(QPointF(x1 * k, t * k), QPointF(x2 * k, b * k)));
     }
 }
 

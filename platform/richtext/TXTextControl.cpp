@@ -2729,7 +2729,7 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
                       : (m_sizeMode & 1) ? Impl::Move : Impl::None;
             d->resizeEdges = edges;
-            d->dragStart = mapToParent(lp);
+            d->dragStart = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
             d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
             d->geometryChanged = false;
             if (d->drag != Impl::None) {
@@ -2785,7 +2785,10 @@ void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
             Impl::caretMoved(*this);
         }
     } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
-        const QPointF delta = (mapToParent(lp) - d->dragStart) * Unit;
+        // The pointer in the sheet's coordinates, from the scene position: the
+        // item's own mapping may still hold its place before the last move.
+        const QPointF p = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
+        const QPointF delta = (p - d->dragStart) * Unit;
         double l = d->startL, t = d->startT, w = d->startW, h = d->startH;
         if (d->drag == Impl::Move) {
             l += delta.x();
