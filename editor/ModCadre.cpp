@@ -1,4 +1,5 @@
 #include "editor/ModCadre.h"
+#include "editor/ModPressePapiers.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -81,6 +82,9 @@ void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre)
         }
         number = tx.FieldNext(number);
     }
+    for (ClaChamp* champ : cadre.Champs.NewEnum())
+        if (!champ->Exist())
+            fa_PP_Liberer_champ(champ);
     cadre.Champs.Drain();
     cadre.Exprs.Drain();
 }

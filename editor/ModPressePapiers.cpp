@@ -44,17 +44,23 @@ void fa_PP_Liberer_document(ClaDoc* doc)
         }
         g_Cadre_copie = copie;
     }
-    if (g_Champ_copie && g_Champ_copie->DocParent() == doc) {
-        ClaDoc* g = nouveauGardien(*doc);
-        const ClaCadre* parent = g_Champ_copie->CadreParent();
-        ClaCadre* f = g->Cadres().Add(0, parent ? parent->Key() : QString());
-        ClaChamp* champ = f ? f->Champs.Clone(g_Champ_copie->Key(), g_Champ_copie) : nullptr;
-        ClaExpr* expr = nullptr;
-        if (champ && g_Expr_champ_copie)
-            expr = f->Exprs.Clone(champ->Key(), g_Expr_champ_copie);
-        g_Champ_copie = champ;
-        g_Expr_champ_copie = expr;
-    }
+    if (g_Champ_copie && g_Champ_copie->DocParent() == doc)
+        fa_PP_Liberer_champ(g_Champ_copie);
+}
+
+void fa_PP_Liberer_champ(const ClaChamp* champ)
+{
+    if (!champ || champ != g_Champ_copie)
+        return;
+    ClaDoc* g = g_Champ_copie->DocParent() ? nouveauGardien(*g_Champ_copie->DocParent()) : nouveauGardien(ClaDoc());
+    const ClaCadre* parent = g_Champ_copie->CadreParent();
+    ClaCadre* f = g->Cadres().Add(0, parent ? parent->Key() : QString());
+    ClaChamp* copie = f ? f->Champs.Clone(g_Champ_copie->Key(), g_Champ_copie) : nullptr;
+    ClaExpr* expr = nullptr;
+    if (copie && g_Expr_champ_copie)
+        expr = f->Exprs.Clone(copie->Key(), g_Expr_champ_copie);
+    g_Champ_copie = copie;
+    g_Expr_champ_copie = expr;
 }
 
 bool fa_PP_Autre_document(const ClaDoc* source, const ClaDoc* cible)

@@ -10,6 +10,10 @@ class ClaCadre;
 // Before a document is destroyed: the held objects that belong to it move to
 // a holder document of the same file name.
 void fa_PP_Liberer_document(ClaDoc* doc);
+// Before a field (and its expression) leaves its frame: when it is the held
+// field, the clipboard keeps a copy of it in a holder.
+class ClaChamp;
+void fa_PP_Liberer_champ(const ClaChamp* champ);
 // Whether a paste from the source document counts as coming from another
 // document than the receiving one (their file names differ).
 bool fa_PP_Autre_document(const ClaDoc* source, const ClaDoc* cible);

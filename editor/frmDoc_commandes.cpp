@@ -290,11 +290,20 @@ void frmDoc::mnu_ColTexte_Click()
         return;
     const int fond = tx->TextBkColor();
     const int texte = tx->ForeColor();
+    const int debut = tx->SelStart();
     tx->Clip(TXTextControl::ClipPaste);
+    // The pasted text takes the colours the caret had, not its source's.
+    const int fin = tx->SelStart();
+    if (fin > debut) {
+        tx->setSelStart(debut);
+        tx->setSelLength(fin - debut);
+    }
     if (fond >= 0)
         tx->setTextBkColor(fond);
     if (texte >= 0)
         tx->setForeColor(texte);
+    tx->setSelStart(fin);
+    tx->setSelLength(0);
 }
 
 void frmDoc::mnu_SupTexte_Click()
@@ -380,6 +389,7 @@ void frmDoc::fa_Doc_Supprimer_champ(TXTextControl* tx)
         return;
     if (mnu_ColorChamps->isChecked())
         fa_Cad_Appliquer_couleurs_champ(*tx, c->TextBkColorValue(), c->ForeColorValue());
+    fa_PP_Liberer_champ(c);
     const bool editing = tx->ProgramEditing();
     tx->setProgramEditing(true);
     tx->FieldDelete(true);
