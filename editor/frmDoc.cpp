@@ -285,6 +285,9 @@ frmDoc::~frmDoc()
     fa_Doc_Desactiver();
     if (g_TX_Actif && g_TX_Actif->scene() == m_scene)
         g_TX_Actif = nullptr;
+    if (m_poignees && !m_poignees->scene())
+        delete m_poignees;
+    m_poignees = nullptr;
     delete m_scene;   // the items (sheets, frame controls) go with it
     m_scene = nullptr;
     delete TX_Copy;
@@ -500,6 +503,7 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         }
         g_TX_Actif = cadre(idx);
         m_actif = cadre(idx);
+        fm_Marquer_cadre_actif(cadre(idx));
         fm_Afficher_statut_ligne();
     });
     connect(tx, &TXTextControl::PosChange, this, [this](int idx) {

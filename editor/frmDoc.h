@@ -282,6 +282,8 @@ public:
     TXTextControl* fm_Controle_actif() const;
     // The sheet became the active control.
     void fm_Feuille_active();
+    // Shows the selection handles on that frame control (none: hides them).
+    void fm_Marquer_cadre_actif(TXTextControl* tx);
     // The document's frame of a control, or null.
     ClaCadre* fm_Cadre_de(const TXTextControl* tx) const;
 
@@ -419,10 +421,14 @@ private:
     void buildEditMenus();
     void buildPopups();
     void connecterEdition(TXTextControl* tx);
-    void ouvrirPopup(QMenu* menu);
+    void ouvrirPopup(QMenu* menu, const QPoint& ecran);
+    // The screen point of a point of an item given in display units.
+    QPoint pointEcran(const QGraphicsItem* item, double x, double y) const;
     void dessinerBoite();
     QPointer<TXTextControl> m_actif;            // the active frame control
     QGraphicsObject* m_boite = nullptr;        // the rubber band of a new frame
+    QGraphicsObject* m_poignees = nullptr;     // selection handles of the active frame
     QPointer<QMenu> m_dernierPopup;
     bool m_collerAuPoint = false;              // frame paste at the right-click point
+    QPoint m_pointPopup;                       // where a frame's pop-up opens
 };

@@ -60,7 +60,66 @@ private:
     QRectF m_r;
 };
 
+// The selection handles of the active frame: small squares at its corners
+// and the middles of its sides (hollow when the frame cannot be resized),
+// the same size on screen at every zoom.
+class PoigneesCadre : public QGraphicsObject
+{
+public:
+    PoigneesCadre() { setZValue(1e6); setAcceptedMouseButtons(Qt::NoButton); }
+    QRectF boundingRect() const override
+    {
+        const TXTextControl* tx = cadreParent();
+        if (!tx)
+            return QRectF();
+        const double m = taille() * 2;
+        return QRectF(0, 0, tx->widthTwips() / TXTextControl::TwipsPerUnit,
+                      tx->heightTwips() / TXTextControl::TwipsPerUnit).adjusted(-m, -m, m, m);
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const TXTextControl* tx = cadreParent();
+        if (!tx || tx->SizeMode() == 0)
+            return;
+        const double w = tx->widthTwips() / TXTextControl::TwipsPerUnit;
+        const double h = tx->heightTwips() / TXTextControl::TwipsPerUnit;
+        const double t = taille();
+        p->save();
+        p->setPen(QPen(Qt::black, 0));
+        p->setBrush((tx->SizeMode() & 2) ? QBrush(Qt::black) : QBrush(Qt::white));
+        for (double x : {0.0, w / 2, w})
+            for (double y : {0.0, h / 2, h})
+                if (x != w / 2 || y != h / 2)
+                    p->drawRect(QRectF(x - t / 2, y - t / 2, t, t));
+        p->restore();
+    }
+
+private:
+    const TXTextControl* cadreParent() const { return dynamic_cast<const TXTextControl*>(parentItem()); }
+    double taille() const
+    {
+        const TXTextControl* tx = cadreParent();
+        return 5.0 * 100.0 / std::max(1, tx ? tx->ZoomFactor() : 100);
+    }
+};
+
 } // namespace
+
+void frmDoc::fm_Marquer_cadre_actif(TXTextControl* tx)
+{
+    if (!m_poignees)
+        m_poignees = new PoigneesCadre();
+    if (!tx) {
+        m_poignees->setParentItem(nullptr);
+        m_poignees->setVisible(false);
+        if (m_poignees->scene())
+            m_poignees->scene()->removeItem(m_poignees);
+        return;
+    }
+    m_poignees->setParentItem(tx);
+    m_poignees->setVisible(true);
+    m_poignees->update();
+}
 
 // ---------------------------------------------------------------------------
 // The active control
@@ -80,6 +139,7 @@ TXTextControl* frmDoc::fm_Controle_actif() const
 void frmDoc::fm_Feuille_active()
 {
     m_actif = nullptr;
+    fm_Marquer_cadre_actif(nullptr);
 }
 
 ClaCadre* frmDoc::fm_Cadre_de(const TXTextControl* tx) const
@@ -156,8 +216,10 @@ void frmDoc::fm_Detruire_controle_cadre(TXTextControl* tx)
     if (!tx || !x_Doc || tx->Index() <= 0)
         return;
     x_Doc->Cadres().Delete(tx->Index());
-    if (m_actif == tx)
+    if (m_actif == tx) {
         m_actif = nullptr;
+        fm_Marquer_cadre_actif(nullptr);
+    }
     if (g_TX_Actif == tx)
         g_TX_Actif = nullptr;
     tx->clearFocus();
@@ -326,9 +388,8 @@ void frmDoc::pic_Page_MouseDown(int Index, int Button, int Shift, double X, doub
         x_Trace_cadre = 1;
     if (Button == 2) {
         pop_ColCadre->setEnabled(g_Cadre_copie != nullptr);
-        ouvrirPopup(pop_Page);
+        ouvrirPopup(pop_Page, pointEcran(page(Index), X, Y));
     }
-    (void)Index;
 }
 
 void frmDoc::pic_Page_MouseMove(int, int Button, int, double X, double Y)
@@ -377,6 +438,7 @@ void frmDoc::fm_Creer_cadre(int16_t p_PageIdx)
         tx->setFocus();
         m_actif = tx;
         g_TX_Actif = tx;
+        fm_Marquer_cadre_actif(tx);
     }
 }
 

@@ -131,20 +131,31 @@ void frmDoc::buildPopups()
     item(pop_Champ, pop_ColCondsChamp, QStringLiteral("Co&ller les conditions"), [this] { mnu_ColCondsChamp_Click(); });
 }
 
-void frmDoc::ouvrirPopup(QMenu* menu)
+void frmDoc::ouvrirPopup(QMenu* menu, const QPoint& ecran)
 {
     // Opened without waiting: the item chosen runs its command afterwards.
     m_dernierPopup = menu;
-    menu->popup(QCursor::pos());
+    menu->popup(ecran);
+}
+
+QPoint frmDoc::pointEcran(const QGraphicsItem* item, double x, double y) const
+{
+    if (!item)
+        return QCursor::pos();
+    const double k = TXTextControl::TwipsPerUnit * x_Zoom / 100.0;
+    const QPoint vue = pic_Espace->mapFromScene(item->mapToScene(QPointF(x / k, y / k)));
+    return pic_Espace->viewport()->mapToGlobal(vue);
 }
 
 void frmDoc::connecterEdition(TXTextControl* tx)
 {
     connect(tx, &TXTextControl::Moved, this, [this](int idx) { TX_Cadre_Moved(idx); });
     connect(tx, &TXTextControl::Resized, this, [this](int idx) { TX_Cadre_Resized(idx); });
-    connect(tx, &TXTextControl::MouseDown, this, [this](int idx, int button, int, int, int) {
-        if (button == 2)
+    connect(tx, &TXTextControl::MouseDown, this, [this](int idx, int button, int, int x, int y) {
+        if (button == 2) {
+            m_pointPopup = pointEcran(cadre(idx), x, y);
             fm_Popup_cadre(idx);
+        }
     });
     connect(tx, &TXTextControl::MouseMove, this, [this](int idx, int button, int shift, int x, int y) {
         // A rubber band goes on over the frames.
@@ -236,6 +247,9 @@ void frmDoc::fm_Popup_cadre(int Index)
 {
     TXTextControl* tx = cadre(Index);
     ClaCadre* f = fm_Cadre_de(tx);
+    // Where the right button was pressed, else where the pointer is.
+    const QPoint ici = m_pointPopup.isNull() ? QCursor::pos() : m_pointPopup;
+    m_pointPopup = QPoint();
     if (!f || x_Doc->Edition() > 0 || x_Doc->Locked() || tx->EditMode() == 2)
         return;
     if (tx->FieldCurrent() != 0) {
@@ -250,7 +264,7 @@ void frmDoc::fm_Popup_cadre(int Index)
             pop_ColCondsChamp->setVisible(true);
             pop_SepCondsChamp->setVisible(true);
         }
-        ouvrirPopup(pop_Champ);
+        ouvrirPopup(pop_Champ, ici);
     } else {
         pop_CopCadre->setVisible(f->RowNum() == 0);
         const bool accepte = x_Cat && fa_Cat_Champ_compatible_cadre(x_Cat.get(), f);
@@ -258,7 +272,7 @@ void frmDoc::fm_Popup_cadre(int Index)
             pop_ColChamp->setText(QStringLiteral("Co&ller le champ ") + crochets(g_Champ_copie->Label()));
         pop_ColChamp->setVisible(accepte);
         pop_SepColChamp->setVisible(accepte);
-        ouvrirPopup(pop_Cadre);
+        ouvrirPopup(pop_Cadre, ici);
     }
 }
 
@@ -518,6 +532,7 @@ void frmDoc::fm_Coller_cadre()
     tx->setFocus();
     m_actif = tx;
     g_TX_Actif = tx;
+    fm_Marquer_cadre_actif(tx);
 }
 
 void frmDoc::mnu_SupCadre_Click()
