@@ -104,3 +104,8 @@ void relais_ListeVar_Choisir(const QString& p_RowGroup)
     }
     g_Retour_Cle = v->Key();
 }
+
+void relais_FtImage_Afficher()
+{
+    fa_App_Tracer(QStringLiteral("Propriétés de l'image : boîte de dialogue non disponible"));
+}

@@ -31,3 +31,5 @@ void relais_FtPara_Afficher();
 void relais_Tableau_Afficher();
 // Variable chooser in mode "V": g_Retour_Cle the chosen key ("" none).
 void relais_ListeVar_Choisir(const QString& p_RowGroup);
+// Image dialog on the current image of g_TX_Actif.
+void relais_FtImage_Afficher();

@@ -429,14 +429,7 @@ void frmDoc::buildMenus()
     option(mnu_Grille, QStringLiteral("&Grille/tableaux"), &frmDoc::mnu_Grille_Click);
     connect(affichage, &QMenu::aboutToShow, this, &frmDoc::mnu_Affichage_Click);
     buildPopups();
-
-    QMenu* fenetres = m_menuBar->addMenu(QStringLiteral("&Fenêtres"));
-    fenetres->addAction(QStringLiteral("&Cascade"), [] {
-        if (frmMain* m = frmMain::instance()) m->mdiArea()->cascadeSubWindows();
-    });
-    fenetres->addAction(QStringLiteral("&Mosaïque"), [] {
-        if (frmMain* m = frmMain::instance()) m->mdiArea()->tileSubWindows();
-    });
+    buildAutresMenus();
 }
 
 SheetItem* frmDoc::page(int idx) const

@@ -330,6 +330,51 @@ public:
     void mnu_FtCadre_Click();
     void mnu_FtChamp_Click();
     void mnu_FtPage_Click();
+    // Insert, Format, Tools menus (editor/frmDoc_insertion.cpp).
+    void mnu_Insertion_Click();
+    void mnu_Format_Click();
+    void mnu_Outils_Click();
+    void mnu_InsLigTableau_Click();
+    void mnu_InsColTableau_Click();
+    void mnu_InsCadre_Click();
+    void mnu_InsImageFixe_Click();
+    void mnu_InsImageCar_Click();
+    void mnu_InsTexte_Click();
+    void mnu_FtPuces_Click();
+    void mnu_CoulFondTexte_Click();
+    void mnu_FtImage_Click();
+    void mnu_FtCelTableau_Click();
+    void mnu_ListeRejets_Click();
+    void fm_Inserer_tableau(TXTextControl* tx);
+    void fm_Poser_nouvelle_image(TXTextControl* tx, bool p_Flottante, int& x, int& y);
+    void fm_Inserer_fichier_texte(TXTextControl* tx);
+    QMenu* mnu_Insertion = nullptr;
+    QMenu* mnu_Format = nullptr;
+    QMenu* mnu_Outils = nullptr;
+    QMenu* mnu_InsPage = nullptr;
+    QAction* mnu_InsChamp = nullptr;
+    QAction* mnu_InsTableau = nullptr;
+    QAction* mnu_InsLigTableau = nullptr;
+    QAction* mnu_InsColTableau = nullptr;
+    QAction* mnu_InsCadre = nullptr;
+    QAction* mnu_InsPageFin = nullptr;
+    QAction* mnu_InsPageAvant = nullptr;
+    QAction* mnu_InsImageFixe = nullptr;
+    QAction* mnu_InsImageCar = nullptr;
+    QAction* mnu_InsTexte = nullptr;
+    QAction* mnu_FtCaractere = nullptr;
+    QAction* mnu_FtPuces = nullptr;
+    QAction* mnu_CoulFondTexte = nullptr;
+    QAction* mnu_FtParagraphe = nullptr;
+    QAction* mnu_FtBordPara = nullptr;
+    QAction* mnu_FtChamp = nullptr;
+    QAction* mnu_FtImage = nullptr;
+    QAction* mnu_FtCelTableau = nullptr;
+    QAction* mnu_FtCadre = nullptr;
+    QAction* mnu_FtPage = nullptr;
+    QAction* mnu_ListeRejets = nullptr;
+    QAction* mnu_ListeCat = nullptr;
+    QAction* mnu_Options = nullptr;
     // Enabled states, computed when the Edit menu opens.
     void mnu_Edition_Click();
     // The right-button press in a frame control: the frame or field pop-up.
@@ -420,6 +465,7 @@ private:
     // Editing side.
     void buildEditMenus();
     void buildPopups();
+    void buildAutresMenus();
     void connecterEdition(TXTextControl* tx);
     void ouvrirPopup(QMenu* menu, const QPoint& ecran);
     // The screen point of a point of an item given in display units.

@@ -21,6 +21,7 @@
 #include "rules/ColVariables.h"
 #include "rules/ModCatalogue.h"
 #include "services/global.h"
+#include "services/ModJournal.h"
 
 #include <QClipboard>
 #include <QGraphicsView>
@@ -167,10 +168,88 @@ void frmDoc::connecterEdition(TXTextControl* tx)
             pic_Page_MouseMove(f->PageIdx(), button, shift, x + c->Left(), y + c->Top());
     });
     connect(tx, &TXTextControl::Change, this, [this](int idx) {
+        // The program's own rewrites (colouring labels, loading) leave the mark alone.
         TXTextControl* c = cadre(idx);
-        if (x_Doc && c && !c->ProgramEditing() && c == m_actif.data())
-            x_Doc->NeedUpdate(true);
+        if (!x_Doc || x_Doc->Locked() || !c || c->ProgramEditing())
+            return;
+        x_Doc->NeedUpdate(true);
+        if (TXTextControl* tag = idCadre(idx))
+            tag->update();
     });
+    connect(tx, &TXTextControl::KeyDown, this, [this](int idx, int* key, int* shift) {
+        TXTextControl* c = cadre(idx);
+        if (!c)
+            return;
+        if (*key == 45 && *shift == 0) {          // Insert: insert / overwrite
+            c->setInsertionMode(!c->InsertionMode());
+            *key = 0;
+        } else if (*key == 86 && *shift == 2) {   // Ctrl+V: pasted with the caret's colours
+            *key = 0;
+            *shift = 0;
+            mnu_ColTexte_Click();
+        }
+    });
+    connect(tx, &TXTextControl::SizeNotify, this, [this](int idx) {
+        ClaCadre* f = fm_Cadre_de(cadre(idx));
+        if (f && f->RowNum() == 1)
+            TX_Cadre_Resized(idx);
+    });
+    connect(tx, &TXTextControl::RequestFocus, this, [this](int idx, int) {
+        if (TXTextControl* c = cadre(idx))
+            c->setFocus();
+    });
+    connect(tx, &TXTextControl::FieldEntered, this, [this](int idx, int n) {
+        try {
+            TXTextControl* c = cadre(idx);
+            ClaCadre* f = fm_Cadre_de(c);
+            if (!f)
+                return;
+            c->setFieldCurrent(n);
+            const ClaChamp* champ = f->Champs.GetItemByFieldIndex(int16_t(n));
+            if (champ)
+                ecrirePanneau(QStringLiteral("Msg"), QStringLiteral(" Champ [") + champ->Label()
+                                                         + QStringLiteral("] Variable ") + champ->Variable());
+        } catch (const std::exception&) {
+        }
+    });
+    connect(tx, &TXTextControl::FieldLeft, this, [this](int idx, int) {
+        if (TXTextControl* c = cadre(idx))
+            c->setFieldCurrent(0);
+        ecrirePanneau(QStringLiteral("Msg"), QString());
+    });
+    connect(tx, &TXTextControl::FieldDblClicked, this, [this](int idx, int n) {
+        if (TXTextControl* c = cadre(idx)) {
+            c->setFieldCurrent(n);
+            m_actif = c;
+            mnu_FtChamp_Click();
+        }
+    });
+    connect(tx, &TXTextControl::ObjectDblClicked, this, [this](int idx, int n) {
+        if (TXTextControl* c = cadre(idx)) {
+            c->setObjectCurrent(n);
+            m_actif = c;
+            mnu_FtImage_Click();
+        }
+    });
+    connect(tx, &TXTextControl::FieldNotify, this, [this](int idx, int) {
+        TXTextControl* c = cadre(idx);
+        if (!c || c->FieldCurrent() == 0)
+            return;
+        const bool editing = c->ProgramEditing();
+        c->setProgramEditing(true);
+        c->FieldDelete(true);
+        c->setProgramEditing(editing);
+        c->setFieldCurrent(0);
+    });
+    connect(tx, &TXTextControl::Error,
+            this, [this](int idx, int number, const QString& description, int, const QString&, const QString&, int,
+                         bool* cancelDisplay) {
+                ClaCadre* f = fm_Cadre_de(cadre(idx));
+                fa_App_Tracer(QStringLiteral("Erreur ") + (f ? f->Key() : QString()) + QStringLiteral(" [")
+                              + QString::number(number) + QStringLiteral("]") + description);
+                if (cancelDisplay)
+                    *cancelDisplay = true;
+            });
 }
 
 // ---------------------------------------------------------------------------
@@ -681,12 +760,13 @@ void frmDoc::mnu_ListePages_Click()
 {
     if (!x_Doc)
         return;
-    fm_Memoriser_positions_cadres();
     g_Doc = x_Doc.get();
-    g_TX_Actif = fm_Controle_actif();
+    g_Cat = x_Cat.get();
+    g_TX_Actif = TX_Cadre[0];
     relais_ListePage_Afficher();
     g_Doc = nullptr;
-    fm_Rafraichir_affichage();
+    g_Cat = nullptr;
+    g_TX_Actif = nullptr;
 }
 
 // ---------------------------------------------------------------------------

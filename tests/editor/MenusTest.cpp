@@ -161,11 +161,11 @@ TEST_F(Menus, FileMenuSavesOnlyAnUnlockedDocument)
     w->mnu_Sauver_Click();
     EXPECT_TRUE(dlg.requests.empty());
     EXPECT_FALSE(QFile::exists(g_Racine_Documents + "/Verrou.dbn"));
-    // The menu bar holds File, Edit, View and Windows, in this order.
     QStringList titres;
     for (QAction* a : w->menuBar()->actions())
         titres << a->text();
-    EXPECT_EQ(titres.mid(0, 3), (QStringList{"&Fichier", "&Edition", "&Affichage"}));
+    EXPECT_EQ(titres, (QStringList{"&Fichier", "&Edition", "&Affichage", "&Insertion", "F&ormat", "&Outils",
+                                   "&Fenêtres", "&?"}));
 }
 
 TEST_F(Menus, SheetPopupItemsAddAndDeleteSheets)
