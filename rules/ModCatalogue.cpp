@@ -2,12 +2,13 @@
 
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
-#include "platform/CommonDialog.h"
+#include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/frmListeCat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,18 +18,6 @@ namespace {
 QString enChemin(QString nom)
 {
     return nom.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-// The catalogue name of a file chosen inside the catalogue folder, "" when
-// it lies outside.
-QString nomDepuisChemin(const QString& path)
-{
-    const QString racine = QDir::cleanPath(g_Racine_Catalogues);
-    const QString rel = QDir(racine).relativeFilePath(QDir::cleanPath(path));
-    if (rel.startsWith(QLatin1String("..")) || QFileInfo(rel).isAbsolute())
-        return QString();
-    QString nom = fc_Extraire_chemin(rel, 5);
-    return nom.replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
 } // namespace
@@ -59,14 +48,8 @@ void fa_Cat_Associer_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat, const 
 
 void fa_Cat_Choisir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat)
 {
-    // The catalogue chooser: a file of the catalogue folder or its sub-folders.
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Open;
-    r.title = QStringLiteral("Choisir un catalogue");
-    r.folder = g_Racine_Catalogues;
-    r.filter = QStringLiteral("Catalogues (*.cbn)|*.cbn");
-    const commondialog::Reply reply = commondialog::ask(r);
-    g_Retour_Cle = reply.accepted ? nomDepuisChemin(reply.path) : QString();
+    // The catalogue chooser: a catalogue of the catalogue folder or its sub-folders.
+    frmListeCat::Afficher(false, false);
     if (!g_Retour_Cle.isEmpty())
         fa_Cat_Associer_catalogue(doc, cat, g_Retour_Cle);
 }
@@ -120,16 +103,17 @@ void fa_Cat_Consulter_catalogues()
     for (;;) {
         auto doc = std::make_unique<ClaDoc>();
         std::unique_ptr<ClaCat> cat;
-        fa_Cat_Choisir_catalogue(*doc, cat);
+        frmListeCat::Afficher(false, true);
         if (g_Retour_Cle.isEmpty())
             break;
+        fa_Cat_Associer_catalogue(*doc, cat, g_Retour_Cle);
         g_Doc = doc.get();
         g_Cat = cat.get();
         fa_App_Tracer(QStringLiteral("Catalogue ") + g_Retour_Cle + QStringLiteral(" : ")
                       + QString::number(cat->Variables().Count()) + QStringLiteral(" entrées"));
         g_Doc = nullptr;
         g_Cat = nullptr;
-        if (!msgbox::interactive())
+        if (!modaldialog::answerable())
             break;
     }
     g_Cat = nullptr;

@@ -1,4 +1,5 @@
 #include "services/global.h"
+#include "platform/print/VSPrinter.h"
 
 QString g_Racine_Documents;
 QString g_Racine_Catalogues;
@@ -54,3 +55,8 @@ int16_t g_CompteurNouveauxModeles = 0;
 int32_t g_CouleurCadreLigne = 0xE0E0E0;
 int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
+
+// The print control writes its PDF documents into the editions folder.
+static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
+
+std::array<QString, 10> g_Historique_Recherche{};

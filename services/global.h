@@ -89,3 +89,6 @@ extern int16_t g_CompteurNouveauxModeles; // new models of this run, only ever i
 extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames beyond the first
 extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
 extern int32_t g_Couleur_texte_champ;     // and text
+
+// --- Variable chooser: the last ten searched texts ---
+extern std::array<QString, 10> g_Historique_Recherche;
