@@ -284,9 +284,6 @@ public:
     void fm_Detruire_controle_cadre(TXTextControl* tx);
     bool fm_Associer_groupe(TXTextControl* tx, const QString& p_RowGroup);
     void fm_Appliquer_proprietes_cadres();
-    // Row frames p_from + 1 (2 when 0) to the matrix's RowCount under the matrix
-    // (editor/Relais_frmDoc.cpp until the edition side provides it).
-    void fm_Creer_cadres_lignes(int16_t p_idx, int16_t p_from);
     // Moved and resized by the user (frame index).
     void TX_Cadre_Moved(int Index);
     void TX_Cadre_Resized(int Index);
