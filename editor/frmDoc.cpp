@@ -5,6 +5,7 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
+#include "editor/BarreFormat.h"
 #include "editor/ModCadre.h"
 #include "editor/ModPressePapiers.h"
 #include "platform/MsgBox.h"
@@ -497,9 +498,13 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         g_TX_Actif = cadre(idx);
         m_actif = cadre(idx);
         fm_Marquer_cadre_actif(cadre(idx));
+        if (BarreFormat* b = BarreFormat::instance())
+            b->lier(cadre(idx));
         fm_Afficher_statut_ligne();
     });
     connect(tx, &TXTextControl::PosChange, this, [this](int idx) {
+        if (BarreFormat* b = BarreFormat::instance(); b && b->controle() == cadre(idx))
+            b->rafraichir();
         if (TXTextControl* c = cadre(idx)) {
             x_Position_curseur[1] = c->CaretLine() + 1;
             x_Position_curseur[2] = c->CaretColumn();

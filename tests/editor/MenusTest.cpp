@@ -4,6 +4,10 @@
 
 #include "EditorSupport.h"
 
+#include "editor/BarreFormat.h"
+
+#include <QComboBox>
+
 #include <QMenu>
 #include <QSet>
 
@@ -218,4 +222,35 @@ TEST_F(Menus, SelectAllTakesTheWholeTableWhenTheCaretIsInOne)
     w->mnu_Selectout_Click();
     EXPECT_EQ(tx->SelStart(), 0);
     EXPECT_EQ(tx->SelLength(), tx->TextLength());
+}
+
+TEST_F(Menus, TheFormatBarFollowsAndFormatsTheFocusedFrame)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    BarreFormat* bar = BarreFormat::instance();
+    ASSERT_NE(bar, nullptr);
+    activer(w, f);
+    EXPECT_EQ(bar->controle(), tx);
+    tx->setSelStart(0);
+    tx->setSelLength(3);
+    bar->gras->trigger();
+    bar->centre->trigger();
+    EXPECT_TRUE(tx->FontBold());
+    EXPECT_EQ(tx->Alignment(), 2);
+    bar->taille->setEditText(QStringLiteral("18"));
+    emit bar->taille->textActivated(QStringLiteral("18"));
+    EXPECT_EQ(tx->FontSize(), 18);
+    // The caret elsewhere: the bar shows that text's format.
+    tx->setSelStart(4);
+    tx->setSelLength(1);
+    bar->rafraichir();
+    EXPECT_FALSE(bar->gras->isChecked());
+    tx->setSelStart(0);
+    tx->setSelLength(2);
+    bar->rafraichir();
+    EXPECT_TRUE(bar->gras->isChecked());
+    EXPECT_EQ(bar->taille->currentText(), QStringLiteral("18"));
+    EXPECT_TRUE(w->x_Doc->Modified());
 }
