@@ -582,7 +582,8 @@ void TXTextControl::InsertFile(const QString& path, bool rtf)
     const QByteArray bytes = f.readAll();
     QString text;
     if (rtf) {
-        text = txrtf::toPlainText(bytes);
+        insertRtf(bytes);
+        return;
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8(bytes);
@@ -595,6 +596,92 @@ void TXTextControl::InsertFile(const QString& path, bool rtf)
     fmt.clearProperty(PropField);
     fmt.clearProperty(PropObject);
     m_cursor.insertText(text, fmt);
+    emit Change(m_index);
+}
+
+void TXTextControl::insertRtf(const QByteArray& bytes)
+{
+    QTextCharFormat base = m_cursor.charFormat();
+    base.clearProperty(PropField);
+    base.clearProperty(PropObject);
+    const QList<txrtf::Item> items = txrtf::read(bytes, base);
+    auto formatBloc = [](const txrtf::Paragraph& p, QTextBlockFormat bf) {
+        static const Qt::Alignment al[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+        bf.setAlignment(al[std::clamp(p.alignment, 0, 3)]);
+        bf.setLeftMargin(std::max(0, p.leftIndent) / Unit);
+        bf.setRightMargin(std::max(0, p.rightIndent) / Unit);
+        bf.setTextIndent(p.firstIndent / Unit);
+        bf.setTopMargin(std::max(0, p.spaceBefore) / Unit);
+        bf.setBottomMargin(std::max(0, p.spaceAfter) / Unit);
+        static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                     QTextOption::CenterTab, QTextOption::DelimiterTab};
+        QList<QTextOption::Tab> tabs;
+        for (const auto& [pos, kind] : p.tabs)
+            if (pos > 0 && tabs.size() < 14)
+                tabs.append(QTextOption::Tab(pos / Unit, kinds[std::clamp(kind, 1, 4) - 1],
+                                             kind == 4 ? QLatin1Char(',') : QChar()));
+        bf.setTabPositions(tabs);
+        return bf;
+    };
+    auto paragraphe = [&](QTextCursor& c, const txrtf::Paragraph& p, bool nouveau) {
+        if (nouveau)
+            c.insertBlock(formatBloc(p, c.blockFormat()), p.runs.isEmpty() ? base : p.runs.first().format);
+        else if (c.block().length() <= 1)
+            c.setBlockFormat(formatBloc(p, c.blockFormat()));
+        for (const txrtf::Run& r : p.runs)
+            c.insertText(r.text, r.format);
+    };
+    const int before = m_doc->availableUndoSteps();
+    m_cursor.beginEditBlock();
+    if (m_cursor.hasSelection())
+        m_cursor.removeSelectedText();
+    bool premier = true;
+    for (const txrtf::Item& it : items) {
+        if (!it.isTable) {
+            paragraphe(m_cursor, it.paragraph, !premier);
+            premier = false;
+            continue;
+        }
+        int colonnes = 0;
+        for (const txrtf::Row& r : it.rows)
+            colonnes = std::max<int>(colonnes, int(r.cells.size()));
+        const int lignes = std::min<int>(int(it.rows.size()), 1000);
+        colonnes = std::min(colonnes, 63);
+        if (lignes == 0 || colonnes == 0)
+            continue;
+        QTextTableFormat tf;
+        tf.setBorder(0);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(2);
+        tf.setProperty(PropTableId, d->nextTable++);
+        const QList<int>& bords = it.rows.first().cellRight;
+        const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+        QList<QTextLength> largeurs;
+        for (int c = 0; c < colonnes; ++c) {
+            const int g = c == 0 ? 0 : (c - 1 < bords.size() ? bords[c - 1] : 0);
+            const int dr = c < bords.size() ? bords[c] : 0;
+            const double w = dr > g ? (dr - g) / Unit : avail / colonnes;
+            largeurs.append(QTextLength(QTextLength::FixedLength, w));
+        }
+        tf.setColumnWidthConstraints(largeurs);
+        if (!premier && m_cursor.block().length() > 1)
+            m_cursor.insertBlock();
+        QTextTable* t = m_cursor.insertTable(lignes, colonnes, tf);
+        for (int r = 0; r < lignes; ++r)
+            for (int c = 0; c < colonnes && c < it.rows[r].cells.size(); ++c) {
+                QTextCursor cc = t->cellAt(r, c).firstCursorPosition();
+                bool debut = true;
+                for (const txrtf::Paragraph& p : it.rows[r].cells[c]) {
+                    paragraphe(cc, p, !debut);
+                    debut = false;
+                }
+            }
+        m_cursor = t->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextCharacter);
+        premier = false;
+    }
+    m_cursor.endEditBlock();
+    Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }
 

@@ -406,6 +406,8 @@ private:
     // Replaces the content by a block: empty on success, else why it was
     // refused (the content is then unchanged).
     QString loadBlock(const QByteArray& bytes);
+    // Inserts RTF content at the caret with its formatting.
+    void insertRtf(const QByteArray& bytes);
 
     int m_index;
     QTextDocument* m_doc;
