@@ -7,6 +7,7 @@
 #include "document/ColPages.h"
 #include "editor/BarreFormat.h"
 #include "editor/ModCadre.h"
+#include "editor/ReglePara.h"
 #include "editor/ModPressePapiers.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
@@ -310,6 +311,14 @@ void frmDoc::buildControls()
     m_scene->setBackgroundBrush(QColor(0xE0, 0xE0, 0xE0));
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
+    TX_Regle = new ReglePara(this);
+    connect(TX_Regle, &ReglePara::Change, this, [this](int, int, int, int) {
+        // Both rulers are drawn again.
+        TX_Reglepage->update();
+        TX_Regle->update();
+        if (x_Doc && !x_Doc->Locked())
+            x_Doc->NeedUpdate(true);
+    });
     TX_Reglepage = new PageRuler(this);
     pic_Espace = new QGraphicsView(m_scene, TX_Reglepage);
     pic_Espace->setFrameShape(QFrame::NoFrame);
@@ -500,11 +509,14 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         fm_Marquer_cadre_actif(cadre(idx));
         if (BarreFormat* b = BarreFormat::instance())
             b->lier(cadre(idx));
+        fm_Placer_regle();
         fm_Afficher_statut_ligne();
     });
     connect(tx, &TXTextControl::PosChange, this, [this](int idx) {
         if (BarreFormat* b = BarreFormat::instance(); b && b->controle() == cadre(idx))
             b->rafraichir();
+        if (TX_Regle && TX_Regle->controle() == cadre(idx))
+            TX_Regle->update();
         if (TXTextControl* c = cadre(idx)) {
             x_Position_curseur[1] = c->CaretLine() + 1;
             x_Position_curseur[2] = c->CaretColumn();
@@ -824,7 +836,7 @@ void frmDoc::fm_Disposer()
     const int hbarH = asc_Horizontal->sizeHint().height() * T;
     const int vbarW = asc_Vertical->sizeHint().width() * T;
     const int naviW = 4 * 285;
-    const int rulerTop = 0;
+    const int rulerTop = ReglePara::Hauteur * T;
 
     // Navigation bar, scroll bars (pixels from twips).
     pic_Navipages->setGeometry(0, (clientH - hbarH) / T, naviW / T, hbarH / T);
@@ -863,7 +875,9 @@ void frmDoc::fm_Disposer()
     asc_Horizontal->setMaximum(maxH < asc_Horizontal->minimum() ? asc_Horizontal->minimum() : maxH);
     asc_Vertical->setMaximum(maxV < asc_Vertical->minimum() ? asc_Vertical->minimum() : maxV);
 
-    // Page ruler and the work area inside it.
+    // Paragraph ruler along the top, page ruler and the work area inside it.
+    TX_Regle->setGeometry(0, 0, std::max(0, clientW - vbarW) / T, ReglePara::Hauteur);
+    TX_Regle->setUnits(x_Doc->Units());
     TX_Reglepage->setGeometry(0, rulerTop / T, std::max(0, clientW - vbarW) / T,
                               std::max(0, clientH - hbarH - rulerTop) / T);
     TX_Reglepage->setUnits(x_Doc->Units());
@@ -890,6 +904,20 @@ void frmDoc::applyViewOrigin()
     const double py = m_sheetTop / double(kTwipsParPixel);
     const QSize vp = pic_Espace->viewport()->size();
     pic_Espace->setSceneRect(QRectF(-px / s, -py / s, std::max(1, vp.width()) / s, std::max(1, vp.height()) / s));
+    fm_Placer_regle();
+}
+
+void frmDoc::fm_Placer_regle()
+{
+    if (!TX_Regle)
+        return;
+    TXTextControl* tx = fm_Controle_actif();
+    TX_Regle->lier(tx);
+    if (!tx)
+        return;
+    const QPoint vue = pic_Espace->mapFromScene(tx->mapToScene(QPointF(0, 0)));
+    const QPoint ici = pic_Espace->viewport()->mapTo(this, vue);
+    TX_Regle->placer(ici.x() - TX_Regle->x(), x_Zoom);
 }
 
 void frmDoc::onHorizontal(int value)

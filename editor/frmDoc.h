@@ -129,6 +129,7 @@ public:
     QGraphicsScene* scene() const { return m_scene; }
     QGraphicsView* pic_Espace = nullptr;      // the grey work area
     PageRuler* TX_Reglepage = nullptr;
+    class ReglePara* TX_Regle = nullptr;      // the paragraph ruler, at the top
     QScrollBar* asc_Horizontal = nullptr;
     QScrollBar* asc_Vertical = nullptr;
     QWidget* pic_Navipages = nullptr;
@@ -299,6 +300,8 @@ public:
     TXTextControl* fm_Controle_actif() const;
     // The sheet became the active control.
     void fm_Feuille_active();
+    // Puts the paragraph ruler over the focused frame's left edge.
+    void fm_Placer_regle();
     // Shows the selection handles on that frame control (none: hides them).
     void fm_Marquer_cadre_actif(TXTextControl* tx);
     // The document's frame of a control, or null.

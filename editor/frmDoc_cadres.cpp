@@ -114,11 +114,13 @@ void frmDoc::fm_Marquer_cadre_actif(TXTextControl* tx)
         m_poignees->setVisible(false);
         if (m_poignees->scene())
             m_poignees->scene()->removeItem(m_poignees);
+        fm_Placer_regle();
         return;
     }
     m_poignees->setParentItem(tx);
     m_poignees->setVisible(true);
     m_poignees->update();
+    fm_Placer_regle();
 }
 
 // ---------------------------------------------------------------------------
@@ -140,6 +142,7 @@ void frmDoc::fm_Feuille_active()
 {
     m_actif = nullptr;
     fm_Marquer_cadre_actif(nullptr);
+    fm_Placer_regle();
 }
 
 ClaCadre* frmDoc::fm_Cadre_de(const TXTextControl* tx) const
@@ -314,6 +317,7 @@ void frmDoc::TX_Cadre_Moved(int Index)
         }
     }
     x_Doc->NeedUpdate(true);
+    fm_Placer_regle();
 }
 
 void frmDoc::TX_Cadre_Resized(int Index)
@@ -356,6 +360,7 @@ void frmDoc::TX_Cadre_Resized(int Index)
         }
     }
     x_Doc->NeedUpdate(true);
+    fm_Placer_regle();
 }
 
 // ---------------------------------------------------------------------------

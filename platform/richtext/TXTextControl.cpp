@@ -1460,6 +1460,46 @@ static QList<QTextOption::Tab> sortedTabs(const QTextBlockFormat& f)
     return tabs;
 }
 
+// Indents leave out the room a paragraph's frame lines take.
+int TXTextControl::IndentL() const
+{
+    const QTextBlockFormat f = m_cursor.blockFormat();
+    return int(std::lround((f.leftMargin() - f.doubleProperty(PropPadLeft)) * Unit));
+}
+
+void TXTextControl::setIndentL(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setLeftMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadLeft));
+    });
+    emit Change(m_index);
+}
+
+int TXTextControl::IndentR() const
+{
+    const QTextBlockFormat f = m_cursor.blockFormat();
+    return int(std::lround((f.rightMargin() - f.doubleProperty(PropPadRight)) * Unit));
+}
+
+void TXTextControl::setIndentR(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setRightMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadRight));
+    });
+    emit Change(m_index);
+}
+
+int TXTextControl::IndentFL() const
+{
+    return int(std::lround(m_cursor.blockFormat().textIndent() * Unit));
+}
+
+void TXTextControl::setIndentFL(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setTextIndent(twips / Unit); });
+    emit Change(m_index);
+}
+
 int TXTextControl::TabPos() const
 {
     const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());

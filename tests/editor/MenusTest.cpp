@@ -5,6 +5,7 @@
 #include "EditorSupport.h"
 
 #include "editor/BarreFormat.h"
+#include "editor/ReglePara.h"
 
 #include <QComboBox>
 
@@ -253,4 +254,42 @@ TEST_F(Menus, TheFormatBarFollowsAndFormatsTheFocusedFrame)
     EXPECT_TRUE(bar->gras->isChecked());
     EXPECT_EQ(bar->taille->currentText(), QStringLiteral("18"));
     EXPECT_TRUE(w->x_Doc->Modified());
+}
+
+TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 1500, 1500, 6000, 1500, QStringLiteral("a\tb"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    ReglePara* r = w->TX_Regle;
+    ASSERT_EQ(r->controle(), tx);
+    // The strip's origin is the frame's left edge on screen.
+    const QPoint bord = w->pic_Espace->viewport()->mapTo(w, w->pic_Espace->mapFromScene(tx->mapToScene(0, 0)));
+    EXPECT_NEAR(r->versPixels(0), bord.x() - r->x(), 1);
+    const int y = ReglePara::Hauteur - 5;
+    // A click adds a left tab stop there.
+    QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(1500)), y));
+    tx->setTabCurrent(1);
+    EXPECT_NEAR(tx->TabPos(), 1500, 15);
+    EXPECT_EQ(tx->TabType(), TXTextControl::TabLeft);
+    EXPECT_TRUE(w->x_Doc->Modified());
+    // Dragged along, then off the strip: moved, then removed.
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(tx->TabPos())), y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(3000)), y));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(3000)), y));
+    EXPECT_NEAR(tx->TabPos(), 3000, 15);
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(tx->TabPos())), y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(3000)), y + 60));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(3000)), y + 60));
+    EXPECT_EQ(tx->TabPos(), 0);
+    // The left indent mark pulled to 720 twips; the first line keeps its place.
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(0)) + 1, y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(720)), y));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(720)), y));
+    EXPECT_NEAR(tx->IndentL(), 720, 15);
+    EXPECT_NEAR(tx->IndentL() + tx->IndentFL(), 0, 15);
+    // The sheet active: the ruler is bound to nothing.
+    w->fm_Feuille_active();
+    EXPECT_EQ(r->controle(), nullptr);
 }
