@@ -5,6 +5,12 @@
 
 #include "EditorSupport.h"
 
+#include "editor/BarreFormat.h"
+#include "editor/ReglePara.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -101,4 +107,49 @@ TEST_F(Usage, AModelDesignedFromAnEmptySheet)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(r->parentWidget()))
         sub->showMaximized();
     photo("editeur-rouvert");
+}
+
+TEST_F(Usage, FieldsTablesAndFormatsInAFrame)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    (void)QTest::qWaitForWindowActive(main.get(), 2000);
+    testsupport::MsgBoxRecorder boxes;
+    w->x_Cat = std::make_unique<ClaCat>();
+    for (const char* code : {"Client", "Adresse", "Ville"}) {
+        ClaVariable* v = w->x_Cat->Variables().Add(QString(), QString::fromLatin1(code), true, false);
+        v->setLabel(QString::fromLatin1(code));
+        v->setTitle(QString::fromLatin1(code));
+    }
+    w->x_Doc->setCatalogue(QStringLiteral("Ventes"));
+    if (!w->mnu_ColorChamps->isChecked())
+        w->mnu_ColorChamps_Click();
+    glisser(w, Qt::AltModifier, {1005, 1005}, {7005, 4005});
+    TXTextControl* tx = w->TX_Cadre[1];
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("Client : "));
+    boxes.answerText(QStringLiteral("Client"));
+    w->mnu_InsChamp_Click();
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Return);
+    boxes.answerText(QStringLiteral("Adresse"));
+    w->mnu_InsChamp_Click();
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Return);
+    w->mnu_InsTableau_Click();
+    EXPECT_EQ(w->x_Doc->Cadres().Item(1)->Champs.Count(), 2);
+    // The first line in bold through the format bar, a tab stop on the ruler.
+    tx->setSelStart(0);
+    tx->setSelLength(6);
+    BarreFormat::instance()->gras->trigger();
+    tx->setSelLength(0);
+    QTest::mouseClick(w->TX_Regle, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(w->TX_Regle->versPixels(2835)), ReglePara::Hauteur - 5));
+    photo("editeur-champs");
+    w->mnu_Insertion->popup(w->mapToGlobal(QPoint(200, 40)));
+    photo("editeur-menu-insertion");
+    w->mnu_Insertion->hide();
+    tx->setFieldCurrent(tx->FieldNext(0));
+    tx->setSelStart(tx->FieldStart());
+    w->fm_Popup_cadre(1);
+    photo("editeur-popup-champ");
+    w->pop_Champ->hide();
 }
