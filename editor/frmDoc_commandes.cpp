@@ -73,6 +73,9 @@ void frmDoc::buildEditMenus()
     item(mnu_Coller, mnu_ColCadre, QStringLiteral("&Cadre"), &frmDoc::mnu_ColCadre_Click);
     mnu_Supprimer = e->addMenu(QStringLiteral("&Supprimer"));
     item(mnu_Supprimer, mnu_SupTexte, QStringLiteral("&Texte"), &frmDoc::mnu_SupTexte_Click, QKeySequence(Qt::Key_Delete));
+    // Del is shown in the menu but left to the frame control, which deletes the
+    // selection itself, and the next character when nothing is selected.
+    mnu_SupTexte->setShortcutContext(Qt::WidgetShortcut);
     item(mnu_Supprimer, mnu_SupChamp, QStringLiteral("C&hamp"), &frmDoc::mnu_SupChamp_Click);
     item(mnu_Supprimer, mnu_SupImage, QStringLiteral("&Image"), &frmDoc::mnu_SupImage_Click);
     item(mnu_Supprimer, mnu_SupLigTableau, QStringLiteral("&Ligne de tableau"), &frmDoc::mnu_SupLigTableau_Click);

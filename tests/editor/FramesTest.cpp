@@ -279,3 +279,31 @@ TEST_F(Cadres, AModelEditedWithTheMouseSavesAndReadsBackEqual)
     ASSERT_EQ(apres.size(), 3);
     EXPECT_EQ(apres[0], (std::array<int, 5>{1, 2010, 5010, 4500, 1500}));
 }
+
+TEST_F(Cadres, AFrameJoinsAGroupOnceAndGetsItsRows)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    testsupport::MsgBoxRecorder boxes;
+    w->x_Doc->setTopBody(2000);
+    w->x_Doc->setBottomBody(6000);
+    const int i = ajouterCadre(w, 1, 1000, 2000, 4000, 1000);
+    EXPECT_TRUE(w->fm_Associer_groupe(tx(w, i), QStringLiteral("Lignes")));
+    ClaCadre* f = w->x_Doc->Cadres().Item(i);
+    EXPECT_EQ(f->RowGroup(), QStringLiteral("Lignes"));
+    EXPECT_EQ(f->RowNum(), 1);
+    ASSERT_GT(f->RowCount(), 1);
+    EXPECT_EQ(w->x_Doc->Cadres().Count(), i + f->RowCount() - 1) << "its rows were created under it";
+    EXPECT_EQ(tx(w, i + 1)->Top(), tx(w, i)->Top() + tx(w, i)->Height());
+    EXPECT_EQ(g_Doc, nullptr);
+    EXPECT_EQ(g_Cadre_Courant, nullptr);
+    // A second frame cannot take a group that has its first row.
+    const int j = ajouterCadre(w, 1, 6000, 2000, 3000, 1000);
+    const int n = w->x_Doc->Cadres().Count();
+    EXPECT_FALSE(w->fm_Associer_groupe(tx(w, j), QStringLiteral("Lignes")));
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes.last().prompt,
+              QStringLiteral("Le groupe de variables multi-lignes Lignes est déjà associé à un autre cadre"));
+    EXPECT_EQ(w->x_Doc->Cadres().Count(), n);
+    EXPECT_TRUE(w->x_Doc->Cadres().Item(j)->RowGroup().isEmpty());
+}
