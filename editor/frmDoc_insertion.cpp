@@ -31,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <cmath>
@@ -179,6 +181,31 @@ void frmDoc::buildAutresMenus()
     });
     fenetres->addAction(QStringLiteral("Réorganiser les &icônes"), [] {
         if (frmMain* w = frmMain::instance()) w->mdiArea()->tileSubWindows();
+    });
+    // Then the open document windows, the active one checked.
+    QAction* finFenetres = fenetres->addSeparator();
+    connect(fenetres, &QMenu::aboutToShow, this, [fenetres, finFenetres] {
+        const QList<QAction*> actions = fenetres->actions();
+        for (int k = int(actions.indexOf(finFenetres)) + 1; k < actions.size(); ++k) {
+            fenetres->removeAction(actions[k]);
+            actions[k]->deleteLater();
+        }
+        frmMain* w = frmMain::instance();
+        if (!w)
+            return;
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList()) {
+            QAction* a = fenetres->addAction(QStringLiteral("&") + QString::number(++n) + QStringLiteral(" ")
+                                             + sub->windowTitle());
+            a->setCheckable(true);
+            a->setChecked(sub == w->mdiArea()->activeSubWindow());
+            QPointer<QMdiSubWindow> cible = sub;
+            connect(a, &QAction::triggered, fenetres, [cible] {
+                if (cible && frmMain::instance())
+                    frmMain::instance()->mdiArea()->setActiveSubWindow(cible);
+            });
+        }
+        finFenetres->setVisible(n > 0);
     });
     QMenu* aide = m_menuBar->addMenu(QStringLiteral("&?"));
     aide->addAction(QStringLiteral("&A propos de Brivalin..."), [] {

@@ -293,3 +293,29 @@ TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
     w->fm_Feuille_active();
     EXPECT_EQ(r->controle(), nullptr);
 }
+
+TEST_F(Menus, TheWindowsMenuListsTheOpenWindows)
+{
+    frmDoc* a = modele();
+    frmDoc* b = modele();
+    QMenu* fenetres = nullptr;
+    for (QAction* m : b->menuBar()->actions())
+        if (m->text() == QStringLiteral("&Fenêtres"))
+            fenetres = m->menu();
+    ASSERT_NE(fenetres, nullptr);
+    for (int k = 0; k < 2; ++k) {   // twice: the list is rebuilt, not added to
+        emit fenetres->aboutToShow();
+        QStringList noms;
+        for (QAction* x : fenetres->actions())
+            if (x->text().startsWith(QLatin1Char('&')) && x->text().at(1).isDigit())
+                noms << x->text();
+        ASSERT_EQ(noms.size(), 2);
+        EXPECT_EQ(noms[0], QStringLiteral("&1 ") + a->caption());
+        EXPECT_EQ(noms[1], QStringLiteral("&2 ") + b->caption());
+    }
+    QStringList items;
+    for (QAction* x : fenetres->actions().mid(0, 4))
+        items << x->text();
+    EXPECT_EQ(items, (QStringList{"Mosaïque &horizontale", "Mosaïque &verticale", "En &cascade",
+                                  "Réorganiser les &icônes"}));
+}
