@@ -1,5 +1,6 @@
 #include "editor/ModCadre.h"
 #include "editor/ModPressePapiers.h"
+#include "edition/EditionLabelHooks.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -217,4 +218,26 @@ void fa_Cad_Inserer_champ(TXTextControl& tx, ClaDoc& doc, ClaChamp& champ, ClaEx
         tx.setProgramEditing(false);
         msgbox::showTrapped(QStringLiteral("fa_Cad_Inserer_champ"), e, msgbox::Information);
     }
+}
+
+// The label formats are written once, beside the edition's fill that uses
+// them most.
+void fa_Cad_Lire_police_champ(TXTextControl& tx, ClaChamp& champ)
+{
+    edition_labels::fa_Cad_Lire_police_champ(tx, champ);
+}
+
+void fa_Cad_Appliquer_format_champ(TXTextControl& tx, const ClaChamp& champ)
+{
+    edition_labels::fa_Cad_Appliquer_format_champ(tx, champ);
+}
+
+void fa_Cad_Appliquer_format_condition(TXTextControl& tx, const ClaCond& cond)
+{
+    edition_labels::fa_Cad_Appliquer_format_condition(tx, cond);
+}
+
+void fa_Cad_Appliquer_format_exemplaire(TXTextControl& tx, const ClaExemp& exemp)
+{
+    edition_labels::fa_Cad_Appliquer_format_exemplaire(tx, exemp);
 }

@@ -40,3 +40,14 @@ void fa_Cad_Colorer_champ(TXTextControl& tx, const ClaChamp& champ, bool p_Color
 // Whether the selection s..e (from 1, inclusive) touches the field fs..fe,
 // widening s or e to the field's edge.
 bool fa_Cad_Selection_chevauche_champ(int& s, int& e, int fs, int fe);
+
+class ClaCond;
+class ClaExemp;
+
+// Formats of the current label (the caller makes the field current): the
+// label's font read into the field; the field's colours and font; the format
+// of a condition's current result; the format of a copy.
+void fa_Cad_Lire_police_champ(TXTextControl& tx, ClaChamp& champ);
+void fa_Cad_Appliquer_format_champ(TXTextControl& tx, const ClaChamp& champ);
+void fa_Cad_Appliquer_format_condition(TXTextControl& tx, const ClaCond& cond);
+void fa_Cad_Appliquer_format_exemplaire(TXTextControl& tx, const ClaExemp& exemp);

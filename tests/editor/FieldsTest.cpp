@@ -395,3 +395,21 @@ TEST_F(Champs, AModelWithFieldsSavesAndReadsBackEqual)
         relues << c->Variable() + QLatin1Char('#') + QString::number(c->TxFieldIndex());
     EXPECT_EQ(relues, variables);
 }
+
+TEST(ChevaucheChamp, ASelectionTouchingAFieldWidensToItsEdge)
+{
+    struct Case { int s, e, fs, fe; bool touche; int s2, e2; };
+    const Case cases[] = {
+        {5, 9, 7, 12, true, 5, 12},    // the end inside: widened to the field's end
+        {8, 9, 7, 12, true, 7, 9},     // the start inside: only the start moves
+        {2, 20, 7, 12, true, 2, 20},   // around the field: nothing changes
+        {2, 4, 7, 12, false, 2, 4},
+        {13, 15, 7, 12, false, 13, 15},
+    };
+    for (const Case& c : cases) {
+        int s = c.s, e = c.e;
+        EXPECT_EQ(fa_Cad_Selection_chevauche_champ(s, e, c.fs, c.fe), c.touche) << c.s << ".." << c.e;
+        EXPECT_EQ(s, c.s2) << c.s << ".." << c.e;
+        EXPECT_EQ(e, c.e2) << c.s << ".." << c.e;
+    }
+}
