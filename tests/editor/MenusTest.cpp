@@ -319,3 +319,18 @@ TEST_F(Menus, TheWindowsMenuListsTheOpenWindows)
     EXPECT_EQ(items, (QStringList{"Mosaïque &horizontale", "Mosaïque &verticale", "En &cascade",
                                   "Réorganiser les &icônes"}));
 }
+
+TEST_F(Menus, ToolsMenuOffersTheOpeningRejectsOnlyWhenThereAreSome)
+{
+    frmDoc* w = modele();
+    w->mnu_Outils_Click();
+    EXPECT_FALSE(w->mnu_ListeRejets->isEnabled());
+    w->v_Rejets_Chargement = QStringLiteral("Champ [Ville] : variable absente du catalogue");
+    w->mnu_Outils_Click();
+    EXPECT_TRUE(w->mnu_ListeRejets->isEnabled());
+    w->mnu_ListeRejets->trigger();
+    EXPECT_EQ(w->x_Rejets, w->v_Rejets_Chargement);
+    EXPECT_EQ(w->mnu_ListeRejets->text(), QStringLiteral("Liste des éléments &rejetés à l'ouverture"));
+    EXPECT_EQ(w->mnu_ListeCat->text(), QStringLiteral("Liste des &catalogues"));
+    EXPECT_EQ(w->mnu_Options->text(), QStringLiteral("&Options..."));
+}
