@@ -9,7 +9,7 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
-#include "editor/Relais.h"
+#include "dialogs/ModDialogues.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
@@ -237,32 +237,15 @@ bool frmDoc::fm_Associer_groupe(TXTextControl* tx, const QString& p_RowGroup)
     if (!f)
         return false;
     fm_Memoriser_positions_cadres();
-    g_Doc = x_Doc.get();
-    g_Cat = x_Cat.get();
-    g_Cadre_Courant = f;
-    g_TX_Actif = tx;
-    g_Page_Courante = x_Doc->Pages().Item(x_Doc->CurrentPageIdx());
-    bool resultat = false;
-    try {
-        if (relais_FtCadre_Associer_groupe(p_RowGroup)) {
-            g_Retour_OK = 0;
-            relais_FtCadre_Afficher();
-            if (f->RowGroup() == p_RowGroup && g_Retour_OK == -1) {
-                fm_Creer_cadres_lignes(int16_t(tx->Index()), 0);
-                fm_Libeller_identifiant_cadre(int16_t(tx->Index()));
-                resultat = true;
-            }
-        }
-    } catch (...) {
-        g_Doc = nullptr; g_Cat = nullptr; g_Cadre_Courant = nullptr; g_TX_Actif = nullptr; g_Page_Courante = nullptr;
-        throw;
-    }
-    g_Doc = nullptr;
-    g_Cat = nullptr;
-    g_Cadre_Courant = nullptr;
-    g_TX_Actif = nullptr;
-    g_Page_Courante = nullptr;
-    return resultat;
+    // The frame dialog takes the group (or refuses it with its own message)
+    // and is shown; a cancelled dialog leaves the frame outside the group.
+    const bool pris = fa_Dlg_Associer_groupe_cadre(x_Doc.get(), x_Cat, f, tx,
+                                                   x_Doc->Pages().Item(x_Doc->CurrentPageIdx()), p_RowGroup);
+    if (!pris)
+        return false;
+    fm_Creer_cadres_lignes(int16_t(tx->Index()), 0);
+    fm_Libeller_identifiant_cadre(int16_t(tx->Index()));
+    return f->RowGroup() == p_RowGroup;
 }
 
 void frmDoc::fm_Appliquer_proprietes_cadres()

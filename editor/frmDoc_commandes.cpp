@@ -13,7 +13,7 @@
 #include "document/ColPages.h"
 #include "editor/ModCadre.h"
 #include "editor/ModPressePapiers.h"
-#include "editor/Relais.h"
+#include "dialogs/ModDialogues.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
@@ -311,7 +311,7 @@ void frmDoc::mnu_Edition_Click()
         mnu_SupChamp->setEnabled(true);
         mnu_ColCondsChamp->setEnabled(fa_PP_Conditions_a_coller(f, tx->FieldCurrent()));
     } else {
-        mnu_ColChamp->setEnabled(x_Cat && fa_Cat_Champ_compatible_cadre(x_Cat.get(), f));
+        mnu_ColChamp->setEnabled(x_Cat && f && fa_Cat_Champ_compatible_cadre(*x_Cat, *f));
     }
     if (tx->ObjectCurrent() > 0)
         mnu_SupImage->setEnabled(true);
@@ -349,7 +349,7 @@ void frmDoc::fm_Popup_cadre(int Index)
         ouvrirPopup(pop_Champ, ici);
     } else {
         pop_CopCadre->setVisible(f->RowNum() == 0);
-        const bool accepte = x_Cat && fa_Cat_Champ_compatible_cadre(x_Cat.get(), f);
+        const bool accepte = x_Cat && fa_Cat_Champ_compatible_cadre(*x_Cat, *f);
         if (accepte)
             pop_ColChamp->setText(QStringLiteral("Co&ller le champ ") + crochets(g_Champ_copie->Label()));
         pop_ColChamp->setVisible(accepte);
@@ -441,7 +441,7 @@ void frmDoc::mnu_ColChamp_Click()
     ClaCadre* f = fm_Cadre_de(tx);
     if (!f || !g_Champ_copie || tx->FieldCurrent() != 0 || !x_Cat)
         return;
-    if (!fa_Cat_Champ_compatible_cadre(x_Cat.get(), f))
+    if (!fa_Cat_Champ_compatible_cadre(*x_Cat, *f))
         return;
     const ClaVariable* v = x_Cat->Variables().Item(g_Champ_copie->Variable());
     ClaChamp* champ = g_Champ_copie;
@@ -729,21 +729,13 @@ void frmDoc::mnu_MiseEnPage_Click()
 {
     if (!x_Doc)
         return;
-    g_Doc = x_Doc.get();
     const QString catalogue = x_Doc->Catalogue();
     const int16_t rowBuild = x_Doc->RowBuild();
-    g_Cat = catalogue.isEmpty() ? nullptr : x_Cat.get();
-    relais_FtDoc_Afficher(QString());
-    // A catalogue that the dialog associated comes back in g_Cat; the window takes it.
-    auto prendre = [this] {
-        if (g_Cat && g_Cat != x_Cat.get())
-            x_Cat.reset(g_Cat);
-    };
-    if (catalogue.isEmpty()) {
-        if (!x_Doc->Catalogue().isEmpty())
-            prendre();
-    } else if (x_Doc->Catalogue() != catalogue) {
-        prendre();
+    // The dialog writes into the document; a catalogue it associated becomes
+    // the window's (the opener hands it over), and going from static to
+    // dynamic rows brings every group back to its first row.
+    fa_Dlg_Proprietes_document(x_Doc.get(), x_Cat, QString());
+    if (!catalogue.isEmpty() && x_Doc->Catalogue() != catalogue) {
         fa_Cat_Mettre_en_phase(*this);
         if (!x_Rejets.isEmpty()) {
             fm_Afficher_Rejets(1, QStringLiteral("Eléments rejetés ou modifiés après changement de catalogue"));
@@ -754,8 +746,6 @@ void frmDoc::mnu_MiseEnPage_Click()
         x_Doc->Cadres().SetMatrix1Row();
         fm_Appliquer_proprietes_cadres();
     }
-    g_Doc = nullptr;
-    g_Cat = nullptr;
     fm_Rafraichir_affichage();
 }
 
@@ -763,13 +753,7 @@ void frmDoc::mnu_ListePages_Click()
 {
     if (!x_Doc)
         return;
-    g_Doc = x_Doc.get();
-    g_Cat = x_Cat.get();
-    g_TX_Actif = TX_Cadre[0];
-    relais_ListePage_Afficher();
-    g_Doc = nullptr;
-    g_Cat = nullptr;
-    g_TX_Actif = nullptr;
+    fa_Dlg_Liste_feuilles(x_Doc.get(), x_Cat.get(), TX_Cadre[0]);
 }
 
 // ---------------------------------------------------------------------------

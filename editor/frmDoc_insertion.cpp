@@ -10,7 +10,9 @@
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
 #include "editor/ModCadre.h"
-#include "editor/Relais.h"
+#include "conditions/frmListeVar.h"
+#include "dialogs/DlgCommun.h"
+#include "dialogs/ModDialogues.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
@@ -62,17 +64,32 @@ void frmDoc::fm_Inserer_champ(TXTextControl* tx)
         fa_Cat_Choisir_catalogue(*x_Doc, x_Cat);
     if (x_Doc->Catalogue().isEmpty() || !x_Cat)
         return;
+    frmListeVar* choix = nullptr;
+    try {
+        choix = frmListeVar::charger();
+    } catch (const std::exception&) {
+    }
+    if (!choix)
+        return;
     for (;;) {
         g_Cat = x_Cat.get();
         g_Doc = x_Doc.get();
-        relais_ListeVar_Choisir(f->RowGroup());
-        g_Cat = nullptr;
-        g_Doc = nullptr;
-        if (g_Retour_Cle.isEmpty())
+        choix->x_Select = QStringLiteral("V");
+        choix->x_RowGroup = f->RowGroup();
+        choix->Afficher();
+        if (g_Retour_Cle.isEmpty()) {
+            g_Cat = nullptr;
+            g_Doc = nullptr;
+            choix->x_Boucler = false;
             return;
+        }
         const ClaVariable* v = x_Cat->Variables().Item(g_Retour_Cle);
-        if (!v)
+        if (!v) {
+            g_Cat = nullptr;
+            g_Doc = nullptr;
+            choix->x_Boucler = false;
             return;
+        }
         auto champ = std::make_unique<ClaChamp>();
         champ->setVariable(v->Key());
         champ->setLabel(v->Label());
@@ -84,21 +101,37 @@ void frmDoc::fm_Inserer_champ(TXTextControl* tx)
         champ->setIsRow(v->IsRow());
         champ->setCodage(v->Codage());
         g_Champ_Courant = champ.get();
+        g_TX_Actif = tx;
+        if (choix->x_Avec_Proprietes) {
+            const bool ok = fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), champ.get(), tx);
+            if (!ok) {
+                g_Champ_Courant = nullptr;
+                g_Doc = nullptr;
+                g_Cat = nullptr;
+                g_TX_Actif = nullptr;
+                choix->x_Boucler = false;
+                return;
+            }
+        }
+        g_Doc = nullptr;
+        g_Cat = nullptr;
+        g_TX_Actif = nullptr;
         if (f->RowGroup().isEmpty() && !v->RowGroup().isEmpty()) {
             if (!fm_Associer_groupe(tx, v->RowGroup())) {
                 g_Champ_Courant = nullptr;
+                choix->x_Boucler = false;
                 return;
             }
             fm_Placer_identifiant_cadre(int16_t(tx->Index()));
         }
         auto expr = std::make_unique<ClaExpr>();
-        fa_Cad_Inserer_champ(*tx, *x_Doc, *champ, expr.get(), v->Title(), true, mnu_ColorChamps->isChecked());
+        fa_Cad_Inserer_champ(*tx, *x_Doc, *champ, expr.get(), v->Title(), true, mnu_ColorChamps->isChecked(),
+                             choix->x_Avec_Libelle, choix->x_Avec_RetourChariot);
         g_Champ_Courant = nullptr;
-        // Without the chooser's loop option, one field per command.
-        return;
+        if (!choix->x_Boucler)
+            return;
     }
 }
-
 
 void frmDoc::buildAutresMenus()
 {
@@ -252,18 +285,8 @@ void frmDoc::mnu_InsTableau_Click()
 
 void frmDoc::fm_Inserer_tableau(TXTextControl* tx)
 {
-    g_Doc = x_Doc.get();
-    g_TX_Actif = tx;
-    try {
-        relais_Tableau_Afficher();
-    } catch (...) {
-        g_Doc = nullptr;
-        g_TX_Actif = nullptr;
-        throw;
-    }
+    fa_Dlg_Inserer_tableau(x_Doc.get(), tx);
     x_Doc->NeedUpdate(true);
-    g_Doc = nullptr;
-    g_TX_Actif = nullptr;
 }
 
 void frmDoc::mnu_InsLigTableau_Click()
@@ -410,30 +433,28 @@ void frmDoc::mnu_FtCaractere_Click()
         return;
     try {
         const int couleur = tx->ForeColor();
-        commondialog::Request r;
-        r.kind = commondialog::Kind::Font;
-        r.color = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
-        r.fontName = tx->FontName();
-        r.fontSize = tx->FontSize();
-        r.bold = tx->FontBold();
-        r.italic = tx->FontItalic();
-        r.underline = tx->FontUnderLine();
-        r.strikeOut = tx->FontStrikeThru();
-        const commondialog::Reply reply = commondialog::ask(r);
-        if (!reply.accepted)
-            return;
-        if (reply.color != couleur || couleur == -1) {
-            tx->setForeColor(reply.color);
+        PoliceChoisie p;
+        p.couleur = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
+        p.nom = tx->FontName();
+        p.taille = tx->FontSize();
+        p.gras = tx->FontBold();
+        p.italique = tx->FontItalic();
+        p.souligne = tx->FontUnderLine();
+        p.barre = tx->FontStrikeThru();
+        if (!fd_Choisir_police(p))
+            return;   // cancelled: nothing changes
+        if (p.couleur != couleur || couleur == -1) {
+            tx->setForeColor(p.couleur);
             fm_Maj_couleurs_champs(tx, 2);
         }
-        if (!reply.fontName.isEmpty())
-            tx->setFontName(reply.fontName);
-        if (reply.fontSize > 0)
-            tx->setFontSize(reply.fontSize);
-        tx->setFontBold(reply.bold);
-        tx->setFontItalic(reply.italic);
-        tx->setFontUnderLine(reply.underline);
-        tx->setFontStrikeThru(reply.strikeOut);
+        if (!p.nom.isEmpty())
+            tx->setFontName(p.nom);
+        if (p.taille > 0)
+            tx->setFontSize(int(std::lround(p.taille)));
+        tx->setFontBold(p.gras);
+        tx->setFontItalic(p.italique);
+        tx->setFontUnderLine(p.souligne);
+        tx->setFontStrikeThru(p.barre);
     } catch (const std::exception&) {
     }
 }
@@ -469,11 +490,7 @@ void frmDoc::mnu_FtBordPara_Click()
     TXTextControl* tx = fm_Controle_actif();
     if (!tx)
         return;
-    g_Doc = x_Doc.get();
-    g_TX_Actif = tx;
-    relais_FtPara_Afficher();
-    g_Doc = nullptr;
-    g_TX_Actif = nullptr;
+    fa_Dlg_Bordures_paragraphe(x_Doc.get(), tx);
 }
 
 void frmDoc::mnu_FtChamp_Click()
@@ -485,15 +502,7 @@ void frmDoc::mnu_FtChamp_Click()
     ClaChamp* c = f->Champs.GetItemByFieldIndex(int16_t(tx->FieldCurrent()));
     if (!c)
         return;
-    g_Doc = x_Doc.get();
-    g_Cat = x_Cat.get();
-    g_Champ_Courant = c;
-    g_TX_Actif = tx;
-    relais_FtChamp_Afficher();
-    g_Doc = nullptr;
-    g_Cat = nullptr;
-    g_Champ_Courant = nullptr;
-    g_TX_Actif = nullptr;
+    fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), c, tx);
     // The label shown follows a renaming.
     const bool editing = tx->ProgramEditing();
     tx->setProgramEditing(true);
@@ -508,11 +517,7 @@ void frmDoc::mnu_FtImage_Click()
     TXTextControl* tx = fm_Controle_actif();
     if (!tx || tx->ObjectCurrent() <= 0)
         return;
-    g_Doc = x_Doc.get();
-    g_TX_Actif = tx;
-    relais_FtImage_Afficher();
-    g_Doc = nullptr;
-    g_TX_Actif = nullptr;
+    fa_Dlg_Proprietes_image(x_Doc.get(), tx);
 }
 
 void frmDoc::mnu_FtCelTableau_Click()
@@ -528,17 +533,10 @@ void frmDoc::mnu_FtCadre_Click()
     if (!f || x_Doc->Edition() != 0 || f->RowNum() > 1)
         return;
     const int16_t lignes = f->RowCount();
-    const bool avaitCatalogue = !x_Doc->Catalogue().isEmpty();
     tx->setProgramEditing(true);
     fm_Memoriser_positions_cadres();
-    g_Doc = x_Doc.get();
-    g_Cadre_Courant = f;
-    g_TX_Actif = tx;
-    g_Page_Courante = x_Doc->Pages().Item(x_Doc->CurrentPageIdx());
-    g_Cat = avaitCatalogue ? x_Cat.get() : nullptr;
-    relais_FtCadre_Afficher();
-    if (!avaitCatalogue && !x_Doc->Catalogue().isEmpty() && g_Cat && g_Cat != x_Cat.get())
-        x_Cat.reset(g_Cat);
+    // A catalogue the dialog associated becomes the window's (the opener hands it over).
+    fa_Dlg_Proprietes_cadre(x_Doc.get(), x_Cat, f, tx, x_Doc->Pages().Item(x_Doc->CurrentPageIdx()));
     fm_Appliquer_proprietes_cadres();
     if (f->IsActive()) {
         fm_Libeller_identifiant_cadre(int16_t(tx->Index()));
@@ -547,26 +545,14 @@ void frmDoc::mnu_FtCadre_Click()
     }
     fm_Rafraichir_affichage();
     tx->setProgramEditing(false);
-    g_Doc = nullptr;
-    g_Cadre_Courant = nullptr;
-    g_TX_Actif = nullptr;
-    g_Page_Courante = nullptr;
-    g_Cat = nullptr;
 }
 
 void frmDoc::mnu_FtPage_Click()
 {
     if (!x_Doc || x_Doc->Edition() != 0)
         return;
-    g_Doc = x_Doc.get();
-    g_Cat = x_Cat.get();
-    g_Page_Courante = x_Doc->Pages().Item(x_Doc->CurrentPageIdx());
-    g_TX_Actif = TX_Cadre[0];
-    relais_FtPage_Afficher();
-    g_Doc = nullptr;
-    g_Cat = nullptr;
-    g_Page_Courante = nullptr;
-    g_TX_Actif = nullptr;
+    fa_Dlg_Proprietes_feuille(x_Doc.get(), x_Cat.get(), x_Doc->Pages().Item(x_Doc->CurrentPageIdx()),
+                              TX_Cadre[0]);
     fm_Rafraichir_affichage();
 }
 

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -65,28 +64,6 @@ Reply ask(const Request& r)
         if (c.isValid()) {
             reply.accepted = true;
             reply.color = fromQColor(c);
-        }
-        return reply;
-    }
-    if (r.kind == Kind::Font) {
-        QFont f(r.fontName);
-        if (r.fontSize > 0)
-            f.setPointSize(r.fontSize);
-        f.setBold(r.bold);
-        f.setItalic(r.italic);
-        f.setUnderline(r.underline);
-        f.setStrikeOut(r.strikeOut);
-        bool ok = false;
-        const QFont c = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), r.title);
-        if (ok) {
-            reply.accepted = true;
-            reply.fontName = c.family();
-            reply.fontSize = c.pointSize();
-            reply.bold = c.bold();
-            reply.italic = c.italic();
-            reply.underline = c.underline();
-            reply.strikeOut = c.strikeOut();
-            reply.color = r.color;   // the text colour is kept
         }
         return reply;
     }

@@ -11,7 +11,7 @@
 
 namespace commondialog {
 
-enum class Kind { Open, Save, Color, Font };
+enum class Kind { Open, Save, Color };
 
 struct Request {
     Kind kind = Kind::Open;
@@ -23,20 +23,12 @@ struct Request {
     QString defaultExtension;    // added to a typed name without one ("dbn")
     bool overwritePrompt = false;// save: ask before choosing an existing file
     int color = 0;               // colour dialog: start colour 0x00BBGGRR
-    // font dialog: the start font (the colour above is its text colour)
-    QString fontName;
-    int fontSize = 0;            // points
-    bool bold = false, italic = false, underline = false, strikeOut = false;
 };
 
 struct Reply {
     bool accepted = false;
     QString path;                // chosen file (open, save)
     int color = 0;               // chosen colour 0x00BBGGRR
-    // font dialog: the chosen font
-    QString fontName;
-    int fontSize = 0;
-    bool bold = false, italic = false, underline = false, strikeOut = false;
 };
 
 using Handler = std::function<Reply(const Request&)>;

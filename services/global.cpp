@@ -38,6 +38,7 @@ ClaChamp* g_Champ_Courant = nullptr;
 ClaExemp* g_Exemp_Courant = nullptr;
 ClaCond* g_Cond_Courante = nullptr;
 TXTextControl* g_TX_Actif = nullptr;
+MSHFlexGrid* g_Grille_Conds = nullptr;
 
 std::array<int16_t, 7> g_Affichage{};
 
@@ -56,7 +57,8 @@ int32_t g_CouleurCadreLigne = 0xE0E0E0;
 int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
 
+std::array<QString, 10> g_Historique_Recherche{};
+
 // The print control writes its PDF documents into the editions folder.
 static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
 
-std::array<QString, 10> g_Historique_Recherche{};

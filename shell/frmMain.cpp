@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "conditions/frmListeVar.h"
 #include "editor/BarreFormat.h"
 #include "platform/richtext/TXTextControl.h"
 
@@ -601,7 +602,7 @@ void frmMain::closeEvent(QCloseEvent* e)
         }
     }
     m_porteurs.clear();
-    // (the variable chooser frmListeVar is unloaded here once it exists)
+    frmListeVar::decharger();
     if (g_Trace_console)
         frmComTrace::unload();
     try {

@@ -242,7 +242,9 @@ TEST_F(PressePapiers, ConditionsAreOfferedToAnotherFieldOnly)
     a->mnu_Edition_Click();
     EXPECT_FALSE(a->mnu_ColCondsChamp->isEnabled());
 
-    ASSERT_NE(ci->Conds.Add(QStringLiteral("C1")), nullptr);
+    ClaCond* cond = ci->Conds.Add(QStringLiteral("C1"));
+    ASSERT_NE(cond, nullptr);
+    cond->setExp1(QStringLiteral("Client"));   // a variable of the catalogue
     ci->Conds.setActFormat(true);
     a->mnu_Edition_Click();
     EXPECT_TRUE(a->mnu_ColCondsChamp->isEnabled()) << "another field";

@@ -4,13 +4,66 @@
 
 #include "tests/shell/window/WindowSupport.h"
 
+#include "conditions/frmListeVar.h"
+#include "dialogs/frmFtCadre.h"
+#include "dialogs/frmFtPara.h"
 #include "document/ClaChamp.h"
+#include "platform/ModalDialog.h"
+
+#include <QTreeWidget>
 
 #include <QGraphicsView>
 #include <QMdiSubWindow>
 #include <QTest>
 
 namespace edtest {
+
+// The variable chooser answers with these keys in turn ("" or an unknown key:
+// nothing chosen), then cancels.
+class ChoixVariables
+{
+public:
+    explicit ChoixVariables(QStringList keys) : m_keys(std::move(keys))
+    {
+        m_previous = frmListeVar::setPilote([this](frmListeVar& w) {
+            const QString key = m_keys.isEmpty() ? QString() : m_keys.takeFirst();
+            QTreeWidgetItem* n = key.isEmpty() ? nullptr : w.noeud(key);
+            if (n) {
+                w.tvw_Arbo->setCurrentItem(n);
+                w.fm_Choisir();
+            } else {
+                w.fm_Annuler();
+            }
+        });
+    }
+    ~ChoixVariables() { frmListeVar::setPilote(std::move(m_previous)); }
+    void ajouter(const QString& key) { m_keys << key; }
+
+private:
+    QStringList m_keys;
+    frmListeVar::Pilote m_previous;
+};
+
+// The frame and table dialogs are confirmed as they open; others cancelled.
+class DialoguesConfirmes
+{
+public:
+    DialoguesConfirmes()
+    {
+        m_previous = modaldialog::setHandler([](QDialog& d) {
+            if (auto* c = qobject_cast<frmFtCadre*>(&d))
+                c->Btn_OK_Click();
+            else if (auto* t = qobject_cast<frmTableau*>(&d))
+                t->btnOK_Click();
+            else
+                d.reject();
+        });
+    }
+    ~DialoguesConfirmes() { modaldialog::setHandler(std::move(m_previous)); }
+
+private:
+    modaldialog::Handler m_previous;
+};
 
 class Editeur : public wintest::WindowTest
 {

@@ -38,9 +38,9 @@ protected:
         emit w->TX_Cadre[i]->GotFocus(i);
     }
     // Inserts a field of that variable through Insert > Field.
-    static void inserer(frmDoc* w, testsupport::MsgBoxRecorder& boxes, const QString& code)
+    static void inserer(frmDoc* w, testsupport::MsgBoxRecorder&, const QString& code)
     {
-        boxes.answerText(code);
+        ChoixVariables choix({code});
         w->mnu_InsChamp_Click();
     }
 };
@@ -188,6 +188,7 @@ TEST_F(Champs, InsertMenuEnablingAndCommands)
     w->x_Doc->setLocked(false);
 
     // Insert > Table: the dialog's two rows and two columns at the caret.
+    DialoguesConfirmes ok;
     w->mnu_InsTableau_Click();
     ASSERT_NE(tx->TableAtInputPos(), 0);
     const int t = tx->TableAtInputPos();

@@ -288,6 +288,7 @@ TEST_F(Cadres, AFrameJoinsAGroupOnceAndGetsItsRows)
     w->x_Doc->setTopBody(2000);
     w->x_Doc->setBottomBody(6000);
     const int i = ajouterCadre(w, 1, 1000, 2000, 4000, 1000);
+    DialoguesConfirmes ok;
     EXPECT_TRUE(w->fm_Associer_groupe(tx(w, i), QStringLiteral("Lignes")));
     ClaCadre* f = w->x_Doc->Cadres().Item(i);
     EXPECT_EQ(f->RowGroup(), QStringLiteral("Lignes"));

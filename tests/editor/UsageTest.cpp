@@ -128,13 +128,20 @@ TEST_F(Usage, FieldsTablesAndFormatsInAFrame)
     glisser(w, Qt::AltModifier, {1005, 1005}, {7005, 4005});
     TXTextControl* tx = w->TX_Cadre[1];
     QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("Client : "));
-    boxes.answerText(QStringLiteral("Client"));
-    w->mnu_InsChamp_Click();
+    {
+        ChoixVariables choix({QStringLiteral("Client")});
+        w->mnu_InsChamp_Click();
+    }
     QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Return);
-    boxes.answerText(QStringLiteral("Adresse"));
-    w->mnu_InsChamp_Click();
+    {
+        ChoixVariables choix({QStringLiteral("Adresse")});
+        w->mnu_InsChamp_Click();
+    }
     QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Return);
-    w->mnu_InsTableau_Click();
+    {
+        DialoguesConfirmes ok;
+        w->mnu_InsTableau_Click();
+    }
     EXPECT_EQ(w->x_Doc->Cadres().Item(1)->Champs.Count(), 2);
     // The first line in bold through the format bar, a tab stop on the ruler.
     tx->setSelStart(0);
