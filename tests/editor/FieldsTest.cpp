@@ -9,6 +9,8 @@
 #include "rules/ClaVariable.h"
 #include "rules/ColVariables.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QSet>
 
@@ -412,5 +414,37 @@ TEST(ChevaucheChamp, ASelectionTouchingAFieldWidensToItsEdge)
         EXPECT_EQ(fa_Cad_Selection_chevauche_champ(s, e, c.fs, c.fe), c.touche) << c.s << ".." << c.e;
         EXPECT_EQ(s, c.s2) << c.s << ".." << c.e;
         EXPECT_EQ(e, c.e2) << c.s << ".." << c.e;
+    }
+}
+
+TEST_F(Champs, MenuCommandsNeverLeaveHalfALabel)
+{
+    frmDoc* w = modeleCatalogue();
+    testsupport::MsgBoxRecorder boxes;
+    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("abc "));
+    TXTextControl* tx = w->TX_Cadre[i];
+    activer(w, i);
+    tx->setSelStart(tx->TextLength());
+    inserer(w, boxes, QStringLiteral("Client"));
+    tx->setProgramEditing(true);
+    tx->setSelStart(tx->TextLength());
+    tx->setSelText(QStringLiteral(" fin"));
+    tx->setProgramEditing(false);
+    const std::function<void()> commandes[] = {
+        [w] { w->mnu_SupTexte_Click(); },
+        [w] { w->mnu_CoupTexte_Click(); },
+        [w] { w->mnu_ColTexte_Click(); },
+    };
+    for (const auto& c : commandes) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+        tx->setSelStart(2);          // from "c " to the middle of "[Client]"
+        tx->setSelLength(6);
+        c();
+        const QString t = tx->Text();
+        const bool entier = t.contains(QStringLiteral("[Client]"));
+        const bool parti = !t.contains(QStringLiteral("[Cl")) && !t.contains(QStringLiteral("ent]"));
+        EXPECT_TRUE(entier || parti) << qPrintable(t);
+        if (entier)
+            EXPECT_EQ(tx->FieldCount(), 1) << qPrintable(t);
     }
 }
