@@ -433,28 +433,28 @@ void frmDoc::mnu_FtCaractere_Click()
         return;
     try {
         const int couleur = tx->ForeColor();
-        PoliceChoisie p;
-        p.couleur = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
-        p.nom = tx->FontName();
-        p.taille = tx->FontSize();
-        p.gras = tx->FontBold();
-        p.italique = tx->FontItalic();
-        p.souligne = tx->FontUnderLine();
-        p.barre = tx->FontStrikeThru();
-        if (!fd_Choisir_police(p))
+        commondialog::FontChoice p;
+        p.color = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
+        p.name = tx->FontName();
+        p.size = tx->FontSize();
+        p.bold = tx->FontBold();
+        p.italic = tx->FontItalic();
+        p.underline = tx->FontUnderLine();
+        p.strikeOut = tx->FontStrikeThru();
+        if (!commondialog::chooseFont(p))
             return;   // cancelled: nothing changes
-        if (p.couleur != couleur || couleur == -1) {
-            tx->setForeColor(p.couleur);
+        if (p.color != couleur || couleur == -1) {
+            tx->setForeColor(p.color);
             fm_Maj_couleurs_champs(tx, 2);
         }
-        if (!p.nom.isEmpty())
-            tx->setFontName(p.nom);
-        if (p.taille > 0)
-            tx->setFontSize(int(std::lround(p.taille)));
-        tx->setFontBold(p.gras);
-        tx->setFontItalic(p.italique);
-        tx->setFontUnderLine(p.souligne);
-        tx->setFontStrikeThru(p.barre);
+        if (!p.name.isEmpty())
+            tx->setFontName(p.name);
+        if (p.size > 0)
+            tx->setFontSize(int(std::lround(p.size)));
+        tx->setFontBold(p.bold);
+        tx->setFontItalic(p.italic);
+        tx->setFontUnderLine(p.underline);
+        tx->setFontStrikeThru(p.strikeOut);
     } catch (const std::exception&) {
     }
 }
