@@ -1,8 +1,8 @@
 #include "conditions/frmCondChamp.h"
 
-#include "conditions/ModPolice_attente.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
+#include "platform/CommonDialog.h"
 #include "rules/ClaCond.h"
 #include "services/global.h"
 
@@ -162,24 +162,24 @@ void frmCondChamp::btn_FontMod_Click(int i)
     if (!chk_ActFont[k]->isChecked())
         return;
     try {
-        dialoguepolice::Police d;
+        commondialog::FontChoice d;
         const int32_t c = couleurDe(pic_ForeColor[k]);
-        d.couleur = (c == -1 || c == 0x40000000) ? 0 : c;
-        d.nom = x_Police[k].nom;
-        d.taille = x_Police[k].taille;
-        d.gras = x_Police[k].gras;
-        d.italique = x_Police[k].italique;
-        d.souligne = x_Police[k].souligne;
-        d.barre = x_Police[k].barre;
-        if (!dialoguepolice::choisir(d))
+        d.color = (c == -1 || c == 0x40000000) ? 0 : c;
+        d.name = x_Police[k].nom;
+        d.size = x_Police[k].taille;
+        d.bold = x_Police[k].gras;
+        d.italic = x_Police[k].italique;
+        d.underline = x_Police[k].souligne;
+        d.strikeOut = x_Police[k].barre;
+        if (!commondialog::chooseFont(d))
             return;
-        peindre(pic_ForeColor[k], d.couleur);
-        x_Police[k].nom = d.nom;
-        x_Police[k].taille = int16_t(std::nearbyint(d.taille));   // a half to the even one
-        x_Police[k].gras = d.gras;
-        x_Police[k].italique = d.italique;
-        x_Police[k].souligne = d.souligne;
-        x_Police[k].barre = d.barre;
+        peindre(pic_ForeColor[k], d.color);
+        x_Police[k].nom = d.name;
+        x_Police[k].taille = int16_t(std::nearbyint(d.size));   // a half to the even one
+        x_Police[k].gras = d.bold;
+        x_Police[k].italique = d.italic;
+        x_Police[k].souligne = d.underline;
+        x_Police[k].barre = d.strikeOut;
         lbl_Font[k]->setText(fm_Libelle_police(i));
     } catch (const std::exception&) {
         // A failing dialog changes nothing.

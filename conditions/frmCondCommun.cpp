@@ -1,13 +1,14 @@
 #include "conditions/frmCondCommun.h"
 
-#include "conditions/ModGrille_attente.h"
 #include "conditions/frmListeVar.h"
 #include "platform/CommonDialog.h"
+#include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
 #include "services/ModApplication.h"
+#include "services/ModComHFlexGrid.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
 #include "shell/frmMain.h"
@@ -351,7 +352,7 @@ void frmCondCommun::afficherVariable(int i, const QString& key)
 
 void frmCondCommun::selectionnerSuivante(int i, const QString& key)
 {
-    fc_Combo_Selectionner(cbo_NextKey[size_t(i)], fc_Grille_Chercher_cle(g_Grille_Conds, key));
+    fc_Combo_Selectionner(cbo_NextKey[size_t(i)], g_Grille_Conds ? fc_Grille_Chercher_cle(*g_Grille_Conds, key) : 0);
 }
 
 void frmCondCommun::fm_Remplir_conditions_suivantes()
@@ -363,12 +364,13 @@ void frmCondCommun::fm_Remplir_conditions_suivantes()
         l->clear();
         fc_Combo_Ajouter(l, kSans, 0);
     }
-    for (int r = 1; r <= fc_Grille_Lignes(g_Grille_Conds) - 1; ++r) {
-        const QString cle = fc_Grille_Texte(g_Grille_Conds, r, 0);
+    const int lignes = g_Grille_Conds ? g_Grille_Conds->Rows() : 0;
+    for (int r = 1; r <= lignes - 1; ++r) {
+        const QString cle = fc_Grille_Cle_ligne(*g_Grille_Conds, int16_t(r));
         if (cle == premier || cle == propre)
             continue;
         for (QComboBox* l : cbo_NextKey)
-            fc_Combo_Ajouter(l, fc_Grille_Texte(g_Grille_Conds, r, 2), r);
+            fc_Combo_Ajouter(l, fc_Grille_Texte(*g_Grille_Conds, int16_t(r), 2), r);
     }
 }
 
@@ -448,7 +450,7 @@ void frmCondCommun::btn_OK_Click()
     ClaCond* c = g_Cond_Courante;
     const int style = msgbox::OKOnly | msgbox::Critical;
     if (txt_Title->text().isEmpty())
-        txt_Title->setText(QStringLiteral("Condition ") + QString::number(fc_Grille_Nombre_lignes(g_Grille_Conds) + 1));
+        txt_Title->setText(QStringLiteral("Condition ") + QString::number((g_Grille_Conds ? fc_Grille_Nombre_lignes(*g_Grille_Conds) : 0) + 1));
     if (x_Exp[0].isEmpty()) {
         msgbox::show(QStringLiteral("La première variable est obligatoire"), style, kTitreCond);
         return;
@@ -471,7 +473,8 @@ void frmCondCommun::btn_OK_Click()
     if (!c)
         return;
     for (int i : {0, 1})
-        c->setNextKey(i, fc_Grille_Cle_ligne(g_Grille_Conds, fc_Combo_ItemData(cbo_NextKey[size_t(i)])));
+        c->setNextKey(i, g_Grille_Conds ? fc_Grille_Cle_ligne(*g_Grille_Conds, int16_t(fc_Combo_ItemData(cbo_NextKey[size_t(i)])))
+                                        : QString());
     ColConds* conds = fm_Conds();
     if (conds && !conds->RingControl()) {
         msgbox::show(QStringLiteral("L'enchainement des conditions peut provoquer une boucle infinie"), style,

@@ -1,6 +1,6 @@
 #include "conditions/frmListeVar.h"
 
-#include "conditions/ModImpListe_attente.h"
+#include "edition/ModImpression.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "platform/MsgBox.h"

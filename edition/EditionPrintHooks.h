@@ -4,12 +4,9 @@
 // ending the job, the path of an on-screen edition's file, and preparing a
 // frame control's fields before an edition.
 //
-// The calls go through one replaceable object so that the print engine can
-// be plugged in (and tests can record what an edition hands over). The
-// default object keeps the job's state (idle, armed) and walks the sheets and
-// copies of a series in sheet order, writing each copy's label through the
-// window's copy fill; it renders no page: rendering belongs to the print
-// engine that replaces it.
+// The calls go through one replaceable object so that tests can record what
+// an edition hands over. The default object hands them to the print job and
+// driver (edition/ModImpression.h) and mirrors the job's state.
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,11 @@
 #include "editor/ModCadre.h"
+#include "editor/ModPressePapiers.h"
+#include "edition/EditionLabelHooks.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "document/ColCadres.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
@@ -10,6 +14,9 @@
 #include "services/global.h"
 
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <cmath>
 
 void fa_Cad_Appliquer_couleurs_champ(TXTextControl& tx, int32_t fond, int32_t texte)
 {
@@ -76,6 +83,9 @@ void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre)
         }
         number = tx.FieldNext(number);
     }
+    for (ClaChamp* champ : cadre.Champs.NewEnum())
+        if (!champ->Exist())
+            fa_PP_Liberer_champ(champ);
     cadre.Champs.Drain();
     cadre.Exprs.Drain();
 }
@@ -104,4 +114,130 @@ void fa_Cad_Relocaliser_images(TXTextControl& tx, ClaCadre*, const QString& p_pa
         } catch (const std::exception&) {
         }
     }
+}
+
+void fa_Cad_Colorer_champ(TXTextControl& tx, const ClaChamp& champ, bool p_Colorer)
+{
+    if (p_Colorer)
+        fa_Cad_Appliquer_couleurs_champ(tx, g_Couleur_fond_champ, g_Couleur_texte_champ);
+    else
+        fa_Cad_Appliquer_couleurs_champ(tx, champ.TextBkColorValue(), champ.ForeColorValue());
+}
+
+bool fa_Cad_Selection_chevauche_champ(int& s, int& e, int fs, int fe)
+{
+    if (fs <= s && s <= fe) {
+        s = fs;
+        return true;
+    }
+    if (fs <= e && e <= fe) {
+        e = fe;
+        return true;
+    }
+    return s < fs && e > fe;
+}
+
+void fa_Cad_Inserer_champ(TXTextControl& tx, ClaDoc& doc, ClaChamp& champ, ClaExpr* expr,
+                          const QString& p_Titre, bool p_Choisi, bool p_Colorer,
+                          bool p_Libelle, bool p_RetourChariot)
+{
+    try {
+        if (p_Choisi && p_Libelle)
+            tx.setSelText(p_Titre + QStringLiteral(" : "));
+        else if (champ.DataType() == QLatin1String("I"))
+            tx.setSelText(QStringLiteral(" "));
+        const int fond = tx.TextBkColor();
+        const int texte = tx.ForeColor();
+        champ.setTextBkColor(int32_t(fond));
+        champ.setForeColor(int32_t(texte));
+        tx.setProgramEditing(true);
+        tx.setInsertionMode(true);
+        tx.setSelLength(0);
+        auto remettre = [&] {
+            if (fond >= 0)
+                tx.setTextBkColor(fond);
+            if (texte >= 0)
+                tx.setForeColor(texte);
+        };
+        if (p_Colorer) {
+            tx.setTextBkColor(g_Couleur_fond_champ);
+            tx.setForeColor(g_Couleur_texte_champ);
+        } else {
+            remettre();
+        }
+        QString label = champ.Label();
+        while (label.endsWith(QLatin1Char(' ')))
+            label.chop(1);
+        const QString etiquette = QStringLiteral("[") + label + QStringLiteral("]");
+        if (const int table = tx.TableAtInputPos(); table != 0) {
+            QFont f(tx.FontName());
+            f.setBold(tx.FontBold());
+            f.setItalic(tx.FontItalic());
+            if (tx.FontSize() > 0)
+                f.setPointSize(tx.FontSize());
+            // Points at 1440 twips per inch: 20 twips per point.
+            QFontMetricsF fm(f);
+            const double largeur = fm.horizontalAdvance(etiquette) * 20.0 * 72.0 / fm.fontDpi();
+            const int r = tx.TableRowAtInputPos(), c = tx.TableColAtInputPos();
+            const int place = tx.TableCellAttribute(table, r, c, TXTextControl::CellWidth)
+                              - tx.TableCellAttribute(table, r, c, TXTextControl::CellLeftDistance)
+                              - tx.TableCellAttribute(table, r, c, TXTextControl::CellRightDistance);
+            if (std::lround(largeur) > place) {
+                const QString crlf = QStringLiteral("\r\n");
+                msgbox::show(QStringLiteral("Impossible d'insérer l'étiquette de champ : ") + etiquette
+                                 + QStringLiteral(" dans la cellule spécifiée.") + crlf
+                                 + QStringLiteral("Il n'y a pas assez de place.") + crlf + crlf
+                                 + QStringLiteral("Pour insérer ce champ à cet endroit, il est nécessaire de renommer son étiquette avant (voir documentation Brivalin)."),
+                             msgbox::OKOnly | msgbox::Exclamation);
+                remettre();
+                tx.setProgramEditing(false);
+                return;
+            }
+        }
+        tx.FieldInsert(etiquette);
+        const int n = tx.FieldCurrent();
+        if (n > 0) {
+            tx.setFieldType(17);
+            tx.setFieldChangeable(false);
+            tx.setFieldDeleteable(true);
+            ClaCadre* cadre = doc.Cadres().Item(tx.Index());
+            ClaChamp* copie = cadre->Champs.Clone(int16_t(n), &champ);
+            if (copie && champ.WithExpr() && expr) {
+                expr->setDataType(champ.DataType());
+                cadre->Exprs.Clone(copie->Key(), expr);
+            }
+        }
+        remettre();
+        tx.setFieldCurrent(0);
+        tx.setSelLength(0);
+        if (p_Choisi && p_RetourChariot)
+            tx.setSelText(QStringLiteral("\r\n"));
+        tx.setProgramEditing(false);
+        doc.NeedUpdate(true);
+    } catch (const std::exception& e) {
+        tx.setProgramEditing(false);
+        msgbox::showTrapped(QStringLiteral("fa_Cad_Inserer_champ"), e, msgbox::Information);
+    }
+}
+
+// The label formats are written once, beside the edition's fill that uses
+// them most.
+void fa_Cad_Lire_police_champ(TXTextControl& tx, ClaChamp& champ)
+{
+    edition_labels::fa_Cad_Lire_police_champ(tx, champ);
+}
+
+void fa_Cad_Appliquer_format_champ(TXTextControl& tx, const ClaChamp& champ)
+{
+    edition_labels::fa_Cad_Appliquer_format_champ(tx, champ);
+}
+
+void fa_Cad_Appliquer_format_condition(TXTextControl& tx, const ClaCond& cond)
+{
+    edition_labels::fa_Cad_Appliquer_format_condition(tx, cond);
+}
+
+void fa_Cad_Appliquer_format_exemplaire(TXTextControl& tx, const ClaExemp& exemp)
+{
+    edition_labels::fa_Cad_Appliquer_format_exemplaire(tx, exemp);
 }

@@ -23,3 +23,31 @@ void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre);
 // Images of the control whose file is missing take the file of the same
 // name in the folder of p_path when it exists; every error is ignored.
 void fa_Cad_Relocaliser_images(TXTextControl& tx, ClaCadre* cadre, const QString& p_path);
+
+class ClaDoc;
+class ClaChamp;
+class ClaExpr;
+
+// Inserts the field's label at the caret and adds copies of the field (and,
+// for a computed field, of the expression) to the frame under the new field
+// number. p_Libelle/p_RetourChariot: the chooser's title and line-break
+// options (only for a field chosen from the variable list).
+void fa_Cad_Inserer_champ(TXTextControl& tx, ClaDoc& doc, ClaChamp& champ, ClaExpr* expr,
+                          const QString& p_Titre, bool p_Choisi, bool p_Colorer,
+                          bool p_Libelle = false, bool p_RetourChariot = false);
+// Colours the current label with the highlight pair or the field's own colours.
+void fa_Cad_Colorer_champ(TXTextControl& tx, const ClaChamp& champ, bool p_Colorer);
+// Whether the selection s..e (from 1, inclusive) touches the field fs..fe,
+// widening s or e to the field's edge.
+bool fa_Cad_Selection_chevauche_champ(int& s, int& e, int fs, int fe);
+
+class ClaCond;
+class ClaExemp;
+
+// Formats of the current label (the caller makes the field current): the
+// label's font read into the field; the field's colours and font; the format
+// of a condition's current result; the format of a copy.
+void fa_Cad_Lire_police_champ(TXTextControl& tx, ClaChamp& champ);
+void fa_Cad_Appliquer_format_champ(TXTextControl& tx, const ClaChamp& champ);
+void fa_Cad_Appliquer_format_condition(TXTextControl& tx, const ClaCond& cond);
+void fa_Cad_Appliquer_format_exemplaire(TXTextControl& tx, const ClaExemp& exemp);

@@ -5,7 +5,10 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
+#include "editor/BarreFormat.h"
 #include "editor/ModCadre.h"
+#include "editor/ReglePara.h"
+#include "editor/ModPressePapiers.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
@@ -111,20 +114,43 @@ void SheetItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     p->setPen(QPen(Qt::darkGray, 0));
     p->drawRect(r);
     const ClaDoc* doc = m_window ? m_window->x_Doc.get() : nullptr;
-    if (!doc || !m_window->mnu_Marges)
+    if (!doc || !m_window->mnu_Marges || m_index <= 0)
         return;
-    const double u = TXTextControl::TwipsPerUnit;
-    if (m_window->mnu_Marges->isChecked()) {
-        p->setPen(QPen(QColor(0, 128, 255), 0, Qt::DashLine));
-        p->drawRect(QRectF(doc->LeftMargin() / u, doc->TopMargin() / u,
-                           r.width() - (doc->LeftMargin() + doc->RightMargin()) / u,
-                           r.height() - (doc->TopMargin() + doc->BottomMargin()) / u));
+    const bool marges = m_window->mnu_Marges->isChecked();
+    const bool corps = m_window->mnu_Corps->isChecked();
+    if (!marges && !corps)
+        return;
+    // Margins and body in display units, each value turned on its own, then
+    // in the item's layout units.
+    const int z = m_zoom;
+    auto A = [z](int32_t twips) { return double(fa_App_Appliquer_pourcentage(twips, z)); };
+    const int idx = doc->CurrentPageIdx();
+    const bool paysage = idx > 0 && idx <= doc->Pages().Count() && doc->Pages().Item(idx)->Orientation() != 0;
+    double x1, y1, x2, y2;
+    if (!paysage) {
+        x1 = A(doc->LeftMargin());
+        y1 = A(doc->TopMargin());
+        x2 = A(doc->Width()) - A(doc->RightMargin());
+        y2 = A(doc->Height()) - A(doc->BottomMargin());
+    } else {
+        x1 = A(doc->TopMargin());
+        y1 = A(doc->LeftMargin());
+        x2 = A(doc->Height()) - A(doc->BottomMargin());
+        y2 = A(doc->Width()) - A(doc->RightMargin());
     }
-    if (m_window->mnu_Corps->isChecked() && doc->BottomBody() > doc->TopBody()) {
-        p->setPen(QPen(QColor(255, 128, 0), 0, Qt::DotLine));
-        p->drawRect(QRectF(doc->LeftMargin() / u, doc->TopBody() / u,
-                           r.width() - (doc->LeftMargin() + doc->RightMargin()) / u,
-                           (doc->BottomBody() - doc->TopBody()) / u));
+    const double t = A(doc->TopBody());
+    const double b = A(doc->BottomBody());
+    const double k = 100.0 / z / TXTextControl::TwipsPerUnit;
+    p->setPen(QPen(QColor(0, 0, 255), 0, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    if (marges) {
+        p->drawRect(QRectF(QPointF(x1 * k, y1 * k), QPointF(x2 * k, y2 * k)));
+        if (corps && doc->BottomBody() > 0) {
+            p->drawLine(QPointF(x1 * k, t * k), QPointF(x2 * k, t * k));
+            p->drawLine(QPointF(x1 * k, b * k), QPointF(x2 * k, b * k));
+        }
+    } else if (corps && doc->BottomBody() > 0) {
+        p->drawRect(QRectF(QPointF(x1 * k, t * k), QPointF(x2 * k, b * k)));
     }
 }
 
@@ -134,10 +160,54 @@ void SheetItem::keyPressEvent(QKeyEvent* e)
         m_window->fm_Touche(e->key(), true);
 }
 
+namespace {
+int boutonSouris(Qt::MouseButton b)
+{
+    return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+}
+int boutonsSouris(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+int etatTouches(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+} // namespace
+
 void SheetItem::mousePressEvent(QGraphicsSceneMouseEvent* e)
 {
     setFocus();
     e->accept();
+    // Item units (layout units) to display units of the window's zoom.
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseDown(m_index, boutonSouris(e->button()), etatTouches(e->modifiers()),
+                                     e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
+{
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseMove(m_index, boutonsSouris(e->buttons()), etatTouches(e->modifiers()),
+                                     e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    const double k = TXTextControl::TwipsPerUnit * m_zoom / 100.0;
+    if (m_window)
+        m_window->pic_Page_MouseUp(m_index, boutonSouris(e->button()), etatTouches(e->modifiers()),
+                                   e->pos().x() * k, e->pos().y() * k);
+}
+
+void SheetItem::focusInEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusInEvent(e);
+    // The sheet becomes the window's active control.
+    if (m_window && m_index > 0)
+        m_window->fm_Feuille_active();
 }
 
 // ---------------------------------------------------------------------------
@@ -210,10 +280,16 @@ frmDoc::frmDoc(QWidget* parent) : QWidget(parent)
 frmDoc::~frmDoc()
 {
     registre().removeAll(this);
+    // What the program clipboard holds of this document outlives the window.
+    fa_PP_Liberer_document(x_Doc.get());
+    fa_PP_Liberer_document(x_DocModel.get());
     // Unload: the panels go blank, then the document, its model and catalogue go.
     fa_Doc_Desactiver();
     if (g_TX_Actif && g_TX_Actif->scene() == m_scene)
         g_TX_Actif = nullptr;
+    if (m_poignees && !m_poignees->scene())
+        delete m_poignees;
+    m_poignees = nullptr;
     delete m_scene;   // the items (sheets, frame controls) go with it
     m_scene = nullptr;
     delete TX_Copy;
@@ -235,6 +311,14 @@ void frmDoc::buildControls()
     m_scene->setBackgroundBrush(QColor(0xE0, 0xE0, 0xE0));
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
 
+    TX_Regle = new ReglePara(this);
+    connect(TX_Regle, &ReglePara::Change, this, [this](int, int, int, int) {
+        // Both rulers are drawn again.
+        TX_Reglepage->update();
+        TX_Regle->update();
+        if (x_Doc && !x_Doc->Locked())
+            x_Doc->NeedUpdate(true);
+    });
     TX_Reglepage = new PageRuler(this);
     pic_Espace = new QGraphicsView(m_scene, TX_Reglepage);
     pic_Espace->setFrameShape(QFrame::NoFrame);
@@ -304,6 +388,9 @@ void frmDoc::buildMenus()
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close(); else close();
     });
     fichier->addSeparator();
+    mnu_MiseEnPage = fichier->addAction(QStringLiteral("&Propriétés..."), [this] { mnu_MiseEnPage_Click(); });
+    mnu_ListePages = fichier->addAction(QStringLiteral("&Liste des feuilles..."), [this] { mnu_ListePages_Click(); });
+    fichier->addSeparator();
     mnu_Apercu = fichier->addAction(QStringLiteral("&Aperçu avant impression..."), [this] { mnu_Apercu_Click(); });
     mnu_Imprimer = fichier->addAction(QStringLiteral("&Imprimer..."), QKeySequence(Qt::CTRL | Qt::Key_P),
                                       [this] { mnu_Imprimer_Click(); });
@@ -323,6 +410,8 @@ void frmDoc::buildMenus()
         mnu_Sauver->setEnabled(libre);
         mnu_SauverSous->setEnabled(libre);
     });
+
+    buildEditMenus();
 
     QMenu* affichage = m_menuBar->addMenu(QStringLiteral("&Affichage"));
     QMenu* zoom = affichage->addMenu(QStringLiteral("&Zoom"));
@@ -349,14 +438,8 @@ void frmDoc::buildMenus()
     option(mnu_ColorChamps, QStringLiteral("&Colorisation des champs"), &frmDoc::mnu_ColorChamps_Click);
     option(mnu_Grille, QStringLiteral("&Grille/tableaux"), &frmDoc::mnu_Grille_Click);
     connect(affichage, &QMenu::aboutToShow, this, &frmDoc::mnu_Affichage_Click);
-
-    QMenu* fenetres = m_menuBar->addMenu(QStringLiteral("&Fenêtres"));
-    fenetres->addAction(QStringLiteral("&Cascade"), [] {
-        if (frmMain* m = frmMain::instance()) m->mdiArea()->cascadeSubWindows();
-    });
-    fenetres->addAction(QStringLiteral("&Mosaïque"), [] {
-        if (frmMain* m = frmMain::instance()) m->mdiArea()->tileSubWindows();
-    });
+    buildPopups();
+    buildAutresMenus();
 }
 
 SheetItem* frmDoc::page(int idx) const
@@ -422,9 +505,18 @@ void frmDoc::connecterCadre(TXTextControl* tx)
             x_Position_curseur[2] = c->CaretColumn();
         }
         g_TX_Actif = cadre(idx);
+        m_actif = cadre(idx);
+        fm_Marquer_cadre_actif(cadre(idx));
+        if (BarreFormat* b = BarreFormat::instance())
+            b->lier(cadre(idx));
+        fm_Placer_regle();
         fm_Afficher_statut_ligne();
     });
     connect(tx, &TXTextControl::PosChange, this, [this](int idx) {
+        if (BarreFormat* b = BarreFormat::instance(); b && b->controle() == cadre(idx))
+            b->rafraichir();
+        if (TX_Regle && TX_Regle->controle() == cadre(idx))
+            TX_Regle->update();
         if (TXTextControl* c = cadre(idx)) {
             x_Position_curseur[1] = c->CaretLine() + 1;
             x_Position_curseur[2] = c->CaretColumn();
@@ -441,6 +533,7 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         if (*key == 0x22) { fm_Touche(Qt::Key_PageDown, true); *key = 0; }
         else if (*key == 0x21) { fm_Touche(Qt::Key_PageUp, true); *key = 0; }
     });
+    connecterEdition(tx);
 }
 
 void frmDoc::setCaption(const QString& caption)
@@ -743,7 +836,7 @@ void frmDoc::fm_Disposer()
     const int hbarH = asc_Horizontal->sizeHint().height() * T;
     const int vbarW = asc_Vertical->sizeHint().width() * T;
     const int naviW = 4 * 285;
-    const int rulerTop = 0;
+    const int rulerTop = ReglePara::Hauteur * T;
 
     // Navigation bar, scroll bars (pixels from twips).
     pic_Navipages->setGeometry(0, (clientH - hbarH) / T, naviW / T, hbarH / T);
@@ -782,7 +875,9 @@ void frmDoc::fm_Disposer()
     asc_Horizontal->setMaximum(maxH < asc_Horizontal->minimum() ? asc_Horizontal->minimum() : maxH);
     asc_Vertical->setMaximum(maxV < asc_Vertical->minimum() ? asc_Vertical->minimum() : maxV);
 
-    // Page ruler and the work area inside it.
+    // Paragraph ruler along the top, page ruler and the work area inside it.
+    TX_Regle->setGeometry(0, 0, std::max(0, clientW - vbarW) / T, ReglePara::Hauteur);
+    TX_Regle->setUnits(x_Doc->Units());
     TX_Reglepage->setGeometry(0, rulerTop / T, std::max(0, clientW - vbarW) / T,
                               std::max(0, clientH - hbarH - rulerTop) / T);
     TX_Reglepage->setUnits(x_Doc->Units());
@@ -809,6 +904,20 @@ void frmDoc::applyViewOrigin()
     const double py = m_sheetTop / double(kTwipsParPixel);
     const QSize vp = pic_Espace->viewport()->size();
     pic_Espace->setSceneRect(QRectF(-px / s, -py / s, std::max(1, vp.width()) / s, std::max(1, vp.height()) / s));
+    fm_Placer_regle();
+}
+
+void frmDoc::fm_Placer_regle()
+{
+    if (!TX_Regle)
+        return;
+    TXTextControl* tx = fm_Controle_actif();
+    TX_Regle->lier(tx);
+    if (!tx)
+        return;
+    const QPoint vue = pic_Espace->mapFromScene(tx->mapToScene(QPointF(0, 0)));
+    const QPoint ici = pic_Espace->viewport()->mapTo(this, vue);
+    TX_Regle->placer(ici.x() - TX_Regle->x(), x_Zoom);
 }
 
 void frmDoc::onHorizontal(int value)
@@ -1057,37 +1166,10 @@ void frmDoc::mnu_SauverSous_Click()
 
 void frmDoc::mnu_Apercu_Click()
 {
-    // The preview of the whole document belongs to the print engine.
-    fa_App_Tracer(QStringLiteral("Aperçu avant impression : pas encore disponible dans cette fenêtre"));
+    fm_Imprimer_document(true, false);
 }
 
 void frmDoc::mnu_Imprimer_Click()
 {
-    // Printing the whole document belongs to the print engine.
-    fa_App_Tracer(QStringLiteral("Impression : pas encore disponible dans cette fenêtre"));
-}
-
-static TXTextControl* controleActif(frmDoc* w)
-{
-    if (!w->scene())
-        return nullptr;
-    return qobject_cast<TXTextControl*>(w->scene()->focusItem() ? w->scene()->focusItem()->toGraphicsObject() : nullptr);
-}
-
-void frmDoc::fa_Doc_Btn_Couper()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipCut);
-}
-
-void frmDoc::fa_Doc_Btn_Copier()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipCopy);
-}
-
-void frmDoc::fa_Doc_Btn_Coller()
-{
-    if (TXTextControl* tx = controleActif(this); tx && tx->Index() > 0)
-        tx->Clip(TXTextControl::ClipPaste);
+    fm_Imprimer_document(false, true);
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 class TXTextControl;
+class ClaCadre;
 class QAction;
 class QGraphicsScene;
 class QGraphicsView;
@@ -39,6 +40,7 @@ class QMenuBar;
 class QScrollBar;
 class QToolButton;
 class frmDoc;
+class QImage;
 
 // A sheet picture: a white sheet (light yellow for a command sheet) in layout
 // units, with the margins and the body drawn when the window's display
@@ -61,6 +63,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     frmDoc* m_window;
@@ -125,6 +130,7 @@ public:
     QGraphicsScene* scene() const { return m_scene; }
     QGraphicsView* pic_Espace = nullptr;      // the grey work area
     PageRuler* TX_Reglepage = nullptr;
+    class ReglePara* TX_Regle = nullptr;      // the paragraph ruler, at the top
     QScrollBar* asc_Horizontal = nullptr;
     QScrollBar* asc_Vertical = nullptr;
     QWidget* pic_Navipages = nullptr;
@@ -264,6 +270,29 @@ public:
     virtual void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
     void fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx);
 
+    // ---- page printing (edition/frmDoc_impression.cpp) ----
+    // Called by the print driver on the window that armed the print job.
+    virtual void fa_Doc_Editer_page(int16_t p_PageIdx);
+    // File > Preview (true, false) and File > Print (false, true).
+    void fm_Imprimer_document(bool p_Apercu, bool p_AfficherListe);
+    void fm_Imprimer_Page(int16_t p_PageIdx);
+    void fm_Imprimer_Page_Statique(int16_t p_PageIdx);
+    void fm_Imprimer_Page_Dynamique(int16_t p_PageIdx);
+    void fm_Imprimer_cadre(int16_t p_idx);
+    void fm_Imprimer_colonnes_cadre(int16_t p_idx);
+    void fm_Inserer_images_champs(int16_t p_idx);
+    void fm_Retirer_images_champs(int16_t p_idx);
+    // Size of a picture in scale mode iScale (1 twips ... 7 centimetres).
+    void GetStdScaleSize(const QImage& ObjStd, int32_t& lWidth, int32_t& lHeight, int16_t iScale) const;
+    static bool fm_Fichier_image_existe(const QString& p_path);
+    static int16_t fm_Calculer_echelle_image(int32_t frameHeight, int32_t frameWidth, int32_t pictureHeight,
+                                             int32_t pictureWidth);
+    void fm_Executer_commandes_page(int16_t p_PageIdx);
+    // Column rules: the row group and sheet last met and that group's first row.
+    QString x_Colonnes_groupe;
+    int16_t x_Colonnes_feuille = 0;
+    int16_t x_Colonnes_premiere = 0;
+
     // The window's caption (also the MDI child's title).
     void setCaption(const QString& caption);
     QString caption() const { return windowTitle(); }
@@ -271,6 +300,187 @@ public:
     // Display units at the window's zoom: A(t) and B(d).
     int32_t zoomA(int32_t twips) const;
     int32_t zoomB(int32_t display) const;
+
+    // ---- sheets and frames (editor/frmDoc_cadres.cpp) ----
+    void fm_Supprimer_feuille();
+    void fm_Supprimer_cadres_feuille();
+    void fm_Supprimer_cadre(TXTextControl* tx, bool p_SansQuestion);
+    void fa_Doc_Supprimer_cadres_lignes(const QString& p_RowGroup);
+    void fm_Detruire_controle_cadre(TXTextControl* tx);
+    bool fm_Associer_groupe(TXTextControl* tx, const QString& p_RowGroup);
+    void fm_Appliquer_proprietes_cadres();
+    // Moved and resized by the user (frame index).
+    void TX_Cadre_Moved(int Index);
+    void TX_Cadre_Resized(int Index);
+    // The sheet surface: button 1 left, 2 right; shift 1 Shift, 2 Ctrl, 4 Alt;
+    // x, y in display units of the sheet picture.
+    void pic_Page_MouseDown(int Index, int Button, int Shift, double X, double Y);
+    void pic_Page_MouseMove(int Index, int Button, int Shift, double X, double Y);
+    void pic_Page_MouseUp(int Index, int Button, int Shift, double X, double Y);
+    void fm_Creer_cadre(int16_t p_PageIdx);
+    void pop_InsCadre_Click();
+    // The frame control that is the window's active control, or null (the
+    // sheet or nothing is active).
+    TXTextControl* fm_Controle_actif() const;
+    // The sheet became the active control.
+    void fm_Feuille_active();
+    // Puts the paragraph ruler over the focused frame's left edge.
+    void fm_Placer_regle();
+    // Shows the selection handles on that frame control (none: hides them).
+    void fm_Marquer_cadre_actif(TXTextControl* tx);
+    // The document's frame of a control, or null.
+    ClaCadre* fm_Cadre_de(const TXTextControl* tx) const;
+
+    // ---- program clipboard, Edit menu, pop-ups (editor/frmDoc_commandes.cpp) ----
+    void mnu_CoupTexte_Click();
+    void mnu_CoupChamp_Click();
+    void mnu_CoupCadre_Click();
+    void mnu_CopTexte_Click();
+    void mnu_CopChamp_Click();
+    void mnu_CopCadre_Click();
+    void mnu_ColTexte_Click();
+    void mnu_ColChamp_Click();
+    void mnu_ColCondsChamp_Click();
+    void mnu_ColCadre_Click();
+    void pop_ColCadre_Click();
+    void fm_Coller_cadre();
+    void mnu_SupTexte_Click();
+    void mnu_SupChamp_Click();
+    void mnu_SupImage_Click();
+    void mnu_SupLigTableau_Click();
+    void mnu_SupColTableau_Click();
+    void mnu_SupCadre_Click();
+    void mnu_SupPage_Click();
+    void mnu_InitCoulCadre_Click();
+    void mnu_Selectout_Click();
+    void mnu_Annuler_Click();
+    void mnu_Repeter_Click();
+    void mnu_Chercher_Click();
+    void mnu_Remplacer_Click();
+    void mnu_MiseEnPage_Click();
+    void mnu_ListePages_Click();
+    // The field at the caret leaves the frame (its label stays as text).
+    void fa_Doc_Supprimer_champ(TXTextControl* tx);
+    // After the selection was recoloured: 1 background, 2 text, 3 both.
+    void fm_Maj_couleurs_champs(TXTextControl* tx, int p_Quoi);
+    // The insertion loop of Insert > Field on that frame control.
+    void fm_Inserer_champ(TXTextControl* tx);
+    // Commands of the Insert and Format menus that the pop-ups also reach.
+    void mnu_InsChamp_Click();
+    void mnu_InsTableau_Click();
+    void mnu_FtCaractere_Click();
+    void mnu_FtParagraphe_Click();
+    void mnu_FtBordPara_Click();
+    void mnu_FtCadre_Click();
+    void mnu_FtChamp_Click();
+    void mnu_FtPage_Click();
+    // Insert, Format, Tools menus (editor/frmDoc_insertion.cpp).
+    void mnu_Insertion_Click();
+    void mnu_Format_Click();
+    void mnu_Outils_Click();
+    void mnu_InsLigTableau_Click();
+    void mnu_InsColTableau_Click();
+    void mnu_InsCadre_Click();
+    void mnu_InsImageFixe_Click();
+    void mnu_InsImageCar_Click();
+    void mnu_InsTexte_Click();
+    void mnu_FtPuces_Click();
+    void mnu_CoulFondTexte_Click();
+    void mnu_FtImage_Click();
+    void mnu_FtCelTableau_Click();
+    void mnu_ListeRejets_Click();
+    void fm_Inserer_tableau(TXTextControl* tx);
+    void fm_Poser_nouvelle_image(TXTextControl* tx, bool p_Flottante, int& x, int& y);
+    void fm_Inserer_fichier_texte(TXTextControl* tx);
+    QMenu* mnu_Insertion = nullptr;
+    QMenu* mnu_Format = nullptr;
+    QMenu* mnu_Outils = nullptr;
+    QMenu* mnu_InsPage = nullptr;
+    QAction* mnu_InsChamp = nullptr;
+    QAction* mnu_InsTableau = nullptr;
+    QAction* mnu_InsLigTableau = nullptr;
+    QAction* mnu_InsColTableau = nullptr;
+    QAction* mnu_InsCadre = nullptr;
+    QAction* mnu_InsPageFin = nullptr;
+    QAction* mnu_InsPageAvant = nullptr;
+    QAction* mnu_InsImageFixe = nullptr;
+    QAction* mnu_InsImageCar = nullptr;
+    QAction* mnu_InsTexte = nullptr;
+    QAction* mnu_FtCaractere = nullptr;
+    QAction* mnu_FtPuces = nullptr;
+    QAction* mnu_CoulFondTexte = nullptr;
+    QAction* mnu_FtParagraphe = nullptr;
+    QAction* mnu_FtBordPara = nullptr;
+    QAction* mnu_FtChamp = nullptr;
+    QAction* mnu_FtImage = nullptr;
+    QAction* mnu_FtCelTableau = nullptr;
+    QAction* mnu_FtCadre = nullptr;
+    QAction* mnu_FtPage = nullptr;
+    QAction* mnu_ListeRejets = nullptr;
+    QAction* mnu_ListeCat = nullptr;
+    QAction* mnu_Options = nullptr;
+    // Enabled states, computed when the Edit menu opens.
+    void mnu_Edition_Click();
+    // The right-button press in a frame control: the frame or field pop-up.
+    void fm_Popup_cadre(int Index);
+    QAction* mnu_MiseEnPage = nullptr;
+    QAction* mnu_ListePages = nullptr;
+    QMenu* mnu_Edition = nullptr;
+    QMenu* mnu_Couper = nullptr;
+    QMenu* mnu_Copier = nullptr;
+    QMenu* mnu_Coller = nullptr;
+    QMenu* mnu_Supprimer = nullptr;
+    QAction* mnu_Annuler = nullptr;
+    QAction* mnu_Repeter = nullptr;
+    QAction* mnu_CoupTexte = nullptr;
+    QAction* mnu_CoupChamp = nullptr;
+    QAction* mnu_CoupCadre = nullptr;
+    QAction* mnu_CopTexte = nullptr;
+    QAction* mnu_CopChamp = nullptr;
+    QAction* mnu_CopCadre = nullptr;
+    QAction* mnu_ColTexte = nullptr;
+    QAction* mnu_ColChamp = nullptr;
+    QAction* mnu_ColCondsChamp = nullptr;
+    QAction* mnu_ColCadre = nullptr;
+    QAction* mnu_SupTexte = nullptr;
+    QAction* mnu_SupChamp = nullptr;
+    QAction* mnu_SupImage = nullptr;
+    QAction* mnu_SupLigTableau = nullptr;
+    QAction* mnu_SupColTableau = nullptr;
+    QAction* mnu_SupCadre = nullptr;
+    QAction* mnu_SupPage = nullptr;
+    QAction* mnu_InitCoulCadre = nullptr;
+    QAction* mnu_Chercher = nullptr;
+    QAction* mnu_Remplacer = nullptr;
+    QAction* mnu_Selectout = nullptr;
+    // Pop-up menus and their items.
+    QMenu* pop_Page = nullptr;
+    QMenu* pop_Cadre = nullptr;
+    QMenu* pop_Champ = nullptr;
+    QAction* pop_InsCadre = nullptr;
+    QAction* pop_ColCadre = nullptr;
+    QAction* pop_InsPageFin = nullptr;
+    QAction* pop_InsPageAvant = nullptr;
+    QAction* Pop_FtPage = nullptr;
+    QAction* pop_SupPage = nullptr;
+    QAction* pop_InsChamp = nullptr;
+    QAction* pop_InsTableau = nullptr;
+    QAction* pop_SepColChamp = nullptr;
+    QAction* pop_ColChamp = nullptr;
+    QAction* pop_FtCaractere = nullptr;
+    QAction* pop_FtParagraphe = nullptr;
+    QAction* pop_FtBordPara = nullptr;
+    QAction* pop_FtCadre = nullptr;
+    QAction* pop_CopCadre = nullptr;
+    QAction* pop_SupCadre = nullptr;
+    QAction* pop_FtChamp = nullptr;
+    QAction* pop_CoupChamp = nullptr;
+    QAction* pop_CopChamp = nullptr;
+    QAction* pop_SupChamp = nullptr;
+    QAction* pop_SepCondsChamp = nullptr;
+    QAction* pop_ColCondsChamp = nullptr;
+    // The pop-up last opened (tests and headless stations read it).
+    QMenu* fm_Dernier_popup() const { return m_dernierPopup; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -296,4 +506,19 @@ private:
     int m_sheetLeft = 0, m_sheetTop = 0;   // display units, work area
     int m_espaceW = 0, m_espaceH = 0;      // display units (twips of the screen)
     bool m_layoutBusy = false;
+    // Editing side.
+    void buildEditMenus();
+    void buildPopups();
+    void buildAutresMenus();
+    void connecterEdition(TXTextControl* tx);
+    void ouvrirPopup(QMenu* menu, const QPoint& ecran);
+    // The screen point of a point of an item given in display units.
+    QPoint pointEcran(const QGraphicsItem* item, double x, double y) const;
+    void dessinerBoite();
+    QPointer<TXTextControl> m_actif;            // the active frame control
+    QGraphicsObject* m_boite = nullptr;        // the rubber band of a new frame
+    QGraphicsObject* m_poignees = nullptr;     // selection handles of the active frame
+    QPointer<QMenu> m_dernierPopup;
+    bool m_collerAuPoint = false;              // frame paste at the right-click point
+    QPoint m_pointPopup;                       // where a frame's pop-up opens
 };

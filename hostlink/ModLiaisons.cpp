@@ -1,6 +1,5 @@
 #include "hostlink/ModLiaisons.h"
 
-#include "hostlink/EditionAttente.h"
 #include "hostlink/ModPilote.h"
 #include "hostlink/frmComCnDDE.h"
 #include "hostlink/frmSocketTCP.h"
@@ -11,7 +10,6 @@
 
 void fa_Pil_Charger_porteurs(frmMain* main)
 {
-    fa_Pil_Lire_ligne_commande();
     if (!frmComCnDDE::instance()) {
         auto* dde = new frmComCnDDE;
         if (dde->fa_Ecouter())

@@ -10,10 +10,12 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
-#include "hostlink/EditionAttente.h"
+#include "edition/ModImpression.h"
+#include "edition/frmApercu.h"
 #include "hostlink/frmComCnDDE.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/print/VSPrinter.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaExpr.h"
@@ -72,6 +74,13 @@ void piege(const char* routine, F&& body)
 }
 
 frmComCnDDE* panneau() { return frmComCnDDE::instance(); }
+
+// The print control's current printer.
+QString imprimanteCourante()
+{
+    frmApercu* a = frmApercu::instance();
+    return (a && a->vp) ? a->vp->Device() : QString();
+}
 
 void ecrireExecOk(const QString& v)
 {
@@ -463,7 +472,7 @@ void fm_Commande_NewHeader()
             QStringLiteral("Date"), 0, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (!v_frmDoc)
             return;
-        v_frmDoc->fa_Doc_Valoriser_champ_edition(QStringLiteral("Imprimante"), 0, fa_Imp_Imprimante_courante());
+        v_frmDoc->fa_Doc_Valoriser_champ_edition(QStringLiteral("Imprimante"), 0, imprimanteCourante());
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The common dialogs lent to every window: open and save file dialogs and the
-// colour dialog. Tests install a handler that answers them; without a display
+// The common dialogs lent to every window: open and save file dialogs, the
+// colour dialog and the font dialog (with text colour, underline and
+// strike-through). Tests install a handler that answers them; without a display
 // they are answered as cancelled (and logged), so nothing ever waits.
 //
 // Filters are given as label and pattern pairs separated by "|":
@@ -11,7 +12,15 @@
 
 namespace commondialog {
 
-enum class Kind { Open, Save, Color };
+enum class Kind { Open, Save, Color, Font };
+
+// A font with its text colour, as the font dialog shows and returns it.
+struct FontChoice {
+    QString name;
+    double size = 0;             // points; 0: the dialog's default
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    int color = 0;               // text colour 0x00BBGGRR
+};
 
 struct Request {
     Kind kind = Kind::Open;
@@ -23,18 +32,24 @@ struct Request {
     QString defaultExtension;    // added to a typed name without one ("dbn")
     bool overwritePrompt = false;// save: ask before choosing an existing file
     int color = 0;               // colour dialog: start colour 0x00BBGGRR
+    FontChoice font;             // font dialog: start font and text colour
 };
 
 struct Reply {
     bool accepted = false;
     QString path;                // chosen file (open, save)
     int color = 0;               // chosen colour 0x00BBGGRR
+    FontChoice font;             // chosen font and text colour
 };
 
 using Handler = std::function<Reply(const Request&)>;
 
 // Shows the dialog (or asks the handler).
 Reply ask(const Request& request);
+// The font dialog started on `font` (title "Police"): true with `font`
+// changed when the user confirms; false, `font` unchanged, when cancelled.
+bool chooseFont(FontChoice& font);
+
 // Replaces the way dialogs are answered; an empty handler restores the
 // normal behaviour. Returns the previous handler.
 Handler setHandler(Handler handler);

@@ -7,14 +7,19 @@ namespace process {
 
 Result run(const QString& commandLine, bool wait)
 {
-    Result r;
     QStringList args = QProcess::splitCommand(commandLine);
-    if (args.isEmpty()) {
+    const QString program = args.isEmpty() ? QString() : args.takeFirst();
+    return run(program, args, wait);
+}
+
+Result run(const QString& program, const QStringList& args, bool wait)
+{
+    Result r;
+    if (program.isEmpty()) {
         r.errorNumber = 5;
         r.error = QStringLiteral("Argument ou appel de procédure incorrect");
         return r;
     }
-    const QString program = args.takeFirst();
     auto notFound = [&r] {
         r.errorNumber = 53;
         r.error = QStringLiteral("Fichier introuvable");

@@ -2,6 +2,7 @@
 // Starting a program from a command line without a shell.
 
 #include <QString>
+#include <QStringList>
 
 namespace process {
 
@@ -16,5 +17,8 @@ struct Result {
 // With wait on, runs a local event loop until it ends, so events keep being
 // processed; with wait off, the program is left running on its own.
 Result run(const QString& commandLine, bool wait);
+// The same with the program and its arguments already apart: each argument
+// reaches the program as it is.
+Result run(const QString& program, const QStringList& args, bool wait);
 
 } // namespace process

@@ -38,6 +38,7 @@ ClaChamp* g_Champ_Courant = nullptr;
 ClaExemp* g_Exemp_Courant = nullptr;
 ClaCond* g_Cond_Courante = nullptr;
 TXTextControl* g_TX_Actif = nullptr;
+MSHFlexGrid* g_Grille_Conds = nullptr;
 
 std::array<int16_t, 7> g_Affichage{};
 
@@ -58,11 +59,11 @@ int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
 
 std::array<QString, 10> g_Historique_Recherche{};
 
-QTableWidget* g_Grille_Conds = nullptr;
-
 // The print control writes its PDF documents into the editions folder.
 static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
 
+bool g_arret_suite_imp_directe = false;
+bool g_ReponseCRLF = true;
 
 QStringList g_Params;
 int16_t g_NbParams = -1;

@@ -18,6 +18,7 @@ class ClaCond;
 class ClaExpr;
 class ClaScript;
 class TXTextControl;
+class MSHFlexGrid;
 
 // --- Settings, loaded at start-up, read everywhere ---
 extern QString g_Racine_Documents;   // models folder
@@ -61,6 +62,10 @@ extern ClaChamp* g_Champ_Courant;
 extern ClaExemp* g_Exemp_Courant;
 extern ClaCond* g_Cond_Courante;
 extern TXTextControl* g_TX_Actif;
+// The conditions grid of the dialog that opened a condition editor (row 0
+// the titles; column 0 the conditions' keys, column 2 their titles, row 1 the
+// first condition); non-owning, null while no editor is open.
+extern MSHFlexGrid* g_Grille_Conds;
 
 // --- Display flags shared by all document windows, in this order:
 // control characters, margins, body, frame borders, frame identifiers,
@@ -93,16 +98,12 @@ extern int32_t g_Couleur_texte_champ;     // and text
 // --- Variable chooser: the last ten different searches, index 0 the most recent ---
 extern std::array<QString, 10> g_Historique_Recherche;
 
-// --- Condition editors: the conditions grid that opened the editor (row 0
-// the titles; column 0 the condition's key, column 2 its title); non-owning ---
-class QTableWidget;
-extern QTableWidget* g_Grille_Conds;
+// --- Print job and host replies ---
+extern bool g_arret_suite_imp_directe;   // a direct print ended with automatic close on: stop when the host reads DocFinal
+extern bool g_ReponseCRLF;               // TCP replies end with CR LF (the preview window's load sets it)
 
 // --- Host link: parameters of the order being dispatched ---
 extern QStringList g_Params;         // index from 0
 extern int16_t g_NbParams;           // upper index of g_Params, -1 when the order has no list
-
-// --- Automatic stops and TCP replies ---
-extern bool g_ArretAuto;                 // armed by ENDPRINT, disarmed by every TCP message
-extern bool g_arret_suite_imp_directe;   // set by a direct print ended with automatic close on
-extern bool g_ReponseCRLF;               // TCP replies end with CR LF
+// --- Automatic stop armed by ENDPRINT, disarmed by every TCP message ---
+extern bool g_ArretAuto;

@@ -1,6 +1,9 @@
 #include "shell/frmMain.h"
 
 #include "conditions/frmListeVar.h"
+#include "editor/BarreFormat.h"
+#include "platform/richtext/TXTextControl.h"
+
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
@@ -201,6 +204,10 @@ void frmMain::buildToolbar()
     m_zoomButton->setMenu(menu);
     connect(m_zoomButton, &QToolButton::clicked, this, [this] { Barre1_ButtonClick(QStringLiteral("Zoom")); });
     Barre1->addWidget(m_zoomButton);
+    // The text-format bar of the frame controls, under the toolbar.
+    addToolBarBreak();
+    TX_Barre2 = new BarreFormat(this);
+    addToolBar(TX_Barre2);
 }
 
 void frmMain::buildStatusBar()

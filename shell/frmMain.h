@@ -106,6 +106,7 @@ public:
     QAction* mnu_Options = nullptr;
     QAction* mnu_Apropos = nullptr;
     QToolBar* Barre1 = nullptr;
+    QToolBar* TX_Barre2 = nullptr;   // text-format bar of the frame controls
     QAction* btn_Nouveau = nullptr;
 
 protected:

@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 #include "shell/ModDemarrage.h"
 #include "hostlink/ModLiaisons.h"
+#include "edition/frmApercu.h"
 #include "services/global.h"
 
 #include <QApplication>
@@ -58,8 +59,9 @@ void quitOnTerminate()
 // host) until it is ended (SIGTERM or SIGINT).
 //
 // Two environment variables of our own serve screenshots and checks:
-// BRIVALIN_OUVRIR=<file> opens that file once the main window is up, and
-// BRIVALIN_CAPTURE=<png> writes a picture of the main window and ends.
+// BRIVALIN_OUVRIR=<file> opens that file once the main window is up (and
+// previews it when BRIVALIN_APERCU is set), and BRIVALIN_CAPTURE=<png> writes
+// a picture of the main window (of the preview window when it is shown) and ends.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -105,14 +107,19 @@ int main(int argc, char** argv)
     // this order, each registered with main.fa_Main_Ajouter_porteur (the
     // preview window with unload false).
     fa_Pil_Charger_porteurs(&main);
+    main.fa_Main_Ajouter_porteur(frmApercu::instance(), false);
 
     main.fa_Main_Demarrer();
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
-    if (!ouvrir.isEmpty())
-        main.fa_Main_Ouvrir_document(ouvrir, 0);
+    if (!ouvrir.isEmpty()) {
+        frmDoc* doc = main.fa_Main_Ouvrir_document(ouvrir, 0);
+        if (doc && !qEnvironmentVariableIsEmpty("BRIVALIN_APERCU"))
+            doc->mnu_Apercu_Click();
+    }
     if (!capture.isEmpty()) {
         QTimer::singleShot(1500, &main, [&main, capture] {
-            const bool ok = main.grab().save(capture, "PNG");
+            QWidget* vue = frmApercu::instance()->isVisible() ? static_cast<QWidget*>(frmApercu::instance()) : &main;
+            const bool ok = vue->grab().save(capture, "PNG");
             std::fprintf(stderr, "Capture : %s%s\n", qPrintable(capture), ok ? "" : " (échec)");
             QCoreApplication::exit(ok ? 0 : 1);
         });

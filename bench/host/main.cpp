@@ -5,7 +5,6 @@
 // edition to PDF driven over TCP beside the same edition driven through the
 // dispatcher directly in this process.
 
-#include "hostlink/EditionAttente.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 
@@ -153,14 +152,6 @@ int main(int argc, char** argv)
     s.write(message(QStringLiteral("ENDCAT")));
     lireReponse(s, recu);
     std::printf("  run of the %d queued orders (one trigger): %.1f ms\n", n + 200, double(vidage.nsecsElapsed()) / 1e6);
-
-    if (!fa_Pil_Impression_disponible()) {
-        std::printf("edition figure: the print engine renders no page yet; not measured\n");
-        s.write(message(QStringLiteral("STOPBRIVALIN")));
-        lireReponse(s, recu);
-        p.waitForFinished(15000);
-        return 0;
-    }
 
     // The same 1,000-invoice edition (direct print to PDF), over TCP and
     // through the dispatcher in this process.

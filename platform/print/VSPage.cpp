@@ -1,11 +1,14 @@
 #include "platform/print/VSPage.h"
 
+#include <QDataStream>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QtMath>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -132,6 +135,15 @@ public:
         if (text.isEmpty())
             return;
         QFont font = ti.font();
+        // The item's font may leave its family, weight and style to whatever
+        // painter draws it (unresolved): played back, it would take the
+        // device's default font. They are set explicitly so the page keeps
+        // the font it was laid out with.
+        font.setFamilies(font.families().isEmpty() ? QStringList{font.family()} : font.families());
+        font.setFamily(font.family());
+        font.setWeight(font.weight());
+        font.setItalic(font.italic());
+        font.setStretch(font.stretch());
         // A font sized in points was resolved for some device (this page at
         // 1440 dots per inch, or the screen when a text layout made for it is
         // drawn under a scaling transform). It is kept as a pixel size in twips
@@ -156,14 +168,21 @@ public:
         // when the run is visibly wider than that.
         double extra = 0;
         const int blanks = int(text.count(QLatin1Char(' ')));
-        if (blanks > 0) {
-            const double width = ti.width() / scale;          // in the font's units
-            const double estimate = approximateWidth(fi, text);
-            if (width - estimate > 1.0) {
-                const double natural = m_metrics[fi]->horizontalAdvance(text);
-                if (width - natural > 1.0)
-                    extra = (width - natural) / blanks;
-            }
+        const double width = ti.width() / scale;              // in the font's units
+        const double estimate = approximateWidth(fi, text);
+        if (blanks > 0 && width - estimate > 1.0) {
+            const double natural = m_metrics[fi]->horizontalAdvance(text);
+            if (width - natural > 1.0)
+                extra = (width - natural) / blanks;
+        } else if (estimate - width > 0.01 * width && width > 0) {
+            // A run laid out narrower than the font's own widths (a layout
+            // made with the font at whole screen pixels: 13 pixels for 10
+            // points at 96 dots per inch) is drawn narrowed to its room, so
+            // it ends where its layout ends instead of running over the
+            // next one. Kept as the negative of the narrowing factor.
+            const double natural = m_metrics[fi]->horizontalAdvance(text);
+            if (natural - width > 0.01 * width)
+                extra = -(width / natural);
         }
         const uint32_t first = m_page->addCoords({p.x(), p.y(), extra, scale});
         m_page->ops.push_back({VSPage::OpText, 0, fi, first, uint32_t(m_page->texts.size() - 1)});
@@ -287,8 +306,107 @@ uint16_t VSPage::fontIndex(const QFont& f)
     return uint16_t(fonts.size() - 1);
 }
 
+// ---------------------------------------------------------------- spooling
+
+namespace {
+// Spooled pages read back, the most recently used last.
+std::deque<const VSPage*> g_readBack;
+constexpr size_t kReadBackPages = 8;
+}
+
+VSPage::~VSPage()
+{
+    std::erase(g_readBack, this);
+}
+
+void VSPage::writeRecording(QDataStream& out) const
+{
+    out << quint32(ops.size());
+    out.writeRawData(reinterpret_cast<const char*>(ops.data()), int(ops.size() * sizeof(Op)));
+    out << quint32(coords.size());
+    out.writeRawData(reinterpret_cast<const char*>(coords.data()), int(coords.size() * sizeof(float)));
+    out << pens << brushes << fonts << texts << transforms << paths << regions << pixmaps << images;
+}
+
+bool VSPage::readRecording(QDataStream& in) const
+{
+    auto* self = const_cast<VSPage*>(this);
+    quint32 n = 0;
+    in >> n;
+    self->ops.resize(n);
+    if (in.readRawData(reinterpret_cast<char*>(self->ops.data()), int(n * sizeof(Op))) != int(n * sizeof(Op)))
+        return false;
+    in >> n;
+    self->coords.resize(n);
+    if (in.readRawData(reinterpret_cast<char*>(self->coords.data()), int(n * sizeof(float))) != int(n * sizeof(float)))
+        return false;
+    in >> self->pens >> self->brushes >> self->fonts >> self->texts >> self->transforms >> self->paths
+        >> self->regions >> self->pixmaps >> self->images;
+    return in.status() == QDataStream::Ok;
+}
+
+void VSPage::releaseRecording() const
+{
+    auto* self = const_cast<VSPage*>(this);
+    std::vector<Op>().swap(self->ops);
+    std::vector<float>().swap(self->coords);
+    self->pens = {};
+    self->brushes = {};
+    self->fonts = {};
+    self->texts = {};
+    self->transforms = {};
+    self->paths = {};
+    self->regions = {};
+    self->pixmaps = {};
+    self->images = {};
+}
+
+bool VSPage::spoolTo(const std::shared_ptr<QFile>& file)
+{
+    if (m_painter || !file || !file->isOpen() || isSpooled())
+        return false;
+    const qint64 offset = file->size();
+    if (!file->seek(offset))
+        return false;
+    QDataStream out(file.get());
+    out.setVersion(QDataStream::Qt_6_0);
+    writeRecording(out);
+    if (out.status() != QDataStream::Ok || !file->flush()) {
+        file->resize(offset);
+        return false;
+    }
+    m_spool = file;
+    m_spoolOffset = offset;
+    releaseRecording();
+    m_loaded = false;
+    return true;
+}
+
+void VSPage::ensureLoaded() const
+{
+    if (m_loaded || !m_spool)
+        return;
+    bool ok = m_spool->seek(m_spoolOffset);
+    if (ok) {
+        QDataStream in(m_spool.get());
+        in.setVersion(QDataStream::Qt_6_0);
+        ok = readRecording(in);
+    }
+    if (!ok)
+        releaseRecording();   // an unreadable page shows blank rather than half drawn
+    m_loaded = true;
+    g_readBack.push_back(this);
+    while (g_readBack.size() > kReadBackPages) {
+        const VSPage* old = g_readBack.front();
+        g_readBack.pop_front();
+        old->releaseRecording();
+        old->m_loaded = false;
+    }
+}
+
 void VSPage::replay(QPainter* p) const
 {
+    ensureLoaded();
     p->save();
     // the state a new page's painter starts with
     p->setPen(QPen());
@@ -358,10 +476,10 @@ void VSPage::replay(QPainter* p) const
                 p->setFont(fonts.at(op.extra));
                 currentFont = op.extra;
             }
-            if (q[3] != 1.0f) {
+            if (q[3] != 1.0f || q[2] < 0) {
                 p->save();
                 p->translate(q[0], q[1]);
-                p->scale(q[3], q[3]);
+                p->scale(q[2] < 0 ? -q[2] * q[3] : q[3], q[3]);
                 p->drawText(QPointF(0, 0), texts.at(op.count));
                 p->restore();
             } else {
@@ -391,6 +509,7 @@ void VSPage::replay(QPainter* p) const
 
 QStringList VSPage::describe() const
 {
+    ensureLoaded();
     QStringList out;
     const float* c = coords.data();
     QTransform t;   // the recorded world transform: everything is shown in page twips

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+class QDataStream;
+class QFile;
 class QPainter;
 class QPaintDevice;
 
@@ -74,6 +76,14 @@ public:
     // Heap bytes held by the recorded operations (an estimate of the pools).
     size_t MemoryBytes() const;
 
+    // ---- Spooling (long documents) ----
+    // Writes the ended page's operations at the end of the spool file and
+    // frees them; replay() and describe() read them back when needed (a few
+    // pages stay read at a time). False when the file could not be written:
+    // the page then keeps its operations in memory.
+    bool spoolTo(const std::shared_ptr<QFile>& file);
+    bool isSpooled() const { return m_spoolOffset >= 0; }
+
     // ---- Recording side (used by the page's paint engine) ----
     std::vector<Op> ops;
     std::vector<float> coords;
@@ -90,7 +100,17 @@ public:
     uint32_t addCoords(std::initializer_list<double> v);
     uint16_t fontIndex(const QFont& f);
 
+    ~VSPage();
+
 private:
+    void ensureLoaded() const;
+    void releaseRecording() const;
+    void writeRecording(QDataStream& out) const;
+    bool readRecording(QDataStream& in) const;
+
+    std::shared_ptr<QFile> m_spool;
+    qint64 m_spoolOffset = -1;
+    mutable bool m_loaded = true;
     int m_number;
     double m_paperWidth;
     double m_paperHeight;

@@ -1,6 +1,7 @@
 #include "platform/print/VSPrinter.h"
 #include "platform/SystemColours.h"
 #include "platform/MemoryTuning.h"
+#include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
 #include "platform/print/PrinterDialog.h"
@@ -16,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
@@ -100,6 +102,20 @@ struct VSPrinter::Table {
 };
 
 // ---------------------------------------------------------------- life
+
+namespace {
+size_t g_memoryForPages = size_t(16) << 20;
+}
+
+size_t VSPrinter::MemoryForPages()
+{
+    return g_memoryForPages;
+}
+
+void VSPrinter::setMemoryForPages(size_t bytes)
+{
+    g_memoryForPages = bytes;
+}
 
 VSPrinter::VSPrinter(QObject* parent) : QObject(parent), m_Device(DefaultDevice())
 {
@@ -286,6 +302,8 @@ void VSPrinter::StartDoc()
     for (auto& p : m_Pages)
         p->end();
     m_Pages.clear();
+    m_Spool.reset();
+    m_PagesBytes = 0;
     m_Table.reset();
     m_Error = errNone;
     m_DocOpen = true;
@@ -336,6 +354,20 @@ void VSPrinter::closePage()
             drawHeaderFooter(p, m_Footer, page->Height() - m_MarginFooter, page->Number());
     }
     page->end();
+    if (m_PagesBytes <= MemoryForPages()) {
+        m_PagesBytes += page->MemoryBytes();
+    } else {
+        if (!m_Spool) {
+            QString folder = appfolders::tempFolder();
+            if (folder.isEmpty())
+                folder = QDir::tempPath();
+            auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/spool-XXXXXX.tmp"));
+            if (file->open())
+                m_Spool = file;
+        }
+        if (m_Spool)
+            page->spoolTo(m_Spool);
+    }
 }
 
 void VSPrinter::drawHeaderFooter(QPainter* p, const QString& text, double top, int page)
@@ -919,7 +951,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& f
     memorytuning::keepFreedMemory();
     QPainter painter;
     for (int n = from; n <= to; ++n) {
-        const VSPage& page = *m_Pages[size_t(n - 1)];
+        const VSPage& page = *Page(n);
         const QPageLayout layout(pageSizeOf(page), page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(0, 0, 0, 0));
         if (n == from) {

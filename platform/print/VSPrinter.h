@@ -246,6 +246,11 @@ public:
     // Key pressed on the preview: raises keyDown.
     void KeyDown(int keyCode, int shift) { emit keyDown(keyCode, shift); }
 
+    // Bytes of recorded pages a document keeps in memory before it spools
+    // the next ones to a temporary file (16 MB; tests lower it).
+    static size_t MemoryForPages();
+    static void setMemoryForPages(size_t bytes);
+
     // Colour of the Qt edge: 0x00BBGGRR to QColor (invalid for -1 and 0x40000000).
     static QColor toQColor(int32_t bgr);
     // The brush of a hatch style, scaled in page twips.
@@ -275,6 +280,11 @@ private:
     const QStringList& printers(bool refresh) const;
 
     std::vector<std::unique_ptr<VSPage>> m_Pages;
+    // Once the pages kept in memory hold MemoryForPages() bytes, each further
+    // page of the document is spooled to a temporary file as it closes, so a
+    // long edition keeps a flat memory.
+    size_t m_PagesBytes = 0;
+    std::shared_ptr<class QFile> m_Spool;
     mutable QStringList m_Printers;      // system printers as last read
     mutable bool m_PrintersRead = false;
     bool m_DocOpen = false;

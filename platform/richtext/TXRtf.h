@@ -9,3 +9,37 @@
 namespace txrtf {
 QString toPlainText(const QByteArray& rtf);
 }
+
+#include <QList>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+namespace txrtf {
+
+// Formatted content of an RTF file, in the subset word processors write:
+// fonts, sizes, bold, italic, underline, strike-through, text and highlight
+// colours, paragraph alignment, indents, spacing and tab stops, and simple
+// tables. Lengths are twips as in the file (the caller scales them).
+struct Run {
+    QString text;
+    QTextCharFormat format;   // font family, point size, weight... over the caller's base
+};
+struct Paragraph {
+    QList<Run> runs;
+    int alignment = 0;        // 0 left, 1 right, 2 centre, 3 justify
+    int leftIndent = 0, rightIndent = 0, firstIndent = 0, spaceBefore = 0, spaceAfter = 0;
+    QList<std::pair<int, int>> tabs;   // position (twips), kind (1 left, 2 right, 3 centre, 4 decimal)
+};
+struct Row {
+    QList<int> cellRight;     // right edge of each cell (twips from the row's left)
+    QList<QList<Paragraph>> cells;
+};
+struct Item {
+    bool isTable = false;
+    Paragraph paragraph;
+    QList<Row> rows;
+};
+// The items of the document; formats start from base.
+QList<Item> read(const QByteArray& rtf, const QTextCharFormat& base);
+
+} // namespace txrtf

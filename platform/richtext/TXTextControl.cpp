@@ -582,7 +582,8 @@ void TXTextControl::InsertFile(const QString& path, bool rtf)
     const QByteArray bytes = f.readAll();
     QString text;
     if (rtf) {
-        text = txrtf::toPlainText(bytes);
+        insertRtf(bytes);
+        return;
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8(bytes);
@@ -595,6 +596,92 @@ void TXTextControl::InsertFile(const QString& path, bool rtf)
     fmt.clearProperty(PropField);
     fmt.clearProperty(PropObject);
     m_cursor.insertText(text, fmt);
+    emit Change(m_index);
+}
+
+void TXTextControl::insertRtf(const QByteArray& bytes)
+{
+    QTextCharFormat base = m_cursor.charFormat();
+    base.clearProperty(PropField);
+    base.clearProperty(PropObject);
+    const QList<txrtf::Item> items = txrtf::read(bytes, base);
+    auto formatBloc = [](const txrtf::Paragraph& p, QTextBlockFormat bf) {
+        static const Qt::Alignment al[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+        bf.setAlignment(al[std::clamp(p.alignment, 0, 3)]);
+        bf.setLeftMargin(std::max(0, p.leftIndent) / Unit);
+        bf.setRightMargin(std::max(0, p.rightIndent) / Unit);
+        bf.setTextIndent(p.firstIndent / Unit);
+        bf.setTopMargin(std::max(0, p.spaceBefore) / Unit);
+        bf.setBottomMargin(std::max(0, p.spaceAfter) / Unit);
+        static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                     QTextOption::CenterTab, QTextOption::DelimiterTab};
+        QList<QTextOption::Tab> tabs;
+        for (const auto& [pos, kind] : p.tabs)
+            if (pos > 0 && tabs.size() < 14)
+                tabs.append(QTextOption::Tab(pos / Unit, kinds[std::clamp(kind, 1, 4) - 1],
+                                             kind == 4 ? QLatin1Char(',') : QChar()));
+        bf.setTabPositions(tabs);
+        return bf;
+    };
+    auto paragraphe = [&](QTextCursor& c, const txrtf::Paragraph& p, bool nouveau) {
+        if (nouveau)
+            c.insertBlock(formatBloc(p, c.blockFormat()), p.runs.isEmpty() ? base : p.runs.first().format);
+        else if (c.block().length() <= 1)
+            c.setBlockFormat(formatBloc(p, c.blockFormat()));
+        for (const txrtf::Run& r : p.runs)
+            c.insertText(r.text, r.format);
+    };
+    const int before = m_doc->availableUndoSteps();
+    m_cursor.beginEditBlock();
+    if (m_cursor.hasSelection())
+        m_cursor.removeSelectedText();
+    bool premier = true;
+    for (const txrtf::Item& it : items) {
+        if (!it.isTable) {
+            paragraphe(m_cursor, it.paragraph, !premier);
+            premier = false;
+            continue;
+        }
+        int colonnes = 0;
+        for (const txrtf::Row& r : it.rows)
+            colonnes = std::max<int>(colonnes, int(r.cells.size()));
+        const int lignes = std::min<int>(int(it.rows.size()), 1000);
+        colonnes = std::min(colonnes, 63);
+        if (lignes == 0 || colonnes == 0)
+            continue;
+        QTextTableFormat tf;
+        tf.setBorder(0);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(2);
+        tf.setProperty(PropTableId, d->nextTable++);
+        const QList<int>& bords = it.rows.first().cellRight;
+        const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+        QList<QTextLength> largeurs;
+        for (int c = 0; c < colonnes; ++c) {
+            const int g = c == 0 ? 0 : (c - 1 < bords.size() ? bords[c - 1] : 0);
+            const int dr = c < bords.size() ? bords[c] : 0;
+            const double w = dr > g ? (dr - g) / Unit : avail / colonnes;
+            largeurs.append(QTextLength(QTextLength::FixedLength, w));
+        }
+        tf.setColumnWidthConstraints(largeurs);
+        if (!premier && m_cursor.block().length() > 1)
+            m_cursor.insertBlock();
+        QTextTable* t = m_cursor.insertTable(lignes, colonnes, tf);
+        for (int r = 0; r < lignes; ++r)
+            for (int c = 0; c < colonnes && c < it.rows[r].cells.size(); ++c) {
+                QTextCursor cc = t->cellAt(r, c).firstCursorPosition();
+                bool debut = true;
+                for (const txrtf::Paragraph& p : it.rows[r].cells[c]) {
+                    paragraphe(cc, p, !debut);
+                    debut = false;
+                }
+            }
+        m_cursor = t->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextCharacter);
+        premier = false;
+    }
+    m_cursor.endEditBlock();
+    Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }
 
@@ -1371,6 +1458,46 @@ static QList<QTextOption::Tab> sortedTabs(const QTextBlockFormat& f)
     QList<QTextOption::Tab> tabs = f.tabPositions();
     std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
     return tabs;
+}
+
+// Indents leave out the room a paragraph's frame lines take.
+int TXTextControl::IndentL() const
+{
+    const QTextBlockFormat f = m_cursor.blockFormat();
+    return int(std::lround((f.leftMargin() - f.doubleProperty(PropPadLeft)) * Unit));
+}
+
+void TXTextControl::setIndentL(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setLeftMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadLeft));
+    });
+    emit Change(m_index);
+}
+
+int TXTextControl::IndentR() const
+{
+    const QTextBlockFormat f = m_cursor.blockFormat();
+    return int(std::lround((f.rightMargin() - f.doubleProperty(PropPadRight)) * Unit));
+}
+
+void TXTextControl::setIndentR(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setRightMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadRight));
+    });
+    emit Change(m_index);
+}
+
+int TXTextControl::IndentFL() const
+{
+    return int(std::lround(m_cursor.blockFormat().textIndent() * Unit));
+}
+
+void TXTextControl::setIndentFL(int twips)
+{
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setTextIndent(twips / Unit); });
+    emit Change(m_index);
 }
 
 int TXTextControl::TabPos() const
@@ -2737,7 +2864,7 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
                       : (m_sizeMode & 1) ? Impl::Move : Impl::None;
             d->resizeEdges = edges;
-            d->dragStart = mapToParent(lp);
+            d->dragStart = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
             d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
             d->geometryChanged = false;
             if (d->drag != Impl::None) {
@@ -2793,7 +2920,10 @@ void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
             Impl::caretMoved(*this);
         }
     } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
-        const QPointF delta = (mapToParent(lp) - d->dragStart) * Unit;
+        // The pointer in the sheet's coordinates, from the scene position: the
+        // item's own mapping may still hold its place before the last move.
+        const QPointF p = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
+        const QPointF delta = (p - d->dragStart) * Unit;
         double l = d->startL, t = d->startT, w = d->startW, h = d->startH;
         if (d->drag == Impl::Move) {
             l += delta.x();

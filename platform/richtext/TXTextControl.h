@@ -244,6 +244,15 @@ public:
     int Alignment() const;
     void setAlignment(int a);
 
+    // ---- paragraph indents (twips; read at the caret, written to the selected paragraphs) ----
+    // Left and right indents from the frame's edges, first-line indent from the left indent.
+    int IndentL() const;
+    void setIndentL(int twips);
+    int IndentR() const;
+    void setIndentR(int twips);
+    int IndentFL() const;
+    void setIndentFL(int twips);
+
     // ---- tab stops (paragraph at the caret; 1 to 14) ---------------------------------------
     int TabCurrent() const { return m_tabCurrent; }
     void setTabCurrent(int k);
@@ -406,6 +415,8 @@ private:
     // Replaces the content by a block: empty on success, else why it was
     // refused (the content is then unchanged).
     QString loadBlock(const QByteArray& bytes);
+    // Inserts RTF content at the caret with its formatting.
+    void insertRtf(const QByteArray& bytes);
 
     int m_index;
     QTextDocument* m_doc;

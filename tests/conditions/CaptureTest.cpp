@@ -2,6 +2,8 @@
 // BRIVALIN_CAPTURES names a folder (run under a real display server).
 
 #include "conditions/frmCondCadre.h"
+#include "platform/MSHFlexGrid.h"
+#include "services/ModComHFlexGrid.h"
 #include "conditions/frmCondChamp.h"
 #include "conditions/frmCondExemp.h"
 #include "conditions/frmCondImage.h"
@@ -20,7 +22,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTreeWidget>
-#include <QTableWidget>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -137,11 +138,12 @@ TEST(Captures, ConditionEditors)
     ColConds conds;
     for (const char* t : {"Client export", "Total élevé", "Remise"})
         conds.Add()->setTitle(QString::fromUtf8(t));
-    QTableWidget grille(4, 3);
-    int r = 1;
+    MSHFlexGrid grille;
+    fc_Grille_Initialiser(grille, 2, int16_t(conds.Count()));
+    int16_t r = 1;
     for (const auto& c : conds) {
-        grille.setItem(r, 0, new QTableWidgetItem(c->Key()));
-        grille.setItem(r, 2, new QTableWidgetItem(c->Title()));
+        fc_Grille_Ecrire_cle(grille, r, c->Key());
+        fc_Grille_Ecrire_texte(grille, r, 2, c->Title());
         ++r;
     }
     g_Grille_Conds = &grille;

@@ -3,8 +3,9 @@
 // written into the right set, and a chain edited the way the conditions grid
 // does it, then evaluated.
 
-#include "conditions/ModPolice_attente.h"
 #include "conditions/frmCondCadre.h"
+#include "platform/MSHFlexGrid.h"
+#include "services/ModComHFlexGrid.h"
 #include "conditions/frmCondChamp.h"
 #include "conditions/frmCondExemp.h"
 #include "conditions/frmCondImage.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ protected:
         cat = catalogue();
         g_Cat = cat.get();
         g_Doc = &doc;
-        grille = std::make_unique<QTableWidget>(1, 3);
+        grille = std::make_unique<MSHFlexGrid>();
+        fc_Grille_Initialiser(*grille, 2, 0);
         g_Grille_Conds = grille.get();
         g_Champ_Courant = &champ;
         champ.setLabel(QStringLiteral("Client"));
@@ -82,13 +83,11 @@ protected:
     // The grid lists the working conditions: key in column 0, title in column 2.
     void remplirGrille(const ColConds& conds)
     {
-        grille->setRowCount(1 + conds.Count());
-        if (conds.Count() == 0)
-            grille->setRowCount(2);   // an empty grid keeps one empty row
-        int r = 1;
+        fc_Grille_Initialiser(*grille, 2, int16_t(conds.Count()));   // an empty grid keeps one empty row
+        int16_t r = 1;
         for (const auto& c : conds) {
-            grille->setItem(r, 0, new QTableWidgetItem(c->Key()));
-            grille->setItem(r, 2, new QTableWidgetItem(c->Title()));
+            fc_Grille_Ecrire_cle(*grille, r, c->Key());
+            fc_Grille_Ecrire_texte(*grille, r, 2, c->Title());
             ++r;
         }
     }
@@ -115,7 +114,7 @@ protected:
     std::unique_ptr<ClaCat> cat;
     ClaDoc doc;
     ClaChamp champ;
-    std::unique_ptr<QTableWidget> grille;
+    std::unique_ptr<MSHFlexGrid> grille;
 };
 
 TEST_F(CondEditeurs, ChecksOfOkAndTheirMessages)
@@ -355,29 +354,36 @@ TEST_F(CondEditeurs, FieldActionsGoIntoTheirSet)
     e.chk_ActFont[1]->setChecked(true);
     e.chk_ActFont_Click(1);
     EXPECT_EQ(e.lbl_Font[1]->text(), QStringLiteral("Arial (10) gras souligné"));
-    auto old = dialoguepolice::setHandler([](dialoguepolice::Police& p) {
-        p.nom = QStringLiteral("Courier New");
-        p.taille = 10.5;
-        p.gras = false;
-        p.italique = true;
-        p.couleur = 0x0000FF;
-        return true;
+    auto old = commondialog::setHandler([](const commondialog::Request& r) {
+        EXPECT_EQ(r.kind, commondialog::Kind::Font);
+        commondialog::Reply p;
+        p.accepted = true;
+        p.font = r.font;
+        p.font.name = QStringLiteral("Courier New");
+        p.font.size = 10.5;
+        p.font.bold = false;
+        p.font.italic = true;
+        p.font.color = 0x0000FF;
+        return p;
     });
     e.btn_FontMod_Click(1);
     EXPECT_EQ(e.lbl_Font[1]->text(), QStringLiteral("Courier New (10) italique souligné"));
     // Set 0: a swatch of &H40000000 opens the dialog on black.
     int32_t depart = -2;
-    dialoguepolice::setHandler([&](dialoguepolice::Police& p) {
-        depart = p.couleur;
-        p.taille = 11.5;
-        return true;
+    commondialog::setHandler([&](const commondialog::Request& r) {
+        depart = r.font.color;
+        commondialog::Reply p;
+        p.accepted = true;
+        p.font = r.font;
+        p.font.size = 11.5;
+        return p;
     });
     e.chk_ActFont[0]->setChecked(true);
     e.chk_ActFont_Click(0);
     e.btn_FontMod_Click(0);
     EXPECT_EQ(depart, 0);
     EXPECT_EQ(e.x_Police[0].taille, 12);
-    dialoguepolice::setHandler(std::move(old));
+    commondialog::setHandler(std::move(old));
     // Fill colour of set 1 through the colour dialog; set 0 unticked keeps its colour.
     auto oldColour = commondialog::setHandler([](const commondialog::Request&) {
         commondialog::Reply r;

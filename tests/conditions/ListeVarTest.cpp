@@ -3,7 +3,7 @@
 // sort and counts, the loop toggle, and the printed tree and extract.
 
 #include "conditions/frmListeVar.h"
-#include "conditions/ModImpListe_attente.h"
+#include "edition/ModImpression.h"
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"

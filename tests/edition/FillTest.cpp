@@ -1,6 +1,7 @@
 // The fill of a series: computed fields, condition chains, free fields,
 // barcode codings, copy labels, and what bad values from the host do.
 
+#include "edition/frmApercu.h"
 #include "EditionSupport.h"
 
 #include "edition/ModCodeBarre.h"
@@ -550,8 +551,18 @@ TEST_F(Fill, TheLogFollowsTheLoadingAndTheFillWhenTheFileLogIsOn)
         QStringLiteral("    Article=Vis"),
         QStringLiteral("-----  Fin  phase d'affectation des champs -----"),
         QStringLiteral("----- Début phase impression -----"),
+        QStringLiteral("/_/ Impression feuille: 1 - page: 1"),
+        QStringLiteral("[+] Impression Cadre 1"),
+        QStringLiteral("[+] Impression Cadre 2  (Lignes #1)"),
         QStringLiteral("-----  Fin  phase impression -----"),
         QStringLiteral("fa_Imp_Terminer_impression_doc x_Doc.Edition  = 3"),
+        QStringLiteral("Imprimante  = ") + frmApercu::instance()->vp->Device(),
+        QStringLiteral("Driver      = ") + frmApercu::instance()->vp->Driver(),
+        QStringLiteral(">>> Impression directe"),
+        QStringLiteral("x_Device  = "),
+        QStringLiteral("p_AfficherListe : Faux"),
+        QStringLiteral("x_Device  = "),
+        QStringLiteral("g_arret_suite_imp_directe      = Faux"),
         QStringLiteral("fa_Doc_Lancer_impression_auto spoolname  = Journal_J1"),
     };
     EXPECT_EQ(vu, attendu);

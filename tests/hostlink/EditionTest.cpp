@@ -7,7 +7,6 @@
 #include "document/ClaDoc.h"
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
-#include "hostlink/EditionAttente.h"
 #include "shell/frmMain.h"
 
 #include <QFile>
@@ -107,8 +106,6 @@ TEST_F(EditionTest, VariableListOfTheOpenModel)
 
 TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
 {
-    if (!fa_Pil_Impression_disponible())
-        GTEST_SKIP() << "the print engine renders no page yet";
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Lot1)"});
     ASSERT_NE(v_frmDoc, nullptr);
     for (int i = 1; i <= 3; ++i) {
@@ -194,8 +191,6 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
 
 TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
 {
-    if (!fa_Pil_Impression_disponible())
-        GTEST_SKIP() << "the print engine renders no page yet";
     struct Cas { int16_t poste; int16_t fermeture; const char* mode; bool arme; bool garde; bool suite; };
     const Cas cas[] = {
         {20, 0, "3", true, true, false},    // print-server station

@@ -2,7 +2,6 @@
 // display, over both carriers: the TCP carrier on the loopback address and
 // the local socket standing in for DDE.
 
-#include "hostlink/EditionAttente.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 #include "rules/ClaCat.h"
@@ -341,8 +340,6 @@ TEST(HoteProcessus, WholeEditionOverEachCarrier)
 {
     if (!programmePresent())
         GTEST_SKIP() << "program not built";
-    if (!fa_Pil_Impression_disponible())
-        GTEST_SKIP() << "the print engine renders no page yet";
     for (int carrier = 0; carrier < 2; ++carrier) {
         SCOPED_TRACE(carrier == 0 ? "TCP" : "DDE");
         Programme prog(10);

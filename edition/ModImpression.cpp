@@ -1,0 +1,417 @@
+// The print job and the print driver. The job's state is held by the preview
+// window; the driver calls back the window that armed the job for each copy
+// label and each sheet.
+
+#include "edition/ModImpression.h"
+
+#include "document/ClaDoc.h"
+#include "document/ClaExemp.h"
+#include "document/ClaPage.h"
+#include "document/ColExemps.h"
+#include "document/ColPages.h"
+#include "edition/frmApercu.h"
+#include "editor/frmDoc.h"
+#include "rules/ModCatalogue.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+#include "shell/frmMain.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+frmApercu& ap()
+{
+    return *frmApercu::instance();
+}
+
+QString vrai(bool b)
+{
+    return b ? QStringLiteral("Vrai") : QStringLiteral("Faux");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// choosing the printer, arming
+
+bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
+{
+    frmApercu& a = ap();
+    a.x_Device = ask ? QStringLiteral("?") : QString();
+    const int n = a.vp->NDevices();
+    for (int i = 0; i < n; ++i) {
+        const QString name = a.vp->Devices(i);
+        if (fc_Comparer_joker(name, pattern)) {
+            a.x_Device = name;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A document job whose window is gone can never end: it is dropped, its
+// print file ended unprinted, rather than blocking every job after it.
+void fm_Abandonner_travail_orphelin()
+{
+    frmApercu& a = ap();
+    if (a.x_Page1 == -1 || !a.x_DocImp || a.x_FormAppel)
+        return;
+    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
+    a.x_DocImp = nullptr;
+    if (a.x_Page1 == 1)
+        a.vp->EndDoc();
+    a.x_Page1 = -1;
+}
+
+} // namespace
+
+bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
+{
+    frmApercu& a = ap();
+    fm_Abandonner_travail_orphelin();
+    if (a.x_Page1 != -1)
+        return false;
+    a.x_FormAppel = window;
+    a.x_DocImp = document;
+    a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
+    a.x_Page1 = 0;
+    static QMetaObject::Connection s_fenetre;
+    QObject::disconnect(s_fenetre);
+    if (window)
+        s_fenetre = QObject::connect(window, &QObject::destroyed, &a, [] { fm_Abandonner_travail_orphelin(); },
+                                     Qt::DirectConnection);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// the print file
+
+int16_t fm_Code_format_papier(const QString& paperName)
+{
+    static const struct { const char* name; int16_t code; } table[] = {
+        {"A3", 8}, {"A4", 9}, {"A5", 11}, {"B5", 13}, {"Letter", 1}, {"Legal", 5},
+    };
+    for (const auto& e : table)
+        if (paperName == QLatin1String(e.name))
+            return e.code;
+    return 256;
+}
+
+void fm_Initialiser_format_papier(const QString& paperName, int32_t width, int32_t height)
+{
+    frmApercu& a = ap();
+    VSPrinter& vp = *a.vp;
+    a.x_TraceImp = QStringLiteral("Initialisation du format papier ") + paperName;
+    int16_t code = fm_Code_format_papier(paperName);
+    if (code == 256)
+        a.x_TraceImp = QStringLiteral("Initialisation d'un format papier personnalisé");
+    if (code != 256 && !vp.PaperSupported(code)) {
+        a.x_TraceImp = QStringLiteral("Initialisation d'un format papier personnalisé (") + paperName
+                       + QStringLiteral(" non reconnu)");
+        code = 256;
+    }
+    if (code == 256 && !vp.PaperSupported(256))
+        code = 0;
+    if (code > 0) {
+        vp.setPaperSize(code);
+        if (code == 256) {
+            a.x_TraceImp = QStringLiteral("Initialisation hauteur/largeur papier d'un format personnalisé");
+            vp.setPaperHeight(double(float(height)));
+            if (!a.x_Erreur)
+                vp.setPaperWidth(double(float(width)));
+        }
+    }
+    a.x_TraceImp.clear();
+}
+
+void fm_Creer_fichier_impression(int16_t orientation)
+{
+    frmApercu& a = ap();
+    VSPrinter& vp = *a.vp;
+    ClaDoc* doc = a.docImp();
+    if (!doc)
+        return;
+    fm_Initialiser_format_papier(doc->PageFormat(), doc->Width(), doc->Height());
+    vp.setOrientation(orientation);
+    a.x_TraceImp = QStringLiteral("Création d'un nouveau fichier d'impression");
+    vp.StartDoc();
+    vp.setDocName(doc->FileName);
+    a.x_TraceImp = QStringLiteral("Initialisation des stylos et couleurs");
+    vp.setPenColor(0);
+    vp.setPenStyle(0);
+    vp.setPenWidth(10);
+    vp.setBrushColor(0x808080);
+    vp.setBrushStyle(0);
+    a.x_TraceImp = QStringLiteral("Initialisation des marges");
+    vp.setMarginHeader(0);
+    vp.setMarginFooter(0);
+    vp.setMarginTop(doc->TopMargin());
+    vp.setMarginBottom(doc->BottomMargin());
+    vp.setMarginLeft(doc->LeftMargin());
+    vp.setMarginRight(doc->RightMargin());
+    a.x_TraceImp = QStringLiteral("Initialisation des entêtes et pied de page");
+    a.x_LineFooter = false;
+    vp.setFooter(QString());
+    a.x_TraceImp.clear();
+}
+
+// ---------------------------------------------------------------------------
+// ending the job
+
+void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
+{
+    frmApercu& a = ap();
+    VSPrinter& vp = *a.vp;
+    bool fermer = false;
+    if (a.x_Page1 == 1) {
+        if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
+            // The host's spool name names a file of the editions folder, never a path.
+            if (VSPrinter::isPlainFileName(doc->SpoolName()))
+                vp.setDocName(doc->SpoolName());
+            else
+                fa_App_Tracer(QStringLiteral("ANOMALIE nom d'édition refusé : \"") + doc->SpoolName()
+                              + QStringLiteral("\" ; l'édition garde le nom ") + vp.DocName());
+        }
+        a.x_TraceImp = QStringLiteral("Fin création fichier impression");
+        vp.EndDoc();
+        a.x_TraceImp.clear();
+        if (g_Journal) {
+            fa_App_Tracer(QStringLiteral("Imprimante  = ") + vp.Device());
+            fa_App_Tracer(QStringLiteral("Driver      = ") + vp.Driver());
+        }
+        if (p_Apercu) {
+            fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
+            a.montrer();
+        } else {
+            fa_App_Tracer(QStringLiteral(">>> Impression directe"));
+            a.x_TraceImp = QStringLiteral("Impression Document");
+            if (g_Journal) {
+                fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
+                fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
+            }
+            vp.PrintDoc(p_AfficherListe || a.x_Device == QLatin1String("?"));
+            if (p_AfficherListe && g_FermetureAuto) {
+                if (g_Journal)
+                    fa_App_Tracer(QStringLiteral("fa_Imp_Terminer_impression_doc - Unload frmMain"));
+                fermer = true;
+            } else {
+                if (!p_AfficherListe && g_FermetureAuto)
+                    g_arret_suite_imp_directe = true;
+                if (g_Journal) {
+                    fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
+                    fa_App_Tracer(QStringLiteral("g_arret_suite_imp_directe      = ") + vrai(g_arret_suite_imp_directe));
+                }
+                a.x_TraceImp.clear();
+                a.x_Device.clear();
+            }
+        }
+    }
+    a.x_FormAppel = nullptr;
+    a.x_DocImp = nullptr;
+    a.x_Page1 = -1;
+    g_Journal_buffer.clear();
+    if (fermer) {
+        a.hide();
+        frmMain* main = frmMain::instance();
+        if (!main || main->close())
+            QCoreApplication::quit();
+    }
+}
+
+QString fa_Imp_Chemin_edition(const QString& name, const QString& catalogue)
+{
+    return fa_Cat_Dossier_catalogue(g_Racine_Editions, catalogue) + QLatin1Char('/') + name + QStringLiteral(".ebn");
+}
+
+// ---------------------------------------------------------------------------
+// the print driver
+
+namespace {
+
+ClaDoc* docDriver()
+{
+    return ap().docImp();
+}
+
+void remplirExemplaire(int16_t sheet, int16_t copy)
+{
+    if (frmDoc* w = ap().x_FormAppel)
+        w->fa_Doc_Remplir_cadres_exemplaire(sheet, copy);
+}
+
+void editerPage(int16_t sheet)
+{
+    if (frmDoc* w = ap().x_FormAppel)
+        w->fa_Doc_Editer_page(sheet);
+}
+
+} // namespace
+
+void fa_Imp_Imprimer_document()
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("----- Début phase impression -----"));
+    if (doc->Sort() != 0)
+        fm_Imprimer_tri();
+    else
+        fm_Imprimer_sans_tri();
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("-----  Fin  phase impression -----"));
+}
+
+void fm_Imprimer_sans_tri()
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    const int n = doc->Pages().Count();
+    for (int i = 1; i <= n; ++i)
+        fm_Imprimer_feuille(int16_t(i));
+}
+
+void fm_Imprimer_feuille(int16_t sheet)
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    ClaPage* page = doc->Pages().Item(sheet);
+    if (!page->IsActive() || page->IsFollowing() || !page->EnclosureSelect())
+        return;
+    if (page->Exemps().Count() == 0) {
+        fm_Editer_copies_feuille(sheet, page->nbCopy());
+        return;
+    }
+    const int copies = page->Exemps().Count();
+    for (int j = 1; j <= copies; ++j) {
+        // The copy fill yields to events: the window may be gone afterwards.
+        if (!docDriver())
+            return;
+        ClaExemp* e = page->Exemps().Item(j);
+        if (!e->IsSelect())
+            continue;
+        remplirExemplaire(sheet, int16_t(j));
+        if (!docDriver())
+            return;
+        fm_Editer_copies_feuille(sheet, e->nbCopy());
+    }
+}
+
+void fm_Imprimer_tri()
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    doc->setSortMark(1);
+    int start = 1;
+    const int n = doc->Pages().Count();
+    while (start <= n) {
+        const ClaPage* first = doc->Pages().Item(start);
+        int next = start + 1;
+        while (next <= n && doc->Pages().Item(next)->Header() == first->Header()
+               && doc->Pages().Item(next)->LogicalPage() == first->LogicalPage())
+            ++next;
+        doc->setSortMark(int16_t(next));
+        fm_Imprimer_groupe_tri();
+        doc = docDriver();
+        if (!doc)
+            return;
+        start = next;
+    }
+}
+
+void fm_Imprimer_groupe_tri()
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    if (ColExemps* diff = doc->DiffExemps()) {
+        QStringList keys;
+        for (const auto& e : *diff)
+            keys << e->Key();
+        for (const QString& key : keys) {
+            if (!docDriver())
+                return;
+            fm_Imprimer_exemplaire_groupe(key);
+        }
+    }
+    doc = docDriver();
+    if (!doc)
+        return;
+    for (int p = doc->PrevSortMark(); p <= doc->SortMark() - 1; ++p) {
+        if (p < 1 || p > doc->Pages().Count())
+            continue;
+        ClaPage* page = doc->Pages().Item(p);
+        if (page->IsActive() && !page->IsFollowing() && page->EnclosureSelect() && page->Exemps().Count() == 0)
+            fm_Editer_copies_feuille(int16_t(p), page->nbCopy());
+        if (!docDriver())
+            return;
+    }
+}
+
+void fm_Imprimer_exemplaire_groupe(const QString& copyKey)
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    for (int p = doc->PrevSortMark(); p <= doc->SortMark() - 1; ++p) {
+        if (p < 1 || p > doc->Pages().Count())
+            continue;
+        ClaPage* page = doc->Pages().Item(p);
+        if (!page->IsActive() || !page->EnclosureSelect())
+            continue;
+        const int16_t j = page->Exemps().GetIdxOfKey(copyKey);
+        if (j <= 0)
+            continue;
+        ClaExemp* e = page->Exemps().Item(j);
+        if (!e->IsSelect())
+            continue;
+        remplirExemplaire(int16_t(p), j);
+        if (!docDriver())
+            return;
+        fm_Editer_copies_feuille(int16_t(p), e->nbCopy());
+        if (!docDriver())
+            return;
+    }
+}
+
+void fm_Editer_copies_feuille(int16_t sheet, int16_t count)
+{
+    ClaDoc* doc = docDriver();
+    if (!doc)
+        return;
+    const int16_t last = doc->Pages().GetLastPageFollowing(sheet);
+    for (int k = 1; k <= count; ++k)
+        for (int q = sheet; q <= last; ++q) {
+            if (!docDriver())
+                return;
+            editerPage(int16_t(q));
+        }
+}
+
+// ---------------------------------------------------------------------------
+// the printer page of a sheet
+
+void fa_Imp_Saut_de_page(int16_t orientation)
+{
+    frmApercu& a = ap();
+    switch (a.x_Page1) {
+    case 0:
+        fm_Creer_fichier_impression(orientation);
+        break;
+    case 1:
+        a.x_TraceImp = QStringLiteral("Saut de page");
+        a.vp->setOrientation(orientation);
+        a.vp->NewPage();
+        a.x_TraceImp.clear();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,307 @@
+#include "edition/frmApercu.h"
+
+#include "editor/frmDoc.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/print/VSPreview.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+frmApercu* g_apercu = nullptr;
+
+void detruireApercu()
+{
+    delete g_apercu;
+    g_apercu = nullptr;
+}
+
+} // namespace
+
+frmApercu* frmApercu::instance()
+{
+    if (!g_apercu) {
+        g_apercu = new frmApercu();
+        qAddPostRoutine(detruireApercu);
+        g_apercu->Form_Load();
+    }
+    return g_apercu;
+}
+
+bool frmApercu::charge()
+{
+    return g_apercu != nullptr;
+}
+
+frmApercu::frmApercu()
+{
+    setWindowTitle(QStringLiteral("Brivalin - Apercu avant impression"));
+    setWindowIcon(QApplication::windowIcon());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSizeF(8.25);
+    setFont(f);
+    resize(627, 513);   // 9405 x 7695 twips
+
+    vp = new VSPrinter(this);
+    apercu = new VSPreview(vp, this);
+    // The pages stand out on grey, as on a work table.
+    QPalette gris = apercu->palette();
+    gris.setColor(QPalette::Base, QColor(128, 128, 128));
+    gris.setColor(QPalette::Window, QColor(128, 128, 128));
+    apercu->setPalette(gris);
+    apercu->viewport()->setAutoFillBackground(true);
+    btn_Imprimer = new QPushButton(QStringLiteral("Imprimer ..."), this);
+    btn_ImprimerTout = new QPushButton(QStringLiteral("Imprimer tout"), this);
+    btn_Quitter = new QPushButton(QStringLiteral("Annuler"), this);
+    btn_Imprimer->setMinimumWidth(85);
+    btn_ImprimerTout->setMinimumWidth(93);
+    btn_Quitter->setMinimumWidth(90);
+
+    Bar_Status = new QStatusBar(this);
+    Bar_Status->setSizeGripEnabled(false);
+    m_zoom = new QLabel(this);
+    m_msg = new QLabel(this);
+    m_zoom->setMinimumWidth(80);
+    Bar_Status->addWidget(m_zoom);
+    Bar_Status->addWidget(m_msg, 1);
+
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    boutons->addWidget(btn_Imprimer);
+    boutons->addSpacing(8);
+    boutons->addWidget(btn_ImprimerTout);
+    boutons->addSpacing(8);
+    boutons->addWidget(btn_Quitter);
+    boutons->addStretch(1);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(3, 3, 3, 0);
+    col->setSpacing(6);
+    col->addWidget(apercu, 1);
+    col->addLayout(boutons);
+    col->addWidget(Bar_Status);
+
+    connect(btn_Imprimer, &QPushButton::clicked, this, &frmApercu::btn_Imprimer_Click);
+    connect(btn_ImprimerTout, &QPushButton::clicked, this, &frmApercu::btn_ImprimerTout_Click);
+    connect(btn_Quitter, &QPushButton::clicked, this, &frmApercu::btn_Quitter_Click);
+    connect(vp, &VSPrinter::docStarted, this, &frmApercu::vp_StartDoc);
+    connect(vp, &VSPrinter::docEnded, this, &frmApercu::vp_EndDoc);
+    connect(vp, &VSPrinter::error, this, &frmApercu::vp_Error);
+    connect(vp, &VSPrinter::pageFooter, this, &frmApercu::vp_NewPageFooter);
+    connect(vp, &VSPrinter::zoomChanged, this, &frmApercu::vp_ZoomChange);
+    connect(vp, &VSPrinter::keyDown, this, &frmApercu::vp_KeyDown);
+}
+
+ClaDoc* frmApercu::docImp() const
+{
+    return x_FormAppel ? x_DocImp : nullptr;
+}
+
+QString frmApercu::panneauZoom() const
+{
+    return m_zoom->text();
+}
+
+void frmApercu::montrer()
+{
+    if (QScreen* ecran = screen())
+        setGeometry(ecran->availableGeometry());
+    showMaximized();
+    raise();
+}
+
+// ---------------------------------------------------------------------------
+// load, activation, close
+
+void frmApercu::Form_Load()
+{
+    setWindowIcon(QApplication::windowIcon());
+    x_Page1 = -1;
+    x_Erreur = false;
+    x_TraceImp.clear();
+    x_LineFooter = false;
+    x_Device.clear();
+    x_FormAppel = nullptr;
+    x_DocImp = nullptr;
+    fm_Lire_ligne_commande(QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList());
+    vp_ZoomChange();
+}
+
+void frmApercu::fm_Lire_ligne_commande(const QStringList& words)
+{
+    g_ReponseCRLF = true;
+    for (const QString& arg : words)
+        for (const QString& word : arg.split(QLatin1Char(' ')))
+            if (word.trimmed() == QLatin1String("621"))
+                g_ReponseCRLF = false;
+}
+
+void frmApercu::Form_Activate()
+{
+    setWindowTitle(vp->DocName() + QStringLiteral(" - Aperçu avant impression"));
+    apercu->setFocus();
+    vp_ZoomChange();
+}
+
+bool frmApercu::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        Form_Activate();
+    return QWidget::event(e);
+}
+
+void frmApercu::closeEvent(QCloseEvent* e)
+{
+    x_Device.clear();
+    e->ignore();
+    hide();
+}
+
+void frmApercu::keyPressEvent(QKeyEvent* e)
+{
+    int shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
+    if (e->modifiers() & Qt::ControlModifier) shift |= 2;
+    if (e->modifiers() & Qt::AltModifier) shift |= 4;
+    vp_KeyDown(e->key(), shift);
+}
+
+void frmApercu::vp_KeyDown(int keyCode, int shift)
+{
+    if (keyCode == 80 && shift == 2)
+        vp->Action(VSPrinter::paChoosePrint);
+}
+
+// ---------------------------------------------------------------------------
+// buttons
+
+void frmApercu::fm_Fermer_programme()
+{
+    hide();
+    // The main window's closing ends the program (unless a document window
+    // keeps it open); the event loop is left even while another window shows.
+    frmMain* main = frmMain::instance();
+    if (!main || main->close())
+        QCoreApplication::quit();
+}
+
+void frmApercu::btn_Quitter_Click()
+{
+    x_Device.clear();
+    hide();
+}
+
+void frmApercu::btn_Imprimer_Click()
+{
+    try {
+        if (vp->PageCount() >= 1) {
+            hide();
+            x_TraceImp = QStringLiteral("Impression Document");
+            vp->PrintDoc(true);
+            x_TraceImp.clear();
+        }
+        if (g_FermetureAuto) {
+            if (g_Journal)
+                fa_App_Tracer(QStringLiteral("Fermeture automatique depuis aperçu après clic sur imprimer "));
+            fm_Fermer_programme();
+            return;
+        }
+        montrer();
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("btn_Imprimer_Click"), e, msgbox::Information);
+    }
+}
+
+void frmApercu::btn_ImprimerTout_Click()
+{
+    try {
+        if (vp->PageCount() >= 1) {
+            hide();
+            x_TraceImp = QStringLiteral("Impression Document");
+            vp->PrintDoc(x_Device == QLatin1String("?"));
+            x_TraceImp.clear();
+            x_Device.clear();
+        }
+        if (g_FermetureAuto) {
+            if (g_Journal)
+                fa_App_Tracer(QStringLiteral("Fermeture automatique depuis aperçu après clic sur tout imprimer "));
+            fm_Fermer_programme();
+        }
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("btn_Imprimertout_Click"), e, msgbox::Information);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// the print control's events
+
+void frmApercu::vp_StartDoc()
+{
+    x_Page1 = 1;
+    x_Erreur = false;
+    x_TraceImp.clear();
+}
+
+void frmApercu::vp_EndDoc()
+{
+    x_Page1 = -1;
+    x_Erreur = false;
+    x_TraceImp.clear();
+}
+
+void frmApercu::vp_ZoomChange()
+{
+    m_zoom->setText(QString::number(int(vp->Zoom())) + QStringLiteral(" %"));
+}
+
+void frmApercu::vp_NewPageFooter()
+{
+    if (!x_LineFooter)
+        return;
+    const double y = vp->PageHeight() - vp->MarginFooter() - 50;
+    vp->DrawLine(vp->MarginLeft(), y, vp->PageWidth() - vp->MarginRight(), y);
+}
+
+QString frmApercu::texteErreur(int16_t code)
+{
+    switch (code) {
+    case 0:
+    case 5: return QString();
+    case 3: return QStringLiteral("L'imprimante n'est pas disponible");
+    case 4: return QStringLiteral("L'imprimante ne répond pas");
+    case 6: return QStringLiteral("Tentative de créer un nouveau fichier d'impression alors qu'un autre n'est par terminé");
+    case 7: return QStringLiteral("Le pilote de l'imprimante ne supporte pas la requête demandée");
+    case 9: return QStringLiteral("Erreur accès disque");
+    default:
+        return QStringLiteral("Erreur code") + (code >= 0 ? QStringLiteral(" ") : QString()) + QString::number(code);
+    }
+}
+
+void frmApercu::vp_Error()
+{
+    const int16_t code = vp->Error();
+    const QString texte = texteErreur(code);
+    if (texte.isEmpty())
+        return;
+    const QString message = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération '")
+                            + x_TraceImp + QStringLiteral("' :\r\n") + texte;
+    fa_App_Tracer(message);
+    if (code != VSPrinter::errUnsupported)
+        msgbox::show(message, msgbox::Exclamation, msgbox::defaultTitle());
+    x_Erreur = true;
+}

@@ -1,0 +1,416 @@
+// The document window's page printing: the File menu's preview and print,
+// one sheet onto the print job (static or dynamic), one frame with its
+// pictures and column rules, and the command sheets of an edition.
+
+#include "editor/frmDoc.h"
+
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "document/ClaPage.h"
+#include "document/ColCadres.h"
+#include "document/ColPages.h"
+#include "edition/ModImpression.h"
+#include "edition/frmApercu.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/Process.h"
+#include "platform/richtext/TXTextControl.h"
+#include "rules/ClaExpr.h"
+#include "services/ModBMP.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+void restaurerCurseur()
+{
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// File > Preview and File > Print
+
+void frmDoc::fm_Imprimer_document(bool p_Apercu, bool p_AfficherListe)
+{
+    if (!x_Doc)
+        return;
+    if (!fa_Imp_Initialiser_impression(this, x_Doc.get()))
+        return;
+    QPointer<frmDoc> self(this);
+    if (x_Doc->Edition() != 0) {
+        if (x_Doc->Sort() == 1)
+            x_Doc->SetColDiffExemps();
+        fa_Imp_Imprimer_document();
+    } else {
+        const int16_t n = x_Doc->Pages().ActivesCount();
+        for (int16_t k = 1; k <= n && self && x_Doc; ++k) {
+            const int16_t idx = x_Doc->Pages().GetIdxOfNum(k);
+            if (idx > 0)
+                fa_Doc_Editer_page(idx);
+        }
+    }
+    fa_Imp_Terminer_impression_doc(p_Apercu, p_AfficherListe);
+}
+
+// ---------------------------------------------------------------------------
+// sheets
+
+void frmDoc::fa_Doc_Editer_page(int16_t p_PageIdx)
+{
+    ClaPage* page = x_Doc->Pages().Item(p_PageIdx);
+    if (!page->IsCmd())
+        fm_Imprimer_Page(p_PageIdx);
+    else if (x_Doc->Edition() > 0)
+        fm_Executer_commandes_page(p_PageIdx);
+}
+
+void frmDoc::fm_Imprimer_Page(int16_t p_PageIdx)
+{
+    ClaPage* page = x_Doc->Pages().Item(p_PageIdx);
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("/_/ Impression feuille: ") + QString::number(p_PageIdx)
+                      + QStringLiteral(" - page: ") + QString::number(page->PageNum()));
+    fa_Imp_Saut_de_page(page->Orientation());
+    if (page->BodyCount() != 0 && x_Doc->RowBuild() != 0)
+        fm_Imprimer_Page_Dynamique(p_PageIdx);
+    else
+        fm_Imprimer_Page_Statique(p_PageIdx);
+}
+
+void frmDoc::fm_Imprimer_Page_Statique(int16_t p_PageIdx)
+{
+    try {
+        SheetItem* sheet = page(p_PageIdx);
+        const int n = x_Doc->Cadres().Count();
+        for (int i = 1; i <= n; ++i) {
+            TXTextControl* tx = cadre(i);
+            if (tx && sheet && tx->parentItem() == sheet)
+                fm_Imprimer_cadre(int16_t(i));
+        }
+    } catch (const std::exception& e) {
+        restaurerCurseur();
+        msgbox::showTrapped(QStringLiteral("fm_Imprimer_Page_Statique"), e, msgbox::Information);
+    }
+}
+
+void frmDoc::fm_Imprimer_Page_Dynamique(int16_t p_PageIdx)
+{
+    try {
+        ColCadres& cadres = x_Doc->Cadres();
+        const int n = cadres.Count();
+        for (int i = 1; i <= n; ++i) {
+            const ClaCadre* F = cadres.Item(i);
+            if (F->PageIdx() == p_PageIdx && F->RowNum() == 0)
+                fm_Imprimer_cadre(int16_t(i));
+        }
+        const int16_t lignes = x_Doc->Pages().Item(p_PageIdx)->BodyCount();
+        for (int16_t ligne = 1; ligne <= lignes; ++ligne) {
+            for (int i = 1; i <= n; ++i) {
+                const ClaCadre* F = cadres.Item(i);
+                if (F->BodyNum() == ligne && F->PageIdx() == p_PageIdx && F->RowNum() > 0) {
+                    fm_Imprimer_cadre(int16_t(i));
+                    break;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        restaurerCurseur();
+        msgbox::showTrapped(QStringLiteral("fm_Imprimer_Page_Dynamique"), e, msgbox::Information);
+    }
+}
+
+void frmDoc::fm_Imprimer_cadre(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    const int16_t mode = x_Doc->Edition();
+    if ((mode == 2 || mode == 3) && F->RowNum() > 0 && !F->IsFilled())
+        return;
+    F->Evaluate();
+    if (!F->IsSelect())
+        return;
+    TXTextControl* tx = cadre(p_idx);
+    if (!tx)
+        return;
+    fm_Inserer_images_champs(p_idx);
+    fa_Imp_Imprimer_cadre(*tx, *F);
+    fm_Imprimer_colonnes_cadre(p_idx);
+    fm_Retirer_images_champs(p_idx);
+}
+
+void frmDoc::fm_Imprimer_colonnes_cadre(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    TXTextControl* tx = cadre(p_idx);
+    if (F->VertLine() == 0 || !tx || tx->Text().isEmpty())
+        return;
+    int16_t reference = p_idx;
+    if (F->RowNum() == 1) {
+        x_Colonnes_groupe = F->RowGroup();
+        x_Colonnes_feuille = F->PageIdx();
+        x_Colonnes_premiere = p_idx;
+    } else if (F->RowNum() >= 2) {
+        if (F->RowGroup() != x_Colonnes_groupe || F->PageIdx() != x_Colonnes_feuille) {
+            x_Colonnes_groupe = F->RowGroup();
+            x_Colonnes_feuille = F->PageIdx();
+            x_Colonnes_premiere = x_Doc->Cadres().GetLastRowIdx(F->RowGroup(), 1);
+        }
+        reference = x_Colonnes_premiere;
+    }
+    TXTextControl* ref = cadre(reference);
+    if (!ref)
+        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+    fa_Imp_Imprimer_colonnes_tableau(*tx, *ref, *F);
+}
+
+// ---------------------------------------------------------------------------
+// image fields
+
+void frmDoc::GetStdScaleSize(const QImage& ObjStd, int32_t& lWidth, int32_t& lHeight, int16_t iScale) const
+{
+    // The picture's size in HIMETRIC (0.01 mm) at the screen's 96 pixels per inch.
+    const double himW = ObjStd.width() * 2540.0 / 96.0;
+    const double himH = ObjStd.height() * 2540.0 / 96.0;
+    double fx = 0, fy = 0;
+    switch (iScale) {
+    case 1: fx = fy = 1440.0 / 2540.0; break;          // twips
+    case 2: fx = fy = 72.0 / 2540.0; break;            // points
+    case 3: fx = fy = 96.0 / 2540.0; break;            // pixels
+    case 4: fx = 1440.0 / 2540.0 / 120.0; fy = 1440.0 / 2540.0 / 240.0; break;   // characters
+    case 5: fx = fy = 1.0 / 2540.0; break;             // inches
+    case 6: fx = fy = 1.0 / 100.0; break;              // millimetres
+    case 7: fx = fy = 1.0 / 1000.0; break;             // centimetres
+    default: throw AppError(2, QStringLiteral("Echelle incorrecte"));
+    }
+    lWidth = int32_t(std::nearbyint(himW * fx));
+    lHeight = int32_t(std::nearbyint(himH * fy));
+}
+
+bool frmDoc::fm_Fichier_image_existe(const QString& p_path)
+{
+    if (p_path.isEmpty())
+        return false;
+    const QFileInfo info(p_path);
+    return info.exists() && !info.isDir();
+}
+
+int16_t frmDoc::fm_Calculer_echelle_image(int32_t frameHeight, int32_t frameWidth, int32_t pictureHeight,
+                                          int32_t pictureWidth)
+{
+    const double h = frameHeight < pictureHeight ? double(frameHeight) / pictureHeight * 100.0 : 100.0;
+    const double w = frameWidth < pictureWidth ? double(frameWidth) / pictureWidth * 100.0 : 100.0;
+    const double m = std::min(h, w);
+    return m > 0 ? int16_t(std::nearbyint(m - 1)) : int16_t(100);
+}
+
+void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    TXTextControl* tx = cadre(p_idx);
+    if (!tx)
+        return;
+    for (const auto& owned : F->Exprs) {
+        ClaExpr* expr = owned.get();
+        if (expr->DataType() != QLatin1String("I"))
+            continue;
+        ClaChamp* champ = F->Champs.Item(expr->Key());
+        expr->setObjectIndex(0);
+        if (!champ || !champ->CondSelect())
+            continue;
+        QString path = champ->CondExpr();
+        if (path.isEmpty()) {
+            expr->BuildFinalExpr();
+            path = expr->FinalExpr();
+        }
+        expr->setFinalExpr(path);
+        if (g_Journal)
+            fa_App_Tracer(QStringLiteral("Chemin de ") + champ->Label() + QStringLiteral(" : ") + path);
+        // A picture that cannot be placed leaves the frame without it: one log
+        // line, and the sheet goes on.
+        try {
+            tx->setFieldCurrent(champ->TxFieldIndex());
+            const int position = std::max(0, tx->FieldStart() - 1);
+            int16_t echelle = 100;
+            if (path.right(3).compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0 && fm_Fichier_image_existe(path)) {
+                const QImage image(path);
+                if (image.isNull())
+                    throw AppError(481, QStringLiteral("Image incorrecte"));
+                int32_t W = 0, H = 0;
+                GetStdScaleSize(image, W, H, 1);
+                const double parCmImage = fc_BMP_Lire_entete(path) / 100.0;
+                const double parCmEcran = 567.0 / TXTextControl::TwipsPerUnit;
+                const double ratio = parCmImage > 0 ? parCmEcran / parCmImage : 1.0;
+                W = int32_t(std::nearbyint(W * ratio));
+                H = int32_t(std::nearbyint(H * ratio));
+                echelle = fm_Calculer_echelle_image(F->Height(), F->Width(), H, W);
+            }
+            const bool editing = tx->ProgramEditing();
+            tx->setProgramEditing(true);
+            const int id = tx->ObjectInsertAsChar(path, position, echelle, echelle);
+            tx->setProgramEditing(editing);
+            expr->setObjectIndex(int16_t(id));
+            tx->update();
+        } catch (const std::exception& e) {
+            fa_App_Tracer(QStringLiteral("Image non imprimée : ") + F->Key() + QStringLiteral(" ") + champ->Label()
+                          + QStringLiteral(" : ") + path + QStringLiteral(" (") + apperr::describe(e)
+                          + QStringLiteral(")"));
+        }
+    }
+}
+
+void frmDoc::fm_Retirer_images_champs(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    TXTextControl* tx = cadre(p_idx);
+    if (!tx)
+        return;
+    for (const auto& owned : F->Exprs) {
+        ClaExpr* expr = owned.get();
+        if (expr->DataType() == QLatin1String("I") && expr->ObjectIndex() > 0) {
+            const bool editing = tx->ProgramEditing();
+            tx->setProgramEditing(true);
+            tx->ObjectDelete(expr->ObjectIndex());
+            tx->setProgramEditing(editing);
+            expr->setObjectIndex(0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// command sheets
+
+namespace {
+
+// The words of a command frame: blanks and line ends separate the words of
+// the model's text, double quotes group them ("" inside quotes is one
+// quote); the text of a field is taken as it stands, inside the word where
+// it lies, so a value can neither split a word nor add one. The first word
+// is the program; a program that comes even in part from a field is refused.
+struct LigneCommande {
+    QString programme;
+    QStringList arguments;
+    bool programmeDeValeur = false;
+};
+
+LigneCommande fm_Decouper_commande(TXTextControl& tx)
+{
+    const QString text = tx.Text();
+    QList<bool> valeur(text.size(), false);
+    const int courant = tx.FieldCurrent();
+    for (int n : tx.fieldNumbers()) {
+        tx.setFieldCurrent(n);
+        for (int p = tx.FieldStart() - 1; p <= tx.FieldEnd() - 1; ++p)
+            if (p >= 0 && p < text.size())
+                valeur[p] = true;
+    }
+    if (courant > 0)
+        tx.setFieldCurrent(courant);
+
+    LigneCommande ligne;
+    QStringList mots;
+    QList<bool> deValeur;
+    QString mot;
+    bool commence = false, entreGuillemets = false, motDeValeur = false;
+    auto finir = [&] {
+        if (commence) {
+            mots << mot;
+            deValeur << motDeValeur;
+        }
+        mot.clear();
+        commence = motDeValeur = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (valeur[i]) {
+            mot += c;
+            commence = motDeValeur = true;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            if (entreGuillemets && i + 1 < text.size() && !valeur[i + 1] && text.at(i + 1) == QLatin1Char('"')) {
+                mot += c;
+                ++i;
+            } else {
+                entreGuillemets = !entreGuillemets;
+            }
+            commence = true;
+            continue;
+        }
+        const bool blanc = c.isSpace() || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+        if (blanc && !entreGuillemets) {
+            finir();
+            continue;
+        }
+        mot += c;
+        commence = true;
+    }
+    finir();
+    if (!mots.isEmpty()) {
+        ligne.programme = mots.takeFirst();
+        ligne.programmeDeValeur = deValeur.first();
+        ligne.arguments = mots;
+    }
+    return ligne;
+}
+
+void fm_Lancer_commande(TXTextControl& tx)
+{
+    const QString texte = tx.Text();
+    const LigneCommande ligne = fm_Decouper_commande(tx);
+    if (ligne.programme.isEmpty())
+        return;
+    if (ligne.programmeDeValeur) {
+        fa_App_Tracer(QStringLiteral("ANOMALIE commande refusée : le programme vient d'une valeur de l'édition : ")
+                      + texte.simplified());
+        return;
+    }
+    const process::Result r = process::run(ligne.programme, ligne.arguments, true);
+    if (!r.started) {
+        msgbox::show(r.error, msgbox::Information, QStringLiteral("Fonction : fc_Executer_commande (") + texte + u')');
+        return;
+    }
+    fc_Attendre(0.3f);
+}
+
+} // namespace
+
+void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
+{
+    QPointer<frmDoc> self(this);
+    try {
+        ClaPage* page = x_Doc->Pages().Item(p_PageIdx);
+        if (g_Journal)
+            fa_App_Tracer(QStringLiteral("Execution commande feuille: ") + QString::number(p_PageIdx)
+                          + QStringLiteral(" - page: ") + QString::number(page->PageNum()));
+        frmApercu* apercu = frmApercu::instance();
+        const QString device = apercu->vp->Device();
+        fa_Imp_Terminer_impression_doc(false, false);
+        const int n = x_Doc->Cadres().Count();
+        for (int i = 1; i <= n; ++i) {
+            if (!self || !x_Doc)
+                return;
+            TXTextControl* tx = cadre(i);
+            if (tx && tx->parentItem() == this->page(p_PageIdx))
+                fm_Lancer_commande(*tx);
+        }
+        if (!self || !x_Doc)
+            return;
+        apercu->x_Device = device;
+        fa_Imp_Initialiser_impression(this, x_Doc.get());
+    } catch (const std::exception& e) {
+        if (!self)
+            return;
+        restaurerCurseur();
+        msgbox::showTrapped(QStringLiteral("fm_Executer_commandes_page"), e, msgbox::Information);
+    }
+}

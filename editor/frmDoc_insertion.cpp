@@ -1,0 +1,572 @@
+// Inserting fields into a frame's text, and the Insert and Format commands
+// that the pop-up menus reach.
+
+#include "editor/frmDoc.h"
+
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "document/ClaPage.h"
+#include "document/ColCadres.h"
+#include "document/ColPages.h"
+#include "editor/ModCadre.h"
+#include "conditions/frmListeVar.h"
+#include "dialogs/DlgCommun.h"
+#include "dialogs/ModDialogues.h"
+#include "platform/richtext/TXTextControl.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaExpr.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+#include "rules/ModCatalogue.h"
+#include "services/global.h"
+
+#include "platform/CommonDialog.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "services/ModApplication.h"
+#include "services/ModJournal.h"
+#include "shell/frmApropos.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QMenu>
+#include <QMenuBar>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// The file name the program's common dialog was last left with (one dialog
+// shared by every window).
+QString& fichierDialogue()
+{
+    static QString name;
+    return name;
+}
+
+// Above this size a text or RTF file is not inserted into a frame.
+constexpr qint64 kTailleMaxTexte = 4 * 1024 * 1024;
+
+} // namespace
+
+void frmDoc::fm_Inserer_champ(TXTextControl* tx)
+{
+    ClaCadre* f = fm_Cadre_de(tx);
+    if (!f || f->RowNum() > 1)
+        return;
+    if (x_Doc->Catalogue().isEmpty())
+        fa_Cat_Choisir_catalogue(*x_Doc, x_Cat);
+    if (x_Doc->Catalogue().isEmpty() || !x_Cat)
+        return;
+    frmListeVar* choix = nullptr;
+    try {
+        choix = frmListeVar::charger();
+    } catch (const std::exception&) {
+    }
+    if (!choix)
+        return;
+    for (;;) {
+        g_Cat = x_Cat.get();
+        g_Doc = x_Doc.get();
+        choix->x_Select = QStringLiteral("V");
+        choix->x_RowGroup = f->RowGroup();
+        choix->Afficher();
+        if (g_Retour_Cle.isEmpty()) {
+            g_Cat = nullptr;
+            g_Doc = nullptr;
+            choix->x_Boucler = false;
+            return;
+        }
+        const ClaVariable* v = x_Cat->Variables().Item(g_Retour_Cle);
+        if (!v) {
+            g_Cat = nullptr;
+            g_Doc = nullptr;
+            choix->x_Boucler = false;
+            return;
+        }
+        auto champ = std::make_unique<ClaChamp>();
+        champ->setVariable(v->Key());
+        champ->setLabel(v->Label());
+        champ->setDataType(v->DataType());
+        champ->setLength(v->Length());
+        champ->setFormatStr(v->FormatStr());
+        champ->setCanModify(v->CanModify());
+        champ->setCtLength(v->CtLength());
+        champ->setIsRow(v->IsRow());
+        champ->setCodage(v->Codage());
+        g_Champ_Courant = champ.get();
+        g_TX_Actif = tx;
+        if (choix->x_Avec_Proprietes) {
+            const bool ok = fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), champ.get(), tx);
+            if (!ok) {
+                g_Champ_Courant = nullptr;
+                g_Doc = nullptr;
+                g_Cat = nullptr;
+                g_TX_Actif = nullptr;
+                choix->x_Boucler = false;
+                return;
+            }
+        }
+        g_Doc = nullptr;
+        g_Cat = nullptr;
+        g_TX_Actif = nullptr;
+        if (f->RowGroup().isEmpty() && !v->RowGroup().isEmpty()) {
+            if (!fm_Associer_groupe(tx, v->RowGroup())) {
+                g_Champ_Courant = nullptr;
+                choix->x_Boucler = false;
+                return;
+            }
+            fm_Placer_identifiant_cadre(int16_t(tx->Index()));
+        }
+        auto expr = std::make_unique<ClaExpr>();
+        fa_Cad_Inserer_champ(*tx, *x_Doc, *champ, expr.get(), v->Title(), true, mnu_ColorChamps->isChecked(),
+                             choix->x_Avec_Libelle, choix->x_Avec_RetourChariot);
+        g_Champ_Courant = nullptr;
+        if (!choix->x_Boucler)
+            return;
+    }
+}
+
+void frmDoc::buildAutresMenus()
+{
+    auto item = [this](QMenu* m, QAction*& a, const QString& caption, void (frmDoc::*handler)()) {
+        a = m->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    mnu_Insertion = m_menuBar->addMenu(QStringLiteral("&Insertion"));
+    QMenu* m = mnu_Insertion;
+    item(m, mnu_InsChamp, QStringLiteral("&Champ ..."), &frmDoc::mnu_InsChamp_Click);
+    item(m, mnu_InsTableau, QStringLiteral("&Tableau ..."), &frmDoc::mnu_InsTableau_Click);
+    item(m, mnu_InsLigTableau, QStringLiteral("&Ligne de tableau"), &frmDoc::mnu_InsLigTableau_Click);
+    item(m, mnu_InsColTableau, QStringLiteral("C&olonne de tableau"), &frmDoc::mnu_InsColTableau_Click);
+    item(m, mnu_InsCadre, QStringLiteral("C&adre"), &frmDoc::mnu_InsCadre_Click);
+    mnu_InsPage = m->addMenu(QStringLiteral("&Feuille"));
+    mnu_InsPageFin = mnu_InsPage->addAction(QStringLiteral("Ajouter une feuille à la &FIN du document"),
+                                            [this] { if (x_Doc) fm_Ajouter_feuille(false); });
+    mnu_InsPageAvant = mnu_InsPage->addAction(QStringLiteral("Insérer une feuille &AVANT cette feuille"),
+                                              [this] { if (x_Doc) fm_Ajouter_feuille(true); });
+    m->addSeparator();
+    item(m, mnu_InsImageFixe, QStringLiteral("&Image ancrée..."), &frmDoc::mnu_InsImageFixe_Click);
+    item(m, mnu_InsImageCar, QStringLiteral("Image flotta&nte..."), &frmDoc::mnu_InsImageCar_Click);
+    m->addSeparator();
+    item(m, mnu_InsTexte, QStringLiteral("Te&xte..."), &frmDoc::mnu_InsTexte_Click);
+    connect(m, &QMenu::aboutToShow, this, &frmDoc::mnu_Insertion_Click);
+
+    mnu_Format = m_menuBar->addMenu(QStringLiteral("F&ormat"));
+    m = mnu_Format;
+    item(m, mnu_FtCaractere, QStringLiteral("Police de &caractères..."), &frmDoc::mnu_FtCaractere_Click);
+    item(m, mnu_FtPuces, QStringLiteral("P&uces et numéros..."), &frmDoc::mnu_FtPuces_Click);
+    item(m, mnu_CoulFondTexte, QStringLiteral("C&ouleur de remplissage..."), &frmDoc::mnu_CoulFondTexte_Click);
+    item(m, mnu_FtParagraphe, QStringLiteral("&Paragraphe..."), &frmDoc::mnu_FtParagraphe_Click);
+    item(m, mnu_FtBordPara, QStringLiteral("&Bordures du paragraphe..."), &frmDoc::mnu_FtBordPara_Click);
+    m->addSeparator();
+    item(m, mnu_FtChamp, QStringLiteral("C&hamp..."), &frmDoc::mnu_FtChamp_Click);
+    item(m, mnu_FtImage, QStringLiteral("&Image..."), &frmDoc::mnu_FtImage_Click);
+    m->addSeparator();
+    item(m, mnu_FtCelTableau, QStringLiteral("Cellule du &tableau..."), &frmDoc::mnu_FtCelTableau_Click);
+    m->addSeparator();
+    item(m, mnu_FtCadre, QStringLiteral("C&adre..."), &frmDoc::mnu_FtCadre_Click);
+    item(m, mnu_FtPage, QStringLiteral("&Feuille..."), &frmDoc::mnu_FtPage_Click);
+    connect(m, &QMenu::aboutToShow, this, &frmDoc::mnu_Format_Click);
+
+    mnu_Outils = m_menuBar->addMenu(QStringLiteral("&Outils"));
+    item(mnu_Outils, mnu_ListeRejets, QStringLiteral("Liste des éléments &rejetés à l'ouverture"),
+         &frmDoc::mnu_ListeRejets_Click);
+    mnu_ListeCat = mnu_Outils->addAction(QStringLiteral("Liste des &catalogues"), [] { fa_Cat_Consulter_catalogues(); });
+    mnu_Outils->addSeparator();
+    mnu_Options = mnu_Outils->addAction(QStringLiteral("&Options..."), [] {
+        if (frmMain* w = frmMain::instance()) w->mnu_Options_Click();
+    });
+    connect(mnu_Outils, &QMenu::aboutToShow, this, &frmDoc::mnu_Outils_Click);
+
+    QMenu* fenetres = m_menuBar->addMenu(QStringLiteral("&Fenêtres"));
+    fenetres->addAction(QStringLiteral("Mosaïque &horizontale"), [] {
+        if (frmMain* w = frmMain::instance()) {
+            // One window under the other, each the area's width.
+            QMdiArea* a = w->mdiArea();
+            const auto subs = a->subWindowList();
+            const int n = subs.size();
+            for (int i = 0; i < n; ++i) {
+                subs[i]->showNormal();
+                subs[i]->setGeometry(0, a->height() * i / n, a->width(), a->height() / n);
+            }
+        }
+    });
+    fenetres->addAction(QStringLiteral("Mosaïque &verticale"), [] {
+        if (frmMain* w = frmMain::instance()) {
+            QMdiArea* a = w->mdiArea();
+            const auto subs = a->subWindowList();
+            const int n = subs.size();
+            for (int i = 0; i < n; ++i) {
+                subs[i]->showNormal();
+                subs[i]->setGeometry(a->width() * i / n, 0, a->width() / n, a->height());
+            }
+        }
+    });
+    fenetres->addAction(QStringLiteral("En &cascade"), [] {
+        if (frmMain* w = frmMain::instance()) w->mdiArea()->cascadeSubWindows();
+    });
+    fenetres->addAction(QStringLiteral("Réorganiser les &icônes"), [] {
+        if (frmMain* w = frmMain::instance()) w->mdiArea()->tileSubWindows();
+    });
+    // Then the open document windows, the active one checked.
+    QAction* finFenetres = fenetres->addSeparator();
+    connect(fenetres, &QMenu::aboutToShow, this, [fenetres, finFenetres] {
+        const QList<QAction*> actions = fenetres->actions();
+        for (int k = int(actions.indexOf(finFenetres)) + 1; k < actions.size(); ++k) {
+            fenetres->removeAction(actions[k]);
+            actions[k]->deleteLater();
+        }
+        frmMain* w = frmMain::instance();
+        if (!w)
+            return;
+        int n = 0;
+        for (QMdiSubWindow* sub : w->mdiArea()->subWindowList()) {
+            QAction* a = fenetres->addAction(QStringLiteral("&") + QString::number(++n) + QStringLiteral(" ")
+                                             + sub->windowTitle());
+            a->setCheckable(true);
+            a->setChecked(sub == w->mdiArea()->activeSubWindow());
+            QPointer<QMdiSubWindow> cible = sub;
+            connect(a, &QAction::triggered, fenetres, [cible] {
+                if (cible && frmMain::instance())
+                    frmMain::instance()->mdiArea()->setActiveSubWindow(cible);
+            });
+        }
+        finFenetres->setVisible(n > 0);
+    });
+    QMenu* aide = m_menuBar->addMenu(QStringLiteral("&?"));
+    aide->addAction(QStringLiteral("&A propos de Brivalin..."), [] {
+        if (frmMain* w = frmMain::instance()) w->mnu_Apropos_Click();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Insert menu
+// ---------------------------------------------------------------------------
+
+void frmDoc::mnu_Insertion_Click()
+{
+    for (QAction* a : {mnu_InsChamp, mnu_InsTableau, mnu_InsLigTableau, mnu_InsColTableau, mnu_InsCadre,
+                       mnu_InsTexte, mnu_InsImageFixe, mnu_InsImageCar})
+        a->setEnabled(false);
+    if (!x_Doc || x_Doc->Locked())
+        return;
+    TXTextControl* tx = fm_Controle_actif();
+    if (!tx) {
+        mnu_InsCadre->setEnabled(true);
+        return;
+    }
+    if (tx->EditMode() == 2)
+        return;
+    mnu_InsChamp->setEnabled(x_Doc->Edition() == 0);
+    for (QAction* a : {mnu_InsTableau, mnu_InsTexte, mnu_InsImageFixe, mnu_InsImageCar})
+        a->setEnabled(true);
+    mnu_InsLigTableau->setEnabled(tx->TableCanInsertLines());
+    mnu_InsColTableau->setEnabled(tx->TableCanInsertColumn());
+}
+
+void frmDoc::mnu_InsChamp_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif(); tx && !x_Doc->Locked() && x_Doc->Edition() == 0)
+        fm_Inserer_champ(tx);
+}
+
+void frmDoc::mnu_InsTableau_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif())
+        fm_Inserer_tableau(tx);
+}
+
+void frmDoc::fm_Inserer_tableau(TXTextControl* tx)
+{
+    fa_Dlg_Inserer_tableau(x_Doc.get(), tx);
+    x_Doc->NeedUpdate(true);
+}
+
+void frmDoc::mnu_InsLigTableau_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif(); tx && tx->TableCanInsertLines())
+        tx->TableInsertLines(2, 1);
+}
+
+void frmDoc::mnu_InsColTableau_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif(); tx && tx->TableCanInsertColumn())
+        tx->TableInsertColumn(2);
+}
+
+void frmDoc::mnu_InsCadre_Click()
+{
+    if (!x_Doc || x_Doc->Locked())
+        return;
+    x_Rect_gauche = zoomA(x_Doc->LeftMargin());
+    x_Rect_haut = zoomA(x_Doc->TopMargin());
+    x_Rect_droite = zoomA(x_Doc->Width()) - zoomA(x_Doc->RightMargin());
+    x_Rect_bas = static_cast<int32_t>(std::nearbyint(zoomA(x_Doc->Width()) / 4.0));
+    fm_Creer_cadre(x_Doc->CurrentPageIdx());
+}
+
+void frmDoc::mnu_InsImageFixe_Click()
+{
+    int x = 0, y = 0;
+    if (TXTextControl* tx = fm_Controle_actif())
+        fm_Poser_nouvelle_image(tx, false, x, y);
+}
+
+void frmDoc::mnu_InsImageCar_Click()
+{
+    int x = 0, y = 0;
+    if (TXTextControl* tx = fm_Controle_actif())
+        fm_Poser_nouvelle_image(tx, true, x, y);
+}
+
+void frmDoc::fm_Poser_nouvelle_image(TXTextControl* tx, bool p_Flottante, int& x, int& y)
+{
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Open;
+    r.title = QStringLiteral("Insérer une Image");
+    r.folder = QFileInfo(x_Doc->FilePath).absolutePath();
+    r.fileName.clear();
+    r.filter = tx->ImageFilters();
+    r.filterIndex = 1;
+    fichierDialogue().clear();
+    const commondialog::Reply reply = commondialog::ask(r);
+    if (!reply.accepted)
+        return;   // cancelled: nothing said
+    fichierDialogue() = reply.path;
+    try {
+        const bool editing = tx->ProgramEditing();
+        if (p_Flottante)
+            tx->ObjectInsertAsChar(reply.path, -1, 100, 100);
+        else
+            tx->ObjectInsertFixed(reply.path, x, y, 100, 100);
+        tx->setProgramEditing(editing);
+        x_Doc->NeedUpdate(true);
+    } catch (const std::exception& e) {
+        msgbox::show(QStringLiteral("Impossible d'insérer l'image ") + reply.path + QStringLiteral("\r\nError ")
+                         + apperr::describe(e),
+                     msgbox::OKOnly, QStringLiteral("Fonction : fm_Poser_nouvelle_image"));
+    }
+}
+
+void frmDoc::mnu_InsTexte_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif())
+        fm_Inserer_fichier_texte(tx);
+}
+
+void frmDoc::fm_Inserer_fichier_texte(TXTextControl* tx)
+{
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Open;
+    const QString ext = fichierDialogue().right(3).toUpper();
+    if (ext == QLatin1String("RTF")) {
+        r.filterIndex = 2;
+    } else {
+        r.filterIndex = 1;
+        if (ext != QLatin1String("TXT"))
+            fichierDialogue().clear();
+    }
+    r.fileName = fichierDialogue();
+    r.folder = QFileInfo(x_Doc->FilePath).absolutePath();
+    r.title = QStringLiteral("Insérer un fichier texte");
+    r.filter = QStringLiteral("Text (*.txt)|*.txt|RTF Format (*.rtf)|*.rtf");
+    const commondialog::Reply reply = commondialog::ask(r);
+    if (!reply.accepted)
+        return;
+    const QString path = reply.path;
+    fichierDialogue() = QFileInfo(path).fileName();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = true;
+    try {
+        // A file too big for a frame, or one that is not text, is refused
+        // before anything of it reaches the frame.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > kTailleMaxTexte)
+            ok = false;
+        else if (f.peek(65536).contains('\0'))
+            ok = false;
+        f.close();
+        if (ok)
+            tx->InsertFile(path, path.right(3).toUpper() == QLatin1String("RTF"));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        msgbox::show(QStringLiteral("Impossible d'importer le fichier ") + path, msgbox::OKOnly);
+    x_Doc->NeedUpdate(true);
+}
+
+// ---------------------------------------------------------------------------
+// Format menu
+// ---------------------------------------------------------------------------
+
+void frmDoc::mnu_Format_Click()
+{
+    for (QAction* a : {mnu_FtCaractere, mnu_FtPuces, mnu_CoulFondTexte, mnu_FtParagraphe, mnu_FtBordPara,
+                       mnu_FtChamp, mnu_FtImage, mnu_FtCelTableau, mnu_FtCadre, mnu_FtPage})
+        a->setEnabled(false);
+    if (!x_Doc || x_Doc->Locked() || x_Doc->Edition() == 2 || x_Doc->Edition() == 3)
+        return;
+    mnu_FtPage->setEnabled(true);
+    TXTextControl* tx = fm_Controle_actif();
+    if (!tx || tx->EditMode() == 2)
+        return;
+    for (QAction* a : {mnu_FtCaractere, mnu_FtPuces, mnu_FtParagraphe, mnu_FtBordPara, mnu_CoulFondTexte})
+        a->setEnabled(true);
+    mnu_FtChamp->setEnabled(tx->FieldCurrent() > 0);
+    mnu_FtCelTableau->setEnabled(tx->TableCanChangeAttr());
+    mnu_FtImage->setEnabled(tx->ObjectCurrent() > 0);
+}
+
+void frmDoc::mnu_FtCaractere_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    if (!tx)
+        return;
+    try {
+        const int couleur = tx->ForeColor();
+        commondialog::FontChoice p;
+        p.color = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
+        p.name = tx->FontName();
+        p.size = tx->FontSize();
+        p.bold = tx->FontBold();
+        p.italic = tx->FontItalic();
+        p.underline = tx->FontUnderLine();
+        p.strikeOut = tx->FontStrikeThru();
+        if (!commondialog::chooseFont(p))
+            return;   // cancelled: nothing changes
+        if (p.color != couleur || couleur == -1) {
+            tx->setForeColor(p.color);
+            fm_Maj_couleurs_champs(tx, 2);
+        }
+        if (!p.name.isEmpty())
+            tx->setFontName(p.name);
+        if (p.size > 0)
+            tx->setFontSize(int(std::lround(p.size)));
+        tx->setFontBold(p.bold);
+        tx->setFontItalic(p.italic);
+        tx->setFontUnderLine(p.underline);
+        tx->setFontStrikeThru(p.strikeOut);
+    } catch (const std::exception&) {
+    }
+}
+
+void frmDoc::mnu_FtPuces_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif())
+        tx->ListAttrDialog();
+}
+
+void frmDoc::mnu_CoulFondTexte_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    frmMain* m = frmMain::instance();
+    if (!tx || !m)
+        return;
+    const int32_t c = m->fa_Main_Choisir_couleur(tx->TextBkColor());
+    if (c == -1)
+        return;
+    tx->setTextBkColor(c);
+    fm_Maj_couleurs_champs(tx, 1);
+    x_Doc->NeedUpdate(true);
+}
+
+void frmDoc::mnu_FtParagraphe_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif())
+        tx->ParagraphDialog();
+}
+
+void frmDoc::mnu_FtBordPara_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    if (!tx)
+        return;
+    fa_Dlg_Bordures_paragraphe(x_Doc.get(), tx);
+}
+
+void frmDoc::mnu_FtChamp_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    ClaCadre* f = fm_Cadre_de(tx);
+    if (!f || x_Doc->Edition() != 0 || tx->FieldCurrent() <= 0)
+        return;
+    ClaChamp* c = f->Champs.GetItemByFieldIndex(int16_t(tx->FieldCurrent()));
+    if (!c)
+        return;
+    fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), c, tx);
+    // The label shown follows a renaming.
+    const bool editing = tx->ProgramEditing();
+    tx->setProgramEditing(true);
+    tx->setAutoExpand(true);
+    tx->setFieldText(QStringLiteral("[") + c->Label() + QStringLiteral("]"));
+    tx->setAutoExpand(false);
+    tx->setProgramEditing(editing);
+}
+
+void frmDoc::mnu_FtImage_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    if (!tx || tx->ObjectCurrent() <= 0)
+        return;
+    fa_Dlg_Proprietes_image(x_Doc.get(), tx);
+}
+
+void frmDoc::mnu_FtCelTableau_Click()
+{
+    if (TXTextControl* tx = fm_Controle_actif())
+        tx->TableAttrDialog();
+}
+
+void frmDoc::mnu_FtCadre_Click()
+{
+    TXTextControl* tx = fm_Controle_actif();
+    ClaCadre* f = fm_Cadre_de(tx);
+    if (!f || x_Doc->Edition() != 0 || f->RowNum() > 1)
+        return;
+    const int16_t lignes = f->RowCount();
+    tx->setProgramEditing(true);
+    fm_Memoriser_positions_cadres();
+    // A catalogue the dialog associated becomes the window's (the opener hands it over).
+    fa_Dlg_Proprietes_cadre(x_Doc.get(), x_Cat, f, tx, x_Doc->Pages().Item(x_Doc->CurrentPageIdx()));
+    fm_Appliquer_proprietes_cadres();
+    if (f->IsActive()) {
+        fm_Libeller_identifiant_cadre(int16_t(tx->Index()));
+        TX_Cadre_Resized(tx->Index());
+        fm_Creer_cadres_lignes(int16_t(tx->Index()), lignes);
+    }
+    fm_Rafraichir_affichage();
+    tx->setProgramEditing(false);
+}
+
+void frmDoc::mnu_FtPage_Click()
+{
+    if (!x_Doc || x_Doc->Edition() != 0)
+        return;
+    fa_Dlg_Proprietes_feuille(x_Doc.get(), x_Cat.get(), x_Doc->Pages().Item(x_Doc->CurrentPageIdx()),
+                              TX_Cadre[0]);
+    fm_Rafraichir_affichage();
+}
+
+// ---------------------------------------------------------------------------
+// Tools menu
+// ---------------------------------------------------------------------------
+
+void frmDoc::mnu_Outils_Click()
+{
+    mnu_ListeRejets->setEnabled(!v_Rejets_Chargement.isEmpty());
+}
+
+void frmDoc::mnu_ListeRejets_Click()
+{
+    x_Rejets = v_Rejets_Chargement;
+    fm_Afficher_Rejets(0, QStringLiteral("Eléments rejetés ou modifiés à l'ouverture du document"));
+}

@@ -1,0 +1,214 @@
+// Image fields placed in their frame while it prints and taken out again;
+// command sheets run instead of printed, their values kept inside arguments.
+
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "document/ClaPage.h"
+#include "platform/AppError.h"
+#include "rules/ClaExpr.h"
+#include "services/ModJournal.h"
+#include "tests/edition/impression/ImpressionSupport.h"
+#include "tests/shell/window/WindowSupport.h"
+
+#include <QImage>
+#include <QTextStream>
+
+using namespace imptest;
+
+namespace {
+
+QStringList g_lignes;
+void capter(const QString& line) { g_lignes << line; }
+
+class ImageCommande : public wintest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        job = std::make_unique<JobPropre>();
+        g_lignes.clear();
+        fa_App_Enregistrer_trace(capter);
+        g_Trace_console = 1;
+    }
+    void TearDown() override
+    {
+        g_Trace_console = 0;
+        fa_App_Enregistrer_trace(nullptr);
+        job.reset();
+        WindowTest::TearDown();
+    }
+    frmDoc* modele()
+    {
+        frmDoc* w = nouveau();
+        w->fa_Doc_Zoomer_document(QStringLiteral("100"));
+        return w;
+    }
+    // The field of a frame made with ajouterCadre(..., true).
+    static ClaChamp* champ(frmDoc* w, int idx) { return w->x_Doc->Cadres().Item(idx)->Champs.Item(1); }
+    // Writes a value into the frame's field as the filling does.
+    static void valeur(frmDoc* w, int idx, const QString& v)
+    {
+        TXTextControl* tx = w->TX_Cadre[idx];
+        tx->setProgramEditing(true);
+        tx->setFieldCurrent(champ(w, idx)->TxFieldIndex());
+        tx->setFieldText(v);
+        tx->setProgramEditing(false);
+    }
+    static QStringList images(int page)
+    {
+        QStringList out;
+        for (const QString& l : JobPropre::apercu()->vp->Page(page)->describe())
+            if (l.startsWith(QLatin1String("image ")))
+                out << l;
+        return out;
+    }
+    QString fichier(const QString& nom) { return dir("fichiers") + QLatin1Char('/') + nom; }
+    std::unique_ptr<JobPropre> job;
+    testsupport::MsgBoxRecorder boxes;
+};
+
+} // namespace
+
+TEST_F(ImageCommande, ImageFieldIsPlacedScaledAndRemovedAfterPrinting)
+{
+    // 200 x 100 pixels at 96 per inch: 3000 x 1500 twips, twice the frame.
+    QImage bmp(200, 100, QImage::Format_RGB32);
+    bmp.fill(Qt::red);
+    bmp.setDotsPerMeterX(3780);
+    bmp.setDotsPerMeterY(3780);
+    const QString chemin = fichier(QStringLiteral("logo.BMP"));
+    ASSERT_TRUE(bmp.save(chemin, "BMP"));
+
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 1500, 750, QString(), true);
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    ClaChamp* c = champ(w, idx);
+    c->setDataType(QStringLiteral("I"));
+    ClaExpr* e = F->Exprs.Add(c->Key());
+    ASSERT_NE(e, nullptr);
+    e->setDataType(QStringLiteral("I"));
+    c->setCondExpr(chemin);
+    TXTextControl* tx = w->TX_Cadre[idx];
+    const QString avant = tx->Text();
+
+    for (int fois = 1; fois <= 2; ++fois) {
+        w->mnu_Apercu_Click();
+        const QStringList im = images(1);
+        ASSERT_EQ(im.size(), 1) << fois;
+        const QStringList v = im.first().split(u' ');
+        EXPECT_NEAR(v.value(3).toInt(), 1470, 2);   // 49 %
+        EXPECT_NEAR(v.value(4).toInt(), 735, 2);
+        EXPECT_EQ(tx->ObjectNext(0), 0);
+        EXPECT_EQ(e->ObjectIndex(), 0);
+        EXPECT_EQ(tx->Text(), avant);
+        EXPECT_EQ(e->FinalExpr(), chemin);
+    }
+
+    // Hidden by its conditions: no picture.
+    c->setCondSelect(false);
+    w->mnu_Apercu_Click();
+    EXPECT_TRUE(images(1).isEmpty());
+
+    // A missing file: the frame prints without it and one line is logged.
+    c->setCondSelect(true);
+    c->setCondExpr(fichier(QStringLiteral("absent.bmp")));
+    w->mnu_Apercu_Click();
+    EXPECT_TRUE(images(1).isEmpty());
+    EXPECT_EQ(g_lignes.filter(QStringLiteral("Image non imprimée")).size(), 1);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    bool texte = false;
+    for (const QString& l : job->apercu()->vp->Page(1)->describe())
+        texte = texte || (l.startsWith(QLatin1String("text ")) && l.contains(QLatin1String("Client")));
+    EXPECT_TRUE(texte);
+}
+
+TEST_F(ImageCommande, PictureScaleAndSize)
+{
+    struct Cas { int fh, fw, ph, pw, s; };
+    const Cas cas[] = {
+        {1000, 1000, 500, 500, 99},     // fits: 99 %
+        {750, 1500, 1500, 3000, 49},    // twice as small: 49 %
+        {1000, 2000, 4000, 2000, 24},   // the height decides
+        {1000, 1000, 0, 0, 99},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(frmDoc::fm_Calculer_echelle_image(c.fh, c.fw, c.ph, c.pw), c.s) << c.ph;
+    frmDoc* w = modele();
+    QImage img(96, 48, QImage::Format_RGB32);
+    int32_t lw = 0, lh = 0;
+    w->GetStdScaleSize(img, lw, lh, 1);
+    EXPECT_EQ(lw, 1440);
+    EXPECT_EQ(lh, 720);
+    w->GetStdScaleSize(img, lw, lh, 7);
+    EXPECT_EQ(lw, 3);
+    try {
+        w->GetStdScaleSize(img, lw, lh, 8);
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 2);
+        EXPECT_EQ(e.description(), QStringLiteral("Echelle incorrecte"));
+    }
+    EXPECT_FALSE(frmDoc::fm_Fichier_image_existe(QString()));
+    EXPECT_FALSE(frmDoc::fm_Fichier_image_existe(dir("fichiers")));
+}
+
+TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
+{
+    const QString script = fichier(QStringLiteral("args.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("out=\"$1\"; shift; printf '%s\\n' \"$@\" > \"$out\"\n");
+    }
+    const QString sortie = fichier(QStringLiteral("args.txt"));
+
+    frmDoc* w = modele();
+    w->fm_Ajouter_feuille(false);
+    w->fm_Ajouter_feuille(false);
+    ajouterCadre(w, 1, 1000, 1000, 4000, 500, QStringLiteral("Avant"));
+    const int cmd = ajouterCadre(w, 2, 1000, 1000, 8000, 500,
+                                 QStringLiteral("/bin/sh \"%1\" %2 fixe ").arg(script, sortie), true);
+    ajouterCadre(w, 3, 1000, 1000, 4000, 500, QStringLiteral("Après"));
+    w->x_Doc->Pages().Item(2)->setIsCmd(true);
+    valeur(w, cmd, QStringLiteral("a b;c >d \"e\" $(rm x)"));
+
+    // In a model the command sheet neither prints nor runs.
+    w->mnu_Apercu_Click();
+    EXPECT_EQ(job->apercu()->vp->PageCount(), 2);
+    EXPECT_FALSE(QFile::exists(sortie));
+
+    // In an edition it ends the job (printed directly), runs, then a new job follows.
+    w->x_Doc->setEdition(2);
+    w->fm_Imprimer_document(true, false);
+    QFile f(sortie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("fixe\na b;c >d \"e\" $(rm x)\n"));
+    const QString pdf = job->pdf(w->x_Doc->FileName);
+    EXPECT_EQ(pagesPdf(pdf), 1);
+    EXPECT_TRUE(textePages(pdf).value(1).contains(QStringLiteral("Avant")));
+    ASSERT_EQ(job->apercu()->vp->PageCount(), 1);
+    EXPECT_TRUE(job->apercu()->isVisible());
+    bool apres = false;
+    for (const QString& l : job->apercu()->vp->Page(1)->describe())
+        apres = apres || l.contains(QStringLiteral("Après"));
+    EXPECT_TRUE(apres);
+    EXPECT_EQ(job->apercu()->x_Page1, -1);
+    w->x_Doc->setEdition(0);
+}
+
+TEST_F(ImageCommande, ProgramTakenFromAValueIsRefused)
+{
+    frmDoc* w = modele();
+    const int cmd = ajouterCadre(w, 1, 1000, 1000, 8000, 500, QString(), true);
+    w->x_Doc->Pages().Item(1)->setIsCmd(true);
+    const QString trace = fichier(QStringLiteral("trace"));
+    valeur(w, cmd, QStringLiteral("/usr/bin/touch ") + trace);
+    w->x_Doc->setEdition(3);
+    w->fm_Imprimer_document(false, false);
+    EXPECT_FALSE(QFile::exists(trace));
+    EXPECT_EQ(g_lignes.filter(QStringLiteral("ANOMALIE commande refusée")).size(), 1);
+    EXPECT_EQ(job->apercu()->x_Page1, -1);
+    w->x_Doc->setEdition(0);
+}

@@ -1,0 +1,294 @@
+// The program clipboard between document windows: frames with their text and
+// place, fields with their expression, field conditions, text through the
+// system clipboard, and what a paste needs before it is allowed.
+
+#include "EditorSupport.h"
+
+#include "rules/ClaCat.h"
+#include "rules/ClaCond.h"
+#include "rules/ClaExpr.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+using namespace edtest;
+
+namespace {
+
+class PressePapiers : public Editeur
+{
+protected:
+    void SetUp() override
+    {
+        Editeur::SetUp();
+        g_Cadre_copie = nullptr;
+        g_Champ_copie = nullptr;
+        g_Expr_champ_copie = nullptr;
+        g_Contenu_cadre_copie.clear();
+        g_Copie_champ = 0;
+    }
+    // A model bound to a catalogue holding these variables.
+    frmDoc* modeleAvec(const QString& catalogue, const QStringList& variables)
+    {
+        frmDoc* w = modele();
+        w->x_Cat = std::make_unique<ClaCat>();
+        for (const QString& v : variables) {
+            ClaVariable* e = w->x_Cat->Variables().Item(v);   // a standard entry
+            if (!e)
+                e = w->x_Cat->Variables().Add(QString(), v, true, false);
+            e->setTitle(v + QStringLiteral(" du client"));
+            e->setLabel(v);
+        }
+        w->x_Doc->setCatalogue(catalogue);
+        return w;
+    }
+    static void activer(frmDoc* w, int i)
+    {
+        w->pic_Espace->setFocus();
+        w->TX_Cadre[i]->setFocus();
+        // Offscreen the scene may not pass the focus on at once: the window's
+        // notion of its active control is what the commands read.
+        emit w->TX_Cadre[i]->GotFocus(i);
+    }
+    static void surFeuille(frmDoc* w) { w->fm_Feuille_active(); }
+    static void surChamp(TXTextControl* tx)
+    {
+        tx->setFieldCurrent(tx->FieldNext(0));
+        tx->setSelStart(tx->FieldStart());
+    }
+};
+
+} // namespace
+
+TEST_F(PressePapiers, AFrameCopiedAtZoomFiftyPastesBesideItselfAndInAnotherWindow)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
+    const int i = ajouterCadre(a, 1, 500, 700, 2000, 1000, QStringLiteral("Bonjour "), true);
+    a->x_Doc->Cadres().Item(i)->setBackColor(0x00FF00);
+    a->fa_Doc_Zoomer_document(QStringLiteral("50"));
+    activer(a, i);
+    a->mnu_CopCadre_Click();
+    ASSERT_EQ(g_Cadre_copie, a->x_Doc->Cadres().Item(i));
+    EXPECT_EQ(g_Copie_champ, 0) << "a frame copy leaves the field flag";
+
+    // Edit > Paste > Frame wants the sheet active.
+    a->mnu_ColCadre_Click();
+    EXPECT_EQ(a->x_Doc->Cadres().Count(), 1) << "not with the focus in a frame";
+    surFeuille(a);
+    a->mnu_ColCadre_Click();
+    ASSERT_EQ(a->x_Doc->Cadres().Count(), 2);
+    ClaCadre* f = dernier(a);
+    EXPECT_EQ(f->Left(), 600);
+    EXPECT_EQ(f->Top(), 800);
+    EXPECT_EQ(f->Width(), 2000);
+    EXPECT_EQ(f->Height(), 1000);
+    EXPECT_EQ(f->BackColor(), 0x00FF00);
+    EXPECT_NE(f->Key(), a->x_Doc->Cadres().Item(i)->Key());
+    EXPECT_EQ(a->TX_Cadre[2]->Text(), QStringLiteral("Bonjour [Client]"));
+    EXPECT_EQ(f->Champs.Count(), 1) << "its field comes along";
+
+    // Another window, another catalogue, pasted at a right click.
+    frmDoc* b = modeleAvec(QStringLiteral("CatB"), {QStringLiteral("Ville")});
+    b->fa_Doc_Zoomer_document(QStringLiteral("100"));
+    presser(b, Qt::RightButton, Qt::NoModifier, 3000, 1500);
+    relacher(b, Qt::RightButton, Qt::NoModifier, 3000, 1500);
+    ASSERT_EQ(b->fm_Dernier_popup(), b->pop_Page);
+    EXPECT_TRUE(b->pop_ColCadre->isEnabled());
+    b->pop_Page->hide();
+    b->pop_ColCadre->trigger();
+    ASSERT_EQ(b->x_Doc->Cadres().Count(), 1);
+    EXPECT_EQ(dernier(b)->Left(), 3000);
+    EXPECT_EQ(dernier(b)->Top(), 1500);
+    EXPECT_EQ(b->TX_Cadre[1]->Text(), QStringLiteral("Bonjour [Client]"));
+    EXPECT_EQ(b->fm_Controle_actif(), b->TX_Cadre[1]);
+}
+
+TEST_F(PressePapiers, AHeldFrameOutlivesItsWindow)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
+    const int i = ajouterCadre(a, 1, 500, 700, 2000, 1000, QStringLiteral("Gardé"));
+    activer(a, i);
+    a->mnu_CopCadre_Click();
+    // Cut answered No: the frame stays, and is held.
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answer(msgbox::No);
+    a->mnu_CoupCadre_Click();
+    EXPECT_TRUE(a->x_Doc->Cadres().Item(i)->IsActive());
+    fermer(a);
+    ASSERT_NE(g_Cadre_copie, nullptr);
+    frmDoc* b = modele();
+    surFeuille(b);
+    b->mnu_ColCadre_Click();
+    ASSERT_EQ(b->x_Doc->Cadres().Count(), 1);
+    EXPECT_EQ(b->TX_Cadre[1]->Text(), QStringLiteral("Gardé"));
+    EXPECT_EQ(dernier(b)->Left(), 600);
+}
+
+TEST_F(PressePapiers, RowFramesAndEditionsRefuseFrameCommands)
+{
+    frmDoc* a = modele();
+    const int i = ajouterCadre(a, 1, 500, 700, 2000, 1000);
+    a->x_Doc->Cadres().Item(i)->setRowGroup(QStringLiteral("L"));
+    a->x_Doc->Cadres().Item(i)->setRowNum(1);
+    activer(a, i);
+    a->mnu_CopCadre_Click();
+    a->mnu_CoupCadre_Click();
+    EXPECT_EQ(g_Cadre_copie, nullptr);
+    EXPECT_TRUE(a->x_Doc->Cadres().Item(i)->IsActive());
+
+    const int j = ajouterCadre(a, 1, 500, 3000, 2000, 1000);
+    activer(a, j);
+    a->mnu_CopCadre_Click();
+    ASSERT_NE(g_Cadre_copie, nullptr);
+    a->x_Doc->setEdition(1);
+    surFeuille(a);
+    const int n = a->x_Doc->Cadres().Count();
+    a->mnu_ColCadre_Click();
+    a->pop_ColCadre_Click();
+    EXPECT_EQ(a->x_Doc->Cadres().Count(), n);
+    a->x_Doc->setEdition(0);
+}
+
+TEST_F(PressePapiers, AFieldGoesToAFrameWhoseCatalogueKnowsItsVariable)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client"), QStringLiteral("Total")});
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("Nom "), true);
+    ClaChamp* source = a->x_Doc->Cadres().Item(i)->Champs.Item(1);
+    source->setLabel(QStringLiteral("Client"));
+    activer(a, i);
+    surChamp(a->TX_Cadre[i]);
+    a->fa_Doc_Btn_Copier();   // the caret on a field: the field is copied
+    ASSERT_EQ(g_Champ_copie, source);
+    EXPECT_EQ(g_Copie_champ, 1);
+
+    frmDoc* b = modeleAvec(QStringLiteral("CatB"), {QStringLiteral("Client")});
+    const int k = ajouterCadre(b, 1, 500, 700, 3000, 1000, QStringLiteral("Ici : "));
+    activer(b, k);
+    TXTextControl* tx = b->TX_Cadre[k];
+    tx->setSelStart(tx->TextLength());
+    b->mnu_Edition_Click();
+    EXPECT_TRUE(b->mnu_ColChamp->isEnabled());
+    b->fa_Doc_Btn_Coller();   // the last copy was a field: the field is pasted
+    EXPECT_EQ(tx->Text(), QStringLiteral("Ici : [Client]"));
+    ClaCadre* f = b->x_Doc->Cadres().Item(k);
+    ASSERT_EQ(f->Champs.Count(), 1);
+    EXPECT_EQ(f->Champs.Item(1)->Variable(), QStringLiteral("Client"));
+    EXPECT_EQ(f->Champs.Item(1)->TxFieldIndex(), tx->FieldNext(0));
+
+    // A field the catalogue does not know is not offered, and not pasted.
+    source->setVariable(QStringLiteral("Total"));
+    tx->setSelStart(0);
+    b->mnu_Edition_Click();
+    EXPECT_FALSE(b->mnu_ColChamp->isEnabled());
+    b->mnu_ColChamp_Click();
+    EXPECT_EQ(f->Champs.Count(), 1);
+}
+
+TEST_F(PressePapiers, AComputedFieldTakesItsExpressionAndSurvivesItsDeletion)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Calcul")});
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("= "), true);
+    ClaCadre* fa = a->x_Doc->Cadres().Item(i);
+    ClaChamp* c = fa->Champs.Item(1);
+    c->setVariable(QStringLiteral("Calcul"));
+    c->setLabel(QStringLiteral("Calcul"));
+    c->setDataType(QStringLiteral("C"));
+    ClaExpr* e = fa->Exprs.Add(c->Key());
+    ASSERT_NE(e, nullptr);
+    e->setDataType(QStringLiteral("C"));
+    activer(a, i);
+    surChamp(a->TX_Cadre[i]);
+    a->mnu_CopChamp_Click();
+    EXPECT_EQ(g_Champ_copie, c) << "the field itself is held";
+    EXPECT_EQ(g_Expr_champ_copie, e);
+    a->mnu_CoupChamp_Click();
+    // Once it leaves its frame the clipboard keeps its own copy of it.
+    ASSERT_NE(g_Champ_copie, nullptr);
+    ASSERT_NE(g_Expr_champ_copie, nullptr);
+    EXPECT_EQ(g_Champ_copie->Variable(), QStringLiteral("Calcul"));
+    EXPECT_EQ(fa->Champs.Count(), 0) << "cut: the field left the frame";
+    EXPECT_EQ(fa->Exprs.Count(), 0);
+    EXPECT_EQ(a->TX_Cadre[i]->FieldCount(), 0);
+    EXPECT_EQ(a->TX_Cadre[i]->Text(), QStringLiteral("= [Client]")) << "its label stays as text";
+
+    const int k = ajouterCadre(a, 1, 500, 3000, 3000, 1000, QString());
+    activer(a, k);
+    a->mnu_ColChamp_Click();
+    ClaCadre* fk = a->x_Doc->Cadres().Item(k);
+    ASSERT_EQ(fk->Champs.Count(), 1);
+    ASSERT_EQ(fk->Exprs.Count(), 1);
+    EXPECT_EQ(fk->Exprs.Item(1)->Key(), fk->Champs.Item(1)->Key());
+    EXPECT_EQ(fk->Exprs.Item(1)->DataType(), QStringLiteral("C"));
+}
+
+TEST_F(PressePapiers, ConditionsAreOfferedToAnotherFieldOnly)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("A "), true);
+    const int j = ajouterCadre(a, 1, 500, 3000, 3000, 1000, QStringLiteral("B "), true);
+    ClaChamp* ci = a->x_Doc->Cadres().Item(i)->Champs.Item(1);
+    ClaChamp* cj = a->x_Doc->Cadres().Item(j)->Champs.Item(1);
+    ci->setLabel(QStringLiteral("Client"));
+    activer(a, i);
+    surChamp(a->TX_Cadre[i]);
+    a->mnu_CopChamp_Click();
+    // Without a condition nothing is offered.
+    activer(a, j);
+    surChamp(a->TX_Cadre[j]);
+    a->mnu_Edition_Click();
+    EXPECT_FALSE(a->mnu_ColCondsChamp->isEnabled());
+
+    ClaCond* cond = ci->Conds.Add(QStringLiteral("C1"));
+    ASSERT_NE(cond, nullptr);
+    cond->setExp1(QStringLiteral("Client"));   // a variable of the catalogue
+    ci->Conds.setActFormat(true);
+    a->mnu_Edition_Click();
+    EXPECT_TRUE(a->mnu_ColCondsChamp->isEnabled()) << "another field";
+    a->fm_Popup_cadre(j);
+    EXPECT_TRUE(a->pop_ColCondsChamp->isVisible());
+    EXPECT_EQ(a->pop_ColCondsChamp->text(), QStringLiteral("Co&ller les conditions du champ [Client]"));
+    a->pop_Champ->hide();
+    a->mnu_ColCondsChamp_Click();
+    EXPECT_EQ(cj->Conds.Count(), 1);
+    EXPECT_TRUE(cj->Conds.ActFormat());
+
+    activer(a, i);
+    surChamp(a->TX_Cadre[i]);
+    a->mnu_Edition_Click();
+    EXPECT_FALSE(a->mnu_ColCondsChamp->isEnabled()) << "the very field copied";
+    a->fm_Popup_cadre(i);
+    EXPECT_FALSE(a->pop_ColCondsChamp->isVisible());
+    a->pop_Champ->hide();
+}
+
+TEST_F(PressePapiers, TextGoesThroughTheSystemClipboardKeepingTheCaretColours)
+{
+    frmDoc* a = modele();
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = a->TX_Cadre[i];
+    activer(a, i);
+    tx->setSelStart(0);
+    tx->setSelLength(3);
+    a->mnu_CopTexte_Click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    tx->setSelStart(6);
+    tx->setSelLength(0);
+    tx->setForeColor(0x0000FF);
+    a->mnu_ColTexte_Click();
+    EXPECT_EQ(tx->Text(), QStringLiteral("abcdefabc"));
+    tx->setSelStart(6);
+    tx->setSelLength(3);
+    EXPECT_EQ(tx->ForeColor(), 0x0000FF);
+
+    // A picture alone on the system clipboard pastes nothing.
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(img);
+    tx->setSelLength(0);
+    a->mnu_ColTexte_Click();
+    EXPECT_EQ(tx->Text(), QStringLiteral("abcdefabc"));
+}

@@ -1,0 +1,336 @@
+// Enabled states of the File and Edit menus on a table of window states, the
+// undo and redo captions, the commands that test their own conditions, and
+// the sheet pop-up's items.
+
+#include "EditorSupport.h"
+
+#include "editor/BarreFormat.h"
+#include "editor/ReglePara.h"
+
+#include <QComboBox>
+
+#include <QMenu>
+#include <QSet>
+
+using namespace edtest;
+
+namespace {
+
+class Menus : public Editeur
+{
+protected:
+    void SetUp() override
+    {
+        Editeur::SetUp();
+        g_Cadre_copie = nullptr;
+        g_Champ_copie = nullptr;
+        g_Expr_champ_copie = nullptr;
+    }
+    // Names of the Edit items enabled after the menu opened.
+    static QSet<QString> actifs(frmDoc* w)
+    {
+        w->mnu_Edition_Click();
+        const std::pair<const char*, QAction*> items[] = {
+            {"Annuler", w->mnu_Annuler}, {"Repeter", w->mnu_Repeter}, {"CoupTexte", w->mnu_CoupTexte},
+            {"CoupChamp", w->mnu_CoupChamp}, {"CoupCadre", w->mnu_CoupCadre}, {"CopTexte", w->mnu_CopTexte},
+            {"CopChamp", w->mnu_CopChamp}, {"CopCadre", w->mnu_CopCadre}, {"ColTexte", w->mnu_ColTexte},
+            {"ColChamp", w->mnu_ColChamp}, {"ColCondsChamp", w->mnu_ColCondsChamp}, {"ColCadre", w->mnu_ColCadre},
+            {"Supprimer", w->mnu_Supprimer->menuAction()}, {"SupTexte", w->mnu_SupTexte},
+            {"SupChamp", w->mnu_SupChamp}, {"SupImage", w->mnu_SupImage}, {"SupLigTableau", w->mnu_SupLigTableau},
+            {"SupColTableau", w->mnu_SupColTableau}, {"SupCadre", w->mnu_SupCadre}, {"SupPage", w->mnu_SupPage},
+            {"InitCoulCadre", w->mnu_InitCoulCadre}, {"Chercher", w->mnu_Chercher},
+            {"Remplacer", w->mnu_Remplacer}, {"Selectout", w->mnu_Selectout},
+        };
+        QSet<QString> s;
+        for (const auto& [name, a] : items)
+            if (a->isEnabled())
+                s.insert(QString::fromLatin1(name));
+        return s;
+    }
+    static QSet<QString> ens(std::initializer_list<const char*> names)
+    {
+        QSet<QString> s;
+        for (const char* n : names)
+            s.insert(QString::fromLatin1(n));
+        return s;
+    }
+    static void activer(frmDoc* w, int i)
+    {
+        w->TX_Cadre[i]->setFocus();
+        emit w->TX_Cadre[i]->GotFocus(i);
+    }
+};
+
+} // namespace
+
+TEST_F(Menus, EditMenuEnablingFollowsTheWindowState)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("Texte "), true);
+    const int g = ajouterCadre(w, 1, 500, 3000, 3000, 1000);
+    w->x_Doc->Cadres().Item(g)->setRowGroup(QStringLiteral("L"));
+    w->x_Doc->Cadres().Item(g)->setRowNum(1);
+    w->x_Doc->Cadres().Item(g)->setRowCount(3);
+    w->fm_Creer_cadres_lignes(int16_t(g), 0);
+    w->fm_Appliquer_proprietes_cadres();
+    const int rang2 = g + 1;
+    TXTextControl* tx = w->TX_Cadre[f];
+    const QSet<QString> toujours = ens({"CoupChamp", "CoupCadre"});
+    const QSet<QString> cadre = toujours + ens({"ColTexte", "Chercher", "Remplacer", "Selectout", "Supprimer",
+                                                "InitCoulCadre", "SupCadre"});
+
+    struct Case {
+        const char* etat;
+        std::function<void()> mettre;
+        QSet<QString> attendu;
+    };
+    const Case cases[] = {
+        {"sheet, one sheet, nothing held", [&] { w->fm_Feuille_active(); }, toujours},
+        {"sheet, a frame held",
+         [&] { g_Cadre_copie = w->x_Doc->Cadres().Item(f); }, toujours + ens({"ColCadre"})},
+        {"two sheets", [&] { w->fm_Ajouter_feuille(false); w->x_Doc->GoPage(1); },
+         toujours + ens({"ColCadre", "Supprimer", "SupPage"})},
+        {"locked", [&] { w->x_Doc->setLocked(true); }, toujours},
+        {"a frame, caret in its text", [&] {
+             w->x_Doc->setLocked(false);
+             activer(w, f);
+             tx->setSelStart(1);
+             tx->setSelLength(0);
+         }, cadre + ens({"CopCadre", "Supprimer", "SupPage"})},
+        {"a selection", [&] { tx->setSelLength(3); },
+         cadre + ens({"CopCadre", "SupPage", "CoupTexte", "CopTexte", "SupTexte"})},
+        {"the caret on a field", [&] {
+             tx->setFieldCurrent(tx->FieldNext(0));
+             tx->setSelStart(tx->FieldStart());
+         }, cadre + ens({"CopCadre", "SupPage", "CopChamp", "SupChamp"})},
+        {"a first row frame", [&] { activer(w, g); }, cadre + ens({"SupPage"})},
+        {"a row frame beyond the first", [&] { activer(w, rang2); }, toujours + ens({"Supprimer", "SupPage"})},
+        {"a table with two rows", [&] {
+             activer(w, g);
+             TXTextControl* t = w->TX_Cadre[g];
+             t->setProgramEditing(true);
+             t->TableInsert(2, 2, 0);
+             t->setProgramEditing(false);
+             t->setSelStart(1);
+         }, cadre + ens({"SupPage", "SupLigTableau", "SupColTableau"})},
+    };
+    for (const Case& c : cases) {
+        c.mettre();
+        EXPECT_EQ(actifs(w), c.attendu) << c.etat;
+    }
+}
+
+TEST_F(Menus, UndoAndRedoCaptionsNameTheKind)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abc"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    actifs(w);
+    EXPECT_EQ(w->mnu_Annuler->text(), QStringLiteral("Impossible d'annuler"));
+    EXPECT_EQ(w->mnu_Repeter->text(), QStringLiteral("Impossible de répéter"));
+    tx->setSelStart(3);
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("de"));
+    if (tx->Text() != QStringLiteral("abcde"))
+        GTEST_SKIP() << "keys do not reach the control here";
+    actifs(w);
+    EXPECT_EQ(w->mnu_Annuler->text(), QStringLiteral("Annuler la saisie"));
+    w->mnu_Annuler->trigger();
+    EXPECT_EQ(tx->Text(), QStringLiteral("abcd")) << "one typed character is undone";
+    actifs(w);
+    EXPECT_EQ(w->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
+    tx->setSelStart(0);
+    tx->setSelLength(2);
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Backspace);
+    actifs(w);
+    EXPECT_EQ(w->mnu_Annuler->text(), QStringLiteral("Annuler la suppression"));
+}
+
+TEST_F(Menus, FileMenuSavesOnlyAnUnlockedDocument)
+{
+    frmDoc* w = modele();
+    QMenu* fichier = w->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(fichier, nullptr);
+    emit fichier->aboutToShow();
+    EXPECT_TRUE(w->mnu_Sauver->isEnabled());
+    EXPECT_EQ(w->mnu_MiseEnPage->text(), QStringLiteral("&Propriétés..."));
+    EXPECT_EQ(w->mnu_ListePages->text(), QStringLiteral("&Liste des feuilles..."));
+    w->x_Doc->setLocked(true);
+    emit fichier->aboutToShow();
+    EXPECT_FALSE(w->mnu_Sauver->isEnabled());
+    EXPECT_FALSE(w->mnu_SauverSous->isEnabled());
+    // Saving through the toolbar's entry point does nothing either.
+    wintest::DialogScript dlg;
+    dlg.choose(g_Racine_Documents + "/Verrou.dbn");
+    w->mnu_Sauver_Click();
+    EXPECT_TRUE(dlg.requests.empty());
+    EXPECT_FALSE(QFile::exists(g_Racine_Documents + "/Verrou.dbn"));
+    QStringList titres;
+    for (QAction* a : w->menuBar()->actions())
+        titres << a->text();
+    EXPECT_EQ(titres, (QStringList{"&Fichier", "&Edition", "&Affichage", "&Insertion", "F&ormat", "&Outils",
+                                   "&Fenêtres", "&?"}));
+}
+
+TEST_F(Menus, SheetPopupItemsAddAndDeleteSheets)
+{
+    frmDoc* w = modele();
+    testsupport::MsgBoxRecorder boxes;
+    const QStringList attendu = {"Insérer un nouveau &cadre", "C&oller un cadre",
+                                 "Ajouter une feuille à la &FIN du document",
+                                 "Insérer une feuille &AVANT cette feuille", "&Propriétés de la feuille",
+                                 "&Supprimer cette feuille"};
+    QStringList items;
+    for (QAction* a : w->pop_Page->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, attendu);
+    w->pop_InsPageFin->trigger();
+    EXPECT_EQ(w->x_Doc->Pages().ActivesCount(), 2);
+    EXPECT_EQ(w->x_Doc->CurrentPageIdx(), 2);
+    w->pop_InsPageAvant->trigger();
+    EXPECT_EQ(w->x_Doc->CurrentPageIdx(), 3);
+    EXPECT_EQ(w->x_Doc->Pages().Item(3)->PageNum(), 2);
+    w->pop_SupPage->trigger();
+    EXPECT_EQ(w->x_Doc->Pages().ActivesCount(), 2);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Supprimer la feuille 2 et tout ce qu'elle contient ?"));
+}
+
+TEST_F(Menus, SelectAllTakesTheWholeTableWhenTheCaretIsInOne)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 6000, 3000, QStringLiteral("Avant"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    tx->setProgramEditing(true);
+    tx->setSelStart(tx->TextLength());
+    const int t = tx->TableInsert(2, 2);
+    tx->setTableCellText(t, 1, 1, QStringLiteral("a"));
+    tx->setProgramEditing(false);
+    activer(w, f);
+    tx->setSelStart(tx->TableCellStart(t, 1, 1));
+    ASSERT_NE(tx->TableAtInputPos(), 0);
+    w->mnu_Selectout_Click();
+    EXPECT_EQ(tx->TableCellText(t, 2, 2), QStringLiteral(" ")) << "a blank in the empty last cell";
+    // From the first cell's start to the last cell's end (the control may
+    // widen a selection across cells to the table's edge).
+    EXPECT_LE(tx->SelStart(), tx->TableCellStart(t, 1, 1) - 1);
+    EXPECT_GE(tx->SelStart(), QStringLiteral("Avant").size());
+    EXPECT_GE(tx->SelStart() + tx->SelLength(), tx->TableCellStart(t, 2, 2) + tx->TableCellLength(t, 2, 2) - 1);
+    // Outside a table, the whole text.
+    tx->setSelStart(1);
+    w->mnu_Selectout_Click();
+    EXPECT_EQ(tx->SelStart(), 0);
+    EXPECT_EQ(tx->SelLength(), tx->TextLength());
+}
+
+TEST_F(Menus, TheFormatBarFollowsAndFormatsTheFocusedFrame)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    BarreFormat* bar = BarreFormat::instance();
+    ASSERT_NE(bar, nullptr);
+    activer(w, f);
+    EXPECT_EQ(bar->controle(), tx);
+    tx->setSelStart(0);
+    tx->setSelLength(3);
+    bar->gras->trigger();
+    bar->centre->trigger();
+    EXPECT_TRUE(tx->FontBold());
+    EXPECT_EQ(tx->Alignment(), 2);
+    bar->taille->setEditText(QStringLiteral("18"));
+    emit bar->taille->textActivated(QStringLiteral("18"));
+    EXPECT_EQ(tx->FontSize(), 18);
+    // The caret elsewhere: the bar shows that text's format.
+    tx->setSelStart(4);
+    tx->setSelLength(1);
+    bar->rafraichir();
+    EXPECT_FALSE(bar->gras->isChecked());
+    tx->setSelStart(0);
+    tx->setSelLength(2);
+    bar->rafraichir();
+    EXPECT_TRUE(bar->gras->isChecked());
+    EXPECT_EQ(bar->taille->currentText(), QStringLiteral("18"));
+    EXPECT_TRUE(w->x_Doc->Modified());
+}
+
+TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 1500, 1500, 6000, 1500, QStringLiteral("a\tb"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    ReglePara* r = w->TX_Regle;
+    ASSERT_EQ(r->controle(), tx);
+    // The strip's origin is the frame's left edge on screen.
+    const QPoint bord = w->pic_Espace->viewport()->mapTo(w, w->pic_Espace->mapFromScene(tx->mapToScene(0, 0)));
+    EXPECT_NEAR(r->versPixels(0), bord.x() - r->x(), 1);
+    const int y = ReglePara::Hauteur - 5;
+    // A click adds a left tab stop there.
+    QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(1500)), y));
+    tx->setTabCurrent(1);
+    EXPECT_NEAR(tx->TabPos(), 1500, 15);
+    EXPECT_EQ(tx->TabType(), TXTextControl::TabLeft);
+    EXPECT_TRUE(w->x_Doc->Modified());
+    // Dragged along, then off the strip: moved, then removed.
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(tx->TabPos())), y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(3000)), y));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(3000)), y));
+    EXPECT_NEAR(tx->TabPos(), 3000, 15);
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(tx->TabPos())), y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(3000)), y + 60));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(3000)), y + 60));
+    EXPECT_EQ(tx->TabPos(), 0);
+    // The left indent mark pulled to 720 twips; the first line keeps its place.
+    QTest::mousePress(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(0)) + 1, y));
+    QTest::mouseMove(r, QPoint(int(r->versPixels(720)), y));
+    QTest::mouseRelease(r, Qt::LeftButton, Qt::NoModifier, QPoint(int(r->versPixels(720)), y));
+    EXPECT_NEAR(tx->IndentL(), 720, 15);
+    EXPECT_NEAR(tx->IndentL() + tx->IndentFL(), 0, 15);
+    // The sheet active: the ruler is bound to nothing.
+    w->fm_Feuille_active();
+    EXPECT_EQ(r->controle(), nullptr);
+}
+
+TEST_F(Menus, TheWindowsMenuListsTheOpenWindows)
+{
+    frmDoc* a = modele();
+    frmDoc* b = modele();
+    QMenu* fenetres = nullptr;
+    for (QAction* m : b->menuBar()->actions())
+        if (m->text() == QStringLiteral("&Fenêtres"))
+            fenetres = m->menu();
+    ASSERT_NE(fenetres, nullptr);
+    for (int k = 0; k < 2; ++k) {   // twice: the list is rebuilt, not added to
+        emit fenetres->aboutToShow();
+        QStringList noms;
+        for (QAction* x : fenetres->actions())
+            if (x->text().startsWith(QLatin1Char('&')) && x->text().at(1).isDigit())
+                noms << x->text();
+        ASSERT_EQ(noms.size(), 2);
+        EXPECT_EQ(noms[0], QStringLiteral("&1 ") + a->caption());
+        EXPECT_EQ(noms[1], QStringLiteral("&2 ") + b->caption());
+    }
+    QStringList items;
+    for (QAction* x : fenetres->actions().mid(0, 4))
+        items << x->text();
+    EXPECT_EQ(items, (QStringList{"Mosaïque &horizontale", "Mosaïque &verticale", "En &cascade",
+                                  "Réorganiser les &icônes"}));
+}
+
+TEST_F(Menus, ToolsMenuOffersTheOpeningRejectsOnlyWhenThereAreSome)
+{
+    frmDoc* w = modele();
+    w->mnu_Outils_Click();
+    EXPECT_FALSE(w->mnu_ListeRejets->isEnabled());
+    w->v_Rejets_Chargement = QStringLiteral("Champ [Ville] : variable absente du catalogue");
+    w->mnu_Outils_Click();
+    EXPECT_TRUE(w->mnu_ListeRejets->isEnabled());
+    w->mnu_ListeRejets->trigger();
+    EXPECT_EQ(w->x_Rejets, w->v_Rejets_Chargement);
+    EXPECT_EQ(w->mnu_ListeRejets->text(), QStringLiteral("Liste des éléments &rejetés à l'ouverture"));
+    EXPECT_EQ(w->mnu_ListeCat->text(), QStringLiteral("Liste des &catalogues"));
+    EXPECT_EQ(w->mnu_Options->text(), QStringLiteral("&Options..."));
+}
