@@ -12,6 +12,7 @@
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -80,13 +82,21 @@ void ClaDoc::SetFileTemp()
 
 // ---------------------------------------------------------------- saving
 
+// The document is written whole (text part and frame blocks) into a
+// temporary file beside it, which then replaces the file in one rename; the
+// old file becomes the ".bak" only once the new one is complete. A failed
+// save removes its temporary file and leaves the file and its ".bak" as they
+// were.
 int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 {
     QString label = QStringLiteral("Sauvegarde changement de version");
     const QString bakPath = docfile::backupPath(FilePath);
-    bool moved = false;
     int32_t result = 0;
+    bool tempMade = false;
+    QList<DataFileWriter::Loss> lossy;
+    QStringList lossyWords;
     try {
+        safesave::checkTarget(FilePath);
         if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
             const QString versionBak = docfile::versionBackupPath(FilePath);
             if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak))
@@ -101,7 +111,11 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         FileError = 0;
         FileDescription.clear();
         FileNumber = 0;
-        SetFileTemp();
+        safesave::removeStaleTemps(FilePath);
+        FileTemp = safesave::tempPathFor(FilePath);
+        if (QFileInfo::exists(FileTemp) && !QFile::remove(FileTemp))
+            raiseAccess();
+        tempMade = true;
         FileNumber = datafile::openOutput(FileTemp);
 
         FilePagesCount = m_Pages->ActivesCount();
@@ -119,7 +133,9 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         if (FileError != 0)
             throw AppError(FileError, FileDescription);
 
-        const qint64 size = datafile::output(FileNumber).size();
+        DataFileWriter& out = datafile::output(FileNumber);
+        const qint64 size = out.size();
+        lossy = out.lossyItems();
         const int16_t number = FileNumber;
         FileNumber = 0;
         datafile::close(number);
@@ -129,25 +145,17 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 
         // The frame blocks go into the same temporary file, so that the file
         // is only ever replaced by a whole one.
-        if (p_Blocks && !p_Blocks(FileTemp, result))
-            return 0; // already shown; the file and its backup are untouched
-
-        label = QStringLiteral("Sauvegarde fichier .bak");
-        if (QFileInfo::exists(FilePath)) {
-            if (QFileInfo::exists(bakPath) && !QFile::remove(bakPath))
-                raiseAccess();
-            if (!QFile::rename(FilePath, bakPath))
-                raiseAccess();
-            moved = true;
+        if (p_Blocks && !p_Blocks(FileTemp, result)) {
+            QFile::remove(FileTemp); // already shown; the file and its backup are untouched
+            return 0;
         }
 
         label = QStringLiteral("Copie temporaire->réel");
-        if (!QFile::rename(FileTemp, FilePath)) {
-            if (!QFile::copy(FileTemp, FilePath))
-                raiseAccess();
-            QFile::remove(FileTemp);
-        }
+        safesave::commit(FileTemp, FilePath, bakPath);
+        tempMade = false;
         NeedUpdate(false);
+        if (!lossy.isEmpty())
+            showLossyItems(lossy);
         return result;
     } catch (const std::exception& e) {
         if (FileError == 0) {
@@ -158,14 +166,30 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
             datafile::closeQuietly(FileNumber);
             FileNumber = 0;
         }
-        if (moved) {
-            if (QFileInfo::exists(FilePath))
-                QFile::remove(FilePath);
-            QFile::rename(bakPath, FilePath);
-        }
+        if (tempMade)
+            QFile::remove(FileTemp);
         showFileError(QStringLiteral("Impossible de sauvegarder "));
         return 0;
     }
+}
+
+void ClaDoc::showLossyItems(const QList<DataFileWriter::Loss>& p_Lossy)
+{
+    QString text = QStringLiteral("Le fichier ") + FilePath
+                   + QStringLiteral(" a été enregistré, mais des caractères sans équivalent dans son jeu de "
+                                    "caractères ont été remplacés par « ? » :");
+    const int shown = std::min<int>(int(p_Lossy.size()), 20);
+    for (int i = 0; i < shown; ++i) {
+        const DataFileWriter::Loss& l = p_Lossy[i];
+        text += kCrLf + QStringLiteral("Enregistrement ") + QString::number(l.record);
+        if (!l.word.isEmpty())
+            text += QStringLiteral(" (") + l.word + QLatin1Char(')');
+        text += QStringLiteral(", élément ") + QString::number(l.item);
+    }
+    if (p_Lossy.size() > shown)
+        text += kCrLf + QStringLiteral("... et ") + QString::number(p_Lossy.size() - shown)
+                + QStringLiteral(" autres éléments");
+    msgbox::show(text, msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Sauvegarde ") + FileName);
 }
 
 void ClaDoc::WriteFile()

@@ -1,4 +1,5 @@
 #include "platform/richtext/TXTextControl.h"
+#include "platform/FileFault.h"
 
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
@@ -491,7 +492,8 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
     if (f.size() < offset && !f.resize(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    if (!f.seek(offset) || f.write(block) != block.size())
+    if (!f.seek(offset) || !filefault::writeAllowed(path, offset, block.size()) || f.write(block) != block.size()
+        || !f.flush())
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
     f.close();
     return offset + block.size();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,7 +283,7 @@ TEST_F(CatFile, FewerRecordsAnnouncedLeavesTheRestUnread)
 TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
 {
     const QString p = path("b.cbn");
-    const QString bak = path("b.bak");
+    const QString bak = path("b.cbn.bak");
     ClaCat cat;
     cat.FilePath = p;
     cat.setTitle(QStringLiteral("un"));
@@ -296,7 +297,7 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
     cat.setTitle(QStringLiteral("trois"));
     ASSERT_GT(cat.Save(), 0);
     EXPECT_EQ(readAll(bak), second); // the older backup is replaced
-    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+    EXPECT_TRUE(QDir(QFileInfo(p).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // A save that fails while writing leaves the file and its backup alone.
     const QByteArray third = readAll(p);
@@ -313,7 +314,7 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + p));
     EXPECT_EQ(readAll(p), third);
     EXPECT_EQ(readAll(bak), second);
-    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+    EXPECT_TRUE(QDir(QFileInfo(p).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // An unreadable file does not disturb the file or its backup either.
     writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",9\r\n");

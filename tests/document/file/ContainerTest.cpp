@@ -133,8 +133,9 @@ TEST(DocFileBackups, EachSaveKeepsThePreviousFile)
     TextStores stores;
     ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
     EXPECT_FALSE(QFileInfo::exists(bak));
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(appfolders::tempFolder())
-                                   + "/Facture\\.dbn\\.\\d{14}\\.tmp$")
+    // The temporary file is written beside the file, under a hidden name.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(QFileInfo(doc.FilePath).absolutePath())
+                                   + "/\\.Facture\\.dbn\\.\\d{14}\\.\\d+\\.tmp$")
                     .match(doc.FileTemp)
                     .hasMatch())
         << qPrintable(doc.FileTemp);
@@ -194,7 +195,7 @@ TEST(DocFileBackups, FailedSaveLeavesFileAndBackupAsTheyWere)
     }));
     EXPECT_EQ(readAll(doc.FilePath), file);
     EXPECT_EQ(readAll(dir.filePath("Facture.bak")), bak);
-    EXPECT_TRUE(QFileInfo::exists(doc.FileTemp)); // kept in the temp folder
+    EXPECT_FALSE(QFileInfo::exists(doc.FileTemp)); // a failed save removes its temporary file
     EXPECT_TRUE(doc.Modified());
     EXPECT_FALSE(doc.Locked());
     ASSERT_EQ(boxes.boxes.size(), 1);
@@ -220,7 +221,7 @@ TEST(DocFileBackups, FailedReplacementPutsTheFileBack)
     EXPECT_TRUE(doc.Modified());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + doc.FilePath
-                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[75] ")));
+                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[57] ")));
     EXPECT_TRUE(boxes.boxes[0].prompt.endsWith(QStringLiteral("\r\nCopie temporaire->réel")));
     EXPECT_EQ(boxes.boxes[0].title, "Erreur fichier Facture");
 }
