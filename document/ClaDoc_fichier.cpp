@@ -112,6 +112,7 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         FileDescription.clear();
         FileNumber = 0;
         safesave::removeStaleTemps(FilePath);
+        safesave::removeStaleTemps(bakPath);
         FileTemp = safesave::tempPathFor(FilePath);
         if (QFileInfo::exists(FileTemp) && !QFile::remove(FileTemp))
             raiseAccess();

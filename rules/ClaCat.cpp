@@ -131,6 +131,7 @@ int32_t ClaCat::Save()
     try {
         safesave::checkTarget(FilePath);
         safesave::removeStaleTemps(FilePath);
+        safesave::removeStaleTemps(backup);
         temp = safesave::tempPathFor(FilePath);
         QFile::remove(temp);
         FileNumber = datafile::openOutput(temp);
