@@ -5,6 +5,7 @@
 
 #include "document/ClaDoc.h"
 
+#include "document/CodeZoom.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
 #include "document/DocFile.h"
@@ -42,6 +43,14 @@ void checkWord(const QString& read, const QString& expected)
     if (read != expected)
         badRecord(QStringLiteral("Type enregistrement '") + read + QStringLiteral("' au lieu de '") + expected
                   + QStringLiteral("'"));
+}
+
+// Counts of sheets and frames are never negative.
+void checkCounts(int16_t nbPages, int16_t nbCadres)
+{
+    if (nbPages < 0 || nbCadres < 0)
+        badRecord(QStringLiteral("Nombre de feuilles ou de cadres incorrect : ") + QString::number(nbPages)
+                  + QStringLiteral(", ") + QString::number(nbCadres));
 }
 
 [[noreturn]] void raiseAccess()
@@ -274,6 +283,14 @@ int32_t ClaDoc::Load()
             if (FileError != 0)
                 throw AppError(FileError, FileDescription);
         }
+        // Records beyond the counts of the Doc record are not skipped.
+        QString extra;
+        if (!datafile::input(FileNumber).atRecordsEnd(&extra)) {
+            FileEnreg += 1;
+            FileLoc = int32_t(datafile::input(FileNumber).pos());
+            badRecord(QStringLiteral("Enregistrement '") + extra
+                      + QStringLiteral("' au-delà du nombre de feuilles et de cadres annoncé"));
+        }
         const qint64 pos = datafile::input(FileNumber).pos();
         result = int32_t(pos);
         datafile::close(FileNumber);
@@ -350,8 +367,8 @@ void ClaDoc::ReadFile_v1()
         FileEnreg += 1;
         word = in.readString();
         const QString title = in.readString();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString pageFormat = in.readString();
         const int32_t width = in.readInt32();
         const int32_t height = in.readInt32();
@@ -361,6 +378,7 @@ void ClaDoc::ReadFile_v1()
         const int32_t bottom = in.readInt32();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = title;
         FilePagesCount = nbPages;
         FileCadresCount = nbCadres;
@@ -446,10 +464,11 @@ void ClaDoc::ReadFile_v4()
         const QString title = in.readString();
         const QString catalogue = in.readString();
         const int32_t versionCat = in.readInt32();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = title;
         m_Catalogue = catalogue;
         m_VersionCat = versionCat;
@@ -473,14 +492,16 @@ void ClaDoc::ReadFile_v7()
         const QString catalogue = in.readString();
         const int32_t versionCat = in.readInt32();
         const QString zoomCode = in.readString();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = fc_Decoder_guillemets(title);
         m_Catalogue = catalogue;
         m_VersionCat = versionCat;
-        m_ZoomCode = zoomCode;
+        // A code beyond what the window can show reads as the default.
+        m_ZoomCode = fc_Code_zoom_valide(zoomCode) ? zoomCode : QStringLiteral("100");
         FilePagesCount = nbPages;
         FileCadresCount = nbCadres;
         m_OptionsRead = options;

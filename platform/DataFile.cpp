@@ -323,6 +323,41 @@ double DataFileReader::readNumber(double min, double max)
     return v;
 }
 
+int16_t DataFileReader::readCount()
+{
+    const bool strict = m_strictNumbers;
+    m_strictNumbers = true;
+    try {
+        const int16_t n = readInt16();
+        m_strictNumbers = strict;
+        return n;
+    } catch (...) {
+        m_strictNumbers = strict;
+        throw;
+    }
+}
+
+bool DataFileReader::atRecordsEnd(QString* word)
+{
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    qsizetype i = m_pos;
+    while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a'))
+        ++i;
+    if (i >= n || (i == m_pos && p[i] == '['))
+        return true;
+    const qint64 keep = m_pos;
+    m_pos = i;
+    try {
+        const QString w = readString();
+        if (word)
+            *word = w.left(40);
+    } catch (...) {
+    }
+    m_pos = keep;
+    return false;
+}
+
 int16_t DataFileReader::readInt16()
 {
     return static_cast<int16_t>(readNumber(-32768.0, 32767.0));

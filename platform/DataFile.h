@@ -70,6 +70,17 @@ public:
     // around it aside; an empty item still reads 0) raises error 13 instead
     // of reading 0. Catalogue files are read this way.
     void setStrictNumbers(bool on) { m_strictNumbers = on; }
+    bool strictNumbers() const { return m_strictNumbers; }
+    // A count of records: read strictly (error 13 when it is not a number),
+    // error 6 when it does not fit 16 bits; a negative count is returned as
+    // read, for the caller to refuse with its record.
+    int16_t readCount();
+
+    // Where a counted group of records ends: true when only blanks, line
+    // ends or an end-of-file mark follow, or a line beginning with "[" (a
+    // section of another kind). Otherwise `word` receives the first item of
+    // the record that follows. The read position does not move.
+    bool atRecordsEnd(QString* word);
 
     // Byte offset of the next unread byte.
     qint64 pos() const { return m_pos; }

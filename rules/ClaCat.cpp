@@ -223,10 +223,12 @@ void ClaCat::ReadCatRecord()
         FileEnreg += 1;
         const QString word = in.readString();
         const QString title = in.readString();
-        const int16_t count = in.readInt16();
+        const int16_t count = in.readCount();
         if (word != QLatin1String("Cat"))
             throw AppError(apperr::BadRecord,
                            QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Cat'"));
+        if (count < 0)
+            throw AppError(apperr::BadRecord, QStringLiteral("Nombre de variables incorrect : ") + QString::number(count));
         m_Title = fc_Decoder_guillemets(title);
         m_nbVariables = count;
     } catch (const std::exception& e) {
@@ -259,6 +261,14 @@ int32_t ClaCat::Load()
             m_Variables->ReadFile();
             if (FileError != 0)
                 throw AppError(FileError, FileDescription);
+        }
+        // Records beyond the count of the Cat record are not skipped.
+        QString extra;
+        if (!datafile::input(FileNumber).atRecordsEnd(&extra)) {
+            FileEnreg += 1;
+            FileLoc = int32_t(datafile::input(FileNumber).pos());
+            throw AppError(apperr::BadRecord, QStringLiteral("Enregistrement '") + extra
+                                                  + QStringLiteral("' au-delà du nombre de variables annoncé"));
         }
         const int32_t pos = int32_t(datafile::input(FileNumber).pos());
         const int16_t n = FileNumber;

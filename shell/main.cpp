@@ -11,6 +11,7 @@
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
+#include "shell/BrivalinApplication.h"
 #include "services/global.h"
 #include "services/ModComOutils1.h"
 #include "rules/ClaScript.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     memorytuning::keepFreedMemory();
-    QApplication app(argc, argv);
+    BrivalinApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
     // Coded fields print their barcode texts in the fonts the program ships.

@@ -268,15 +268,40 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
     }
 }
 
-TEST_F(CatFile, FewerRecordsAnnouncedLeavesTheRestUnread)
+// Records beyond the count of the Cat record, and a count that is not a
+// number or is negative, are read errors with their record number; blank
+// lines at the end are not records.
+TEST_F(CatFile, CountsThatDoNotMatchTheRecordsAreReported)
 {
-    const QString p = path("moins.cbn");
-    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
-                "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n"
-                "garbage that is never read\r\n");
+    const QByteArray var = "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n";
+    const struct {
+        QByteArray count;
+        QByteArray tail;
+        int error;
+        int record;
+        const char* text;
+    } cases[] = {
+        {"1", var, 10002, 5, "Enregistrement 'Var' au-delà du nombre de variables annoncé"},
+        {"0", var, 10002, 4, "Enregistrement 'Var' au-delà du nombre de variables annoncé"},
+        {"1", "garbage\r\n", 10002, 5, "Enregistrement 'garbage' au-delà du nombre de variables annoncé"},
+        {"abc", "", 13, 3, "Type incompatible"},
+        {"-1", "", 10002, 3, "Nombre de variables incorrect : -1"},
+    };
+    for (const auto& c : cases) {
+        const QString p = path("moins.cbn");
+        writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\"," + c.count + "\r\n"
+                        + (c.count == "1" ? var : QByteArray()) + c.tail);
+        ClaCat cat;
+        EXPECT_EQ(load(cat, p), 0) << c.count.constData() << c.tail.constData();
+        EXPECT_EQ(cat.FileError, c.error) << c.count.constData();
+        EXPECT_EQ(cat.FileEnreg, c.record) << c.count.constData();
+        EXPECT_EQ(cat.FileDescription, QString::fromUtf8(c.text));
+    }
+    // Blank lines after the last record are not records.
+    const QString p = path("fin.cbn");
+    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n" + var + "\r\n\r\n");
     ClaCat cat;
-    const int32_t pos = load(cat, p);
-    EXPECT_EQ(pos, int32_t(readAll(p).indexOf("garbage")));
+    EXPECT_GT(load(cat, p), 0);
     EXPECT_EQ(cat.Variables().Count(), 11);
 }
 
