@@ -13,7 +13,12 @@
 #include <QColor>
 #include <QPen>
 #include <QVariant>
+#include <QFont>
+#include <QTextFormat>
+#include <QTextLength>
+
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace txblock {
@@ -174,11 +179,118 @@ bool readFormat(QDataStream& in, QTextFormat* f)
     return true;
 }
 
-// A format read back: of the expected kind, and never pointing at an object
-// of the document it came from (the document gives its own).
+// Bounds of the values a format may carry. A real text never comes near
+// them; beyond them a value is damage, and some would make the text engine
+// fail or work without end.
+constexpr double MaxLength = 100000;      // margins, widths, indents, positions
+constexpr double MaxFontPoints = 1638;    // the largest size a font dialog offers
+constexpr int MaxBlockIndent = 100;
+
+bool lengthOk(double v)
+{
+    return std::isfinite(v) && v >= -MaxLength && v <= MaxLength;
+}
+
+bool lengthOk(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTextLength) {
+        const QTextLength l = v.value<QTextLength>();
+        return l.type() >= QTextLength::VariableLength && l.type() <= QTextLength::PercentageLength
+               && lengthOk(l.rawValue());
+    }
+    return true;
+}
+
+bool intIn(const QVariant& v, qint64 lo, qint64 hi)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok && n >= lo && n <= hi;
+}
+
+// Every enumerated or bounded property of a format within its range.
+bool valuesOk(const QTextFormat& f)
+{
+    const QMap<int, QVariant> props = f.properties();
+    for (auto it = props.cbegin(); it != props.cend(); ++it) {
+        const int key = it.key();
+        const QVariant& v = it.value();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (!lengthOk(v.toDouble()))
+                return false;
+            break;
+        case QMetaType::QTextLength:
+            if (!lengthOk(v))
+                return false;
+            break;
+        case QMetaType::QVariantList:
+            for (const QVariant& e : v.toList())
+                if (!lengthOk(e) || ((e.typeId() == QMetaType::Double) && !lengthOk(e.toDouble())))
+                    return false;
+            break;
+        default:
+            break;
+        }
+        bool ok = true;
+        switch (key) {
+        case QTextFormat::FrameBorderStyle:
+        case QTextFormat::TableCellTopBorderStyle:
+        case QTextFormat::TableCellBottomBorderStyle:
+        case QTextFormat::TableCellLeftBorderStyle:
+        case QTextFormat::TableCellRightBorderStyle:
+            ok = intIn(v, QTextFrameFormat::BorderStyle_None, QTextFrameFormat::BorderStyle_Outset);
+            break;
+        case QTextFormat::CssFloat: ok = intIn(v, QTextFrameFormat::InFlow, QTextFrameFormat::FloatRight); break;
+        case QTextFormat::PageBreakPolicy:
+            ok = intIn(v, 0, QTextFormat::PageBreak_AlwaysBefore | QTextFormat::PageBreak_AlwaysAfter);
+            break;
+        case QTextFormat::TableColumns:
+        case QTextFormat::TableHeaderRowCount: ok = intIn(v, 0, 10000); break;
+        case QTextFormat::TableCellRowSpan:
+        case QTextFormat::TableCellColumnSpan: ok = intIn(v, 1, 10000); break;
+        case QTextFormat::LayoutDirection: ok = intIn(v, Qt::LeftToRight, Qt::LayoutDirectionAuto); break;
+        case QTextFormat::BlockAlignment: ok = intIn(v, 0, 0x1ff); break;
+        case QTextFormat::BlockIndent: ok = intIn(v, 0, MaxBlockIndent); break;
+        case QTextFormat::LineHeightType:
+            ok = intIn(v, QTextBlockFormat::SingleHeight, QTextBlockFormat::MinimumHeight);
+            break;
+        case QTextFormat::BlockMarker: ok = intIn(v, 0, 2); break;
+        case QTextFormat::HeadingLevel: ok = intIn(v, 0, 6); break;
+        case QTextFormat::FontPointSize: ok = v.toDouble() > 0 && v.toDouble() <= MaxFontPoints; break;
+        case QTextFormat::FontPixelSize: ok = intIn(v, 1, 2200); break;
+        case QTextFormat::FontWeight: ok = intIn(v, 1, 1000); break;
+        case QTextFormat::FontCapitalization: ok = intIn(v, QFont::MixedCase, QFont::Capitalize); break;
+        case QTextFormat::FontLetterSpacingType: ok = intIn(v, QFont::PercentageSpacing, QFont::AbsoluteSpacing); break;
+        case QTextFormat::FontStretch: ok = intIn(v, 0, 4000); break;
+        case QTextFormat::FontStyleHint: ok = intIn(v, QFont::Helvetica, QFont::Fantasy); break;
+        case QTextFormat::FontStyleStrategy: ok = intIn(v, 0, 0xffff); break;
+        case QTextFormat::FontHintingPreference: ok = intIn(v, QFont::PreferDefaultHinting, QFont::PreferFullHinting); break;
+        case QTextFormat::TextUnderlineStyle:
+            ok = intIn(v, QTextCharFormat::NoUnderline, QTextCharFormat::SpellCheckUnderline);
+            break;
+        case QTextFormat::TextVerticalAlignment:
+            ok = intIn(v, QTextCharFormat::AlignNormal, QTextCharFormat::AlignBottom);
+            break;
+        case QTextFormat::ImageQuality: ok = intIn(v, 0, 100); break;
+        case QTextFormat::ObjectType: ok = intIn(v, 0, QTextFormat::UserObject + 0xffff); break;
+        case QTextFormat::ListStyle:
+        case QTextFormat::ListIndent: ok = false; break; // lists are not part of a block
+        default: break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A format read back: of the expected kind, its values within their ranges,
+// and never pointing at an object of the document it came from (the document
+// gives its own).
 bool clean(QTextFormat& f, int type)
 {
-    if (f.type() != type)
+    if (f.type() != type || !valuesOk(f))
         return false;
     f.clearProperty(QTextFormat::ObjectIndex);
     return true;
@@ -214,7 +326,8 @@ bool readBlockFormat(QDataStream& in, QTextBlockFormat* bf)
         qint32 type = 0;
         QChar delim;
         in >> pos >> type >> delim;
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok || type < QTextOption::LeftTab || type > QTextOption::DelimiterTab
+            || !lengthOk(pos))
             return false;
         tabs.append(QTextOption::Tab(pos, QTextOption::TabType(type), delim));
     }
@@ -327,11 +440,13 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             quint32 n = 0;
             if (!readFormat(in, &tf, QTextFormat::FrameFormat) || !tf.toFrameFormat().isTableFormat())
                 return false;
+            tf.clearProperty(QTextFormat::TableColumns); // the grid below tells them
             in >> rows >> cols;
             // cell: place and spans, format, end of its items
             if (in.status() != QDataStream::Ok || !readCount(in, &n, 16 + 8 + 1) || n == 0 || rows <= 0
                 || cols <= 0 || rows > 10000 || cols > 1000 || n > quint32(rows) * quint32(cols)
-                || qint64(rows) * cols > std::max<qint64>(left(in), 64))
+                || qint64(rows) * cols > std::max<qint64>(left(in), 64)
+                || tf.intProperty(QTextFormat::TableHeaderRowCount) > rows)
                 return false;   // the grid costs a block per cell: no more cells than bytes
             struct Span { qint32 r, c, rs, cs; };
             QList<Span> spans;
@@ -357,6 +472,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 QTextTableCell cell = t->cellAt(s.r, s.c);
                 if (!cell.isValid())
                     return false;
+                cf.clearProperty(QTextFormat::TableCellRowSpan); // the spans above tell them
+                cf.clearProperty(QTextFormat::TableCellColumnSpan);
                 cell.setFormat(cf.toCharFormat());
                 QTextCursor cc = cell.firstCursorPosition();
                 if (!readItems(in, cc, depth + 1))
@@ -468,7 +585,8 @@ Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum
 }
 
 namespace {
-Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient,
+                     bool* sumMismatch)
 {
     quint32 len = 0, sum = 0;
     Status st = readHeader(block, &len, &sum, nullptr);
@@ -480,6 +598,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     const bool sumOk = checksum(payload) == sum;
     if (!sumOk && !lenient)
         return Status::Damaged;
+    if (sumMismatch)
+        *sumMismatch = !sumOk;
 
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_0);
@@ -504,7 +624,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
         in >> pi.id >> pi.file >> pi.xTwips >> pi.yTwips >> pi.scaleX >> pi.scaleY;
         for (int k = 0; k < 4; ++k)
             in >> pi.distance[k];
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok || !(pi.scaleX > 0 && pi.scaleX <= 10000)
+            || !(pi.scaleY > 0 && pi.scaleY <= 10000))
             return Status::Unreadable;
         p.placed.append(pi);
     }
@@ -533,11 +654,13 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
 }
 } // namespace
 
-Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient, bool* sumMismatch)
 {
+    if (sumMismatch)
+        *sumMismatch = false;
     // a damaged payload read on the second attempt may claim absurd sizes
     try {
-        return decodeChecked(block, doc, props, lenient);
+        return decodeChecked(block, doc, props, lenient, sumMismatch);
     } catch (const std::exception&) {
         return Status::Unreadable;
     }

@@ -409,6 +409,8 @@ bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
 QString TXTextControl::loadBlock(const QByteArray& bytes)
 {
     txblock::Properties p;
+    m_loadedDespiteSum = false;
+    bool mismatch = false;
     // a control that holds nothing yet reads straight into its document
     const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty()
                        && !m_doc->isUndoAvailable() && !m_doc->isRedoAvailable();
@@ -417,7 +419,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         const QTextFrameFormat rootFormat = m_doc->rootFrame()->frameFormat();
         const QTextBlockFormat blockFormat = m_doc->begin().blockFormat();
         const QTextCharFormat charFormat = m_doc->begin().charFormat();
-        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry);
+        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry, &mismatch);
         m_doc->setUndoRedoEnabled(false);
         if (st != txblock::Status::Ok) {
             // back to the empty content it had, formats included
@@ -434,7 +436,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         }
     } else {
         auto* doc = new TXDocument(this);
-        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
+        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry, &mismatch);
         if (st != txblock::Status::Ok) {
             delete doc;
             return txblock::describe(st);
@@ -447,6 +449,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         m_doc->setUndoRedoEnabled(!m_programEditing);
     }
     relayout();
+    m_loadedDespiteSum = mismatch;
     m_cursor = QTextCursor(m_doc);
     m_backColor = p.backColor;
     m_verticalOffset = p.verticalOffset;

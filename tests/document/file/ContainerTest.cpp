@@ -388,7 +388,7 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
     EXPECT_EQ(stores.control(1)->Text(), "Premier cadre");
     EXPECT_EQ(stores.control(2)->Text(), "Second cadre");
     EXPECT_EQ(off + 2, QFileInfo(doc.FilePath).size());
-    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << (boxes.boxes.isEmpty() ? "" : qPrintable(boxes.boxes[0].prompt));
 }
 
 // Inputs the fuzz target found. Each one loads to its end: its text part is
@@ -408,9 +408,10 @@ TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
         if (off > 0) {
             TextStores stores;
             const int failed = docfile::loadFrameBlocks(doc, doc.FilePath, off, stores.storeOf());
-            EXPECT_EQ(boxes.boxes.size(), failed);
+            // One message for the file, however many blocks fail.
+            EXPECT_EQ(boxes.boxes.size(), failed > 0 ? 1 : 0);
             for (const auto& box : boxes.boxes)
-                EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n[31001] Bloc de texte "))) << qPrintable(box.prompt);
+                EXPECT_TRUE(box.prompt.contains(QStringLiteral("[31001] Bloc de texte "))) << qPrintable(box.prompt);
         } else {
             EXPECT_EQ(boxes.boxes.size(), 1);
         }

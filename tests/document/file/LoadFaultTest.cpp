@@ -73,3 +73,66 @@ TEST(LoadFaults, ZoomCodeOutOfRangeReadsAsTheDefault)
         EXPECT_TRUE(boxes.boxes.isEmpty()) << c.file;
     }
 }
+
+namespace {
+
+struct Opened {
+    ClaDoc doc;
+    TextStores stores;
+    int failed = -1;
+    QList<msgbox::Request> boxes;
+};
+
+void open(Opened& o, const char* name)
+{
+    testsupport::MsgBoxRecorder boxes;
+    o.doc.FilePath = fixture(name);
+    o.doc.FileName = QStringLiteral("Essai");
+    qint64 off = o.doc.Load();
+    ASSERT_GT(off, 0) << name;
+    o.failed = docfile::loadFrameBlocks(o.doc, o.doc.FilePath, off, o.stores.storeOf());
+    o.boxes = boxes.boxes;
+}
+
+} // namespace
+
+// A block carrying a value out of its range (a table border style of 65546,
+// a tab stop of type 99) is a damaged block, refused as one: the frame is
+// named once, and its control stays usable (copying its text as HTML).
+TEST(LoadFaults, BlockValuesOutOfRangeAreRefused)
+{
+    {
+        Opened sound;
+        open(sound, "bloc-sain.dbn");
+        EXPECT_EQ(sound.failed, 0);
+        EXPECT_TRUE(sound.boxes.isEmpty());
+        EXPECT_TRUE(sound.stores.control(1)->document()->toHtml().contains(QStringLiteral("Texte du cadre")));
+    }
+    for (const char* name : {"bordure-65546.dbn", "tabulation-99.dbn"}) {
+        Opened o;
+        open(o, name);
+        EXPECT_EQ(o.failed, 1) << name;
+        ASSERT_EQ(o.boxes.size(), 1) << name;
+        EXPECT_TRUE(o.boxes[0].prompt.startsWith(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\n")))
+            << qPrintable(o.boxes[0].prompt);
+        EXPECT_TRUE(o.boxes[0].prompt.endsWith(QStringLiteral("[31001] Bloc de texte illisible")))
+            << qPrintable(o.boxes[0].prompt);
+        EXPECT_FALSE(o.stores.control(1)->document()->toHtml().isEmpty());
+    }
+}
+
+// A block whose check sum does not match is always reported, even when its
+// content still reads; the text kept is said to be kept.
+TEST(LoadFaults, ChecksumMismatchIsReportedOnce)
+{
+    Opened o;
+    open(o, "somme-bit.dbn");
+    EXPECT_EQ(o.failed, 0);
+    EXPECT_TRUE(o.stores.control(1)->Text().startsWith(QStringLiteral("Uexte du cadre")));
+    ASSERT_EQ(o.boxes.size(), 1);
+    EXPECT_EQ(o.boxes[0].prompt, QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ")
+                                     + o.doc.FilePath
+                                     + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, "
+                                                      "vérifiez-le"));
+    EXPECT_EQ(o.boxes[0].title, QStringLiteral("Erreur fichier Essai"));
+}
