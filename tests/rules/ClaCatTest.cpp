@@ -1,6 +1,7 @@
 // Catalogue entries, their tree and the ".cbn" file with its backup.
 
 #include "rules/ClaCat.h"
+#include "services/global.h"
 #include "platform/Cp1252.h"
 #include "platform/DataFile.h"
 #include "../common/TestSupport.h"
@@ -69,7 +70,16 @@ TEST(ColVariables, AddGroupsAndRefusals)
     EXPECT_FALSE(top->IsRow());
 
     const int before = v.Count();
+    // A refusal is one log line: the error's text, then "Fonction : Add(" with no blank between.
+    const int journal = g_Journal;
+    g_Journal = -1;
+    g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOPE"), QStringLiteral("X"), true, false), nullptr);
+    EXPECT_TRUE(g_Journal_buffer.endsWith(QStringLiteral("Fonction : Add(X) ColVariables\r\n")))
+        << qPrintable(g_Journal_buffer);
+    EXPECT_FALSE(g_Journal_buffer.contains(QStringLiteral(" Fonction : Add(")));
+    g_Journal = journal;
+    g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOM"), QStringLiteral("Y"), true, false), nullptr);   // under a variable
     EXPECT_EQ(v.Add(QString(), QStringLiteral("Client"), true, false), nullptr);        // case-blind duplicate
     EXPECT_EQ(v.Add(QString(), QStringLiteral("DATE"), true, false), nullptr);          // standard key
