@@ -26,6 +26,18 @@ namespace {
 
 enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
 constexpr int MaxDepth = 32;          // nested tables/frames accepted when reading
+// Bounds of the structure a block may describe. A model's frame holds at
+// most a sheet of text; beyond these a block is damage, and laying it out
+// would cost the square of its size.
+constexpr qint64 MaxParagraphChars = 65536;   // characters of one paragraph
+constexpr quint32 MaxParagraphRuns = 4096;    // differently formatted runs of one paragraph
+constexpr qint32 MaxTableRows = 10000;
+constexpr qint32 MaxTableColumns = 1000;
+constexpr qint64 MaxBlockCells = 256000;      // grid cells of every table of a block
+// Bytes of block a grid cell needs at the least (its place and spans): a
+// table's grid costs memory per cell, so a short block may not announce a
+// large grid.
+constexpr qint64 MinBytesPerCell = 16;
 
 // Bytes still to read: every count read is checked against what they can hold.
 qint64 left(QDataStream& in)
@@ -393,7 +405,7 @@ void writeItems(QDataStream& out, QTextFrame::iterator it)
 }
 
 // Reads items into the container whose empty first block the cursor stands in.
-bool readItems(QDataStream& in, QTextCursor& c, int depth)
+bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
 {
     if (depth > MaxDepth)
         return false;
@@ -411,7 +423,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 return false;
             QTextFormat cf;
             quint32 n = 0;
-            if (!readFormat(in, &cf, QTextFormat::CharFormat) || !readCount(in, &n, 4 + 8))
+            if (!readFormat(in, &cf, QTextFormat::CharFormat) || !readCount(in, &n, 4 + 8) || n > MaxParagraphRuns)
                 return false;   // fragment: text, format
             if (first) {
                 c.setBlockFormat(bf);
@@ -420,11 +432,14 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             } else {
                 c.insertBlock(bf, cf.toCharFormat());
             }
+            qint64 chars = 0;
             for (quint32 i = 0; i < n; ++i) {
                 QString text;
                 QTextFormat f;
                 in >> text;
-                if (in.status() != QDataStream::Ok || !readFormat(in, &f, QTextFormat::CharFormat))
+                chars += text.size();
+                if (in.status() != QDataStream::Ok || chars > MaxParagraphChars
+                    || !readFormat(in, &f, QTextFormat::CharFormat))
                     return false;
                 // frame and block boundaries are the structure's own
                 text.remove(QChar::ParagraphSeparator);
@@ -444,8 +459,9 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             in >> rows >> cols;
             // cell: place and spans, format, end of its items
             if (in.status() != QDataStream::Ok || !readCount(in, &n, 16 + 8 + 1) || n == 0 || rows <= 0
-                || cols <= 0 || rows > 10000 || cols > 1000 || n > quint32(rows) * quint32(cols)
-                || qint64(rows) * cols > std::max<qint64>(left(in), 64)
+                || cols <= 0 || rows > MaxTableRows || cols > MaxTableColumns
+                || (cells += qint64(rows) * cols) > MaxBlockCells || n > quint32(rows) * quint32(cols)
+                || qint64(rows) * cols * MinBytesPerCell > std::max<qint64>(left(in), 64)
                 || tf.intProperty(QTextFormat::TableHeaderRowCount) > rows)
                 return false;   // the grid costs a block per cell: no more cells than bytes
             struct Span { qint32 r, c, rs, cs; };
@@ -476,7 +492,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 cf.clearProperty(QTextFormat::TableCellColumnSpan);
                 cell.setFormat(cf.toCharFormat());
                 QTextCursor cc = cell.firstCursorPosition();
-                if (!readItems(in, cc, depth + 1))
+                if (!readItems(in, cc, depth + 1, cells))
                     return false;
             }
             c.setPosition(t->lastPosition() + 1);
@@ -489,7 +505,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             if (!f)
                 return false;
             QTextCursor fc = f->firstCursorPosition();
-            if (!readItems(in, fc, depth + 1))
+            if (!readItems(in, fc, depth + 1, cells))
                 return false;
             c.setPosition(f->lastPosition() + 1);
             first = true;
@@ -641,7 +657,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     c.beginEditBlock();   // one edit: no caret bookkeeping nor layout per insertion
     bool ok = false;
     try {
-        ok = readItems(in, c, 0) && in.status() == QDataStream::Ok;
+        qint64 cells = 0;
+        ok = readItems(in, c, 0, cells) && in.status() == QDataStream::Ok;
     } catch (const std::exception&) {
         ok = false;
     }
@@ -664,6 +681,37 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     } catch (const std::exception&) {
         return Status::Unreadable;
     }
+}
+
+QString exceedsBounds(const QTextDocument& doc)
+{
+    qint64 cells = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.length() - 1 > MaxParagraphChars)
+            return QStringLiteral("Paragraphe de ") + QString::number(b.length() - 1)
+                   + QStringLiteral(" caractères (au plus ") + QString::number(MaxParagraphChars) + QLatin1Char(')');
+        quint32 runs = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            ++runs;
+        if (runs > MaxParagraphRuns)
+            return QStringLiteral("Paragraphe de ") + QString::number(runs)
+                   + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
+                   + QLatin1Char(')');
+    }
+    const QList<QTextFrame*> pending = doc.rootFrame()->childFrames();
+    QList<QTextFrame*> frames = pending;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (auto* t = qobject_cast<QTextTable*>(frames[i])) {
+            cells += qint64(t->rows()) * t->columns();
+            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || cells > MaxBlockCells)
+                return QStringLiteral("Tableau de ") + QString::number(t->rows()) + QStringLiteral(" lignes et ")
+                       + QString::number(t->columns()) + QStringLiteral(" colonnes (au plus ")
+                       + QString::number(MaxTableRows) + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns)
+                       + QStringLiteral(" colonnes et ") + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+        }
+        frames += frames[i]->childFrames();
+    }
+    return QString();
 }
 
 } // namespace txblock

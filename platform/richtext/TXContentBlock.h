@@ -68,4 +68,9 @@ Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum
 Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient,
               bool* sumMismatch = nullptr);
 
+// The text of the first bound of a block that the document exceeds (its
+// paragraphs' length and runs, its tables' size), or an empty text: a block
+// beyond them would be refused when read back.
+QString exceedsBounds(const QTextDocument& doc);
+
 } // namespace txblock

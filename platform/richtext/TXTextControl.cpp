@@ -489,6 +489,10 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
 {
     if (offset < 0)
         raiseError(ErrFileIO, QStringLiteral("Position incorrecte dans le fichier ") + path);
+    // A text that could not be read back is not written: the save fails.
+    const QString beyond = txblock::exceedsBounds(*m_doc);
+    if (!beyond.isEmpty())
+        raiseError(ErrFileIO, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     const QByteArray block = SaveToMemory();
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
