@@ -60,6 +60,14 @@ bool copySynced(const QString& from, const QString& to)
     return filefault::syncFile(out);
 }
 
+// A target reached through a symbolic link is the file it points to: the
+// link stays a link.
+QString realTarget(const QString& target)
+{
+    const QFileInfo fi(target);
+    return fi.isSymLink() && !fi.symLinkTarget().isEmpty() ? fi.symLinkTarget() : target;
+}
+
 const QRegularExpression& tempPattern()
 {
     static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(\\d{14})\\.(\\d+)\\.tmp$"));
@@ -70,7 +78,7 @@ const QRegularExpression& tempPattern()
 
 QString tempPathFor(const QString& target)
 {
-    const QFileInfo fi(target);
+    const QFileInfo fi(realTarget(target));
     return fi.absolutePath() + QLatin1String("/.") + fi.fileName() + QLatin1Char('.')
            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.')
            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
@@ -83,7 +91,7 @@ bool isTempName(const QString& fileName)
 
 void removeStaleTemps(const QString& target)
 {
-    const QFileInfo fi(target);
+    const QFileInfo fi(realTarget(target));
     QDir dir(fi.absolutePath());
     const QStringList names = dir.entryList({QLatin1Char('.') + fi.fileName() + QStringLiteral(".*.tmp")},
                                             QDir::Files | QDir::Hidden | QDir::System);
@@ -102,15 +110,16 @@ void removeStaleTemps(const QString& target)
 
 void checkTarget(const QString& target)
 {
-    const QFileInfo fi(target);
+    const QFileInfo fi(realTarget(target));
     if (fi.isDir())
         datafile::raise(datafile::ErrPathAccess);
     if (!QFileInfo(fi.absolutePath()).isDir())
         datafile::raise(76);
 }
 
-void commit(const QString& temp, const QString& target, const QString& backup)
+void commit(const QString& temp, const QString& linkOrTarget, const QString& backup)
 {
+    const QString target = realTarget(linkOrTarget);
     if (!filefault::syncPath(temp))
         datafile::raise(datafile::ErrDevice);
     filefault::step("temporaire ecrit");

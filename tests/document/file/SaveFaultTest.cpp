@@ -331,3 +331,27 @@ TEST(SaveFaults, LostCharactersAreReported)
     ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
+
+// A model reached through a symbolic link is saved into the file the link
+// points to; the link stays a link.
+TEST(SaveFaults, SaveThroughALinkKeepsTheLink)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    buildDoc(doc);
+    const QString real = dir.filePath(QStringLiteral("reel.dbn"));
+    const QString link = dir.filePath(QStringLiteral("Facture.dbn"));
+    doc.FilePath = real;
+    ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));
+    ASSERT_TRUE(QFile::link(real, link));
+    doc.FilePath = link;
+    doc.setTitle(QStringLiteral("Par le lien"));
+    ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ClaDoc back;
+    back.FilePath = real;
+    ASSERT_GT(back.Load(), 0);
+    EXPECT_EQ(back.Title(), QStringLiteral("Par le lien"));
+    EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
