@@ -32,16 +32,23 @@ ClaPage* ColPages::Add(int16_t p_NumPage)
         if (m_DocParent)
             page->setOrientation(m_DocParent->Orientation());
         const int16_t n = add16(ActivesCount(), 1);
-        // A number below 1 appends, like 0: a negative number would otherwise
-        // shift the deleted sheets and break the numbering 1..n.
-        if (p_NumPage >= 1 && p_NumPage <= n) {
-            DecalerPageNum(p_NumPage, 1);
-            page->setPageNum(p_NumPage);
-        } else {
-            page->setPageNum(n);
-        }
+        // The new sheet counts among the active ones before the others move,
+        // so the number rules see the sheet that really ends up last.
         m_Items.push_back(std::move(page));
         ClaPage* added = m_Items.back().get();
+        // A number below 1 appends, like 0: a negative number would otherwise
+        // shift the deleted sheets and break the numbering 1..n.
+        try {
+            if (p_NumPage >= 1 && p_NumPage <= n) {
+                DecalerPageNum(p_NumPage, 1);
+                added->setPageNum(p_NumPage);
+            } else {
+                added->setPageNum(n);
+            }
+        } catch (...) {
+            m_Items.pop_back();
+            throw;
+        }
         if (m_DocParent)
             m_DocParent->NeedUpdate(true);
         return added;
@@ -55,8 +62,10 @@ void ColPages::Delete(int vntIndexKey)
     ClaPage* s = Item(vntIndexKey);
     if (!s->IsActive())
         return; // already deleted: nothing to renumber
-    DecalerPageNum(s->PageNum(), -1);
+    // Out of the active count first, so the sheet that becomes last is known.
+    const int16_t num = s->PageNum();
     s->setIsActive(false);
+    DecalerPageNum(num, -1);
     s->setPageNum(0);
     if (m_DocParent)
         m_DocParent->NeedUpdate(true);

@@ -1,47 +1,646 @@
-// The document window's loaders of host editions. Until the edition engine
-// fills them in, both read the model named by x_Amorce_FilePath into the
-// window (sheets, frame controls and their contents) without the edition's
-// own preparations: no catalogue, no matrices, no print job armed.
+// The document window's edition side: loading a model for a host edition
+// (on screen, or printed), the series that headers, pages and rows open, the
+// values the host gives, the fill of a finished series and the copy fill the
+// print driver asks for.
+//
+// On screen (mode 1) the model is read into x_DocModel, each model frame's
+// prepared content is kept in x_Matrices, and every series appends copies of
+// the model's sheets to x_Doc. Printed (modes 2 and up) the model is read
+// into x_Doc itself; its sheets and frame controls are filled, printed and
+// cleared for every series.
 
 #include "editor/frmDoc.h"
 
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
+#include "document/ClaExemp.h"
+#include "document/ClaPage.h"
+#include "document/ColCadres.h"
+#include "document/ColExemps.h"
+#include "document/ColPages.h"
+#include "document/DocFile.h"
+#include "document/ModFichierDoc.h"
+#include "edition/EditionPrintHooks.h"
+#include "edition/ModCodeBarre.h"
+#include "edition/ModRemplissage.h"
+#include "editor/ModCadre.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/richtext/TXTextControl.h"
+#include "rules/ClaExpr.h"
+#include "rules/ClaScript.h"
+#include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
+#include "services/global.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <exception>
+#include <utility>
 
 namespace {
 
-bool lireModele(frmDoc& w)
+// The hourglass while a loader runs; the normal pointer again when it ends.
+class Sablier
 {
-    w.x_Doc = std::make_unique<ClaDoc>();
-    w.x_Doc->setPageChangeHandler([&w](int16_t from, int16_t to) { w.x_doc_PageChange(from, to); });
-    w.x_DocModel.reset();
-    w.x_Cat.reset();
-    w.x_Doc->FileName = fc_Extraire_chemin(w.x_Amorce_FilePath, 3);
-    w.x_Doc->FilePath = w.x_Amorce_FilePath;
-    w.x_Doc->setLocked(true);
-    int32_t offset = w.x_Doc->Load();
-    if (offset == 0)
-        return false;
-    w.setCaption(QStringLiteral("Prévisualisation ") + w.x_Doc->FileName);
-    if (!w.fm_Charger_pages_et_cadres(offset))
-        return false;
-    w.x_Doc->FirstPage();
-    w.x_Doc->NeedUpdate(false);
-    w.x_Doc->setLocked(false);
-    fa_App_Tracer(QStringLiteral("Modèle chargé pour une édition (mode ") + QString::number(w.x_Amorce_Edition)
-                  + QStringLiteral(") : ") + w.x_Amorce_FilePath);
+public:
+    Sablier()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_on = true;
+        }
+    }
+    ~Sablier() { fin(); }
+    void fin()
+    {
+        if (m_on) {
+            QApplication::restoreOverrideCursor();
+            m_on = false;
+        }
+    }
+
+private:
+    bool m_on = false;
+};
+
+void ceder()
+{
+    QCoreApplication::processEvents();
+}
+
+// The model frames' blocks of an on-screen edition pass through the hidden
+// copy control: placed at the frame's geometry, loaded, its fields prepared
+// and coloured, then kept as the frame's matrix.
+class MatriceStore final : public docfile::ContentStore
+{
+public:
+    MatriceStore(frmDoc& w, int index) : m_w(w), m_index(index) {}
+    qint64 saveContent(const QString&, qint64) override
+    {
+        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    }
+    qint64 loadContent(const QString& path, qint64 offset) override
+    {
+        ClaCadre* F = m_w.x_DocModel->Cadres().Item(m_index);
+        TXTextControl* tx = m_w.TX_Copy;
+        tx->setZoomFactor(m_w.x_Zoom);
+        tx->Move(m_w.zoomA(F->Left()), m_w.zoomA(F->Top()), m_w.zoomA(F->Width()), m_w.zoomA(F->Height()));
+        tx->setLoadRetry(m_retry);
+        const qint64 next = tx->Load(path, offset);
+        tx->setLoadRetry(false);
+        // A failure past the block's reading is the loading's own error,
+        // not a damaged block: it is kept for the loader to raise.
+        try {
+            fa_Imp_Hooks().fa_Imp_Preparer_champs_cadre(*tx, *F);
+            fa_Cad_Basculer_couleur_champs_cadre(*tx, *F, m_w.mnu_ColorChamps->isChecked());
+            m_w.x_Matrices[size_t(m_index)] = tx->SaveToMemory();
+        } catch (...) {
+            if (!erreur)
+                erreur = std::current_exception();
+        }
+        return next;
+    }
+    void setRetry(bool on) override { m_retry = on; }
+
+    static inline std::exception_ptr erreur;
+
+private:
+    frmDoc& m_w;
+    int m_index;
+    bool m_retry = false;
+};
+
+// A parameter's value read by the evaluator as one operand: a sign may lead
+// it, but it holds no operator, parenthesis or placeholder that would change
+// the calculation (blanks are dropped by the evaluator).
+bool estOperande(const QString& v)
+{
+    bool debut = true;
+    for (qsizetype k = 0; k < v.size(); ++k) {
+        const QChar c = v[k];
+        if (c == QLatin1Char(' '))
+            continue;
+        const bool signe = c == QLatin1Char('+') || c == QLatin1Char('-');
+        if (signe && debut) {
+            debut = false;
+            continue;
+        }
+        debut = false;
+        switch (c.unicode()) {
+        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')':
+        case u'%': case u'N': case u'P':
+            return false;
+        default:
+            break;
+        }
+        if (c == QLatin1Char('m') && v.mid(k, 3) == QLatin1String("mod"))
+            return false;
+    }
     return true;
 }
 
 } // namespace
 
-bool frmDoc::fa_Doc_Lire_document_previsu()
-{
-    return lireModele(*this);
-}
+// ---------------------------------------------------------------------------
+// Loading a model for an edition
+// ---------------------------------------------------------------------------
 
 bool frmDoc::fa_Doc_Lire_document_apercu()
 {
-    return lireModele(*this);
+    Sablier sablier;
+    const QString path = x_Amorce_FilePath;
+    try {
+        x_Doc = std::make_unique<ClaDoc>();
+        x_Doc->setPageChangeHandler([this](int16_t from, int16_t to) { x_doc_PageChange(from, to); });
+        x_DocModel.reset();
+        x_Cat.reset();
+        x_Doc->FileName = fc_Extraire_chemin(path, 3);
+        x_Doc->FilePath = path;
+        x_Doc->setLocked(true);
+
+        fa_App_Tracer(QStringLiteral("Début lecture document"));
+        int32_t offset = x_Doc->Load();
+        bool ok = offset != 0;
+        if (ok) {
+            x_Doc->setEdition(x_Amorce_Edition);
+            x_Doc->InitEdition();
+            setCaption(QStringLiteral("Impression ") + x_Doc->FileName);
+            fa_App_Tracer(QStringLiteral("Début chargement pages et cadres"));
+            ok = fm_Charger_pages_et_cadres(offset);
+            if (ok)
+                fa_App_Tracer(QStringLiteral("Fin   chargement pages et cadres"));
+        }
+        if (ok) {
+            ColCadres& cadres = x_Doc->Cadres();
+            x_Matrices.assign(size_t(cadres.Count()) + 1, QByteArray());
+            fa_App_Tracer(QStringLiteral("Préparation matrices"));
+            const int n = cadres.Count();
+            for (int i = 1; i <= n; ++i) {
+                ClaCadre* F = cadres.Item(i);
+                if (F->RowNum() != 1)
+                    continue;
+                if (TXTextControl* tx = cadre(i))
+                    x_Matrices[size_t(i)] = tx->SaveToMemory();
+                if (x_Doc->RowBuild() == 1) {
+                    const int16_t avant = F->RowCount();
+                    F->SetBodyCount();
+                    fm_Creer_cadres_lignes(int16_t(i), avant);
+                }
+            }
+            cadres.InitEdition();
+
+            fa_App_Tracer(QStringLiteral("Préparation controles TX"));
+            const bool colorie = mnu_ColorChamps->isChecked();
+            for (int i = 1; i <= cadres.Count(); ++i) {
+                ClaCadre* F = cadres.Item(i);
+                TXTextControl* tx = cadre(i);
+                if (!tx)
+                    continue;
+                if (F->RowNum() > 1 && F->MemoIdx() > 0 && F->MemoIdx() < int(x_Matrices.size()))
+                    tx->LoadFromMemory(x_Matrices[size_t(F->MemoIdx())]);
+                fa_Imp_Hooks().fa_Imp_Preparer_champs_cadre(*tx, *F);
+                fa_Cad_Basculer_couleur_champs_cadre(*tx, *F, colorie);
+            }
+
+            x_Doc->InitBody();
+            if (x_Doc->Sort() == 1)
+                x_Doc->SetColDiffExemps();
+            fm_Relier_images(path);
+
+            fa_App_Tracer(QStringLiteral("Initialisation formulaire impression"));
+            if (fa_Imp_Hooks().fa_Imp_Initialiser_impression(this, x_Doc.get())) {
+                ceder();
+                sablier.fin();
+                x_Doc->FirstPage();
+                fa_App_Tracer(QStringLiteral("Fin lecture document"));
+                return true;
+            }
+        }
+        sablier.fin();
+        if (x_Doc)
+            x_Doc->setTitle(QString());
+        return false;
+    } catch (const std::exception& e) {
+        sablier.fin();
+        msgbox::show(QStringLiteral("Impossible de lire ") + path + QStringLiteral(". ") + apperr::describe(e),
+                     msgbox::OKOnly, QStringLiteral("Fonction : fa_Doc_document_apercu"));
+        return false;
+    }
+}
+
+bool frmDoc::fa_Doc_Lire_document_previsu()
+{
+    Sablier sablier;
+    const QString path = x_Amorce_FilePath;
+    try {
+        x_Doc = std::make_unique<ClaDoc>();
+        x_Doc->setPageChangeHandler([this](int16_t from, int16_t to) { x_doc_PageChange(from, to); });
+        x_DocModel = std::make_unique<ClaDoc>();
+        x_Cat.reset();
+        x_DocModel->FileName = fc_Extraire_chemin(path, 3);
+        x_DocModel->FilePath = path;
+
+        int32_t offset = x_DocModel->Load();
+        if (offset == 0) {
+            sablier.fin();
+            x_DocModel->setTitle(QString());
+            return false;
+        }
+        x_DocModel->setEdition(1);
+        x_DocModel->InitEdition();
+
+        x_Doc->FileName = x_DocModel->FileName;
+        x_Doc->FilePath = QStringLiteral("+");
+        x_Doc->setEdition(1);
+        x_Doc->setLocked(true);
+        fa_Fic_Copier_Proprietes_Document(*x_DocModel, *x_Doc);
+
+        setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
+        TX_Reglepage->setUnits(x_DocModel->Units());
+
+        x_Matrices.assign(size_t(x_DocModel->Cadres().Count()) + 1, QByteArray());
+        std::vector<std::unique_ptr<MatriceStore>> stores(x_Matrices.size());
+        const docfile::StoreOf storeOf = [this, &stores](int i) -> docfile::ContentStore* {
+            if (i <= 0 || size_t(i) >= stores.size())
+                return nullptr;
+            if (!stores[size_t(i)])
+                stores[size_t(i)] = std::make_unique<MatriceStore>(*this, i);
+            return stores[size_t(i)].get();
+        };
+        qint64 off = offset;
+        MatriceStore::erreur = nullptr;
+        docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
+        if (std::exception_ptr e = std::exchange(MatriceStore::erreur, nullptr))
+            std::rethrow_exception(e);
+
+        x_DocModel->Cadres().InitEdition();
+        x_DocModel->InitBody();
+
+        x_Amorce_FilePath = x_Doc->FilePath;
+        sablier.fin();
+        return true;
+    } catch (const std::exception& e) {
+        sablier.fin();
+        if (apperr::numberOf(e) != apperr::DialogCancelled)
+            msgbox::show(QStringLiteral("Impossible de lire ") + path + QStringLiteral(". ") + apperr::describe(e),
+                         msgbox::OKOnly, QStringLiteral("Fonction : fa_Doc_Lire_document_previsu"));
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Series
+// ---------------------------------------------------------------------------
+
+void frmDoc::fa_Doc_Charger_1ere_entete_auto(const QString& p_Header, int16_t p_nbCopy)
+{
+    x_Doc->setFirstHeader(p_Header);
+    x_Doc->setLastHeader(p_Header);
+    if (x_Doc->Edition() == 1) {
+        x_DocModel->Pages().EvaluateExemp(p_nbCopy);
+        fm_Charger_serie_pages_previsu(true, p_Header.trimmed());
+    } else {
+        x_Doc->Pages().EvaluateExemp(p_nbCopy);
+    }
+}
+
+void frmDoc::fa_Doc_Changer_entete_auto(const QString& p_Header, int16_t p_nbCopy, bool p_razNumPage)
+{
+    x_Doc->setLastHeader(p_Header);
+    x_Doc->FillPageNum(true, p_razNumPage);
+    fa_Doc_Remplir_cadres_edition();
+    if (x_Doc->Edition() == 1) {
+        x_DocModel->Pages().EvaluateExemp(p_nbCopy);
+        fm_Charger_serie_pages_previsu(true, p_Header.trimmed());
+    } else {
+        fa_Imp_Hooks().fa_Imp_Imprimer_document();
+        x_Doc->Clear();
+        x_Doc->InitBody();
+        x_Doc->Pages().EvaluateExemp(p_nbCopy);
+    }
+}
+
+void frmDoc::fa_Doc_Changer_page_auto()
+{
+    x_Doc->FillPageNum(false, true);
+    fa_Doc_Remplir_cadres_edition();
+    if (x_Doc->Edition() == 1) {
+        ColPages& pages = x_Doc->Pages();
+        fm_Charger_serie_pages_previsu(false, pages.Item(pages.Count())->Header());
+        x_Doc->Cadres().CarbonCopy();
+    } else {
+        fa_Imp_Hooks().fa_Imp_Imprimer_document();
+        x_Doc->ClearRow();
+        x_Doc->InitBody();
+    }
+}
+
+void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum)
+{
+    if (x_Doc->RowBuild() != 1)
+        return;
+    if (x_Doc->Edition() == 1)
+        fm_Ajouter_ligne_previsu(p_RowGroup, p_RowNum);
+    x_Doc->PutRowInBody(p_RowGroup, p_RowNum);
+}
+
+void frmDoc::fa_Doc_Lancer_impression_auto()
+{
+    x_Doc->FillPageNum(true, true);
+    fa_Doc_Remplir_cadres_edition();
+    if (x_Doc->Edition() == 1) {
+        if (x_DocModel)
+            fm_Relier_images(x_DocModel->FilePath);
+        x_Doc->FileName = x_Doc->GetPrintName();
+        x_Doc->FilePath = fa_Imp_Hooks().fa_Imp_Chemin_edition(x_Doc->FileName, x_Doc->Catalogue());
+        x_Amorce_FilePath = x_Doc->FilePath;
+        if (x_Doc->SpoolName().trimmed().isEmpty())
+            x_Doc->setSpoolName(x_Doc->FileName);
+        if (frmMain* m = frmMain::instance()) {
+            m->showMaximized();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->showMaximized();
+        }
+        setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
+        x_Doc->setLocked(false);
+        x_Doc->FirstPage();
+        return;
+    }
+    fa_Imp_Hooks().fa_Imp_Imprimer_document();
+    if (x_Doc->SpoolName().trimmed().isEmpty())
+        x_Doc->setSpoolName(x_Doc->GetPrintName());
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("fa_Imp_Terminer_impression_doc x_Doc.Edition  = ")
+                      + QString::number(x_Doc->Edition()));
+    fa_Imp_Hooks().fa_Imp_Terminer_impression_doc(x_Doc->Edition() == 2, false);
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("fa_Doc_Lancer_impression_auto spoolname  = ") + x_Doc->SpoolName());
+}
+
+void frmDoc::fm_Charger_serie_pages_previsu(bool p_NewHeader, const QString& p_Header)
+{
+    x_Doc->setBookMark(int16_t(x_Doc->Pages().Count() + 1));
+    if (p_NewHeader)
+        x_Doc->setLogicalPage(int16_t(x_Doc->LogicalPage() + 1));
+    const int n = x_DocModel->Pages().Count();
+    for (int s = 1; s <= n; ++s) {
+        ClaPage* modele = x_DocModel->Pages().Item(s);
+        if (modele->IsActive() && modele->ExempSelect())
+            fm_Charger_page_previsu(int16_t(s), p_Header);
+    }
+}
+
+void frmDoc::fm_Charger_page_previsu(int16_t p_PageIdx, const QString& p_Header)
+{
+    ColCadres& cadres = x_Doc->Cadres();
+    const int avant = cadres.Count();
+    fm_Ajouter_feuille(false);
+    const int16_t t = int16_t(x_Doc->Pages().Count());
+    ClaPage* feuille = x_Doc->Pages().Item(t);
+    feuille->setHeader(p_Header);
+    feuille->setLogicalPage(x_Doc->LogicalPage());
+    if (!fa_Fic_Copier_Page(*x_DocModel, *x_Doc, p_PageIdx, t))
+        return;
+    if (SheetItem* s = page(t)) {
+        const bool paysage = feuille->Orientation() != 0;
+        s->setDisplaySize(zoomA(paysage ? x_Doc->Height() : x_Doc->Width()),
+                          zoomA(paysage ? x_Doc->Width() : x_Doc->Height()), x_Zoom);
+    }
+    for (int i = avant + 1; i <= cadres.Count(); ++i)
+        fm_Poser_cadre(int16_t(i));
+    for (int i = avant + 1; i <= cadres.Count(); ++i) {
+        ClaCadre* F = cadres.Item(i);
+        if (F->RowNum() != 0)
+            continue;
+        const int m = F->MemoIdx();
+        TXTextControl* tx = cadre(i);
+        if (!tx || m <= 0 || m >= int(x_Matrices.size()) || !tx->LoadFromMemory(x_Matrices[size_t(m)]))
+            return;
+    }
+}
+
+void frmDoc::fm_Ajouter_ligne_previsu(const QString& p_RowGroup, int16_t p_RowNum)
+{
+    ColCadres& cadres = x_Doc->Cadres();
+    const int16_t matrice = cadres.GetLastRowIdx(p_RowGroup, 1);
+    if (matrice <= 0)
+        return;
+    ClaCadre* M = cadres.Item(matrice);
+    const int16_t avant = M->RowCount();
+    if (p_RowNum != avant + 1)
+        return;
+    M->setRowCount(p_RowNum);
+    fm_Creer_cadres_lignes(matrice, avant);
+    cadres.InitRowEdition(matrice);
+}
+
+void frmDoc::fm_Creer_cadres_lignes(int16_t p_idx, int16_t p_from)
+{
+    ColCadres& cadres = x_Doc->Cadres();
+    ClaCadre* M = cadres.Item(p_idx);
+    TXTextControl* mtx = cadre(p_idx);
+    const bool modele = x_Doc->Edition() <= 0;
+    // The matrix control's geometry (display units), back in twips below.
+    const int32_t left = mtx ? mtx->Left() : zoomA(M->Left());
+    const int32_t top = mtx ? mtx->Top() : zoomA(M->Top());
+    const int32_t width = mtx ? mtx->Width() : zoomA(M->Width());
+    const int32_t height = mtx ? mtx->Height() : zoomA(M->Height());
+    for (int v = std::max<int>(p_from + 1, 2); v <= M->RowCount(); ++v) {
+        ClaCadre* F = cadres.Add(M->PageIdx(), QString());
+        if (!F)
+            break;
+        F->setRowGroup(M->RowGroup());
+        F->setRowCount(M->RowCount());
+        F->setRowNum(int16_t(v));
+        const int32_t haut = modele ? zoomB(top + (v - 1) * height) : 0;
+        F->setGeometryValues(zoomB(left), haut, zoomB(width), zoomB(height));
+        fm_Poser_cadre(int16_t(cadres.Count()));
+    }
+    cadres.UpdateRows(M);
+}
+
+// ---------------------------------------------------------------------------
+// Values and the fill of a series
+// ---------------------------------------------------------------------------
+
+void frmDoc::fa_Doc_Valoriser_champ_edition(const QString& p_Code, int16_t p_RowNum, const QString& p_Valeur)
+{
+    if (!x_Doc)
+        return;
+    QString code = p_Code;
+    QString valeur = p_Valeur;
+    x_Doc->Cadres().Fill(code, p_RowNum, valeur);
+}
+
+void frmDoc::fa_Doc_Valoriser_champ_exemplaire(const QString& p_Code, const QString& p_Valeur)
+{
+    ClaDoc* doc = (x_Doc && x_Doc->Edition() == 1) ? x_DocModel.get() : x_Doc.get();
+    if (!doc)
+        return;
+    QString code = p_Code;
+    QString valeur = p_Valeur;
+    doc->Pages().FillExemp(code, valeur);
+}
+
+void frmDoc::fa_Doc_Remplir_cadres_edition()
+{
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("----- Début phase d'affectation des champs -----"));
+    const int n = x_Doc->Cadres().Count();
+    for (int i = 1; i <= n; ++i)
+        if (x_Doc->Cadres().Item(i)->PageIdx() >= x_Doc->BookMark())
+            fm_Affecter_champs_cadre(int16_t(i));
+    if (g_Journal)
+        fa_App_Tracer(QStringLiteral("-----  Fin  phase d'affectation des champs -----"));
+}
+
+void frmDoc::fm_Affecter_champs_cadre(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    const int16_t mode = x_Doc->Edition();
+    if ((mode == 2 || mode == 3) && F->RowNum() > 0 && !F->IsFilled())
+        return;
+    if (g_Journal) {
+        if (F->RowNum() <= 0)
+            fa_App_Tracer(QStringLiteral("[+] Affectations ") + F->Key());
+        else
+            fa_App_Tracer(QStringLiteral("[+] Affectations ") + F->Key() + QStringLiteral("  (") + F->RowGroup()
+                          + QStringLiteral(" #") + QString::number(F->RowNum()) + QStringLiteral(")"));
+    }
+    TXTextControl* tx = cadre(p_idx);
+    if (!tx)
+        return;
+    if (x_Doc->RowBuild() == 1 && F->RowNum() > 0)
+        tx->setTop(zoomA(F->Top()));
+    tx->setProgramEditing(true);
+    if (mode == 1 && F->RowNum() >= 1) {
+        if (!F->IsFilled())
+            return;
+        const int m = F->MemoIdx();
+        if (m <= 0 || m >= int(x_Matrices.size()) || !tx->LoadFromMemory(x_Matrices[size_t(m)]))
+            return;
+    }
+    fm_Evaluer_champs_cadre(p_idx);
+    tx->update();
+    ceder();
+    tx->setProgramEditing(false);
+    tx->Move(zoomA(F->Left()), zoomA(F->Top()), zoomA(F->Width()), zoomA(F->Height()));
+    tx->update();
+    ceder();
+}
+
+void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    TXTextControl* tx = cadre(p_idx);
+    for (const auto& e : F->Exprs) {
+        ClaExpr* expr = e.get();
+        if (expr->DataType() == QLatin1String("C")) {
+            expr->BuildFinalExpr();
+            ClaChamp* champ = F->Champs.Item(expr->Key());
+            if (!champ)
+                continue;
+            if (!g_Script)
+                throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+            // A value that is not one operand is refused like an expression
+            // the evaluator rejects: the host's data never adds to the calculation.
+            bool operandes = true;
+            for (ClaChamp* p : expr->Champs().NewEnum())
+                operandes = operandes && estOperande(p->Value());
+            if (!operandes) {
+                champ->setValue(QStringLiteral("***"));
+                fa_App_Tracer(QStringLiteral("    Erreur Evaluation de ") + champ->Label() + QStringLiteral(" : ")
+                              + expr->FinalExpr() + QStringLiteral(" = [")
+                              + QString::number(ErreurScript::ExpressionIncorrecte) + QStringLiteral(" ")
+                              + ClaScript::Describe(ErreurScript::ExpressionIncorrecte) + QStringLiteral("]"));
+            } else if (g_Script->ExpressionEval(expr->FinalExpr())) {
+                const QString r = fc_Str_decimal(g_Script->Result());
+                champ->FillNum(r);
+                if (g_Journal)
+                    fa_App_Tracer(QStringLiteral("    Evaluation de ") + champ->Label() + QStringLiteral(" : ")
+                                  + expr->FinalExpr() + QStringLiteral(" = ") + r);
+            } else {
+                champ->setValue(QStringLiteral("***"));
+                fa_App_Tracer(QStringLiteral("    Erreur Evaluation de ") + champ->Label() + QStringLiteral(" : ")
+                              + expr->FinalExpr() + QStringLiteral(" = [") + QString::number(g_Script->ErrNum())
+                              + QStringLiteral(" ") + g_Script->ErrDesc() + QStringLiteral("]"));
+            }
+        } else if (expr->DataType() == QLatin1String("T")) {
+            expr->BuildFinalConcatExpr();
+            ClaChamp* champ = F->Champs.Item(expr->Key());
+            if (!champ)
+                continue;
+            QString v = fc_Formater_valeur(expr->FinalExpr(), champ->FormatStr());
+            const QString& codage = champ->Codage();
+            if (codage == QLatin1String("code128auto"))
+                v = fa_App_Coder_code128auto(v);
+            else if (codage == QLatin1String("codeDataMatrix"))
+                v = fa_App_Coder_DataMatrix(v);
+            else if (codage == QLatin1String("code128B"))
+                v = fa_App_Coder_code128B(v);
+            champ->setValue(v);
+        }
+    }
+    if (!tx)
+        return;
+    for (ClaChamp* champ : F->Champs.NewEnum()) {
+        try {
+            tx->setFieldCurrent(champ->TxFieldIndex());
+            fa_Imp_Remplir_champ(*tx, *champ);
+        } catch (const std::exception& err) {
+            const QString ligne = QStringLiteral("Erreur Remplissage ") + F->Key() + QStringLiteral(" Champ ")
+                                  + champ->Label() + QStringLiteral(" [") + QString::number(apperr::numberOf(err))
+                                  + QStringLiteral("]") + apperr::describe(err);
+            fa_App_Tracer(ligne);
+            msgbox::show(ligne, msgbox::OKOnly | msgbox::Critical, QStringLiteral("Edition interrompue"));
+        }
+    }
+}
+
+void frmDoc::fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx)
+{
+    if (!x_Doc)
+        return;
+    const int16_t dernier = x_Doc->Pages().GetLastPageFollowing(p_PageIdx);
+    const ClaExemp* exemp = x_Doc->Pages().Item(p_PageIdx)->Exemps().Item(p_ExempIdx);
+    const int n = x_Doc->Cadres().Count();
+    for (int i = 1; i <= n; ++i) {
+        if (!x_Doc)   // the window gave up its document while events ran
+            return;
+        ClaCadre* F = x_Doc->Cadres().Item(i);
+        if (F->PageIdx() < p_PageIdx || F->PageIdx() > dernier)
+            continue;
+        F->Conds.Fill(QStringLiteral("Exemplaire"), exemp->Label());
+        fm_Valoriser_champs_exemplaire(p_PageIdx, p_ExempIdx, int16_t(i));
+        if (TXTextControl* tx = cadre(i))
+            tx->update();
+        ceder();
+    }
+}
+
+void frmDoc::fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx)
+{
+    ClaCadre* F = x_Doc->Cadres().Item(p_idx);
+    TXTextControl* tx = cadre(p_idx);
+    if (!tx)
+        return;
+    const ClaExemp* exemp = x_Doc->Pages().Item(p_PageIdx)->Exemps().Item(p_ExempIdx);
+    const bool edition = tx->ProgramEditing();
+    tx->setProgramEditing(true);
+    for (ClaChamp* champ : F->Champs.NewEnum()) {
+        if (champ->Variable() != QLatin1String("Exemplaire"))
+            continue;
+        try {
+            tx->setFieldCurrent(champ->TxFieldIndex());
+        } catch (const std::exception&) {
+            continue;
+        }
+        fa_Imp_Remplir_champ_exemplaire(*tx, *champ, *exemp);
+    }
+    tx->setProgramEditing(edition);
 }

@@ -9,7 +9,7 @@
 //
 // Member functions are defined by subject:
 //  - document/frmDoc_fichier.cpp: loading a document into the window, saving;
-//  - edition/frmDoc_edition.cpp: the loaders of host editions;
+//  - edition/frmDoc_edition.cpp: the loaders, series and fill of host editions;
 //  - editor/frmDoc.cpp: life cycle, layout, zoom, navigation, status bar,
 //    display options, menus.
 //
@@ -243,6 +243,26 @@ public:
     // ---- host editions (edition/frmDoc_edition.cpp) ----
     bool fa_Doc_Lire_document_previsu();
     bool fa_Doc_Lire_document_apercu();
+    // Series of an edition: headers, pages, rows and the end of the edition.
+    void fa_Doc_Charger_1ere_entete_auto(const QString& p_Header, int16_t p_nbCopy);
+    void fa_Doc_Changer_entete_auto(const QString& p_Header, int16_t p_nbCopy, bool p_razNumPage);
+    void fa_Doc_Changer_page_auto();
+    void fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum);
+    void fa_Doc_Lancer_impression_auto();
+    void fm_Charger_serie_pages_previsu(bool p_NewHeader, const QString& p_Header);
+    void fm_Charger_page_previsu(int16_t p_PageIdx, const QString& p_Header);
+    void fm_Ajouter_ligne_previsu(const QString& p_RowGroup, int16_t p_RowNum);
+    // Row frames p_from + 1 to the matrix's row count of the row matrix p_idx.
+    void fm_Creer_cadres_lignes(int16_t p_idx, int16_t p_from);
+    // Values of the host and the fill of a series.
+    void fa_Doc_Valoriser_champ_edition(const QString& p_Code, int16_t p_RowNum, const QString& p_Valeur);
+    void fa_Doc_Valoriser_champ_exemplaire(const QString& p_Code, const QString& p_Valeur);
+    void fa_Doc_Remplir_cadres_edition();
+    void fm_Affecter_champs_cadre(int16_t p_idx);
+    void fm_Evaluer_champs_cadre(int16_t p_idx);
+    // Called by the print driver for each copy printed of a sheet's run.
+    virtual void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
+    void fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx);
 
     // The window's caption (also the MDI child's title).
     void setCaption(const QString& caption);

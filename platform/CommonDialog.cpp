@@ -1,4 +1,5 @@
 #include "platform/CommonDialog.h"
+#include "platform/SystemColours.h"
 
 #include "platform/MsgBox.h"
 
@@ -18,6 +19,8 @@ Handler& handler()
 
 QColor toQColor(int bgr)
 {
+    if (QColor sys; syscolours::resolve(bgr, &sys))
+        return sys;
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
@@ -75,6 +78,8 @@ Reply ask(const Request& r)
         if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
             dlg.selectNameFilter(filters[r.filterIndex - 1]);
     }
+    if (!r.defaultExtension.isEmpty())
+        dlg.setDefaultSuffix(r.defaultExtension);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
     if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {

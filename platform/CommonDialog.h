@@ -20,6 +20,7 @@ struct Request {
     QString fileName;            // proposed file name
     QString filter;              // "label|pattern|label|pattern"
     int filterIndex = 1;         // from 1
+    QString defaultExtension;    // added to a typed name without one ("dbn")
     bool overwritePrompt = false;// save: ask before choosing an existing file
     int color = 0;               // colour dialog: start colour 0x00BBGGRR
 };

@@ -13,74 +13,9 @@
 
 namespace {
 
-// "ressemble à", case-sensitive: "?" one character, "*" any run, "#" one
-// digit, "[...]" one of a list (ranges a-z), "[!...]" one not in it.
-// An unclosed "[" is an invalid pattern (error 93).
-bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
-{
-    while (pi < p.size()) {
-        const QChar pc = p[pi];
-        if (pc == QLatin1Char('*')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('*'))
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (qsizetype k = ti; k <= t.size(); ++k)
-                if (likeAt(t, k, p, pi))
-                    return true;
-            return false;
-        }
-        if (pc == QLatin1Char('[')) {
-            const qsizetype close = p.indexOf(QLatin1Char(']'), pi + 1);
-            if (close < 0)
-                throw AppError(93, QStringLiteral("Modèle de chaîne incorrect"));
-            if (ti >= t.size())
-                return false;
-            qsizetype k = pi + 1;
-            bool negate = false;
-            if (k < close && p[k] == QLatin1Char('!')) {
-                negate = true;
-                ++k;
-            }
-            bool found = false;
-            while (k < close) {
-                QChar lo = p[k], hi = p[k];
-                if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
-                    hi = p[k + 2];
-                    k += 3;
-                } else {
-                    ++k;
-                }
-                if (t[ti] >= lo && t[ti] <= hi)
-                    found = true;
-            }
-            if (found == negate)
-                return false;
-            ++ti;
-            pi = close + 1;
-            continue;
-        }
-        if (ti >= t.size())
-            return false;
-        if (pc == QLatin1Char('?')) {
-            // any one character
-        } else if (pc == QLatin1Char('#')) {
-            if (t[ti] < QLatin1Char('0') || t[ti] > QLatin1Char('9'))
-                return false;
-        } else if (pc != t[ti]) {
-            return false;
-        }
-        ++ti;
-        ++pi;
-    }
-    return ti == t.size();
-}
-
 bool like(const QString& text, const QString& pattern, bool caseSensitive)
 {
-    if (!caseSensitive)
-        return fc_Ressemble(text, pattern);
-    return likeAt(text, 0, pattern, 0);
+    return fc_Ressemble(text, pattern, caseSensitive);
 }
 
 template <class T>

@@ -9,6 +9,8 @@
 #include "services/ModComOutils1.h"
 #include "services/ModFormat.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,73 @@ QString placeholder(int i)
 double numberOf(const QString& value)
 {
     return fc_Val_decimal(value);
+}
+
+// Markers standing for the parameters %1 to %9 while an expression's text is
+// worked on: Unicode noncharacters, which no text exchanged holds.
+constexpr char16_t kMarker0 = 0xFDD0;
+
+// The expression with each "%1".."%9" as its marker.
+QString withMarkers(const QString& expr)
+{
+    QString out;
+    out.reserve(expr.size());
+    for (qsizetype k = 0; k < expr.size(); ++k) {
+        const QChar c = expr[k];
+        if (c == QLatin1Char('%') && k + 1 < expr.size() && expr[k + 1] >= QLatin1Char('1')
+            && expr[k + 1] <= QLatin1Char('9')) {
+            out += QChar(char16_t(kMarker0 + (expr[k + 1].unicode() - u'0')));
+            ++k;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The text with each marker replaced by its parameter's value.
+QString expandMarkers(const QString& text, const QString (&values)[10])
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const int d = c.unicode() - kMarker0;
+        if (d >= 1 && d <= 9)
+            out += values[d];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Every "NAME(argument)" of the text (name without regard to case, argument
+// up to the next ")") replaced by fn(the argument with its values put in).
+template <typename Expand, typename Fn>
+void replaceFunction(QString& text, const QString& name, const Expand& expand, const Fn& fn)
+{
+    for (;;) {
+        const qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const qsizetype inner = at + name.size();
+        const qsizetype close = text.indexOf(QLatin1Char(')'), inner);
+        if (close < 0)
+            throw invalidArgument();
+        const QString token = text.mid(at, close - at + 1);
+        text.replace(token, fn(expand(text.mid(inner, close - inner))), Qt::CaseSensitive);
+    }
+}
+
+// A number in the program's own text form: digits with "." as decimal mark,
+// no group separator ("3.456", "-12.5", "1E-07"), whatever the locale.
+bool programNumber(const QString& value, double* out)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!plain.match(value).hasMatch())
+        return false;
+    bool ok = false;
+    *out = QLocale::c().toDouble(value.trimmed(), &ok);
+    return ok;
 }
 
 } // namespace
@@ -93,20 +162,18 @@ void ClaExpr::Fill(const QString& p_Code, const QString& p_Valeur)
 
 void ClaExpr::BuildFinalExpr()
 {
-    QString text = m_ParamExpr;
     const bool image = m_DataType == QLatin1String("I");
+    QString values[10];
     for (int i = 1; i <= 9; ++i) {
-        const QString ph = placeholder(i);
-        const ClaChamp* champ = m_Champs->Item(ph);
-        QString replacement;
-        if (champ) {
-            replacement = champ->Value();
-            if (image && champ->DataType() == QLatin1String("N") && replacement.contains(QLatin1Char('.')))
-                replacement = QString::number(ModFormat::CInt(numberOf(replacement)));
-        }
-        text.replace(ph, replacement, Qt::CaseSensitive);
+        const ClaChamp* champ = m_Champs->Item(placeholder(i));
+        if (!champ)
+            continue;
+        values[i] = champ->Value();
+        if (image && champ->DataType() == QLatin1String("N") && values[i].contains(QLatin1Char('.')))
+            values[i] = QString::number(ModFormat::CInt(numberOf(values[i])));
     }
-    m_FinalExpr = text;
+    // One pass over the expression: a value is never read again for a placeholder.
+    m_FinalExpr = expandMarkers(withMarkers(m_ParamExpr), values);
 }
 
 QString ClaExpr::GetParamFormat(const QString& text, int i)
@@ -131,33 +198,55 @@ QString ClaExpr::GetParamFormat(const QString& text, int i)
 
 void ClaExpr::BuildFinalConcatExpr()
 {
-    QString text = m_ParamExpr;
     ModFormat::Options options;
     options.firstDayOfWeek = ModFormat::Dimanche;
     options.firstWeekOfYear = ModFormat::SemaineDu1erJanvier;
+    QString values[10];
     for (int i = 1; i <= 9; ++i) {
-        const QString ph = placeholder(i);
-        ClaChamp* champ = m_Champs->Item(ph);
-        QString replacement;
-        if (champ) {
-            const QString format = GetParamFormat(text, i);
-            if (format.isEmpty()) {
-                replacement = champ->Value();
-            } else if (champ->DataType() == QLatin1String("A")) {
-                replacement = fc_Formater_valeur(champ->Value(), format);
-            } else {
-                if (champ->DataType() == QLatin1String("N") && champ->Value().contains(QLatin1Char('.'))
-                    && !format.contains(QLatin1Char('.')))
-                    champ->setValue(QString::number(ModFormat::CLng(numberOf(champ->Value()))));
-                replacement = ModFormat::Format(champ->Value(), format, options);
-            }
+        ClaChamp* champ = m_Champs->Item(placeholder(i));
+        if (!champ)
+            continue;
+        const QString format = GetParamFormat(m_ParamExpr, i);
+        if (format.isEmpty()) {
+            values[i] = champ->Value();
+        } else if (champ->DataType() == QLatin1String("A")) {
+            values[i] = fc_Formater_valeur(champ->Value(), format);
+        } else {
+            if (champ->DataType() == QLatin1String("N") && champ->Value().contains(QLatin1Char('.'))
+                && !format.contains(QLatin1Char('.')))
+                champ->setValue(QString::number(ModFormat::CLng(numberOf(champ->Value()))));
+            // A number the program holds as text reads the same under every
+            // locale; its formatted form follows the locale.
+            double x = 0;
+            if (programNumber(champ->Value(), &x))
+                values[i] = ModFormat::Format(ModFormat::Str(x, options.locale), format, options);
+            else
+                values[i] = ModFormat::Format(champ->Value(), format, options);
         }
-        text.replace(ph, replacement, Qt::CaseSensitive);
     }
+    // Formats, ASCII( ) and CHR( ) are read in the expression's own text,
+    // the parameters standing as markers; a value goes in only as the
+    // argument of a function or in the final text, so whatever it holds
+    // (braces, parentheses, function names, placeholders) stays its text.
+    QString text = withMarkers(m_ParamExpr);
     Nettoyage_FinalExpr(text);
-    RemplaceAscii_FinalExpr(text);
-    RemplaceChr_FinalExpr(text);
-    m_FinalExpr = text;
+    const auto expand = [&values](const QString& part) { return expandMarkers(part, values); };
+    replaceFunction(text, QStringLiteral("ASCII("), expand, [](const QString& arg) {
+        if (arg.isEmpty())
+            throw invalidArgument();
+        const int code = cp1252::fromUnicode(arg[0]);
+        return QString::number(code < 0 ? int('?') : code);
+    });
+    replaceFunction(text, QStringLiteral("CHR("), expand, [](const QString& arg) {
+        double number = 0;
+        if (!ModFormat::IsNumeric(arg, QLocale::c(), &number) && !ModFormat::IsNumeric(arg, QLocale(), &number))
+            throw AppError(13, QStringLiteral("Type incompatible"));
+        const double n = ModFormat::RoundHalfEven(number);
+        if (!(n >= 0 && n <= 255))
+            throw invalidArgument();
+        return QString(cp1252::toUnicode(static_cast<unsigned char>(int(n))));
+    });
+    m_FinalExpr = expand(text);
 }
 
 QString ClaExpr::Nettoyage_FinalExpr(QString& text)

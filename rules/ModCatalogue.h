@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class ClaCadre;
 class ClaCat;
 class ClaDoc;
 class frmDoc;
@@ -24,6 +25,11 @@ void fa_Cat_Associer_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat, const 
 // Lets the user choose a catalogue and associates it; nothing chosen leaves
 // doc and cat unchanged.
 void fa_Cat_Choisir_catalogue(ClaDoc& doc, std::unique_ptr<ClaCat>& cat);
+// Cancels the association, refused (critical box, False) while a frame
+// holds a field, is a row frame, or carries conditions.
+bool fa_Cat_Annuler_association(ClaDoc& doc, std::unique_ptr<ClaCat>& cat);
+// Whether the field in the program clipboard may go into the frame.
+bool fa_Cat_Champ_compatible_cadre(const ClaCat& cat, const ClaCadre& cadre);
 // Run while a model opens for design: cat becomes the model's catalogue (an
 // empty one without catalogue name). False when the model ends up without
 // the catalogue it needs (the caller gives up opening it).

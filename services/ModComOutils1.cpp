@@ -223,8 +223,9 @@ struct LikeTok {
     LikeTok(Kind k, QChar c = QChar()) : kind(k), ch(c) {}
 };
 
-std::vector<LikeTok> parseLike(const QString& pattern)
+std::vector<LikeTok> parseLike(const QString& pattern, bool caseSensitive)
 {
+    auto fold = [caseSensitive](QChar c) { return caseSensitive ? c : c.toLower(); };
     std::vector<LikeTok> toks;
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
@@ -247,9 +248,9 @@ std::vector<LikeTok> parseLike(const QString& pattern)
                 j = 1;
             }
             for (; j < body.size(); ++j) {
-                const QChar a = body[j].toLower();
+                const QChar a = fold(body[j]);
                 if (j + 2 < body.size() && body[j + 1] == u'-') {
-                    const QChar b = body[j + 2].toLower();
+                    const QChar b = fold(body[j + 2]);
                     if (b < a) throw AppError(93, QStringLiteral("Modèle de chaîne non valide"));
                     t.ranges.push_back({a, b});
                     j += 2;
@@ -259,7 +260,7 @@ std::vector<LikeTok> parseLike(const QString& pattern)
             }
             toks.push_back(t);
         } else {
-            toks.push_back(LikeTok(LikeTok::Char, c.toLower()));
+            toks.push_back(LikeTok(LikeTok::Char, fold(c)));
         }
     }
     return toks;
@@ -283,10 +284,10 @@ bool likeOne(const LikeTok& t, QChar c)
 
 } // namespace
 
-bool fc_Ressemble(const QString& text, const QString& pattern)
+bool fc_Ressemble(const QString& text, const QString& pattern, bool caseSensitive)
 {
-    const std::vector<LikeTok> toks = parseLike(pattern);
-    const QString s = text.toLower();
+    const std::vector<LikeTok> toks = parseLike(pattern, caseSensitive);
+    const QString s = caseSensitive ? text : text.toLower();
     const size_t n = size_t(s.size());
     // can[j]: the tokens seen so far match the first j characters.
     std::vector<char> can(n + 1, 0), next(n + 1, 0);

@@ -80,10 +80,11 @@ QString fc_Compter_occurrences(const QString& text, const QString& what);
 // Wildcard match of a name against a pattern with at most two "*" (leading,
 // trailing or both), regardless of case; the pattern is trimmed.
 bool fc_Comparer_joker(const QString& name, const QString& pattern);
-// "Like" match regardless of case: "?" one character, "*" any run, "#" one
-// digit, "[a-z]" one of a list, "[!a-z]" one not in it, anything else itself.
-// AppError 93 for an unclosed "[".
-bool fc_Ressemble(const QString& text, const QString& pattern);
+// "Like" match, regardless of case unless caseSensitive: "?" one character,
+// "*" any run, "#" one digit, "[a-z]" one of a list, "[!a-z]" one not in it,
+// "[]" nothing, anything else itself. AppError 93 for an unclosed "[" or a
+// reversed range ("[c-a]").
+bool fc_Ressemble(const QString& text, const QString& pattern, bool caseSensitive = false);
 
 // ---------------------------------------------------------------------------
 // Drop-down lists whose items carry a 32-bit number (Qt::UserRole)

@@ -1,4 +1,5 @@
 #include "services/global.h"
+#include "platform/print/VSPrinter.h"
 
 QString g_Racine_Documents;
 QString g_Racine_Catalogues;
@@ -37,6 +38,7 @@ ClaChamp* g_Champ_Courant = nullptr;
 ClaExemp* g_Exemp_Courant = nullptr;
 ClaCond* g_Cond_Courante = nullptr;
 TXTextControl* g_TX_Actif = nullptr;
+MSHFlexGrid* g_Grille_Conds = nullptr;
 
 std::array<int16_t, 7> g_Affichage{};
 
@@ -54,3 +56,9 @@ int16_t g_CompteurNouveauxModeles = 0;
 int32_t g_CouleurCadreLigne = 0xE0E0E0;
 int32_t g_Couleur_fond_champ = 0xFF8000;   // RGB(0, 128, 255)
 int32_t g_Couleur_texte_champ = 0xFFFFFF;  // RGB(255, 255, 255)
+
+std::array<QString, 10> g_Historique_Recherche{};
+
+// The print control writes its PDF documents into the editions folder.
+static const bool s_dossierPdf = (VSPrinter::setPdfFolder([] { return g_Racine_Editions; }), true);
+

@@ -18,6 +18,7 @@ class ClaCond;
 class ClaExpr;
 class ClaScript;
 class TXTextControl;
+class MSHFlexGrid;
 
 // --- Settings, loaded at start-up, read everywhere ---
 extern QString g_Racine_Documents;   // models folder
@@ -61,6 +62,10 @@ extern ClaChamp* g_Champ_Courant;
 extern ClaExemp* g_Exemp_Courant;
 extern ClaCond* g_Cond_Courante;
 extern TXTextControl* g_TX_Actif;
+// The conditions grid of the dialog that opened a condition editor (row 0
+// the titles; column 0 the conditions' keys, column 2 their titles, row 1 the
+// first condition); non-owning, null while no editor is open.
+extern MSHFlexGrid* g_Grille_Conds;
 
 // --- Display flags shared by all document windows, in this order:
 // control characters, margins, body, frame borders, frame identifiers,
@@ -89,3 +94,6 @@ extern int16_t g_CompteurNouveauxModeles; // new models of this run, only ever i
 extern int32_t g_CouleurCadreLigne;       // back colour of a model's row frames beyond the first
 extern int32_t g_Couleur_fond_champ;      // field labels while colouring is on: background
 extern int32_t g_Couleur_texte_champ;     // and text
+
+// --- Variable chooser: the last ten different searches, index 0 the most recent ---
+extern std::array<QString, 10> g_Historique_Recherche;

@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include "conditions/frmListeVar.h"
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
@@ -11,9 +12,14 @@
 #include "shell/ModDocRecents.h"
 #include "services/ModJournal.h"
 #include "shell/frmApropos.h"
+#include "shell/frmComTrace.h"
+#include "shell/frmConfig.h"
+#include "platform/ModalDialog.h"
 #include "services/global.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -22,7 +28,12 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QHash>
+#include <QLocale>
+#include <QPainter>
+#include <functional>
 #include <QStyle>
+#include <cmath>
 #include <QToolBar>
 #include <QToolButton>
 #include <span>
@@ -61,6 +72,13 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
         return;
     }
     QMdiSubWindow::closeEvent(e);
+}
+
+
+// The icons' resources live in a static library: they are registered by hand.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
 }
 
 // ---------------------------------------------------------------------------
@@ -125,29 +143,52 @@ void frmMain::buildMenus()
                                   [this] { mnu_Apropos_Click(); });
 }
 
+// Toolbar icons by their freedesktop names: the desktop's icon theme when it
+// has one, else Tango when installed, else the copies the program ships.
+void frmMain::fm_Preparer_icones()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    initIconResources();
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral(":/icons")))
+        paths << QStringLiteral(":/icons");
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("brivalin"));
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+        bool tango = false;
+        for (const QString& dir : paths)
+            tango = tango || QFileInfo::exists(dir + QStringLiteral("/Tango/index.theme"));
+        QIcon::setThemeName(tango ? QStringLiteral("Tango") : QStringLiteral("brivalin"));
+    }
+}
+
 void frmMain::buildToolbar()
 {
     Barre1 = addToolBar(QStringLiteral("Barre1"));
     Barre1->setObjectName(QStringLiteral("Barre1"));
     Barre1->setMovable(false);
-    QStyle* st = style();
+    fm_Preparer_icones();
+    auto icone = [](const char* name) { return QIcon::fromTheme(QString::fromLatin1(name)); };
     auto bouton = [this](const QString& key, const QString& tip, const QIcon& icon) {
         QAction* a = Barre1->addAction(icon, tip, [this, key] { Barre1_ButtonClick(key); });
         a->setObjectName(key);
         a->setToolTip(tip);
         return a;
     };
-    btn_Nouveau = bouton(QStringLiteral("Nouveau"), QStringLiteral("Nouveau"), st->standardIcon(QStyle::SP_FileIcon));
-    bouton(QStringLiteral("Ouvrir"), QStringLiteral("Ouvrir"), st->standardIcon(QStyle::SP_DialogOpenButton));
-    bouton(QStringLiteral("Enregistrer"), QStringLiteral("Sauvegarder"), st->standardIcon(QStyle::SP_DialogSaveButton));
+    btn_Nouveau = bouton(QStringLiteral("Nouveau"), QStringLiteral("Nouveau"), icone("document-new"));
+    bouton(QStringLiteral("Ouvrir"), QStringLiteral("Ouvrir"), icone("document-open"));
+    bouton(QStringLiteral("Enregistrer"), QStringLiteral("Sauvegarder"), icone("document-save"));
     Barre1->addSeparator()->setObjectName(QStringLiteral("sep"));
-    bouton(QStringLiteral("Apercu"), QStringLiteral("Apercu avant impression"),
-           st->standardIcon(QStyle::SP_FileDialogContentsView));
-    bouton(QStringLiteral("Imprimer"), QStringLiteral("Imprimer"), st->standardIcon(QStyle::SP_ComputerIcon));
+    bouton(QStringLiteral("Apercu"), QStringLiteral("Apercu avant impression"), icone("document-print-preview"));
+    bouton(QStringLiteral("Imprimer"), QStringLiteral("Imprimer"), icone("document-print"));
     Barre1->addSeparator();
-    bouton(QStringLiteral("Couper"), QStringLiteral("Couper"), st->standardIcon(QStyle::SP_DialogDiscardButton));
-    bouton(QStringLiteral("Copier"), QStringLiteral("Copier"), st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    bouton(QStringLiteral("Coller"), QStringLiteral("Coller"), st->standardIcon(QStyle::SP_DialogApplyButton));
+    bouton(QStringLiteral("Couper"), QStringLiteral("Couper"), icone("edit-cut"));
+    bouton(QStringLiteral("Copier"), QStringLiteral("Copier"), icone("edit-copy"));
+    bouton(QStringLiteral("Coller"), QStringLiteral("Coller"), icone("edit-paste"));
     Barre1->addSeparator();
     m_zoomButton = new QToolButton(Barre1);
     m_zoomButton->setObjectName(QStringLiteral("Zoom"));
@@ -326,6 +367,7 @@ void frmMain::mnu_Ouvrir_Click()
             r.title = QStringLiteral("Ouvrir un document ") + appli;
             r.filter = QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak");
         }
+        r.defaultExtension = g_DefPoste == 100 ? QStringLiteral("dbn") : QStringLiteral("ebn");
         r.folder = v_Dossier_ouverture;
         r.filterIndex = 1;
         const commondialog::Reply reply = commondialog::ask(r);
@@ -355,9 +397,10 @@ void frmMain::mnu_DocRecent_Click(int Index)
 
 void frmMain::mnu_Options_Click()
 {
-    // The options dialog belongs to the settings screens; until it exists
-    // the command only refreshes the log panel as the dialog's close does.
-    fa_App_Tracer(QStringLiteral("Options : dialogue pas encore disponible"));
+    {
+        frmConfig options(this);
+        modaldialog::exec(options);
+    }
     if (g_Journal)
         setPanneau(QStringLiteral("Msg"), QStringLiteral("Traçage avec sortie fichier activé."));
 }
@@ -419,30 +462,108 @@ void frmMain::Barre1_ZoomMenu(int p)
 // Start and end
 // ---------------------------------------------------------------------------
 
-void frmMain::fa_Main_Demarrer()
+void frmMain::fa_Main_Placer()
 {
-    // Place the window from the settings (twips), half the screen by default.
     const QRect ecran = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
                                                       : QRect(0, 0, 1280, 800);
+    // Lengths in twips, written as whole numbers and read in the user's
+    // number format (or the plain one).
     const auto lire = [](const char* key, int def) {
+        const QString t = GetSetting(kAppli, kSectionConfiguration, QString::fromLatin1(key), QString()).trimmed();
         bool ok = false;
-        const int v = GetSetting(kAppli, kSectionConfiguration, QString::fromLatin1(key), QString()).toInt(&ok);
-        return ok ? v : def;
+        float v = QLocale().toFloat(t, &ok);
+        if (!ok)
+            v = t.toFloat(&ok);
+        return ok && std::isfinite(v) && std::fabs(v) < 1e8f ? int(v) : def;
     };
     const int w = lire("Main_Width", ecran.width() * 15 / 2) / 15;
     const int h = lire("Main_Height", ecran.height() * 15 / 2) / 15;
     const int l = lire("Main_Left", (ecran.width() * 15 - w * 15) / 2) / 15;
     const int t = lire("Main_Top", (ecran.height() * 15 - h * 15) / 2) / 15;
     setGeometry(l, t, std::max(w, 200), std::max(h, 150));
+    m_etatDemarrage = fc_Texte2Entier(GetSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_State")), 0);
     setWindowTitle(QStringLiteral("Brivalin"));
+    m_place = true;
+}
+
+void frmMain::fa_Main_Ajouter_porteur(QObject* window, bool unload)
+{
+    if (window && !fa_Main_Est_porteur(window))
+        m_porteurs.append(Porteur{window, unload});
+}
+
+QPixmap frmMain::Iml_Grid(const QString& key)
+{
+    static QHash<QString, QPixmap> images;
+    if (images.isEmpty()) {
+        const auto dessiner = [](const std::function<void(QPainter&)>& f) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            f(g);
+            return p;
+        };
+        const auto caseVide = [](QPainter& g) {
+            g.setPen(QPen(QColor(64, 64, 64), 1));
+            g.setBrush(Qt::white);
+            g.drawRect(QRectF(2.5, 2.5, 11, 11));
+        };
+        const auto coche = [](QPainter& g, const QColor& c, qreal w) {
+            g.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            g.setBrush(Qt::NoBrush);
+            g.drawPolyline(QPolygonF({QPointF(4, 8.5), QPointF(7, 11.5), QPointF(12.5, 4.5)}));
+        };
+        images.insert(QStringLiteral("CocheVert"), dessiner([&](QPainter& g) { coche(g, QColor(0, 150, 0), 2.5); }));
+        images.insert(QStringLiteral("Case"), dessiner(caseVide));
+        images.insert(QStringLiteral("Coche"), dessiner([&](QPainter& g) {
+            caseVide(g);
+            coche(g, Qt::black, 1.8);
+        }));
+        images.insert(QStringLiteral("CroixRouge"), dessiner([](QPainter& g) {
+            g.setPen(QPen(QColor(210, 0, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+            g.drawLine(QPointF(4, 4), QPointF(12, 12));
+            g.drawLine(QPointF(12, 4), QPointF(4, 12));
+        }));
+        images.insert(QStringLiteral("FlecheJaune"), dessiner([](QPainter& g) {
+            g.setPen(QPen(QColor(128, 96, 0), 1));
+            g.setBrush(QColor(255, 210, 0));
+            g.drawPolygon(QPolygonF({QPointF(2, 5.5), QPointF(8, 5.5), QPointF(8, 2), QPointF(14, 8),
+                                     QPointF(8, 14), QPointF(8, 10.5), QPointF(2, 10.5)}));
+        }));
+        images.insert(QStringLiteral("Un"), dessiner([](QPainter& g) {
+            QFont f = g.font();
+            f.setBold(true);
+            f.setPixelSize(13);
+            g.setFont(f);
+            g.setPen(QColor(0, 0, 160));
+            g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("1"));
+        }));
+    }
+    return images.value(key);
+}
+
+bool frmMain::fa_Main_Est_porteur(const QObject* window) const
+{
+    for (const Porteur& p : m_porteurs)
+        if (p.window && p.window.data() == window)
+            return true;
+    return false;
+}
+
+void frmMain::fa_Main_Demarrer()
+{
+    if (!m_place)
+        fa_Main_Placer();
     fm_Raffraichir_DocRecents_menu();
-    const int etat = lire("Main_State", 0);
     if (g_DefPoste == 100) {
         v_Dossier_ouverture = g_Racine_Documents;
         mnu_Nouveau->setEnabled(true);
         btn_Nouveau->setVisible(true);
-        if (etat == 2)
+        if (m_etatDemarrage == 2)
             showMaximized();
+        else if (m_etatDemarrage == 1)
+            showMinimized();
         else
             show();
         mnu_Nouveau_Click();
@@ -463,6 +584,20 @@ void frmMain::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    // The host carriers first, in the order they were loaded; then the
+    // variable chooser, and the trace window when the console trace is on.
+    for (const Porteur& p : m_porteurs) {
+        if (p.unload && p.window) {
+            try {
+                delete p.window.data();
+            } catch (...) {
+            }
+        }
+    }
+    m_porteurs.clear();
+    frmListeVar::decharger();
+    if (g_Trace_console)
+        frmComTrace::unload();
     try {
         QString affichage;
         fc_Tableau2Chaine(affichage, std::span<int16_t>(g_Affichage));
@@ -470,14 +605,17 @@ void frmMain::closeEvent(QCloseEvent* e)
         const int etat = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
         SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_State"), QString::number(etat));
         if (etat == 0) {
-            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Left"), QString::number(x() * 15));
-            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Top"), QString::number(y() * 15));
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Left"), QString::number(geometry().x() * 15));
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Top"), QString::number(geometry().y() * 15));
             SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Width"), QString::number(width() * 15));
             SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Main_Height"), QString::number(height() * 15));
         }
     } catch (const std::exception&) {
     }
     e->accept();
+    // The program ends with its main window, whatever other window is still
+    // open (a rejects notebook, the hidden preview window).
+    QCoreApplication::quit();
 }
 
 // ---------------------------------------------------------------------------

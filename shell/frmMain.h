@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -60,8 +61,24 @@ public:
 
     // The part of the start-up that concerns the window once the settings
     // are loaded: caption, recent files, New by station role; a design
-    // station then opens a new model, any other starts minimised.
+    // station then opens a new model, any other starts minimised. Places the
+    // window first when fa_Main_Placer has not run.
     void fa_Main_Demarrer();
+    // Places the window from the settings (state, then position and size of
+    // the normal state in twips, half the screen and centred by default) and
+    // sets its caption. Does not show it.
+    void fa_Main_Placer();
+    // The host carriers and the preview window, registered in the order they
+    // are loaded: the shut-down unloads the carriers in that order (deleting
+    // them), and the closing of the windows a host edition does not need
+    // leaves them all alone. A window that should not be unloaded by the
+    // shut-down (the preview window) is registered with unload false.
+    void fa_Main_Ajouter_porteur(QObject* window, bool unload = true);
+    bool fa_Main_Est_porteur(const QObject* window) const;
+    // The small pictures of the dialogs' grids by key: "CocheVert",
+    // "FlecheJaune", "Case", "Coche", "CroixRouge", "Un" (16 x 16; a null
+    // picture for any other key). Drawn once, shared by every grid.
+    static QPixmap Iml_Grid(const QString& key);
     // The main window's own recent-file items.
     void fm_Raffraichir_DocRecents_menu();
 
@@ -97,6 +114,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    static void fm_Preparer_icones();
     void buildStatusBar();
     void onSubWindowActivated(QMdiSubWindow* w);
 
@@ -106,6 +124,13 @@ private:
     QToolButton* m_zoomButton = nullptr;
     std::array<QLabel*, 4> m_panneaux{};
     QPointer<frmDoc> m_actif;
+    struct Porteur {
+        QPointer<QObject> window;
+        bool unload = true;
+    };
+    QList<Porteur> m_porteurs;
+    bool m_place = false;
+    int m_etatDemarrage = 0;
 };
 
 // False when another document window opened from the menus already shows

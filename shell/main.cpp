@@ -1,28 +1,20 @@
-#include "platform/AppError.h"
-#include "platform/AppFolders.h"
 #include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
-#include "platform/SettingsStore.h"
-#include "platform/SystemInfo.h"
+#include "platform/PreviousInstance.h"
 #include "platform/barcode/BarcodeFonts.h"
-#include "services/ModApplication.h"
-#include "services/ModComOutils2.h"
-#include "shell/ModDocRecents.h"
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
 #include "shell/BrivalinApplication.h"
+#include "shell/ModDemarrage.h"
 #include "services/global.h"
-#include "services/ModComOutils1.h"
-#include "rules/ClaScript.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,12 +49,13 @@ void quitOnTerminate()
 }
 } // namespace
 
-// The program starts, reads its settings into the globals and writes its
-// start lines into the log file "Brivalin.log" of the log folder. With a
-// display it then shows the main window (a design station opens a new model)
-// and runs until the main window closes; without one it runs the same way on
-// the offscreen platform (a print station waits for its host) until it is
-// ended (SIGTERM or SIGINT).
+// The program starts (fa_App_Initialiser: settings, run-time state, first
+// run, version record), refuses a second instance of the same user and
+// session, and writes its start lines into the log file "Brivalin.log" of the
+// log folder. With a display it then shows the main window (a design station
+// opens a new model) and runs until the main window closes; without one it
+// runs the same way on the offscreen platform (a print station waits for its
+// host) until it is ended (SIGTERM or SIGINT).
 //
 // Two environment variables of our own serve screenshots and checks:
 // BRIVALIN_OUVRIR=<file> opens that file once the main window is up, and
@@ -76,6 +69,8 @@ int main(int argc, char** argv)
     BrivalinApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    // The icon every window and dialog takes, the first-run screens included.
+    QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     // Coded fields print their barcode texts in the fonts the program ships.
     barcode::registerBarcodeFonts();
 
@@ -87,62 +82,29 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(line));
     });
 
-    fc_Charger_configuration();
-    g_Version_Windows = systeminfo::versionName();
-    g_UserName = systeminfo::userName();
-    g_SessionName = systeminfo::sessionName();
-    g_ProcessId = systeminfo::processId();
-    fc_RechercherLecteurs(g_Lecteurs_locaux);
-    // The one shared evaluator, kept until the end of the program.
-    auto script = std::make_unique<ClaScript>();
-    g_Script = script.get();
+    // Settings, run-time state, system check, first run or version record,
+    // system path: an abandoned start ends here without saving anything.
+    if (!fa_App_Initialiser())
+        return 0;
+    // A second start of the same user and session ends at once, silently,
+    // before it could take the host carriers' port.
+    if (!previousinstance::acquire())
+        return 0;
 
-    // The file log is on for the start, whatever the setting says.
-    const int16_t journal = g_Journal;
-    g_Journal = -1;
-    QString logPath;
-    if (fa_App_Preparer_dossier_journaux()) {
-        try {
-            fa_App_Ouvrir_journal(QStringLiteral("Brivalin"));
-            logPath = g_Journal_chemin;
-        } catch (const std::exception& e) {
-            msgbox::show(QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e),
-                         msgbox::Exclamation);
-        }
-    }
-    fa_App_Tracer(QStringLiteral("Démarrage de Brivalin ") + fa_App_Version());
-    fa_App_Tracer(QStringLiteral("Système : ") + g_Version_Windows + QStringLiteral(", plateforme ")
-                  + QGuiApplication::platformName());
-    fa_App_Tracer(QStringLiteral("Utilisateur : ") + systeminfo::userName() + QStringLiteral(", session ")
-                  + QString::number(systeminfo::sessionNumber()) + QStringLiteral(" (")
-                  + systeminfo::sessionName() + QStringLiteral("), processus ")
-                  + QString::number(systeminfo::processId()));
-    fa_App_Tracer(QStringLiteral("Programme : ") + appfolders::programFolder());
-    fa_App_Tracer(QStringLiteral("Paramètres : ") + settingsstore::userFile(kAppli)
-                  + QStringLiteral(" (machine : ") + settingsstore::systemConfigFolder() + QStringLiteral(")"));
-    fa_App_Tracer(QStringLiteral("Personnalisation : ") + QString::number(g_Personnalisation)
-                  + QStringLiteral(", poste : ") + QString::number(g_DefPoste)
-                  + QStringLiteral(", journal : ") + QString::number(journal));
-    fa_App_Tracer(QStringLiteral("Modèles : ") + g_Racine_Documents);
-    fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
-    fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
-    fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
-    fa_App_Tracer(QStringLiteral("Port TCP : ") + QString::number(g_Port_TCP)
-                  + QStringLiteral(", limite buffer : ") + QString::number(g_LimiteBuffer)
-                  + QStringLiteral(", réduction : ") + QString::number(g_MainMini)
-                  + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
-    fa_App_Tracer(QStringLiteral("Fin du démarrage"));
-    fa_App_Fermer_journal();
-    g_Journal = journal;
-
+    const QString logPath = fa_App_Journal_demarrage();
     if (!logPath.isEmpty())
         std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
 
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
     quitOnTerminate();
 
-    fa_App_Charger_DocRecents();
     frmMain main;
+    main.fa_Main_Placer();
+    // The DDE carrier frmComCnDDE, the TCP carrier frmSocketTCP (it listens
+    // at once) and the hidden preview window frmApercu are loaded here, in
+    // this order, each registered with main.fa_Main_Ajouter_porteur (the
+    // preview window with unload false).
+
     main.fa_Main_Demarrer();
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
     if (!ouvrir.isEmpty())
@@ -155,6 +117,5 @@ int main(int argc, char** argv)
         });
     }
     const int code = app.exec();
-    g_Script = nullptr;
     return code;
 }

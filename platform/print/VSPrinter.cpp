@@ -1,14 +1,15 @@
 #include "platform/print/VSPrinter.h"
+#include "platform/SystemColours.h"
 #include "platform/MemoryTuning.h"
 
 #include "platform/AppError.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/MsgBox.h"
-#include "services/global.h"
 
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -363,6 +364,8 @@ void VSPrinter::drawHeaderFooter(QPainter* p, const QString& text, double top, i
 
 QColor VSPrinter::toQColor(int32_t bgr)
 {
+    if (QColor sys; syscolours::resolve(bgr, &sys))
+        return sys;
     if (bgr < 0 || bgr > 0xFFFFFF)
         return QColor();
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -410,17 +413,69 @@ void VSPrinter::applyBrush(QPainter* p) const
         p->setBrush(Qt::NoBrush);
         return;
     }
-    Qt::BrushStyle style = Qt::SolidPattern;
     switch (m_BrushStyle) {
-    case bsHorizontal: style = Qt::HorPattern; break;
-    case bsVertical: style = Qt::VerPattern; break;
-    case bsUpDiagonal: style = Qt::BDiagPattern; break;
-    case bsDownDiagonal: style = Qt::FDiagPattern; break;
-    case bsCross: style = Qt::CrossPattern; break;
-    case bsDiagCross: style = Qt::DiagCrossPattern; break;
-    default: break;
+    case bsHorizontal:
+    case bsVertical:
+    case bsUpDiagonal:
+    case bsDownDiagonal:
+    case bsCross:
+    case bsDiagCross:
+        p->setBrush(hatchBrush(m_BrushStyle, c));
+        return;
+    default:
+        p->setBrush(QBrush(c, Qt::SolidPattern));
+        return;
     }
-    p->setBrush(QBrush(c, style));
+}
+
+// A hatch is a tile of one pitch (60 twips, about 1 mm) in page twips, so it
+// keeps its size on paper, in a PDF and in the preview at any zoom. The tile
+// is transparent between its lines, as a hatch brush is.
+QBrush VSPrinter::hatchBrush(int16_t style, const QColor& colour)
+{
+    constexpr int pitch = 60, line = 12;
+    static QHash<QPair<int, QRgb>, QImage> tiles;
+    const auto key = qMakePair(int(style), colour.rgba());
+    auto it = tiles.find(key);
+    if (it == tiles.end()) {
+        QImage tile(pitch, pitch, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter t(&tile);
+        t.setRenderHint(QPainter::Antialiasing, true);
+        t.setPen(Qt::NoPen);
+        t.setBrush(colour);
+        const bool hor = style == bsHorizontal || style == bsCross;
+        const bool ver = style == bsVertical || style == bsCross;
+        const bool up = style == bsUpDiagonal || style == bsDiagCross;
+        const bool down = style == bsDownDiagonal || style == bsDiagCross;
+        if (hor)
+            t.drawRect(QRectF(0, (pitch - line) / 2.0, pitch, line));
+        if (ver)
+            t.drawRect(QRectF((pitch - line) / 2.0, 0, line, pitch));
+        // Diagonals are drawn with their neighbours, so tiles join seamlessly.
+        auto diagonal = [&](bool rising) {
+            for (int shift = -pitch; shift <= pitch; shift += pitch) {
+                QPolygonF band;
+                const double h = line * 0.7071;
+                if (rising)
+                    band << QPointF(shift - h, pitch) << QPointF(shift + pitch - h, 0)
+                         << QPointF(shift + pitch + h, 0) << QPointF(shift + h, pitch);
+                else
+                    band << QPointF(shift - h, 0) << QPointF(shift + pitch - h, pitch)
+                         << QPointF(shift + pitch + h, pitch) << QPointF(shift + h, 0);
+                t.drawPolygon(band);
+            }
+        };
+        if (up)
+            diagonal(true);
+        if (down)
+            diagonal(false);
+        t.end();
+        it = tiles.insert(key, tile);
+    }
+    QBrush brush(*it);
+    brush.setColor(colour);
+    return brush;
 }
 
 void VSPrinter::DrawLine(double x1, double y1, double x2, double y2)
@@ -835,11 +890,22 @@ bool VSPrinter::isPlainFileName(const QString& name)
     return !name.contains(QLatin1String(".."));
 }
 
+std::function<QString()>& VSPrinter::pdfFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+void VSPrinter::setPdfFolder(std::function<QString()> source)
+{
+    pdfFolderSource() = std::move(source);
+}
+
 QString VSPrinter::PdfPath() const
 {
     if (!isPlainFileName(m_DocName))
         return QString();
-    QString folder = g_Racine_Editions;
+    QString folder = pdfFolderSource() ? pdfFolderSource()() : QString();
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

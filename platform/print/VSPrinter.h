@@ -108,6 +108,9 @@ public:
     void NewPage();         // closes the current page, starts the next one
     bool IsDocOpen() const { return m_DocOpen; }
     QString DocName() const { return m_DocName; }
+    // Where documents printed on the built-in "PDF" printer go: the program
+    // gives its editions folder; without one, the user's documents folder.
+    static void setPdfFolder(std::function<QString()> source);
     void setDocName(const QString& name) { m_DocName = name; }
     int CurrentPage() const;                    // page being recorded, 0 when none
     int PageCount() const;                      // pages of the ended (or open) document
@@ -245,6 +248,8 @@ public:
 
     // Colour of the Qt edge: 0x00BBGGRR to QColor (invalid for -1 and 0x40000000).
     static QColor toQColor(int32_t bgr);
+    // The brush of a hatch style, scaled in page twips.
+    static QBrush hatchBrush(int16_t style, const QColor& colour);
 
 signals:
     void docStarted();
@@ -275,6 +280,7 @@ private:
     bool m_DocOpen = false;
     QString m_Device;
     QString m_DocName;
+    static std::function<QString()>& pdfFolderSource();
     int16_t m_PaperSize = PaperA4;
     double m_PaperWidth = 11906;
     double m_PaperHeight = 16838;

@@ -1,5 +1,6 @@
 #include "platform/richtext/TXTextControl.h"
 #include "platform/FileFault.h"
+#include "platform/SystemColours.h"
 
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
@@ -296,6 +297,8 @@ int TXTextControl::toDisplay(double twips, int zoom)
 
 QColor TXTextControl::toQColor(int bgr)
 {
+    if (QColor sys; syscolours::resolve(bgr, &sys))
+        return sys;
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
@@ -1105,8 +1108,13 @@ void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, 
         update();                                                           \
     } while (0)
 
-// -1 and 0x40000000 stand for "no single colour": writing them back changes nothing.
-static bool singleColour(int bgr) { return bgr >= 0 && bgr <= 0xFFFFFF; }
+// -1 and 0x40000000 stand for "no single colour": writing them back changes
+// nothing. A system colour is written as its classic value.
+static bool singleColour(int bgr)
+{
+    QColor sys;
+    return (bgr >= 0 && bgr <= 0xFFFFFF) || syscolours::resolve(bgr, &sys);
+}
 
 void TXTextControl::setForeColor(int bgr)
 {

@@ -29,14 +29,28 @@ void addParams(ClaExpr& e, std::initializer_list<Param> params)
     }
 }
 
-class ExprBuild : public ::testing::Test
+// Built under an English and a French locale: numbers the program holds as
+// text read the same under both, formatted results follow the locale.
+class ExprBuild : public ::testing::TestWithParam<QLocale::Language>
 {
 protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void SetUp() override
+    {
+        QLocale::setDefault(GetParam() == QLocale::French ? QLocale(QLocale::French, QLocale::France)
+                                                           : QLocale(QLocale::English, QLocale::UnitedStates));
+    }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    // The expected text with the locale's decimal mark.
+    static QString marked(const char* text)
+    {
+        return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+    }
 };
 
-TEST_F(ExprBuild, CalculatedAndImageTexts)
+INSTANTIATE_TEST_SUITE_P(Locales, ExprBuild, ::testing::Values(QLocale::English, QLocale::French),
+                         [](const auto& info) { return info.param == QLocale::French ? "fr_FR" : "en_US"; });
+
+TEST_P(ExprBuild, CalculatedAndImageTexts)
 {
     struct Case {
         const char* kind;
@@ -65,7 +79,7 @@ TEST_F(ExprBuild, CalculatedAndImageTexts)
     EXPECT_THROW(big.BuildFinalExpr(), AppError);
 }
 
-TEST_F(ExprBuild, Concatenations)
+TEST_P(ExprBuild, Concatenations)
 {
     struct Case {
         const char* expr;
@@ -91,7 +105,7 @@ TEST_F(ExprBuild, Concatenations)
         e.setParamExpr(QString::fromUtf8(c.expr));
         addParams(e, {{"%1", "N", "12.5"}, {"%2", "A", "abc"}, {"%3", "N", "3.456"}});
         e.BuildFinalConcatExpr();
-        EXPECT_EQ(e.FinalExpr(), QString::fromUtf8(c.out)) << c.expr;
+        EXPECT_EQ(e.FinalExpr(), marked(c.out)) << c.expr;
     }
     // Rounded in place when the format has no decimal point.
     ClaExpr e;
@@ -103,7 +117,7 @@ TEST_F(ExprBuild, Concatenations)
     EXPECT_EQ(e.Champs().Item(QStringLiteral("%1"))->Value(), QStringLiteral("4"));
 }
 
-TEST_F(ExprBuild, MalformedConcatenationsRaise)
+TEST_P(ExprBuild, MalformedConcatenationsRaise)
 {
     struct Case {
         const char* expr;
@@ -125,6 +139,25 @@ TEST_F(ExprBuild, MalformedConcatenationsRaise)
             EXPECT_EQ(err.number(), c.error) << c.expr;
         }
     }
+}
+
+// A parameter's value is put in as text: its braces, parentheses, function
+// names and placeholders are never read as the expression's own.
+TEST_P(ExprBuild, ParameterValuesStayText)
+{
+    ClaExpr t;
+    t.setDataType(QStringLiteral("T"));
+    t.setParamExpr(QStringLiteral("%1|%2|ASCII(%1)|CHR(%3)"));
+    addParams(t, {{"%1", "A", "{a%2)"}, {"%2", "A", "ASCII(B) CHR(65) {x}"}, {"%3", "A", "66"}});
+    t.BuildFinalConcatExpr();
+    EXPECT_EQ(t.FinalExpr(), QStringLiteral("{a%2)|ASCII(B) CHR(65) {x}|123|B"));
+
+    ClaExpr c;
+    c.setDataType(QStringLiteral("C"));
+    c.setParamExpr(QStringLiteral("%1*%2"));
+    addParams(c, {{"%1", "N", "%2"}, {"%2", "N", "5"}});
+    c.BuildFinalExpr();
+    EXPECT_EQ(c.FinalExpr(), QStringLiteral("%2*5"));
 }
 
 TEST(ColExprs, AddCloneDrainAndLookups)

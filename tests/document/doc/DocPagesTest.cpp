@@ -262,14 +262,25 @@ TEST(ColPagesTest, AddOnDeletedSheetsKeepsThemAtZero)
 
 TEST(ColPagesTest, NumberRulesRunWhileSheetsMove)
 {
-    // The former sheet 2 becomes 3 while three sheets are active: its
-    // first-series annex is cleared although it is not the last sheet.
+    // Inserting a sheet at 2 among three: the former sheet 2 becomes 3 and
+    // keeps its first-series annex; the former sheet 3 becomes the last (4)
+    // and loses it.
     DocFixture f(3);
     f.page(2)->setEnclosure(1);
     f.page(3)->setEnclosure(1);
     f.doc.Pages().Add(2);
-    EXPECT_EQ(f.page(2)->Enclosure(), 0);
-    EXPECT_EQ(f.page(3)->Enclosure(), 1);
+    EXPECT_EQ(f.page(2)->Enclosure(), 1);
+    EXPECT_EQ(f.page(3)->Enclosure(), 0);
+    EXPECT_EQ(f.numbers(), (QList<int>{1, 3, 4, 2}));
+
+    // Deleting sheet 1 of three makes the former sheet 3 the last (2): its
+    // first-series annex goes; the former sheet 2 (now 1) keeps it.
+    DocFixture d(3);
+    d.page(2)->setEnclosure(1);
+    d.page(3)->setEnclosure(1);
+    d.doc.Pages().Delete(1);
+    EXPECT_EQ(d.page(2)->Enclosure(), 1);
+    EXPECT_EQ(d.page(3)->Enclosure(), 0);
 
     // Deleting sheet 1 renumbers sheet 2 as 1: no continuation, no last-series annex.
     DocFixture g(3);

@@ -110,6 +110,11 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     EXPECT_EQ(VSPrinter::toQColor(0x123456), QColor(0x56, 0x34, 0x12));
     EXPECT_FALSE(VSPrinter::toQColor(-1).isValid());
     EXPECT_FALSE(VSPrinter::toQColor(0x40000000).isValid());
+    // System colours of Windows models draw in the classic scheme.
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x8000000F)), QColor(212, 208, 200));   // button face
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000005)), QColor(255, 255, 255));   // window
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000008)), QColor(0, 0, 0));         // window text
+    EXPECT_EQ(VSPrinter::toQColor(int32_t(0x80000018)), QColor(255, 255, 225));   // tooltip background
 
     VSPrinter vp;
     vp.StartDoc();
@@ -117,6 +122,55 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     vp.DrawLine(0, 0, 10, 10);
     vp.EndDoc();
     EXPECT_TRUE(linesWith(vp.Page(1), QStringLiteral("pen ")).contains(QStringLiteral("pen none")));
+
+    VSPrinter face;
+    face.StartDoc();
+    face.setBrushColor(int32_t(0x8000000F));
+    face.setBrushStyle(0);
+    face.DrawRectangle(0, 0, 1440, 1440);
+    face.EndDoc();
+    QImage img(100, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(0.05, 0.05);
+    face.Page(1)->replay(&p);
+    p.end();
+    EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(212, 208, 200));
+}
+
+// A hatch keeps its pitch on the page (about 1 mm): drawn at two scales, the
+// distance between its lines follows the scale instead of the device's dots.
+TEST_F(VSPrinterTest, HatchesKeepTheirSizeOnThePage)
+{
+    VSPrinter vp;
+    vp.StartDoc();
+    vp.setPenStyle(5);
+    vp.setBrushColor(0);
+    vp.setBrushStyle(VSPrinter::bsVertical);
+    vp.DrawRectangle(0, 0, 2880, 2880);
+    vp.EndDoc();
+    for (double scale : {0.25, 0.5}) {
+        SCOPED_TRACE(scale);
+        const int side = int(2880 * scale);
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(scale, scale);
+        vp.Page(1)->replay(&p);
+        p.end();
+        // Starts of dark runs along the middle row.
+        QList<int> starts;
+        bool dark = false;
+        for (int x = 0; x < side; ++x) {
+            const bool d = qGray(img.pixel(x, side / 2)) < 200;
+            if (d && !dark)
+                starts << x;
+            dark = d;
+        }
+        ASSERT_GE(starts.size(), 10);
+        const double pitch = double(starts.last() - starts.first()) / (starts.size() - 1);
+        EXPECT_NEAR(pitch, 60 * scale, 60 * scale * 0.1);
+    }
 }
 
 TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
@@ -449,6 +503,46 @@ TEST_F(VSPrinterTest, TablesHonourColumnWidthsHeaderAndRowCount)
     }
     EXPECT_GE(textPos(vp.Page(1), QStringLiteral("r1c1")).y(), 0);
     EXPECT_GE(textPos(vp.Page(vp.PageCount()), QStringLiteral("r60c3")).y(), 0);
+}
+
+// A cell narrower than its text wraps it onto more lines and its row grows:
+// every character is printed.
+TEST_F(VSPrinterTest, NarrowCellsWrapTheirTextAndTheRowGrows)
+{
+    VSPrinter vp;
+    vp.setPaperSize(9);
+    vp.StartDoc();
+    vp.setCurrentY(1440);
+    vp.StartTable();
+    vp.AddTable(QStringLiteral("|"), QStringLiteral("A|B"), QString());
+    vp.setTableCell(VSPrinter::tcColWidth, 0, 1, 400);
+    vp.setTableCell(VSPrinter::tcColWidth, 0, 2, 3000);
+    vp.setTableCell(VSPrinter::tcRows, 0, 0, 2);
+    vp.setTableCell(VSPrinter::tcText, 1, 1, QStringLiteral("Désignation longue"));
+    vp.setTableCell(VSPrinter::tcText, 1, 2, QStringLiteral("x"));
+    vp.setTableCell(VSPrinter::tcText, 2, 1, QStringLiteral("y"));
+    vp.setTableCell(VSPrinter::tcText, 2, 2, QStringLiteral("z"));
+    vp.EndTable();
+    vp.EndDoc();
+
+    const VSPage* page = vp.Page(1);
+    QString printed;
+    QList<double> ys;
+    for (const QString& l : linesWith(page, QStringLiteral("text "))) {
+        static const QRegularExpression re(QStringLiteral("^text (-?\\d+) (-?\\d+) .* (\\d+) (.*)$"));
+        const auto m = re.match(l);
+        if (m.hasMatch() && m.captured(1).toInt() < 1440 + 400) {
+            printed += m.captured(4);
+            ys << m.captured(2).toDouble();
+        }
+    }
+    QString expected = QStringLiteral("A" "Désignation longue" "y");   // header, row 1, row 2
+    EXPECT_EQ(QString(printed).remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+    ASSERT_GE(ys.size(), 3);                       // at least two lines for the long cell, one for "y"
+    // Row 2 starts below every line of row 1.
+    const double yRow2 = textPos(page, QStringLiteral("z")).y();
+    for (int i = 0; i + 1 < ys.size(); ++i)
+        EXPECT_LT(ys.at(i), yRow2);
 }
 
 TEST_F(VSPrinterTest, EmptyColumnFormatMakesOneColumn)

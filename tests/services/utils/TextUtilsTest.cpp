@@ -207,6 +207,41 @@ TEST(Like, PatternsRegardlessOfCase)
     EXPECT_EQ(errorOf([] { fc_Ressemble("x", "[ab"); }), 93);
 }
 
+// One engine serves both case modes: the same patterns give the same answers
+// and the same errors, only the letters' case differs.
+TEST(Like, CaseSensitiveModeSharesTheEngine)
+{
+    const struct { const char* text; const char* pattern; bool insensitive; bool sensitive; } cases[] = {
+        {"abc", "a?c", true, true},
+        {"ABC", "a*", true, false},
+        {"ABC", "A*", true, true},
+        {"B", "[a-c]", true, false},
+        {"B", "[A-C]", true, true},
+        {"b", "[!A-C]", false, true},
+        {"ab", "a[]b", true, true},
+        {"aXb", "a[]b", false, false},
+        {"Dupont 75001", "D* ##0##", true, true},
+        {"dupont 75001", "D* ##0##", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fc_Ressemble(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), false), c.insensitive)
+            << c.text << " / " << c.pattern;
+        EXPECT_EQ(fc_Ressemble(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), true), c.sensitive)
+            << c.text << " / " << c.pattern << " (casse respectée)";
+    }
+    for (bool sensitive : {false, true}) {
+        for (const char* bad : {"[ab", "[c-a]", "x[z-a]*"}) {
+            try {
+                fc_Ressemble(QStringLiteral("b"), QString::fromUtf8(bad), sensitive);
+                ADD_FAILURE() << bad << " accepted";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), 93) << bad;
+                EXPECT_EQ(e.description(), QStringLiteral("Modèle de chaîne non valide")) << bad;
+            }
+        }
+    }
+}
+
 TEST(DropDownLists, SelectionByItemData)
 {
     QComboBox list;

@@ -40,6 +40,10 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    // A runtime folder of its own: the instance lock is per user and session.
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
@@ -87,4 +91,76 @@ TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
         EXPECT_TRUE(log.contains("] Démarrage de Brivalin Version 1.8.8\r\n")) << cases[i].name;
         EXPECT_TRUE(log.endsWith("] ***** Fin du journal *****\r\n")) << cases[i].name;
     }
+}
+
+TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../brivalin";
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "program not built";
+    QTemporaryDir home;
+    const QString ini = home.path() + "/config/Korvan Software/Brivalin.ini";
+    const QString journaux = home.path() + "/logs";
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("Configuration/Racine_Journaux", journaux);
+        s.setValue("Configuration/Main_State", "0");
+        s.setValue("Configuration/Main_Left", "1500");
+        s.setValue("Configuration/Main_Top", "1200");
+        s.setValue("Configuration/Main_Width", "9000");
+        s.setValue("Configuration/Main_Height", "6000");
+        s.setValue("Configuration/Affichage", "1111111");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+
+    QProcess premier;
+    premier.setProcessEnvironment(env);
+    premier.start(program, {});
+    ASSERT_TRUE(premier.waitForStarted(10000));
+    const QString log = journaux + "/Brivalin.log";
+    for (int i = 0; i < 600 && !lire(log).endsWith("***** Fin du journal *****\r\n"); ++i)
+        premier.waitForFinished(100);
+    ASSERT_EQ(premier.state(), QProcess::Running);
+    const QString logPremier = lire(log);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the second instance must end by itself";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString sortie = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_FALSE(sortie.contains("Message")) << qPrintable(sortie);
+    EXPECT_EQ(lire(log), logPremier) << "the second instance writes no start log";
+    EXPECT_EQ(premier.state(), QProcess::Running);
+
+    // A first instance that died without releasing its lock does not
+    // block the next start.
+    premier.kill();
+    ASSERT_TRUE(premier.waitForFinished(30000));
+    QFile::remove(log);
+    QProcess troisieme;
+    troisieme.setProcessEnvironment(env);
+    troisieme.start(program, {});
+    ASSERT_TRUE(troisieme.waitForStarted(10000));
+    for (int i = 0; i < 600 && !lire(log).endsWith("***** Fin du journal *****\r\n"); ++i)
+        troisieme.waitForFinished(100);
+    EXPECT_EQ(troisieme.state(), QProcess::Running);
+    troisieme.terminate();
+    ASSERT_TRUE(troisieme.waitForFinished(30000));
+    QSettings s(ini, QSettings::IniFormat);
+    EXPECT_EQ(s.value("Configuration/Main_State").toString(), "0");
+    EXPECT_EQ(s.value("Configuration/Main_Left").toString(), "1500");
+    EXPECT_EQ(s.value("Configuration/Main_Width").toString(), "9000");
+    EXPECT_EQ(s.value("Configuration/Affichage").toString(), "1111111");
 }

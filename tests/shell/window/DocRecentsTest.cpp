@@ -124,6 +124,7 @@ TEST_F(DocRecents, TheOpenDialogByStationAndItsStartFolder)
                                            "Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak"));
         EXPECT_EQ(r.folder, g_Racine_Documents);
         EXPECT_EQ(r.filterIndex, 1);
+        EXPECT_EQ(r.defaultExtension, QStringLiteral("dbn"));
         ASSERT_NE(main->docActif(), nullptr);
         EXPECT_EQ(main->docActif()->x_Doc->FilePath, a);
     }
@@ -143,6 +144,7 @@ TEST_F(DocRecents, TheOpenDialogByStationAndItsStartFolder)
     ASSERT_EQ(dlg.requests.size(), 1u);
     EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Ouvrir un document Brivalin"));
     EXPECT_EQ(dlg.requests[0].filter, QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak"));
+    EXPECT_EQ(dlg.requests[0].defaultExtension, QStringLiteral("ebn"));
 }
 
 TEST_F(DocRecents, NewIsOfferedOnADesignStationOnly)

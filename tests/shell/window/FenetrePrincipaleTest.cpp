@@ -9,6 +9,7 @@
 #include "shell/frmCarnet.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <QAction>
+#include <QIcon>
 
 using namespace wintest;
 
@@ -68,6 +71,24 @@ TEST_F(FenetrePrincipale, ToolbarButtonsWithoutADocumentWindowDoNothing)
         if (!a->objectName().isEmpty())
             keys << a->objectName();
     EXPECT_EQ(keys, QStringList({"Nouveau", "Ouvrir", "Enregistrer", "sep", "Apercu", "Imprimer", "Couper", "Copier", "Coller"}));
+    // Each button shows the icon of what it does, found by its freedesktop name.
+    const struct { const char* key; const char* icon; } icons[] = {
+        {"Nouveau", "document-new"}, {"Ouvrir", "document-open"}, {"Enregistrer", "document-save"},
+        {"Apercu", "document-print-preview"}, {"Imprimer", "document-print"},
+        {"Couper", "edit-cut"}, {"Copier", "edit-copy"}, {"Coller", "edit-paste"},
+    };
+    for (const auto& i : icons) {
+        QAction* a = main->Barre1->findChild<QAction*>(QString::fromLatin1(i.key));
+        ASSERT_NE(a, nullptr) << i.key;
+        EXPECT_EQ(a->icon().name(), QString::fromLatin1(i.icon)) << i.key;
+        EXPECT_FALSE(a->icon().pixmap(22, 22).isNull()) << i.key;
+    }
+    // The copies the program ships serve where no theme has them.
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("brivalin"));
+    for (const auto& i : icons)
+        EXPECT_FALSE(QIcon::fromTheme(QString::fromLatin1(i.icon)).pixmap(22, 22).isNull()) << i.icon;
+    QIcon::setThemeName(theme);
 }
 
 TEST_F(FenetrePrincipale, SmallWindows)
@@ -113,6 +134,10 @@ TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
+    // A runtime folder of its own: the instance lock is per user and session.
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     env.insert("BRIVALIN_OUVRIR", modele);
     env.insert("BRIVALIN_CAPTURE", png);
     QProcess p;

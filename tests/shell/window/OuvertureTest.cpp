@@ -4,6 +4,8 @@
 
 #include "WindowSupport.h"
 
+#include "tests/common/ModalScript.h"
+
 #include "shell/frmCarnet.h"
 
 #include <QFileInfo>
@@ -272,10 +274,9 @@ TEST_F(Ouverture, ACatalogueThatCannotBeFoundAndIsNotReplacedStopsTheOpening)
     }
     fermer(w);
     testsupport::MsgBoxRecorder boxes;
-    DialogScript dlg;   // the catalogue chooser is cancelled
+    testsupport::ModalScript script;   // the catalogue chooser is cancelled
     EXPECT_EQ(ouvrir(path), nullptr);
-    ASSERT_EQ(dlg.requests.size(), 1u);
-    EXPECT_EQ(dlg.requests[0].folder, g_Racine_Catalogues);
+    EXPECT_EQ(script.classes, QStringList({"frmListeCat"}));
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
 }
 

@@ -140,8 +140,9 @@ TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
     for (const Case& c : cases) {
         frmDoc* w = ouvrir(modele, 1);
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->x_Doc->Edition(), 0);
-        w->x_Doc->setEdition(1);
+        ASSERT_EQ(w->x_Doc->Edition(), 1);
+        w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("E"), 0);
+        w->fa_Doc_Lancer_impression_auto();
         w->x_Doc->FilePath = existant;
         testsupport::MsgBoxRecorder boxes;
         boxes.answer(c.answer);
@@ -156,7 +157,7 @@ TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
         if (c.dialog) {
             EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Sauvegarder l'édition"));
             EXPECT_EQ(dlg.requests[0].folder, g_Racine_Editions);
-            EXPECT_EQ(dlg.requests[0].fileName, QStringLiteral("Ed.ebn"));
+            EXPECT_EQ(dlg.requests[0].fileName, QStringLiteral("Ed_E.ebn"));   // the edition's print name
         }
         QFile r(existant);
         ASSERT_TRUE(r.open(QIODevice::ReadOnly));

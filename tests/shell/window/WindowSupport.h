@@ -72,6 +72,15 @@ protected:
         g_Affichage = {0, 0, 1, 1, 0, 1, 1};
         for (auto& r : g_DocRecents)
             r = DocRecent{};
+        // The catalogue of the models these tests build: it holds the
+        // variable of their field labels, so opening them keeps the fields.
+        {
+            ClaCat cat;
+            cat.setTitle(QStringLiteral("Essai"));
+            cat.Variables().Add(QString(), QStringLiteral("Client"), true, false)->setTitle(QStringLiteral("Client"));
+            cat.FilePath = g_Racine_Catalogues + QStringLiteral("/Essai.cbn");
+            cat.Save();
+        }
         main = std::make_unique<frmMain>();
         main->resize(1000, 800);
         main->show();
@@ -114,6 +123,8 @@ protected:
             tx->setSelStart(tx->TextLength());
             const int n = tx->FieldInsert(QStringLiteral("[Client]"));
             f->Champs.Add(int16_t(n), QStringLiteral("Client"));
+            if (w->x_Doc->Catalogue().isEmpty())
+                w->x_Doc->setCatalogue(QStringLiteral("Essai"));
         }
         tx->setProgramEditing(false);
         if (champ)   // a label inserted in a model takes the colouring shown

@@ -1,0 +1,202 @@
+// Filling a printed edition (direct print mode) of a one-sheet invoice,
+// series after series, without printing: 20 fields (10 plain header fields,
+// 5 fields with a chain of two conditions, one calculated total and 4 fields
+// of a multi-line group of 10 rows). Each series is one header with its
+// values and rows; the print phase in between renders nothing here.
+//
+// Usage: edition [series]   (default 1000)
+
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "document/ClaDoc.h"
+#include "document/ColCadres.h"
+#include "editor/frmDoc.h"
+#include "platform/MsgBox.h"
+#include "platform/richtext/TXTextControl.h"
+#include "rules/ClaCond.h"
+#include "rules/ClaExpr.h"
+#include "rules/ClaScript.h"
+#include "services/global.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const kEntete[] = {"Client", "Adresse", "CP", "Ville", "Numero",
+                               "DateFac", "Reference", "Tva", "Reglement", "Echeance"};
+const char* const kConditions[] = {"Statut", "Remise", "Pays", "Relance", "Livraison"};
+const char* const kLigne[] = {"Article", "Qte", "PU", "Montant"};
+constexpr int kRows = 10;
+
+// Adds a field label at the end of the frame's text.
+ClaChamp* champ(frmDoc& w, int idx, const QString& variable, const QString& type = QStringLiteral("A"))
+{
+    TXTextControl* tx = w.TX_Cadre[size_t(idx)];
+    tx->setProgramEditing(true);
+    tx->setFieldCurrent(0);
+    tx->setSelStart(tx->TextLength());
+    tx->setSelText(QStringLiteral(" "));
+    const int n = tx->FieldInsert(QStringLiteral("[") + variable + QStringLiteral("]"));
+    tx->setFieldCurrent(0);
+    tx->setProgramEditing(false);
+    ClaChamp* c = w.x_Doc->Cadres().Item(idx)->Champs.Add(int16_t(n), variable);
+    c->setLabel(variable);
+    c->setDataType(type);
+    return c;
+}
+
+int cadre(frmDoc& w, int top, int height)
+{
+    ClaCadre* f = w.x_Doc->Cadres().Add(1, QString());
+    f->setGeometryValues(600, top, 10000, height);
+    const int idx = w.x_Doc->Cadres().Count();
+    w.fm_Poser_cadre(int16_t(idx));
+    return idx;
+}
+
+QString ecrireModele(const QString& dossier)
+{
+    frmDoc w;
+    w.x_Amorce_FilePath = QStringLiteral("+");
+    w.fa_Doc_Charger();
+    const int e = cadre(w, 600, 1800);
+    for (const char* v : kEntete)
+        champ(w, e, QString::fromLatin1(v));
+    const int c = cadre(w, 2500, 900);
+    for (const char* v : kConditions) {
+        ClaChamp* f = champ(w, c, QString::fromLatin1(v));
+        ClaCond* a = f->Conds.Add();
+        a->setExp1(f->Variable());
+        a->setOpe(OperateurCond::Egal);
+        a->setExp2(QStringLiteral("OUI"));
+        a->setActBefore(1, true);
+        a->setTextBefore(1, QStringLiteral("Oui :"));
+        a->setActAfter(0, true);
+        a->setTextAfter(0, QStringLiteral(" (non)"));
+        ClaCond* b = f->Conds.Add();
+        b->setExp1(QStringLiteral("Montant"));
+        b->setOpe(OperateurCond::Superieur);
+        b->setExp2(QStringLiteral("100"));
+        b->setDataType(QStringLiteral("N"));
+        b->setActAfter(1, true);
+        b->setTextAfter(1, QStringLiteral(" !"));
+        a->setNextKey(0, b->Key());
+        a->setNextKey(1, b->Key());
+        f->Conds.setFirstKey(a->Key());
+    }
+    const int t = cadre(w, 3500, 400);
+    ClaChamp* total = champ(w, t, QStringLiteral("Calcul"), QStringLiteral("C"));
+    total->setFormatStr(QStringLiteral("0.00"));
+    ClaExpr* x = w.x_Doc->Cadres().Item(t)->Exprs.Add(total->Key());
+    x->setDataType(QStringLiteral("C"));
+    x->setParamExpr(QStringLiteral("%1*%2+%3"));
+    const char* const params[] = {"Qte", "PU", "Port"};
+    for (int i = 0; i < 3; ++i)
+        x->Champs().Add(QStringLiteral("%") + QString::number(i + 1), QString::fromLatin1(params[i]))
+            ->setDataType(QStringLiteral("N"));
+    const int l = cadre(w, 4200, 300);
+    ClaCadre* m = w.x_Doc->Cadres().Item(l);
+    m->setRowGroup(QStringLiteral("Lignes"));
+    m->setRowNum(1);
+    for (const char* v : kLigne)
+        champ(w, l, QString::fromLatin1(v), QStringLiteral("N"))->setIsRow(true);
+    m->setRowCount(kRows);
+    w.fm_Creer_cadres_lignes(int16_t(l), 1);
+    w.x_Doc->FilePath = dossier + QStringLiteral("/Facture.dbn");
+    w.x_Doc->FileName = QStringLiteral("Facture");
+    w.fm_Ecrire_document();
+    w.x_Doc->setLocked(true);
+    return QFile::exists(w.x_Doc->FilePath) ? w.x_Doc->FilePath : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    msgbox::setHandler([](const msgbox::Request& r) {
+        std::fprintf(stderr, "boîte : %s\n", qPrintable(r.prompt));
+        return msgbox::Reply{msgbox::defaultAnswer(r.style), {}};
+    });
+    QTemporaryDir dir;
+    g_Racine_Documents = dir.path();
+    g_Racine_Editions = dir.path();
+    g_Racine_Catalogues = dir.path();
+    g_DefPoste = 100;
+    g_Journal = 0;
+    ClaScript script;
+    g_Script = &script;
+
+    const QString path = ecrireModele(dir.path());
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "modèle non écrit\n");
+        return 1;
+    }
+    frmDoc w;
+    w.x_Amorce_FilePath = path;
+    w.x_Amorce_Edition = 3;
+    QElapsedTimer t;
+    t.start();
+    w.fa_Doc_Charger();
+    if (w.x_Amorce_FilePath == QLatin1String("?")) {
+        std::fprintf(stderr, "chargement refusé\n");
+        return 1;
+    }
+    const double chargement = t.nsecsElapsed() / 1e6;
+
+    qint64 remplissage = 0;
+    QElapsedTimer r;
+    t.restart();
+    for (int s = 1; s <= series; ++s) {
+        const QString h = QStringLiteral("F%1").arg(s);
+        if (s == 1) {
+            w.fa_Doc_Charger_1ere_entete_auto(h, 0);
+        } else {
+            r.start();
+            w.fa_Doc_Changer_entete_auto(h, 0, true);
+            remplissage += r.nsecsElapsed();
+        }
+        for (const char* v : kEntete)
+            w.fa_Doc_Valoriser_champ_edition(QString::fromLatin1(v), 0, QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(s));
+        for (int k = 0; k < 5; ++k)
+            w.fa_Doc_Valoriser_champ_edition(QString::fromLatin1(kConditions[k]), 0,
+                                             (s + k) % 2 ? QStringLiteral("OUI") : QStringLiteral("NON"));
+        w.fa_Doc_Valoriser_champ_edition(QStringLiteral("Port"), 0, QStringLiteral("4.90"));
+        for (int row = 1; row <= kRows; ++row) {
+            w.fa_Doc_Valoriser_champ_edition(QStringLiteral("Article"), int16_t(row), QStringLiteral("Article %1").arg(row));
+            w.fa_Doc_Valoriser_champ_edition(QStringLiteral("Qte"), int16_t(row), QString::number(row));
+            w.fa_Doc_Valoriser_champ_edition(QStringLiteral("PU"), int16_t(row), QStringLiteral("12.5"));
+            w.fa_Doc_Valoriser_champ_edition(QStringLiteral("Montant"), int16_t(row), QString::number(row * 12.5));
+        }
+    }
+    r.start();
+    w.fa_Doc_Lancer_impression_auto();
+    remplissage += r.nsecsElapsed();
+    const double total = t.nsecsElapsed() / 1e9;
+
+    std::printf("Modèle : 1 feuille, %d cadres, 20 champs (10 simples, 5 à conditions, 1 total calculé, "
+                "4 d'un groupe de %d lignes)\n", w.x_Doc->Cadres().Count(), kRows);
+    std::printf("Chargement pour l'édition (mode 3) : %.1f ms\n", chargement);
+    std::printf("%d séries remplies sans impression en %.3f s : %.0f séries/s (%.3f ms par série)\n", series, total,
+                series / total, total * 1000.0 / series);
+    std::printf("  dont remplissage des cadres (NEWHEADER/ENDPRINT) : %.3f ms par série\n",
+                remplissage / 1e6 / series);
+    // What the last series shows, as a check that the fill did its work.
+    for (int i : {1, 2, 3, w.x_Doc->Cadres().Count()})
+        std::printf("  cadre %d : %s\n", i, qPrintable(w.TX_Cadre[size_t(i)]->Text().simplified().left(110)));
+    w.x_Doc->setLocked(true);
+    return 0;
+}

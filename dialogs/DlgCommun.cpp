@@ -1,0 +1,243 @@
+#include "dialogs/DlgCommun.h"
+
+#include "platform/CommonDialog.h"
+#include "platform/MSHFlexGrid.h"
+#include "platform/ModalDialog.h"
+#include "platform/MsgBox.h"
+#include "services/ModJournal.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QColorDialog>
+#include <QPalette>
+#include <QScreen>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTabWidget>
+
+namespace {
+PoliceHandler& policeHandler()
+{
+    static PoliceHandler h;
+    return h;
+}
+QColor enQColor(int32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+int32_t deQColor(const QColor& c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+} // namespace
+
+DlgBase::DlgBase(QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(frmMain::instance()))
+{
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSizeF(8.25);
+    setFont(f);
+    if (frmMain* m = frmMain::instance())
+        setWindowIcon(m->windowIcon());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+void DlgBase::finaliserFenetre()
+{
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(size()));
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s) {
+        const QRect r = s->availableGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void DlgBase::focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton)
+{
+    connect(tabs, &QTabWidget::currentChanged, this, [this, bouton](int) {
+        if (m_active)
+            bouton->setFocus();
+    });
+}
+
+void DlgBase::activer()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    Form_Activate();
+}
+
+void DlgBase::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    activer();
+}
+
+void DlgBase::afficherModal()
+{
+    modaldialog::exec(*this);
+}
+
+void fd_Saisie_non_valide(const QString& message)
+{
+    msgbox::show(QStringLiteral("Saisie non valide : \r\n") + message, msgbox::OKOnly);
+}
+
+void fd_Fond(QWidget* w, int32_t couleur)
+{
+    if (!w)
+        return;
+    QPalette p = w->palette();
+    const QColor c = couleur < 0 ? QApplication::palette().color(QPalette::Window) : enQColor(couleur);
+    p.setColor(QPalette::Base, c);
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+int32_t fd_Couleur_fond(const QWidget* w)
+{
+    return deQColor(w->palette().color(QPalette::Base));
+}
+
+int32_t fd_Couleur_dialogue()
+{
+    return deQColor(QApplication::palette().color(QPalette::Window));
+}
+
+void fd_Activer_saisie(QWidget* w, bool actif)
+{
+    w->setEnabled(actif);
+    fd_Fond(w, actif ? fd_Blanc : fd_Couleur_dialogue());
+}
+
+int32_t fd_Choisir_couleur(int32_t couleur, int flags)
+{
+    if (frmMain* m = frmMain::instance(); m && flags == 3)
+        return m->fa_Main_Choisir_couleur(couleur);
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Color;
+    r.color = (couleur < 0 || couleur == 0x40000000) ? 0 : couleur;
+    try {
+        const commondialog::Reply reply = commondialog::ask(r);
+        return reply.accepted ? reply.color : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+PoliceHandler fd_Installer_police_handler(PoliceHandler h)
+{
+    PoliceHandler prev = std::move(policeHandler());
+    policeHandler() = std::move(h);
+    return prev;
+}
+
+bool fd_Choisir_police(PoliceChoisie& police)
+{
+    if (PoliceHandler h = policeHandler())
+        return h(police);
+    if (!msgbox::interactive()) {
+        msgbox::log(QStringLiteral("Choix de police sans réponse"));
+        return false;
+    }
+    QFont f(police.nom);
+    if (police.taille > 0)
+        f.setPointSizeF(police.taille);
+    f.setBold(police.gras);
+    f.setItalic(police.italique);
+    f.setStrikeOut(police.barre);
+    f.setUnderline(police.souligne);
+    bool ok = false;
+    const QFont choisi = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), QStringLiteral("Police"));
+    if (!ok)
+        return false;
+    police.nom = choisi.family();
+    police.taille = choisi.pointSizeF();
+    police.gras = choisi.bold();
+    police.italique = choisi.italic();
+    police.barre = choisi.strikeOut();
+    police.souligne = choisi.underline();
+    // Qt's font dialog has no colour: the text colour is asked right after.
+    const QColor c = QColorDialog::getColor(enQColor(police.couleur), QApplication::activeWindow(),
+                                            QStringLiteral("Couleur du texte"));
+    if (c.isValid())
+        police.couleur = deQColor(c);
+    return true;
+}
+
+#include "rules/ClaCat.h"
+
+std::unique_ptr<ClaCat>& fd_Cat_Nouveau()
+{
+    static std::unique_ptr<ClaCat> cat;
+    return cat;
+}
+
+Pastille::Pastille(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Box);
+    setFixedSize(36, 17);
+    setCouleur(0xFFFFFF);
+}
+
+void Pastille::setCouleur(int32_t c)
+{
+    m_couleur = c;
+    fd_Fond(this, c < 0 ? 0 : c);
+}
+
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QString& cle)
+{
+    fd_Poser_image(grille, ligne, colonne, frmMain::Iml_Grid(cle));
+}
+
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& image)
+{
+    const int row = grille.Row(), col = grille.Col(), rowSel = grille.RowSel(), colSel = grille.ColSel();
+    grille.setRow(ligne);
+    grille.setCol(colonne);
+    grille.setCellPicture(image);
+    grille.setCellPictureAlignment(MSHFlexGrid::AlignCenterCenter);
+    grille.setRow(row);
+    grille.setCol(col);
+    grille.setRowSel(rowSel);
+    grille.setColSel(colSel);
+}
+
+namespace {
+// Watches the mouse over a grid's cells and shows the hand over its columns.
+class MainSurColonnes : public QObject
+{
+public:
+    MainSurColonnes(QTableView* vue, const QList<int>& colonnes)
+        : QObject(vue), m_vue(vue), m_colonnes(colonnes)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove) {
+            const int c = m_vue->columnAt(int(static_cast<QMouseEvent*>(e)->position().x()));
+            m_vue->viewport()->setCursor(m_colonnes.contains(c) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTableView* m_vue;
+    QList<int> m_colonnes;
+};
+} // namespace
+
+void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes)
+{
+    QTableView* vue = grille.view();
+    vue->setMouseTracking(true);
+    vue->viewport()->installEventFilter(new MainSurColonnes(vue, colonnes));
+}

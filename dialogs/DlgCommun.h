@@ -1,0 +1,100 @@
+#pragma once
+// What the property dialogs share: their base class (fixed size, Verdana
+// 8.25, the main window's icon, centred, first activation), the way a modal
+// dialog is shown (modaldialog::exec: tests script it; without a display it
+// is never waited on), the invalid-input box, colours and the font and colour choices.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QWidget;
+class QTabWidget;
+
+// Colours of the dialogs (0x00BBGGRR).
+constexpr int32_t fd_Cyan_clair = 0xFFFF80;   // #80FFFF: values the user cannot type
+constexpr int32_t fd_Blanc = 0xFFFFFF;
+
+class DlgBase : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DlgBase(QWidget* parent = nullptr);
+    // Shows the dialog modally (modaldialog::exec) and returns once it is
+    // closed.
+    void afficherModal();
+    // Runs the first activation when it has not run yet.
+    void activer();
+    bool estActive() const { return m_active; }
+
+protected:
+    // Called once, at the first activation.
+    virtual void Form_Activate() {}
+    void showEvent(QShowEvent* e) override;
+    // Fixed size, no minimise/maximise, centred, main window's icon.
+    void finaliserFenetre();
+    // Moves the focus to the confirming button when the user switches tabs.
+    void focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton);
+
+private:
+    bool m_active = false;
+};
+
+// "Saisie non valide : " CR LF + message, OK only, no icon, the program's title.
+void fd_Saisie_non_valide(const QString& message);
+// Background of a widget (0x00BBGGRR); -1 restores the dialog's own.
+void fd_Fond(QWidget* w, int32_t couleur);
+// The background colour a widget shows (0x00BBGGRR).
+int32_t fd_Couleur_fond(const QWidget* w);
+// The dialog's own background colour (0x00BBGGRR).
+int32_t fd_Couleur_dialogue();
+// A box enabled on white, or disabled on the dialog's colour.
+void fd_Activer_saisie(QWidget* w, bool actif);
+
+// The colour dialog of the main window: the chosen colour, -1 when cancelled.
+int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
+
+// The font dialog lent by the main window (flags 259: fonts, effects, colour).
+struct PoliceChoisie {
+    QString nom;
+    double taille = 0;
+    bool gras = false, italique = false, barre = false, souligne = false;
+    int32_t couleur = 0;
+};
+// False when the user cancels (the dialog reports the cancel as an error,
+// which the callers end silently).
+using PoliceHandler = std::function<bool(PoliceChoisie&)>;
+bool fd_Choisir_police(PoliceChoisie& police);
+PoliceHandler fd_Installer_police_handler(PoliceHandler h);
+
+
+// A catalogue that a dialog has associated with the document: g_Cat points
+// at it while the dialog runs; the opener adopts it afterwards.
+#include <memory>
+class ClaCat;
+std::unique_ptr<ClaCat>& fd_Cat_Nouveau();
+
+// A colour swatch: a small framed box filled with a colour (0x00BBGGRR).
+#include <QFrame>
+class Pastille : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Pastille(QWidget* parent = nullptr);
+    int32_t couleur() const { return m_couleur; }
+    void setCouleur(int32_t c);
+private:
+    int32_t m_couleur = 0xFFFFFF;
+};
+
+// Pictures of the list grids: the picture of that key in the main window's
+// grid pictures, centred in a cell. The grid's current cell and selection
+// stay where they were.
+#include <QList>
+class MSHFlexGrid;
+class QPixmap;
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QString& cle);
+void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& image);
+// The mouse pointer turns into a hand over the given columns of a grid
+// (the columns a click acts on).
+void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes);

@@ -1,0 +1,303 @@
+#include "dialogs/frmExemp.h"
+
+#include "dialogs/EditeursAttente.h"
+#include "dialogs/GrilleConditions.h"
+#include "document/ClaDoc.h"
+#include "document/ClaExemp.h"
+#include "document/ClaPage.h"
+#include "platform/AppError.h"
+#include "rules/ColConds.h"
+#include "services/ModApplication.h"
+#include "services/ModFormat.h"
+#include "services/global.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+frmExemp::frmExemp()
+{
+    construire();
+    Form_Load();
+}
+
+frmExemp::~frmExemp() = default;
+
+void frmExemp::construire()
+{
+    auto* lay = new QVBoxLayout(this);
+    Onglets = new QTabWidget(this);
+    lay->addWidget(Onglets);
+
+    auto* ge = new QWidget();
+    auto* gel = new QVBoxLayout(ge);
+    gel->addWidget(new QLabel(QStringLiteral("Nom de l'exemplaire dans ce document"), ge));
+    txt_Title = new QLineEdit(ge);
+    gel->addWidget(txt_Title);
+    auto* gn = new QGroupBox(QStringLiteral("Nombre de copies de cette feuille"), ge);
+    auto* gnl = new QGridLayout(gn);
+    Opt_SelectCopy[0] = new QRadioButton(QStringLiteral("Nombre fixe de copies :"), gn);
+    txt_nbCopy[0] = new QLineEdit(gn);
+    Opt_SelectCopy[1] = new QRadioButton(QStringLiteral("Nombre de copies transmis par l'application appelante de Brivalin"), gn);
+    txt_nbCopy[1] = new QLineEdit(gn);
+    for (QLineEdit* b : txt_nbCopy)
+        b->setFixedWidth(50);
+    gnl->addWidget(Opt_SelectCopy[0], 0, 0);
+    gnl->addWidget(txt_nbCopy[0], 0, 1);
+    gnl->setColumnStretch(3, 1);
+    gnl->addWidget(Opt_SelectCopy[1], 1, 0, 1, 4);
+    auto* sous = new QHBoxLayout();
+    sous->addSpacing(20);
+    sous->addWidget(new QLabel(QStringLiteral("Soustraire "), gn));
+    sous->addWidget(txt_nbCopy[1]);
+    auto* expl = new QLabel(QStringLiteral("copies de cette valeur (A utiliser si l'application communique un nombre de copies tous exemplaires confondus)."), gn);
+    expl->setWordWrap(true);
+    sous->addWidget(expl, 1);
+    gnl->addLayout(sous, 2, 0, 1, 4);
+    gel->addWidget(gn);
+    gel->addStretch();
+    Onglets->addTab(ge, QStringLiteral("&Général"));
+
+    auto* va = new QWidget();
+    auto* val = new QVBoxLayout(va);
+    auto* gm = new QGroupBox(QStringLiteral("Mise en forme de la variable \"Titre de l'exemplaire\""), va);
+    auto* gml = new QGridLayout(gm);
+    gml->addWidget(new QLabel(QStringLiteral("Texte à imprimer"), gm), 0, 0);
+    txt_Label = new QLineEdit(gm);
+    gml->addWidget(txt_Label, 0, 1, 1, 3);
+    chk_ActFont = new QCheckBox(QStringLiteral("Changer la police :"), gm);
+    lbl_Font = new QLabel(gm);
+    lbl_Font->setFrameShape(QFrame::Panel);
+    lbl_Font->setFrameShadow(QFrame::Sunken);
+    lbl_Font->setMinimumWidth(260);
+    fd_Fond(lbl_Font, fd_Cyan_clair);
+    pic_ForeColor = new Pastille(gm);
+    btn_FontMod = new QPushButton(QStringLiteral("..."), gm);
+    btn_FontMod->setFixedWidth(28);
+    btn_FontMod->setAutoDefault(false);
+    gml->addWidget(chk_ActFont, 1, 0);
+    gml->addWidget(lbl_Font, 1, 1);
+    gml->addWidget(pic_ForeColor, 1, 2);
+    gml->addWidget(btn_FontMod, 1, 3);
+    chk_ActColor = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), gm);
+    pic_BackColor = new Pastille(gm);
+    btn_ColorMod = new QPushButton(QStringLiteral("..."), gm);
+    btn_ColorMod->setFixedWidth(28);
+    btn_ColorMod->setAutoDefault(false);
+    gml->addWidget(chk_ActColor, 2, 0, 1, 2);
+    gml->addWidget(pic_BackColor, 2, 2);
+    gml->addWidget(btn_ColorMod, 2, 3);
+    val->addWidget(gm);
+    val->addStretch();
+    Onglets->addTab(va, QStringLiteral("&Variable [Exemplaire]"));
+
+    Grille = new GrilleConditions(8730, 2625);
+    Onglets->addTab(Grille, QStringLiteral("Edition &conditionnelle"));
+
+    auto* bas = new QHBoxLayout();
+    bas->addStretch();
+    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
+    Btn_OK->setDefault(true);
+    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
+    btn_Annuler->setAutoDefault(false);
+    bas->addWidget(Btn_OK);
+    bas->addWidget(btn_Annuler);
+    lay->addLayout(bas);
+
+    connect(Btn_OK, &QPushButton::clicked, this, &frmExemp::Btn_OK_Click);
+    connect(btn_Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    for (QRadioButton* r : Opt_SelectCopy)
+        connect(r, &QRadioButton::toggled, this, [this](bool on) { if (on) fm_Maj_Nombre_Copies(); });
+    connect(chk_ActFont, &QCheckBox::toggled, this, &frmExemp::chk_ActFont_Click);
+    connect(chk_ActColor, &QCheckBox::toggled, this, &frmExemp::chk_ActColor_Click);
+    connect(btn_FontMod, &QPushButton::clicked, this, &frmExemp::btn_FontMod_Click);
+    connect(btn_ColorMod, &QPushButton::clicked, this, &frmExemp::btn_ColorMod_Click);
+    focusSurChangementOnglet(Onglets, Btn_OK);
+}
+
+void frmExemp::Form_Load()
+{
+    ClaExemp* ex = g_Exemp_Courant;
+    ClaPage* page = g_Page_Courante;
+    setWindowTitle(page && !page->Title().isEmpty()
+                       ? QStringLiteral("Exemplaire de la feuille [") + page->Title() + QStringLiteral("]")
+                       : QStringLiteral("Exemplaire de la feuille ") + QString::number(page ? page->PageNum() : 0));
+    x_Onglet_1ere_activation = 0;
+    fa_App_Raz_retour_dialogue();
+    x_Exemp_Travail = std::make_unique<ClaExemp>();
+    if (!ex) {
+        finaliserFenetre();
+        return;
+    }
+    txt_Title->setText(ex->Title());
+    txt_Label->setText(ex->Label());
+    Opt_SelectCopy[ex->SelectCopy() ? 1 : 0]->setChecked(true);
+    fm_Maj_Nombre_Copies();
+    txt_nbCopy[ex->SelectCopy() ? 1 : 0]->setText(QString::number(ex->nbCopy()));
+    chk_ActFont->setChecked(ex->ActFont());
+    chk_ActFont_Click();
+    chk_ActColor->setChecked(ex->ActColor());
+    chk_ActColor_Click();
+    x_Exemp_Travail->CloneConds(ex);
+    Grille->x_Conds = &x_Exemp_Travail->Conds();
+    Grille->x_Ouvrir_editeur = [this] {
+        editeurs_attente::frmCondExemp ed;
+        ed.x_Conds = &x_Exemp_Travail->Conds();
+        ed.afficherModal();
+    };
+    Grille->fm_Remplir_Grille_Conditions();
+    Grille->fm_Disponibilite(g_Doc && !g_Doc->Catalogue().isEmpty());
+    finaliserFenetre();
+    // Opens over the sheet dialog, offset.
+    move(pos() + QPoint(300 / 15, 300 / 15));
+}
+
+void frmExemp::Form_Activate()
+{
+    if (x_Onglet_1ere_activation >= 0) {
+        Onglets->setCurrentIndex(x_Onglet_1ere_activation);
+        x_Onglet_1ere_activation = -1;
+    }
+}
+
+void frmExemp::fm_Maj_Nombre_Copies()
+{
+    for (int i = 0; i < 2; ++i) {
+        if (Opt_SelectCopy[i]->isChecked()) {
+            txt_nbCopy[i]->setText(i == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+            fd_Activer_saisie(txt_nbCopy[i], true);
+        } else {
+            txt_nbCopy[i]->clear();
+            fd_Activer_saisie(txt_nbCopy[i], false);
+        }
+    }
+}
+
+QString frmExemp::fm_Libelle_Police() const
+{
+    QString t = m_FontName + QStringLiteral(" (") + QString::number(m_FontSize) + QStringLiteral(")");
+    if (m_Bold == 1) t += QStringLiteral(" gras");
+    if (m_Italic == 1) t += QStringLiteral(" italique");
+    if (m_Under == 1) t += QStringLiteral(" souligné");
+    if (m_Strike == 1) t += QStringLiteral(" barré");
+    return t;
+}
+
+void frmExemp::chk_ActFont_Click()
+{
+    const bool on = chk_ActFont->isChecked();
+    btn_FontMod->setEnabled(on);
+    const ClaExemp* ex = g_Exemp_Courant;
+    if (!on || !ex) {
+        pic_ForeColor->setCouleur(fd_Couleur_dialogue());
+        lbl_Font->clear();
+        return;
+    }
+    m_FontName = ex->FontName();
+    m_FontSize = ex->FontSize();
+    m_Bold = ex->FontBold();
+    m_Italic = ex->FontItalic();
+    m_Strike = ex->FontStrikeThru();
+    m_Under = ex->FontUnderLine();
+    pic_ForeColor->setCouleur(ex->ForeColor());
+    lbl_Font->setText(fm_Libelle_Police());
+}
+
+void frmExemp::chk_ActColor_Click()
+{
+    const bool on = chk_ActColor->isChecked();
+    btn_ColorMod->setEnabled(on);
+    pic_BackColor->setCouleur(on && g_Exemp_Courant ? g_Exemp_Courant->BackColor() : fd_Couleur_dialogue());
+}
+
+void frmExemp::btn_FontMod_Click()
+{
+    PoliceChoisie p;
+    const int32_t c = pic_ForeColor->couleur();
+    p.couleur = (c == -1 || c == 0x40000000) ? 0 : c;
+    p.nom = m_FontName;
+    p.taille = m_FontSize;
+    p.gras = m_Bold != 0;
+    p.italique = m_Italic != 0;
+    p.barre = m_Strike != 0;
+    p.souligne = m_Under != 0;
+    if (!fd_Choisir_police(p))
+        return;
+    pic_ForeColor->setCouleur(p.couleur);
+    m_FontName = p.nom;
+    m_FontSize = int16_t(ModFormat::RoundHalfEven(p.taille));
+    m_Bold = p.gras ? 1 : 0;
+    m_Italic = p.italique ? 1 : 0;
+    m_Strike = p.barre ? 1 : 0;
+    m_Under = p.souligne ? 1 : 0;
+    lbl_Font->setText(fm_Libelle_Police());
+}
+
+void frmExemp::btn_ColorMod_Click()
+{
+    if (!chk_ActColor->isChecked())
+        return;
+    const int32_t c = pic_BackColor->couleur();
+    const int32_t choisi = fd_Choisir_couleur((c == -1 || c == 0x40000000) ? 0 : c, 5);
+    if (choisi != -1)
+        pic_BackColor->setCouleur(choisi);
+}
+
+void frmExemp::Btn_OK_Click()
+{
+    ClaExemp* ex = g_Exemp_Courant;
+    try {
+        if (txt_Title->text().isEmpty())
+            txt_Title->setText(QStringLiteral("Exemplaire..."));
+        ex->setTitle(txt_Title->text());
+        ex->setLabel(txt_Label->text().isEmpty() ? ex->Title() : txt_Label->text());
+        ex->setSelectCopy(Opt_SelectCopy[1]->isChecked());
+        const QString texte = txt_nbCopy[ex->SelectCopy() ? 1 : 0]->text().trimmed();
+        double v = 0;
+        if (!ModFormat::IsNumeric(texte, QLocale(), &v) && !ModFormat::IsNumeric(texte, QLocale::c(), &v))
+            throw AppError(13, QStringLiteral("Type incompatible"));
+        int16_t n = ModFormat::CInt(v);
+        ex->setNbCopy(n);
+        if (!ex->SelectCopy() && ex->nbCopy() < 1)
+            ex->setNbCopy(1);
+        ex->setNbCopyModel(ex->nbCopy());
+        ex->setActFont(chk_ActFont->isChecked());
+        ex->setActColor(chk_ActColor->isChecked());
+        if (ex->ActColor())
+            ex->setBackColor(pic_BackColor->couleur());
+        if (ex->ActFont()) {
+            ex->setFontBold(m_Bold);
+            ex->setFontItalic(m_Italic);
+            ex->setFontName(m_FontName);
+            ex->setFontSize(m_FontSize);
+            ex->setFontStrikeThru(m_Strike);
+            ex->setFontUnderLine(m_Under);
+            ex->setForeColor(pic_ForeColor->couleur());
+        }
+        ex->Conds().RemoveAll();
+        ex->CloneConds(x_Exemp_Travail.get());
+        Grille->x_Conds = nullptr;
+        x_Exemp_Travail.reset();
+        if (g_Doc)
+            g_Doc->NeedUpdate(true);
+        g_Retour_OK = -1;
+        accept();
+    } catch (const std::exception& e) {
+        fd_Saisie_non_valide(apperr::describe(e));
+    }
+}
+
+void frmExemp::reject()
+{
+    Grille->x_Conds = nullptr;
+    x_Exemp_Travail.reset();
+    QDialog::reject();
+}

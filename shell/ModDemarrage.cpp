@@ -1,0 +1,242 @@
+#include "shell/ModDemarrage.h"
+
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "platform/AppError.h"
+#include "platform/AppFolders.h"
+#include "platform/ModalDialog.h"
+#include "platform/MsgBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SystemInfo.h"
+#include "rules/ClaExpr.h"
+#include "rules/ClaScript.h"
+#include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
+#include "services/ModComOutils2.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+#include "shell/ModDocRecents.h"
+#include "shell/frmAccueil.h"
+#include "shell/frmComTrace.h"
+#include "shell/frmConfig.h"
+#include "shell/frmMain.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+const QString kAppliNom = QStringLiteral("Brivalin");
+
+// The one shared evaluator of the run.
+std::unique_ptr<ClaScript> s_script;
+
+void fm_Raz_etat()
+{
+    g_Trace_console = 0;
+    fa_App_Fermer_journal();
+    g_Journal_fichier = 0;
+    g_Journal_chemin.clear();
+    g_Journal_buffer.clear();
+    g_CompteurNouveauxModeles = 0;
+    g_Couleur_texte_champ = 0xFFFFFF;   // RGB(255, 255, 255)
+    g_Couleur_fond_champ = 0xFF8000;    // RGB(0, 128, 255)
+    g_CouleurCadreLigne = 14737632;     // RGB(224, 224, 224)
+    delete g_Cadre_copie;
+    g_Cadre_copie = nullptr;
+    g_Contenu_cadre_copie.clear();
+    delete g_Champ_copie;
+    g_Champ_copie = nullptr;
+    delete g_Expr_champ_copie;
+    g_Expr_champ_copie = nullptr;
+    g_Copie_champ = 0;
+    s_script = std::make_unique<ClaScript>();
+    g_Script = s_script.get();
+    g_PortAttribue = 0;
+    g_ProcessId = 0;
+    g_SessionName.clear();
+    g_UserName.clear();
+    fc_RechercherLecteurs(g_Lecteurs_locaux);
+    for (QString& h : g_Historique_Recherche)
+        h.clear();
+}
+
+} // namespace
+
+bool fa_App_Initialiser()
+{
+    const double version = fa_App_Numero_version();
+    // "Journal", "Version", "Revision", "Personnalisation", the shared keys,
+    // "Racine_Journaux", "Affichage", "DefPoste".
+    fc_Charger_configuration();
+    fa_App_Charger_DocRecents();
+
+    const QString emplacement = appfolders::programFolder();
+    try {
+        if (GetSetting(kAppli, kSectionConfiguration, QStringLiteral("Emplacement")) != emplacement)
+            SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Emplacement"), emplacement);
+    } catch (const std::exception&) {
+        // A store that cannot be written does not stop the start.
+    }
+
+    fm_Raz_etat();
+
+    if (!fa_App_Controler_version_Windows(false))
+        return false;
+
+    if (g_Racine_Documents == fc_Dossier_par_defaut() && g_Version == 0) {
+        fm_Premier_lancement();
+        fm_Enregistrer_version(version);
+    } else if (g_Version < version || (g_Version == version && kVersionRevision > g_Revision)) {
+        fm_Mise_a_niveau_version();
+        fm_Enregistrer_version(version);
+    }
+
+    return !fm_Mettre_a_jour_Path();
+}
+
+bool fa_App_Controler_version_Windows(bool p_Installation)
+{
+    g_Version_Windows = fc_Version_Windows();
+    const QString nl = QStringLiteral("\r\n");
+    const QString titre = QStringLiteral("Version Windows incompatible.");
+    if (g_Version_Windows == QLatin1String("winNT3.5x") || g_Version_Windows == QLatin1String("win3.x")) {
+        msgbox::show(kAppliNom + QStringLiteral(" Ne peut pas fonctionner avec cette version de Windows.") + nl
+                         + QStringLiteral("Veuillez consulter les pré-requis de la documentation pour plus d'information."),
+                     msgbox::Critical, titre);
+        return false;
+    }
+    if (p_Installation) {
+        QString edition;
+        if (g_Version_Windows == QLatin1String("win95") || g_Version_Windows == QLatin1String("win95OSR2"))
+            edition = QStringLiteral("Windows 95");
+        else if (g_Version_Windows == QLatin1String("win98"))
+            edition = QStringLiteral("Windows 98 première édition");
+        if (!edition.isEmpty()) {
+            msgbox::show(QStringLiteral("ATTENTION, vous tentez d'installer ") + kAppliNom + QStringLiteral(" sous ")
+                             + edition + QStringLiteral(".") + nl + kAppliNom
+                             + QStringLiteral(" ne peut être installé que sur une plateforme ")
+                             + QStringLiteral("Windows 98 SE, NT 4, 2000 ou XP.") + nl
+                             + QStringLiteral("Aucune maintenance ne pourra être assurée pour cette installation.") + nl
+                             + QStringLiteral("Veuillez consulter les pré-requis de la documentation pour plus d'information."),
+                         msgbox::Exclamation, titre);
+            return false;
+        }
+    }
+    return true;
+}
+
+void fm_Premier_lancement()
+{
+    fa_App_Controler_version_Windows(true);
+    if (!modaldialog::answerable()) {
+        // Nobody can choose: the folders keep their values.
+        fa_App_Tracer(QStringLiteral("Premier lancement sans affichage : dossiers par défaut conservés"));
+        return;
+    }
+    {
+        frmAccueil accueil;
+        modaldialog::exec(accueil);
+    }
+    frmConfig config;
+    config.fa_Config_enchainement_auto();
+}
+
+void fm_Mise_a_niveau_version()
+{
+}
+
+void fm_Enregistrer_version(double p_Version)
+{
+    g_Version = p_Version;
+    g_Revision = kVersionRevision;
+    try {
+        SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Version"), fc_Str_decimal(g_Version));
+        SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Revision"), fc_Str_decimal(g_Revision));
+    } catch (const std::exception& e) {
+        fa_App_Tracer(QStringLiteral("Version non enregistrée : ") + apperr::describe(e));
+    }
+}
+
+bool fm_Chemin_contient(const QString& p_Valeur, const QString& p_Dossier)
+{
+    return !p_Dossier.isEmpty() && p_Valeur.contains(p_Dossier, Qt::CaseInsensitive);
+}
+
+bool fm_Mettre_a_jour_Path()
+{
+    g_Version_Windows = fc_Version_Windows();
+    const QString dossier = appfolders::programFolder();
+    if (!fm_Chemin_contient(qEnvironmentVariable("PATH"), dossier))
+        fa_App_Tracer(QStringLiteral("Le dossier du programme n'est pas dans le chemin système (PATH) : ") + dossier);
+    return false;
+}
+
+void fa_App_Fermer_formulaires()
+{
+    const QWidgetList fenetres = QApplication::topLevelWidgets();
+    QList<QPointer<QWidget>> a_fermer;
+    for (QWidget* w : fenetres) {
+        if (qobject_cast<frmMain*>(w) || qobject_cast<frmComTrace*>(w))
+            continue;
+        if (frmMain* m = frmMain::instance(); m && m->fa_Main_Est_porteur(w))
+            continue;
+        if (w->windowType() == Qt::Desktop || w->inherits("QMenu") || w->inherits("QToolTip")
+            || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        a_fermer.prepend(w);
+    }
+    for (const QPointer<QWidget>& w : a_fermer) {
+        if (!w)
+            continue;
+        if (auto* d = qobject_cast<QDialog*>(w.data()))
+            d->reject();
+        else
+            w->close();
+    }
+}
+
+QString fa_App_Journal_demarrage()
+{
+    // The file log is on for the start, whatever the setting says.
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    QString logPath;
+    if (fa_App_Preparer_dossier_journaux()) {
+        try {
+            fa_App_Ouvrir_journal(QStringLiteral("Brivalin"));
+            logPath = g_Journal_chemin;
+        } catch (const std::exception& e) {
+            msgbox::show(QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e),
+                         msgbox::Exclamation);
+        }
+    }
+    fa_App_Tracer(QStringLiteral("Démarrage de Brivalin ") + fa_App_Version());
+    fa_App_Tracer(QStringLiteral("Système : ") + g_Version_Windows + QStringLiteral(", plateforme ")
+                  + QGuiApplication::platformName());
+    fa_App_Tracer(QStringLiteral("Utilisateur : ") + systeminfo::userName() + QStringLiteral(", session ")
+                  + QString::number(systeminfo::sessionNumber()) + QStringLiteral(" (")
+                  + systeminfo::sessionName() + QStringLiteral("), processus ")
+                  + QString::number(systeminfo::processId()));
+    fa_App_Tracer(QStringLiteral("Programme : ") + appfolders::programFolder());
+    fa_App_Tracer(QStringLiteral("Paramètres : ") + settingsstore::userFile(kAppli)
+                  + QStringLiteral(" (machine : ") + settingsstore::systemConfigFolder() + QStringLiteral(")"));
+    fa_App_Tracer(QStringLiteral("Personnalisation : ") + QString::number(g_Personnalisation)
+                  + QStringLiteral(", poste : ") + QString::number(g_DefPoste)
+                  + QStringLiteral(", journal : ") + QString::number(journal));
+    fa_App_Tracer(QStringLiteral("Modèles : ") + g_Racine_Documents);
+    fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
+    fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
+    fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
+    fa_App_Tracer(QStringLiteral("Port TCP : ") + QString::number(g_Port_TCP)
+                  + QStringLiteral(", limite buffer : ") + QString::number(g_LimiteBuffer)
+                  + QStringLiteral(", réduction : ") + QString::number(g_MainMini)
+                  + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
+    fa_App_Tracer(QStringLiteral("Fin du démarrage"));
+    fa_App_Fermer_journal();
+    g_Journal = journal;
+    return logPath;
+}

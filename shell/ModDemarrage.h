@@ -1,0 +1,38 @@
+#pragma once
+// The program's start and end: reading the settings and resetting the
+// run-time state, the system check, the first run or the record of a newer
+// version, the program folder on the system path, the previous instance;
+// closing the windows a host edition does not need.
+
+#include <QString>
+
+// Settings, run-time state, system check, first run or version record,
+// system path. False tells the caller to end the program at once.
+bool fa_App_Initialiser();
+// Writes the start lines (version, system, user, folders, settings) into
+// the log file "Brivalin.log" of the log folder, whatever the file-log
+// setting; returns that file's path ("" when it could not be written).
+QString fa_App_Journal_demarrage();
+// The system check; install on only for the first run (warnings). False
+// refuses the system.
+bool fa_App_Controler_version_Windows(bool p_Installation);
+// Closes every window other than the main window, the preview window, the
+// trace window, the host carriers and the document windows, the most
+// recently shown first (a modal dialog is cancelled).
+void fa_App_Fermer_formulaires();
+
+// The first-run screens: the system check for an install, the welcome
+// screen, the options dialog's folder chain. Without a display and without a
+// handler answering dialogs, the folders keep their values and nothing is
+// shown.
+void fm_Premier_lancement();
+// The upgrade run before a newer version is recorded: nothing to do here.
+void fm_Mise_a_niveau_version();
+// Records the running version: g_Version, g_Revision and their settings.
+void fm_Enregistrer_version(double p_Version);
+// The program folder on the system path: the path is never changed here;
+// when the folder is not on PATH the fact is logged. Always false (nothing
+// changed).
+bool fm_Mettre_a_jour_Path();
+// True when the path value holds the folder anywhere, regardless of case.
+bool fm_Chemin_contient(const QString& p_Valeur, const QString& p_Dossier);

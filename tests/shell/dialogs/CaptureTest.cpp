@@ -1,0 +1,95 @@
+// Pictures of the options dialog and both choosers, written only when
+// BRIVALIN_CAPTURES names a folder (run under a virtual display to look at
+// them); skipped otherwise.
+
+#include "DialogsSupport.h"
+
+#include "shell/frmComRepertoire.h"
+#include "shell/frmConfig.h"
+#include "shell/frmListeCat.h"
+#include "shell/frmMain.h"
+#include "platform/MSHFlexGrid.h"
+#include "services/ModComHFlexGrid.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace dlgtest;
+
+namespace {
+
+class Capture : public DialogsTest {};
+
+void photo(QWidget& w, const QString& name)
+{
+    w.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    const QString path = qEnvironmentVariable("BRIVALIN_CAPTURES") + "/" + name + ".png";
+    EXPECT_TRUE(w.grab().save(path, "PNG")) << qPrintable(path);
+}
+
+} // namespace
+
+TEST_F(Capture, DialogsPictures)
+{
+    if (qEnvironmentVariableIsEmpty("BRIVALIN_CAPTURES"))
+        GTEST_SKIP() << "BRIVALIN_CAPTURES not set";
+    g_Racine_Documents = dir("Brivalin/Modeles");
+    g_Racine_Catalogues = dir("Brivalin/Catalogues");
+    g_Racine_Editions = dir("Brivalin/Editions");
+    g_Racine_Journaux = dir("Brivalin/Journaux");
+    g_PortAttribue = 11100;
+    g_Journal = -1;
+    {
+        frmConfig d;
+        for (int t = 0; t < 3; ++t) {
+            d.vs_Classeur->setCurrentIndex(t);
+            photo(d, QStringLiteral("options-%1").arg(t + 1));
+        }
+    }
+    for (const char* f : {"Brivalin/Catalogues/Clients.cbn", "Brivalin/Catalogues/Fournisseurs.cbn",
+                          "Brivalin/Catalogues/Ventes/Factures.cbn", "Brivalin/Catalogues/Ventes/Avoirs.cbn",
+                          "Brivalin/Catalogues/Ventes/2024/Bilan.cbn", "Brivalin/Catalogues/lisezmoi.txt"})
+        fichier(QString::fromLatin1(f));
+    {
+        frmComRepertoire c;
+        c.setWindowTitle("Catalogues");
+        c.x_rep_depart = g_Racine_Catalogues;
+        c.x_type_fichiers = "*.cbn";
+        c.lbl_type_fichiers->setText("Catalogues Brivalin (*.cbn)");
+        photo(c, "repertoire");
+    }
+    {
+        frmListeCat l;
+        l.x_Sans_cat = true;
+        photo(l, "catalogues");
+    }
+    {
+        MSHFlexGrid g;
+        g.resize(420, 170);
+        fc_Grille_Initialiser(g, 3, 4);
+        fc_Grille_Format_colonne(g, 1, 600, "C");
+        fc_Grille_Format_colonne(g, 2, 3000, "");
+        fc_Grille_Titre_colonne(g, 1, "Ordre");
+        fc_Grille_Titre_colonne(g, 2, "Condition");
+        fc_Grille_Titre_colonne(g, 3, "Action");
+        fc_Grille_Ajuster_colonne(g, 3);
+        const char* textes[4] = {"Total > 1000", "Pays = \"France\"", "Remise <> 0", "Client ressemble à A*"};
+        for (int16_t r = 1; r <= 4; ++r) {
+            fc_Grille_Ecrire_cle(g, r, QStringLiteral("Cond %1").arg(r));
+            fc_Grille_Ecrire_texte(g, r, 2, QString::fromUtf8(textes[r - 1]));
+            fc_Grille_Ecrire_texte(g, r, 3, r % 2 ? "Masquer" : "Couleur");
+            g.setRow(r);
+            g.setCol(1);
+            g.setCellPicture(frmMain::Iml_Grid(r == 1 ? "FlecheJaune" : (r == 3 ? "CroixRouge" : "CocheVert")));
+            g.setCellPictureAlignment(MSHFlexGrid::AlignCenterCenter);
+        }
+        fc_Grille_Alterner_couleurs(g, 16777215, 16777088);
+        g.setRowSel(2);
+        fc_Grille_Selectionner_ligne(g);
+        photo(g, "grille");
+    }
+}

@@ -1,0 +1,262 @@
+// The folder chooser and the catalogue chooser: start folder, file list,
+// new folder, the folder OK accepts; the catalogue tree, its keys and what
+// each button hands back.
+
+#include "DialogsSupport.h"
+
+#include "document/ClaDoc.h"
+#include "rules/ClaCat.h"
+#include "rules/ModCatalogue.h"
+#include "shell/frmComRepertoire.h"
+#include "shell/frmListeCat.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace dlgtest;
+using testsupport::ModalScript;
+
+namespace {
+
+class Choix : public DialogsTest {};
+
+QStringList fichiersListes(const frmComRepertoire& c)
+{
+    QStringList l;
+    for (int i = 0; i < c.File_box->count(); ++i)
+        l << c.File_box->item(i)->text();
+    return l;
+}
+
+} // namespace
+
+TEST(DossierDe, StartFolderOfAPath)
+{
+    struct Case { const char* chemin; int16_t mode; const char* attendu; };
+    const Case cases[] = {
+        {"/data/Modeles/Clients.cbn", 0, "/data/Modeles/"},
+        {"/data/Modeles", 0, "/data/Modeles"},
+        {"/data/Modeles  ", 0, "/data/Modeles"},
+        {"/data/Modeles", 1, "/data/"},
+        {"/data/Modeles/", 0, "/data/Modeles/"},
+        {"Modeles", 0, "Modeles"},
+        {"Clients.cbn", 0, ""},
+        {"/data/v1.2", 0, "/data/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frmComRepertoire::fm_Dossier_de(QString::fromUtf8(c.chemin), c.mode), QString::fromUtf8(c.attendu))
+            << c.chemin;
+}
+
+TEST_F(Choix, FolderChooserStartsAtTheFolderAndListsMatchingFiles)
+{
+    const QString d = dir("Modeles");
+    fichier("Modeles/Clients.cbn");
+    fichier("Modeles/Ventes.CBN");
+    fichier("Modeles/notes.txt");
+    dir("Modeles/Sous");
+    struct Case { QString depart; QString motif; QString dossier; QStringList fichiers; bool indices; };
+    const Case cases[] = {
+        {d + "/Clients.cbn", "*.cbn", d + "/", {"Clients.cbn", "Ventes.CBN"}, true},
+        {d, "", d, {"Clients.cbn", "notes.txt", "Ventes.CBN"}, false},
+        {QString(), "", "/", {}, false},
+        {root->path() + "/absent", "", "/", {}, false},
+    };
+    for (const Case& c : cases) {
+        frmComRepertoire ch;
+        ch.x_rep_depart = c.depart;
+        ch.x_type_fichiers = c.motif;
+        ch.show();
+        EXPECT_EQ(ch.lbl_repertoire->text(), c.dossier) << qPrintable(c.depart);
+        EXPECT_EQ(ch.x_rep_depart, c.dossier);
+        if (!c.fichiers.isEmpty())
+            EXPECT_EQ(fichiersListes(ch), c.fichiers) << qPrintable(c.depart);
+        EXPECT_FALSE(ch.File_box->isEnabled());
+        EXPECT_EQ(!ch.lbl_type_fichiers->isHidden(), c.indices);
+        EXPECT_EQ(!ch.lbl_type->isHidden(), c.indices);
+        if (c.indices)
+            EXPECT_EQ(ch.lbl_type_fichiers->text(), "*.cbn") << "an empty hint takes the pattern";
+    }
+}
+
+TEST_F(Choix, FolderChooserOkAndCancel)
+{
+    struct Case { QString dossier; bool accepte; };
+    const QString d = dir("ab");
+    for (const Case& c : {Case{"/", false}, Case{"/a", false}, Case{"/ab", true}, Case{d, true}}) {
+        frmComRepertoire ch;
+        ch.x_type_fichiers = "*.dbn";
+        ch.lbl_type_fichiers->setText("Modèles");
+        ch.show();
+        ch.lbl_repertoire->setText(c.dossier);
+        testsupport::MsgBoxRecorder boxes;
+        ch.Btn_ok->click();
+        if (c.accepte) {
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+            EXPECT_EQ(ch.x_rep_choisi, c.dossier);
+            EXPECT_EQ(ch.x_type_fichiers, "");
+            EXPECT_EQ(ch.lbl_type_fichiers->text(), "");
+            EXPECT_EQ(ch.result(), QDialog::Accepted);
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1) << qPrintable(c.dossier);
+            EXPECT_EQ(boxes.boxes[0].prompt, "Dossier non valide");
+            EXPECT_EQ(boxes.boxes[0].style & 0xF0, int(msgbox::Critical));
+            EXPECT_TRUE(ch.isVisible());
+            EXPECT_EQ(ch.x_rep_choisi, "");
+        }
+    }
+    frmComRepertoire ch;
+    ch.x_rep_depart = d;
+    ch.show();
+    ch.Btn_annuler->click();
+    EXPECT_EQ(ch.x_rep_choisi, "");
+    EXPECT_EQ(ch.x_rep_depart, "");
+    EXPECT_FALSE(ch.isVisible());
+}
+
+TEST_F(Choix, FolderChooserNewFolder)
+{
+    const QString d = dir("base");
+    dir("base/Existant");
+    fichier("base/fichier.txt");
+    struct Case { const char* reponse; const char* message; };
+    const Case cases[] = {
+        {"", "Longueur nom de dossier incorrect"},
+        {"a\\b", "Nom de dossier incorrect"},
+        {"a/b", "Nom de dossier incorrect"},
+        {"Existant", "Ce dossier existe déjà"},
+        {"fichier.txt", "Ce dossier existe déjà"},
+    };
+    frmComRepertoire ch;
+    ch.setWindowTitle("Catalogues");
+    ch.x_rep_depart = d;
+    ch.show();
+    for (const Case& c : cases) {
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answerText(QString::fromUtf8(c.reponse));
+        ch.btn_Nouveau->click();
+        ASSERT_EQ(boxes.boxes.size(), 2) << c.reponse;
+        EXPECT_TRUE(boxes.boxes[0].isInput);
+        EXPECT_EQ(boxes.boxes[0].prompt, "Créer un nouveau dossier\r\ndans " + d + " :");
+        EXPECT_EQ(boxes.boxes[0].title, "Catalogues");
+        EXPECT_EQ(boxes.boxes[1].prompt, QString::fromUtf8(c.message));
+        EXPECT_EQ(ch.lbl_repertoire->text(), d);
+    }
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answerText("Nouveau");
+    ch.btn_Nouveau->click();
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(QFileInfo(d + "/Nouveau").isDir());
+    EXPECT_EQ(ch.lbl_repertoire->text(), d + "/Nouveau");
+    EXPECT_EQ(ch.dossierCourant(), d + "/Nouveau");
+}
+
+TEST_F(Choix, CatalogueTreeKeysAndChoices)
+{
+    g_Racine_Catalogues = dir("cats");
+    fichier("cats/Clients.cbn");
+    fichier("cats/Ventes/Export.cbn");
+    fichier("cats/Ventes/2024/Bilan.cbn");
+    fichier("cats/notes.txt");
+    frmListeCat l;
+    l.x_Sans_cat = true;
+    g_Retour_Cle = "ancien";
+    l.show();
+    EXPECT_EQ(g_Retour_Cle, "");
+    QTreeWidget* t = l.TreeView1;
+    ASSERT_EQ(t->topLevelItemCount(), 3);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), "Ventes");
+    EXPECT_EQ(frmListeCat::cleDe(t->topLevelItem(0)), "ventes\\");
+    EXPECT_EQ(frmListeCat::etiquetteDe(t->topLevelItem(0)), "+");
+    EXPECT_TRUE(t->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(frmListeCat::cleDe(t->topLevelItem(1)), "Clients");
+    EXPECT_EQ(t->topLevelItem(2)->text(0), "Sans catalogue");
+    EXPECT_EQ(frmListeCat::etiquetteDe(t->topLevelItem(2)), "C");
+    QTreeWidgetItem* annee = l.noeud("ventes\\2024\\");
+    ASSERT_NE(annee, nullptr);
+    EXPECT_EQ(annee->parent(), t->topLevelItem(0));
+    ASSERT_NE(l.noeud("Ventes\\2024\\Bilan"), nullptr);
+    EXPECT_EQ(l.noeud("Ventes\\2024\\Bilan")->parent(), annee);
+    EXPECT_EQ(l.noeud("Ventes\\Export")->text(0), "Export");
+    EXPECT_EQ(l.Btn_Annuler->text(), "Annuler");
+
+    // Nothing selected or a folder: nothing happens.
+    l.btn_Select->click();
+    EXPECT_TRUE(l.isVisible());
+    t->setCurrentItem(annee);
+    l.btn_Select->click();
+    EXPECT_TRUE(l.isVisible());
+    EXPECT_EQ(g_Retour_Cle, "");
+    t->setCurrentItem(l.noeud("Ventes\\Export"));
+    l.btn_Select->click();
+    EXPECT_FALSE(l.isVisible());
+    EXPECT_EQ(g_Retour_Cle, "Ventes\\Export");
+}
+
+TEST_F(Choix, CatalogueChooserSansCatalogueCancelAndBrowsing)
+{
+    g_Racine_Catalogues = dir("cats");
+    fichier("cats/Clients.cbn");
+    {
+        frmListeCat l;
+        l.x_Sans_cat = true;
+        l.show();
+        l.TreeView1->setCurrentItem(l.TreeView1->topLevelItem(1));
+        l.btn_Select->click();
+        EXPECT_EQ(l.result(), QDialog::Accepted);
+        EXPECT_EQ(g_Retour_Cle, "");
+    }
+    {
+        frmListeCat l;
+        l.x_Mode_Visu = true;
+        l.show();
+        EXPECT_EQ(l.TreeView1->topLevelItemCount(), 1);
+        EXPECT_EQ(l.Btn_Annuler->text(), "Fermer");
+        l.TreeView1->setCurrentItem(l.TreeView1->topLevelItem(0));
+        g_Retour_Cle = "x";
+        l.Btn_Annuler->click();
+        EXPECT_EQ(g_Retour_Cle, "");
+        EXPECT_FALSE(l.isVisible());
+    }
+    // A folder that cannot be scanned: the scan's message, then ours, and "".
+    g_Racine_Catalogues = root->path() + "/absent";
+    testsupport::MsgBoxRecorder boxes;
+    ModalScript script;
+    frmListeCat l;
+    EXPECT_EQ(modaldialog::exec(l), QDialog::Rejected);
+    ASSERT_GE(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes.last().prompt, "Impossible d'explorer le dossier " + g_Racine_Catalogues);
+    EXPECT_EQ(g_Retour_Cle, "");
+    EXPECT_FALSE(l.isVisible());
+}
+
+TEST_F(Choix, ChoosingACatalogueForADocumentUsesTheChooser)
+{
+    g_Racine_Catalogues = dir("cats");
+    {
+        ClaCat c;
+        c.FilePath = g_Racine_Catalogues + "/Ventes/Export.cbn";
+        QDir().mkpath(g_Racine_Catalogues + "/Ventes");
+        c.Save();
+    }
+    ClaDoc doc;
+    std::unique_ptr<ClaCat> cat;
+    ModalScript script;
+    script.then<frmListeCat>([](frmListeCat& l) {
+        l.TreeView1->setCurrentItem(l.noeud("Ventes\\Export"));
+        l.btn_Select->click();
+    });
+    fa_Cat_Choisir_catalogue(doc, cat);
+    EXPECT_EQ(script.classes, QStringList({"frmListeCat"}));
+    EXPECT_EQ(doc.Catalogue(), "Ventes\\Export");
+    ASSERT_NE(cat, nullptr);
+    // A cancel leaves the document as it was.
+    ClaDoc autre;
+    std::unique_ptr<ClaCat> rien;
+    fa_Cat_Choisir_catalogue(autre, rien);
+    EXPECT_EQ(autre.Catalogue(), "");
+    EXPECT_EQ(rien, nullptr);
+}
