@@ -13,6 +13,7 @@
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
+#include "platform/FileFault.h"
 #include "platform/SafeSave.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
@@ -107,11 +108,23 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
     try {
         safesave::checkTarget(FilePath);
         if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
+            // Copied under a temporary name first, so that the copy carries
+            // its name only once whole.
             const QString versionBak = docfile::versionBackupPath(FilePath);
-            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak))
+            const QString copy = safesave::tempPathFor(versionBak);
+            QFile::remove(copy);
+            if (!QFile::copy(FilePath, copy) || !filefault::syncPath(copy)) {
+                QFile::remove(copy);
                 raiseAccess();
-            if (!QFile::copy(FilePath, versionBak))
+            }
+            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak)) {
+                QFile::remove(copy);
                 raiseAccess();
+            }
+            if (!QFile::rename(copy, versionBak)) {
+                QFile::remove(copy);
+                raiseAccess();
+            }
         }
 
         label = QStringLiteral("Ecriture fichier temporaire");
