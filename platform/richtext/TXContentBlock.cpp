@@ -144,8 +144,18 @@ bool readValue(QDataStream& in, QVariant* v, int depth)
     case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
     case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::QChar:
     case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QColor:
-    case QMetaType::QTextLength:
         return loadAs(in, int(type), v);   // fixed sizes; strings are read in chunks
+    case QMetaType::QTextLength: {
+        // Its kind is checked before it becomes one.
+        const qint64 at = in.device()->pos();
+        qint32 kind = -1;
+        in >> kind;
+        in.device()->seek(at);
+        if (in.status() != QDataStream::Ok || kind < QTextLength::VariableLength
+            || kind > QTextLength::PercentageLength)
+            return false;
+        return loadAs(in, int(type), v);
+    }
     case QMetaType::QStringList: {
         const qint64 at = in.device()->pos();
         quint32 n = 0;

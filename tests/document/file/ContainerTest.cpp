@@ -396,9 +396,10 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
 // reported without stopping the others.
 // block-image-count.dbn: a block announcing millions of placed images in a
 // few bytes, refused at once.
+// block-length-kind.dbn: a length of a kind that does not exist in a format.
 TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
 {
-    const char* inputs[] = {"block-image-count.dbn"};
+    const char* inputs[] = {"block-image-count.dbn", "block-length-kind.dbn"};
     for (const char* name : inputs) {
         SCOPED_TRACE(name);
         testsupport::MsgBoxRecorder boxes;
