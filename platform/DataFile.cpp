@@ -344,7 +344,7 @@ bool DataFileReader::atRecordsEnd(QString* word)
     qsizetype i = m_pos;
     while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a'))
         ++i;
-    if (i >= n || (i == m_pos && p[i] == '['))
+    if (i >= n || p[i] == '[')
         return true;
     const qint64 keep = m_pos;
     m_pos = i;
