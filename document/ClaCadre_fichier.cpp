@@ -35,11 +35,11 @@ void ClaCadre::WriteFile()
         m_nbConds = int16_t(Conds.Count());
         DataFileWriter& out = records::out(doc);
         doc->FileEnreg += 1;
-        // Key and title are plain names; a double quote would end the item
-        // early and shift every later read, so it is stored as two apostrophes.
+        // Key and title are stored as they stand (a double quote inside is
+        // doubled by the writer and read back as one).
         out.str(QStringLiteral("Cadre"))
-            .str(fc_Coder_guillemets(m_key))
-            .str(fc_Coder_guillemets(m_title))
+            .str(m_key)
+            .str(m_title)
             .num(m_pageNum)
             .num(m_nbChamps)
             .num(m_nbExprs)

@@ -9,6 +9,9 @@
 // "set"); flags are bool; 16-bit values are int16_t, lengths int32_t twips,
 // colours int32_t 0x00BBGGRR. Collections index from 1.
 
+#include "platform/DataFile.h"
+
+#include <QList>
 #include <QString>
 #include <exception>
 #include <array>
@@ -193,6 +196,7 @@ private:
     void SetFileTemp();
     void storeReadError(const std::exception& e);
     void showFileError(const QString& p_Prefix);
+    void showLossyItems(const QList<DataFileWriter::Loss>& p_Lossy);
 
     bool ExistExempKey(const QString& key) const;
     void raisePageChange(int16_t newIdx);

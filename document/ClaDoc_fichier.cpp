@@ -5,6 +5,7 @@
 
 #include "document/ClaDoc.h"
 
+#include "document/CodeZoom.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
 #include "document/DocFile.h"
@@ -12,6 +13,8 @@
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
+#include "platform/FileFault.h"
+#include "platform/SafeSave.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -40,6 +44,14 @@ void checkWord(const QString& read, const QString& expected)
     if (read != expected)
         badRecord(QStringLiteral("Type enregistrement '") + read + QStringLiteral("' au lieu de '") + expected
                   + QStringLiteral("'"));
+}
+
+// Counts of sheets and frames are never negative.
+void checkCounts(int16_t nbPages, int16_t nbCadres)
+{
+    if (nbPages < 0 || nbCadres < 0)
+        badRecord(QStringLiteral("Nombre de feuilles ou de cadres incorrect : ") + QString::number(nbPages)
+                  + QStringLiteral(", ") + QString::number(nbCadres));
 }
 
 [[noreturn]] void raiseAccess()
@@ -80,19 +92,39 @@ void ClaDoc::SetFileTemp()
 
 // ---------------------------------------------------------------- saving
 
+// The document is written whole (text part and frame blocks) into a
+// temporary file beside it, which then replaces the file in one rename; the
+// old file becomes the ".bak" only once the new one is complete. A failed
+// save removes its temporary file and leaves the file and its ".bak" as they
+// were.
 int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 {
     QString label = QStringLiteral("Sauvegarde changement de version");
     const QString bakPath = docfile::backupPath(FilePath);
-    bool moved = false;
     int32_t result = 0;
+    bool tempMade = false;
+    QList<DataFileWriter::Loss> lossy;
+    QStringList lossyWords;
     try {
+        safesave::checkTarget(FilePath);
         if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
+            // Copied under a temporary name first, so that the copy carries
+            // its name only once whole.
             const QString versionBak = docfile::versionBackupPath(FilePath);
-            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak))
+            const QString copy = safesave::tempPathFor(versionBak);
+            QFile::remove(copy);
+            if (!QFile::copy(FilePath, copy) || !filefault::syncPath(copy)) {
+                QFile::remove(copy);
                 raiseAccess();
-            if (!QFile::copy(FilePath, versionBak))
+            }
+            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak)) {
+                QFile::remove(copy);
                 raiseAccess();
+            }
+            if (!QFile::rename(copy, versionBak)) {
+                QFile::remove(copy);
+                raiseAccess();
+            }
         }
 
         label = QStringLiteral("Ecriture fichier temporaire");
@@ -101,7 +133,12 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         FileError = 0;
         FileDescription.clear();
         FileNumber = 0;
-        SetFileTemp();
+        safesave::removeStaleTemps(FilePath);
+        safesave::removeStaleTemps(bakPath);
+        FileTemp = safesave::tempPathFor(FilePath);
+        if (QFileInfo::exists(FileTemp) && !QFile::remove(FileTemp))
+            raiseAccess();
+        tempMade = true;
         FileNumber = datafile::openOutput(FileTemp);
 
         FilePagesCount = m_Pages->ActivesCount();
@@ -119,7 +156,9 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         if (FileError != 0)
             throw AppError(FileError, FileDescription);
 
-        const qint64 size = datafile::output(FileNumber).size();
+        DataFileWriter& out = datafile::output(FileNumber);
+        const qint64 size = out.size();
+        lossy = out.lossyItems();
         const int16_t number = FileNumber;
         FileNumber = 0;
         datafile::close(number);
@@ -129,25 +168,17 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 
         // The frame blocks go into the same temporary file, so that the file
         // is only ever replaced by a whole one.
-        if (p_Blocks && !p_Blocks(FileTemp, result))
-            return 0; // already shown; the file and its backup are untouched
-
-        label = QStringLiteral("Sauvegarde fichier .bak");
-        if (QFileInfo::exists(FilePath)) {
-            if (QFileInfo::exists(bakPath) && !QFile::remove(bakPath))
-                raiseAccess();
-            if (!QFile::rename(FilePath, bakPath))
-                raiseAccess();
-            moved = true;
+        if (p_Blocks && !p_Blocks(FileTemp, result)) {
+            QFile::remove(FileTemp); // already shown; the file and its backup are untouched
+            return 0;
         }
 
         label = QStringLiteral("Copie temporaire->réel");
-        if (!QFile::rename(FileTemp, FilePath)) {
-            if (!QFile::copy(FileTemp, FilePath))
-                raiseAccess();
-            QFile::remove(FileTemp);
-        }
+        safesave::commit(FileTemp, FilePath, bakPath);
+        tempMade = false;
         NeedUpdate(false);
+        if (!lossy.isEmpty())
+            showLossyItems(lossy);
         return result;
     } catch (const std::exception& e) {
         if (FileError == 0) {
@@ -158,14 +189,30 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
             datafile::closeQuietly(FileNumber);
             FileNumber = 0;
         }
-        if (moved) {
-            if (QFileInfo::exists(FilePath))
-                QFile::remove(FilePath);
-            QFile::rename(bakPath, FilePath);
-        }
+        if (tempMade)
+            QFile::remove(FileTemp);
         showFileError(QStringLiteral("Impossible de sauvegarder "));
         return 0;
     }
+}
+
+void ClaDoc::showLossyItems(const QList<DataFileWriter::Loss>& p_Lossy)
+{
+    QString text = QStringLiteral("Le fichier ") + FilePath
+                   + QStringLiteral(" a été enregistré, mais des caractères sans équivalent dans son jeu de "
+                                    "caractères ont été remplacés par « ? » :");
+    const int shown = std::min<int>(int(p_Lossy.size()), 20);
+    for (int i = 0; i < shown; ++i) {
+        const DataFileWriter::Loss& l = p_Lossy[i];
+        text += kCrLf + QStringLiteral("Enregistrement ") + QString::number(l.record);
+        if (!l.word.isEmpty())
+            text += QStringLiteral(" (") + l.word + QLatin1Char(')');
+        text += QStringLiteral(", élément ") + QString::number(l.item);
+    }
+    if (p_Lossy.size() > shown)
+        text += kCrLf + QStringLiteral("... et ") + QString::number(p_Lossy.size() - shown)
+                + QStringLiteral(" autres éléments");
+    msgbox::show(text, msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Sauvegarde ") + FileName);
 }
 
 void ClaDoc::WriteFile()
@@ -249,6 +296,14 @@ int32_t ClaDoc::Load()
             if (FileError != 0)
                 throw AppError(FileError, FileDescription);
         }
+        // Records beyond the counts of the Doc record are not skipped.
+        QString extra;
+        if (!datafile::input(FileNumber).atRecordsEnd(&extra)) {
+            FileEnreg += 1;
+            FileLoc = int32_t(datafile::input(FileNumber).pos());
+            badRecord(QStringLiteral("Enregistrement '") + extra
+                      + QStringLiteral("' au-delà du nombre de feuilles et de cadres annoncé"));
+        }
         const qint64 pos = datafile::input(FileNumber).pos();
         result = int32_t(pos);
         datafile::close(FileNumber);
@@ -325,8 +380,8 @@ void ClaDoc::ReadFile_v1()
         FileEnreg += 1;
         word = in.readString();
         const QString title = in.readString();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString pageFormat = in.readString();
         const int32_t width = in.readInt32();
         const int32_t height = in.readInt32();
@@ -336,6 +391,7 @@ void ClaDoc::ReadFile_v1()
         const int32_t bottom = in.readInt32();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = title;
         FilePagesCount = nbPages;
         FileCadresCount = nbCadres;
@@ -421,10 +477,11 @@ void ClaDoc::ReadFile_v4()
         const QString title = in.readString();
         const QString catalogue = in.readString();
         const int32_t versionCat = in.readInt32();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = title;
         m_Catalogue = catalogue;
         m_VersionCat = versionCat;
@@ -448,14 +505,16 @@ void ClaDoc::ReadFile_v7()
         const QString catalogue = in.readString();
         const int32_t versionCat = in.readInt32();
         const QString zoomCode = in.readString();
-        const int16_t nbPages = in.readInt16();
-        const int16_t nbCadres = in.readInt16();
+        const int16_t nbPages = in.readCount();
+        const int16_t nbCadres = in.readCount();
         const QString options = in.readString();
         checkWord(word, QStringLiteral("Doc"));
+        checkCounts(nbPages, nbCadres);
         m_Title = fc_Decoder_guillemets(title);
         m_Catalogue = catalogue;
         m_VersionCat = versionCat;
-        m_ZoomCode = zoomCode;
+        // A code beyond what the window can show reads as the default.
+        m_ZoomCode = fc_Code_zoom_valide(zoomCode) ? zoomCode : QStringLiteral("100");
         FilePagesCount = nbPages;
         FileCadresCount = nbCadres;
         m_OptionsRead = options;

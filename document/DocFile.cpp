@@ -35,6 +35,11 @@ void TXStore::setRetry(bool on)
     m_tx->setLoadRetry(on);
 }
 
+bool TXStore::keptDespiteChecksum() const
+{
+    return m_tx->LoadedDespiteChecksum();
+}
+
 // ---------------------------------------------------------------- names
 
 namespace {
@@ -71,10 +76,22 @@ qint64 blockEnd(const QString& path, qint64 offset)
             return end;
     }
     const QByteArray marker = "\r\n[" + kSectionCadre.toLatin1() + "]\r\n";
-    f.seek(offset + 1);
-    const QByteArray rest = f.readAll();
-    const qsizetype at = rest.indexOf(marker);
-    return at < 0 ? size : offset + 1 + at;
+    // Looked for chunk by chunk, so that a file with many damaged blocks is
+    // not read again whole for each of them.
+    constexpr qint64 chunk = 1 << 16;
+    qint64 from = offset + 1;
+    QByteArray window;
+    while (from < size) {
+        f.seek(from);
+        window = f.read(chunk + marker.size() - 1);
+        if (window.isEmpty())
+            break;
+        const qsizetype at = window.indexOf(marker);
+        if (at >= 0)
+            return from + at;
+        from += chunk;
+    }
+    return size;
 }
 
 } // namespace
@@ -141,6 +158,13 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
 
 int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const StoreOf& storeOf)
 {
+    struct Report {
+        QString key;
+        int number = 0;
+        QString text;
+        bool kept = false; // read on the second attempt despite its check sum
+    };
+    QList<Report> reports;
     int failures = 0;
     const ColCadres& cadres = doc.Cadres();
     for (int i = 1; i <= cadres.Count(); ++i) {
@@ -161,20 +185,52 @@ int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const Stor
             store->setRetry(true);
             offset = store->loadContent(path, start);
             store->setRetry(false);
+            if (store->keptDespiteChecksum())
+                reports.append({cadres.Item(i)->Key(), 0, QString(), true});
             continue;
         } catch (const std::exception& e) {
             if (store)
                 store->setRetry(false);
             ++failures;
-            msgbox::show(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement ") + cadres.Item(i)->Key()
-                             + QStringLiteral("\r\nà partir du fichier : ") + path + QStringLiteral("\r\n[")
-                             + QString::number(apperr::numberOf(e)) + QStringLiteral("] ") + apperr::describe(e),
-                         msgbox::OKOnly | msgbox::Critical, QStringLiteral("Erreur fichier ") + doc.FileName);
+            reports.append({cadres.Item(i)->Key(), apperr::numberOf(e), apperr::describe(e), false});
         }
         // The frame keeps its fields; the next block is looked for where
         // this one ends.
         offset = blockEnd(path, start);
     }
+    if (reports.isEmpty())
+        return failures;
+
+    const QString title = QStringLiteral("Erreur fichier ") + doc.FileName;
+    const QString crlf = QStringLiteral("\r\n");
+    const QString keptText = QStringLiteral("somme de contrôle incorrecte : le texte relu a été gardé, vérifiez-le");
+    if (reports.size() == 1) {
+        const Report& r = reports.first();
+        if (r.kept)
+            msgbox::show(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement ") + r.key + crlf
+                             + QStringLiteral("à partir du fichier : ") + path + crlf + keptText,
+                         msgbox::OKOnly | msgbox::Exclamation, title);
+        else
+            msgbox::show(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement ") + r.key + crlf
+                             + QStringLiteral("à partir du fichier : ") + path + crlf + QStringLiteral("[")
+                             + QString::number(r.number) + QStringLiteral("] ") + r.text,
+                         msgbox::OKOnly | msgbox::Critical, title);
+        return failures;
+    }
+    // One message for the whole file, however many frames it names.
+    constexpr int kListed = 20;
+    QString text = QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement de ") + QString::number(reports.size())
+                   + QStringLiteral(" cadres") + crlf + QStringLiteral("à partir du fichier : ") + path;
+    for (int k = 0; k < reports.size() && k < kListed; ++k) {
+        const Report& r = reports[k];
+        text += crlf + r.key + QStringLiteral(" : ")
+                + (r.kept ? keptText
+                          : QStringLiteral("[") + QString::number(r.number) + QStringLiteral("] ") + r.text);
+    }
+    if (reports.size() > kListed)
+        text += crlf + QStringLiteral("... et ") + QString::number(reports.size() - kListed)
+                + QStringLiteral(" autres cadres");
+    msgbox::show(text, msgbox::OKOnly | (failures > 0 ? msgbox::Critical : msgbox::Exclamation), title);
     return failures;
 }
 

@@ -34,6 +34,9 @@ public:
     virtual qint64 loadContent(const QString& path, qint64 offset) = 0;
     // Second-attempt switch of the loader.
     virtual void setRetry(bool on) = 0;
+    // True when the last load (a second attempt) kept a block whose check sum
+    // did not match.
+    virtual bool keptDespiteChecksum() const { return false; }
 };
 
 // A frame's rich-text control as its content store.
@@ -44,6 +47,7 @@ public:
     qint64 saveContent(const QString& path, qint64 offset) override;
     qint64 loadContent(const QString& path, qint64 offset) override;
     void setRetry(bool on) override;
+    bool keptDespiteChecksum() const override;
 
 private:
     TXTextControl* m_tx;
@@ -64,7 +68,10 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf);
 // the frame count, starting at the offset ClaDoc::Load returned; leaves the
 // offset after the last block read. A block that cannot be read (twice) is
 // shown once; its frame keeps its fields and the next block is still found
-// where it is. Returns the number of blocks that could not be read.
+// where it is. A block kept on the second attempt although its check sum
+// does not match is shown too, as its content may be altered. A file with
+// several such blocks gives one message listing them. Returns the number of
+// blocks that could not be read.
 int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const StoreOf& storeOf);
 
 // Backup names beside a file. A model keeps "Facture.bak"; an edition file

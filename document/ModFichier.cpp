@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
+#include "platform/FileFault.h"
 #include "platform/MsgBox.h"
 
 #include <QFile>
@@ -19,8 +20,10 @@ int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_S
             bytes += "\r\n";
         if (p_Marqueur)
             bytes += '[' + p_Section.toLatin1() + "]\r\n";
+        if (!filefault::writeAllowed(p_Path, f.size(), bytes.size()))
+            datafile::raise(datafile::ErrDiskFull);
         if (f.write(bytes) != bytes.size() || !f.flush())
-            datafile::raise(datafile::ErrDevice);
+            datafile::raise(f.error() == QFileDevice::ResourceError ? datafile::ErrDiskFull : datafile::ErrDevice);
         const qint64 size = f.size();
         f.close();
         if (size > std::numeric_limits<int32_t>::max())

@@ -5,6 +5,7 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
+#include "document/CodeZoom.h"
 #include "editor/BarreFormat.h"
 #include "editor/ModCadre.h"
 #include "editor/ReglePara.h"
@@ -56,21 +57,14 @@ QString nombre(long long n)
 
 int arrondiPair(double v)
 {
-    return static_cast<int>(std::nearbyint(v));   // default rounding: halves to even
+    v = std::nearbyint(v);   // default rounding: halves to even
+    return v >= 0 ? int(std::min(v, double(kZoomCodeMax))) : v < 0 ? int(std::max(v, -double(kZoomCodeMax))) : 0;
 }
 
 // Leading number of a text (0 when it does not begin with one).
 int nombreEnTete(const QString& code)
 {
-    int i = 0;
-    const QString t = code.trimmed();
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        ++i;
-    while (i < t.size() && (t[i].isDigit() || t[i] == QLatin1Char('.')))
-        ++i;
-    bool ok = false;
-    const double v = t.left(i).toDouble(&ok);
-    return ok ? arrondiPair(v) : 0;
+    return fc_Pourcentage_code_zoom(code);
 }
 
 } // namespace
@@ -776,7 +770,7 @@ void frmDoc::fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode)
     } else {
         z = nombreEnTete(x_ZoomCode);
     }
-    x_Zoom = std::max(kZoomMin, z);
+    x_Zoom = std::clamp(z, kZoomMin, kZoomCodeMax);
 
     TX_Reglepage->setZoom(x_Zoom);
     const int n = x_Doc ? x_Doc->Cadres().Count() : 0;

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
+#include "platform/FileFault.h"
 
 #include <QFileInfo>
 #include <array>
@@ -20,7 +21,10 @@ QString describeError(int number)
     case ErrPastEnd: return QStringLiteral("Lecture au-delà de la fin du fichier");
     case ErrPathAccess: return QStringLiteral("Erreur d'accès au chemin/fichier");
     case ErrDevice: return QStringLiteral("Erreur d'entrée/sortie de périphérique");
+    case ErrDiskFull: return QStringLiteral("Disque plein");
     case 67: return QStringLiteral("Trop de fichiers");
+    case ErrPermission: return QStringLiteral("Permission refusée");
+    case ErrPathNotFound: return QStringLiteral("Chemin d'accès introuvable");
     default: return QStringLiteral("Erreur %1").arg(number);
     }
 }
@@ -203,6 +207,21 @@ void DataFileReader::setData(QByteArray data)
         const qsizetype stop = end ? (end - p) : n;
         item = {start, stop - (i + 1)};
         i = end ? stop + 1 : n;
+        // A doubled quote inside a quoted item stands for one quote. Files
+        // never held a quote right after a closing one (a separator always
+        // follows), so older files read as they always did.
+        if (i < n && p[i] == '"') {
+            m_unquoted = QByteArray(item.p, item.n);
+            while (i < n && p[i] == '"') {
+                const char* from = p + i + 1;
+                const char* next = static_cast<const char*>(std::memchr(from, '"', size_t(n - (i + 1))));
+                const qsizetype to = next ? (next - p) : n;
+                m_unquoted.append('"');
+                m_unquoted.append(from, to - (i + 1));
+                i = next ? to + 1 : n;
+            }
+            item = {m_unquoted.constData(), m_unquoted.size()};
+        }
         // Anything between the closing quote and the separator is dropped.
         while (i < n && !isSep(p[i]))
             ++i;
@@ -304,6 +323,41 @@ double DataFileReader::readNumber(double min, double max)
     return v;
 }
 
+int16_t DataFileReader::readCount()
+{
+    const bool strict = m_strictNumbers;
+    m_strictNumbers = true;
+    try {
+        const int16_t n = readInt16();
+        m_strictNumbers = strict;
+        return n;
+    } catch (...) {
+        m_strictNumbers = strict;
+        throw;
+    }
+}
+
+bool DataFileReader::atRecordsEnd(QString* word)
+{
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    qsizetype i = m_pos;
+    while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n' || p[i] == '\x1a'))
+        ++i;
+    if (i >= n || p[i] == '[')
+        return true;
+    const qint64 keep = m_pos;
+    m_pos = i;
+    try {
+        const QString w = readString();
+        if (word)
+            *word = w.left(40);
+    } catch (...) {
+    }
+    m_pos = keep;
+    return false;
+}
+
 int16_t DataFileReader::readInt16()
 {
     return static_cast<int16_t>(readNumber(-32768.0, 32767.0));
@@ -336,6 +390,9 @@ void DataFileWriter::create(const QString& path)
     m_file.setFileName(path);
     m_buffer.clear();
     m_flushed = 0;
+    m_records = 0;
+    m_items = 0;
+    m_lossyItems.clear();
     m_memory = false;
     m_lineStarted = false;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -365,8 +422,12 @@ void DataFileWriter::flush()
 {
     if (m_memory || m_buffer.isEmpty())
         return;
-    if (!m_file.isOpen() || m_file.write(m_buffer) != m_buffer.size())
+    if (!m_file.isOpen())
         datafile::raise(datafile::ErrDevice);
+    if (!filefault::writeAllowed(m_file.fileName(), m_flushed, m_buffer.size()))
+        datafile::raise(datafile::ErrDiskFull);
+    if (m_file.write(m_buffer) != m_buffer.size())
+        datafile::raise(m_file.error() == QFileDevice::ResourceError ? datafile::ErrDiskFull : datafile::ErrDevice);
     m_flushed += m_buffer.size();
     m_buffer.clear();
 }
@@ -378,16 +439,20 @@ void DataFileWriter::close()
     if (!m_file.isOpen())
         return;
     bool ok = true;
+    int error = datafile::ErrDevice;
     try {
         flush();
+    } catch (const AppError& e) {
+        ok = false;
+        error = e.number();
     } catch (...) {
         ok = false;
     }
-    if (!m_file.flush())
+    if (!m_file.flush() || !filefault::syncFile(m_file))
         ok = false;
     m_file.close();
     if (!ok)
-        datafile::raise(datafile::ErrDevice);
+        datafile::raise(error);
 }
 
 void DataFileWriter::sep()
@@ -395,15 +460,37 @@ void DataFileWriter::sep()
     if (m_lineStarted)
         m_buffer.append(',');
     m_lineStarted = true;
+    ++m_items;
+    m_lossCurrent = false;
 }
 
 DataFileWriter& DataFileWriter::str(const QString& text)
 {
     sep();
+    if (m_items == 1)
+        m_word = text.left(16);
     m_buffer.append('"');
-    m_buffer.append(cp1252::encode(text));
+    for (QChar c : text) {
+        const int b = cp1252::fromUnicode(c);
+        if (b < 0) {
+            m_buffer.append('?');
+            noteLoss();
+        } else {
+            if (b == '"')
+                m_buffer.append('"'); // a quote inside an item is doubled
+            m_buffer.append(char(b));
+        }
+    }
     m_buffer.append('"');
     return *this;
+}
+
+void DataFileWriter::noteLoss()
+{
+    if (m_lossCurrent)
+        return;
+    m_lossCurrent = true;
+    m_lossyItems.append(Loss{m_records + 1, m_items, m_items > 1 ? m_word : QString()});
 }
 
 DataFileWriter& DataFileWriter::num(qint64 value)
@@ -431,13 +518,21 @@ void DataFileWriter::endRecord()
 {
     m_buffer.append("\r\n", 2);
     m_lineStarted = false;
+    ++m_records;
+    m_items = 0;
     if (m_buffer.size() >= (1 << 16))
         flush();
 }
 
 void DataFileWriter::bareLine(const QString& text)
 {
-    m_buffer.append(cp1252::encode(text));
+    m_items = 1;
+    for (QChar c : text) {
+        const int b = cp1252::fromUnicode(c);
+        if (b < 0)
+            noteLoss();
+        m_buffer.append(b < 0 ? '?' : char(b));
+    }
     endRecord();
 }
 

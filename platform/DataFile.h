@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,9 @@ constexpr int ErrFileNotFound = 53;     // "Fichier introuvable"
 constexpr int ErrPastEnd = 62;          // "Lecture au-delà de la fin du fichier"
 constexpr int ErrPathAccess = 75;       // "Erreur d'accès au chemin/fichier"
 constexpr int ErrDevice = 57;           // "Erreur d'entrée/sortie de périphérique"
+constexpr int ErrDiskFull = 61;         // "Disque plein"
+constexpr int ErrPermission = 70;       // "Permission refusée"
+constexpr int ErrPathNotFound = 76;     // "Chemin d'accès introuvable"
 
 QString describeError(int number);
 // Raises AppError(number, describeError(number)).
@@ -66,6 +70,17 @@ public:
     // around it aside; an empty item still reads 0) raises error 13 instead
     // of reading 0. Catalogue files are read this way.
     void setStrictNumbers(bool on) { m_strictNumbers = on; }
+    bool strictNumbers() const { return m_strictNumbers; }
+    // A count of records: read strictly (error 13 when it is not a number),
+    // error 6 when it does not fit 16 bits; a negative count is returned as
+    // read, for the caller to refuse with its record.
+    int16_t readCount();
+
+    // Where a counted group of records ends: true when only blanks, line
+    // ends or an end-of-file mark follow, or a line beginning with "[" (a
+    // section of another kind). Otherwise `word` receives the first item of
+    // the record that follows. The read position does not move.
+    bool atRecordsEnd(QString* word);
 
     // Byte offset of the next unread byte.
     qint64 pos() const { return m_pos; }
@@ -97,6 +112,7 @@ private:
     double readNumber(double min, double max);
 
     QByteArray m_data;
+    QByteArray m_unquoted; // a quoted item holding doubled quotes, undoubled
     qint64 m_pos = 0;
     bool m_strictNumbers = false;
     std::unique_ptr<RecentText[]> m_recent; // kRecentSlots, made on first use
@@ -115,7 +131,8 @@ public:
     void create(const QString& path);
     // Opens the file for appending at its end.
     void append(const QString& path);
-    // Writes the buffer and closes; raises 57 when the data cannot be written.
+    // Writes the buffer, forces it to the disk and closes; raises 57 when the
+    // data cannot be written.
     void close();
     bool isOpen() const { return m_file.isOpen(); }
 
@@ -133,6 +150,16 @@ public:
     // Length of the file with everything written so far.
     qint64 size() const { return m_flushed + m_buffer.size(); }
 
+    // Items whose characters had no byte in the code page and were written
+    // as '?': record number (from 1, counted from the last create) and item
+    // number (from 1, the record word being 1).
+    struct Loss {
+        int record;
+        int item;
+        QString word; // the record word
+    };
+    const QList<Loss>& lossyItems() const { return m_lossyItems; }
+
     // Items as they would be written (tests, in-memory use).
     const QByteArray& buffer() const { return m_buffer; }
     // Keeps the output in memory only (no file): tests and benchmarks.
@@ -143,12 +170,18 @@ public:
 private:
     void flush();
     void sep();
+    void noteLoss();
 
     QFile m_file;
     QByteArray m_buffer;
     qint64 m_flushed = 0;
     bool m_memory = false;
     bool m_lineStarted = false;
+    int m_records = 0;
+    int m_items = 0;
+    bool m_lossCurrent = false;
+    QString m_word;
+    QList<Loss> m_lossyItems;
 };
 
 // File numbers of the open data files (one reader or one writer each).

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
 
@@ -107,24 +108,36 @@ void ClaCat::WriteHeader()
     }
 }
 
+// The catalogue's backup: "Ventes.cbn.bak", so that a model "Ventes.dbn" in
+// the same folder (whose backup is "Ventes.bak") keeps its own.
+QString ClaCat::BackupPath(const QString& p_Path)
+{
+    return p_Path + QStringLiteral(".bak");
+}
+
 // The catalogue is written into a temporary file beside it; only once that
-// file is complete does the previous file become the ".bak" and the new one
-// take its name. A failed save leaves the previous file and its ".bak" as
-// they were.
+// file is complete and on the disk does it replace the file in one rename,
+// the previous file becoming the ".bak". A failed save removes its temporary
+// file and leaves the previous file and its ".bak" as they were.
 int32_t ClaCat::Save()
 {
-    const QString backup = fc_Changer_extension(FilePath, QStringLiteral(".bak"));
-    const QString temp = FilePath + QStringLiteral(".tmp");
+    const QString backup = BackupPath(FilePath);
+    QString temp;
     int32_t length = 0;
-    bool movedToBackup = false;
     FileEnreg = 0;
     FileLoc = 0;
     FileError = 0;
     FileDescription.clear();
     try {
+        safesave::checkTarget(FilePath);
+        safesave::removeStaleTemps(FilePath);
+        safesave::removeStaleTemps(backup);
+        temp = safesave::tempPathFor(FilePath);
         QFile::remove(temp);
         FileNumber = datafile::openOutput(temp);
         const int32_t count = m_Variables->ActivesCount();
+        if (count > 32767)
+            datafile::raise(datafile::ErrOverflow);
         m_nbVariables = int16_t(count);
         WriteHeader();
         if (FileError != 0)
@@ -132,20 +145,27 @@ int32_t ClaCat::Save()
         m_Variables->WriteFile();
         if (FileError != 0)
             throw AppError(FileError, FileDescription);
-        length = int32_t(datafile::output(FileNumber).size());
+        DataFileWriter& out = datafile::output(FileNumber);
+        length = int32_t(out.size());
+        const QList<DataFileWriter::Loss> lossy = out.lossyItems();
         const int16_t n = FileNumber;
         FileNumber = 0;
         datafile::close(n);
 
-        if (QFileInfo::exists(FilePath)) {
-            if (QFileInfo::exists(backup) && !QFile::remove(backup))
-                throw AppError(75, datafile::describeError(75));
-            if (!QFile::rename(FilePath, backup))
-                throw AppError(75, datafile::describeError(75));
-            movedToBackup = true;
+        safesave::commit(temp, FilePath, backup);
+        temp.clear();
+        if (!lossy.isEmpty()) {
+            QString text = QStringLiteral("Le catalogue ") + FilePath
+                           + QStringLiteral(" a été enregistré, mais des caractères sans équivalent dans son jeu de "
+                                            "caractères ont été remplacés par « ? » :");
+            for (qsizetype i = 0; i < lossy.size() && i < 20; ++i)
+                text += CRLF + QStringLiteral("Enregistrement ") + QString::number(lossy[i].record)
+                        + QStringLiteral(", élément ") + QString::number(lossy[i].item);
+            if (lossy.size() > 20)
+                text += CRLF + QStringLiteral("... et ") + QString::number(lossy.size() - 20)
+                        + QStringLiteral(" autres éléments");
+            msgbox::show(text, msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Catalogue ") + FileName);
         }
-        if (!QFile::rename(temp, FilePath))
-            throw AppError(75, datafile::describeError(75));
         return length;
     } catch (const std::exception& e) {
         if (FileError == 0) {
@@ -156,9 +176,8 @@ int32_t ClaCat::Save()
             datafile::closeQuietly(FileNumber);
             FileNumber = 0;
         }
-        QFile::remove(temp);
-        if (movedToBackup && !QFileInfo::exists(FilePath))
-            QFile::rename(backup, FilePath);
+        if (!temp.isEmpty())
+            QFile::remove(temp);
         QString text = QStringLiteral("Impossible de sauvegarder ") + FilePath + CRLF;
         if (FileEnreg > 0)
             text += QStringLiteral("Enregistrement ") + QString::number(FileEnreg) + CRLF;
@@ -204,10 +223,12 @@ void ClaCat::ReadCatRecord()
         FileEnreg += 1;
         const QString word = in.readString();
         const QString title = in.readString();
-        const int16_t count = in.readInt16();
+        const int16_t count = in.readCount();
         if (word != QLatin1String("Cat"))
             throw AppError(apperr::BadRecord,
                            QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Cat'"));
+        if (count < 0)
+            throw AppError(apperr::BadRecord, QStringLiteral("Nombre de variables incorrect : ") + QString::number(count));
         m_Title = fc_Decoder_guillemets(title);
         m_nbVariables = count;
     } catch (const std::exception& e) {
@@ -240,6 +261,14 @@ int32_t ClaCat::Load()
             m_Variables->ReadFile();
             if (FileError != 0)
                 throw AppError(FileError, FileDescription);
+        }
+        // Records beyond the count of the Cat record are not skipped.
+        QString extra;
+        if (!datafile::input(FileNumber).atRecordsEnd(&extra)) {
+            FileEnreg += 1;
+            FileLoc = int32_t(datafile::input(FileNumber).pos());
+            throw AppError(apperr::BadRecord, QStringLiteral("Enregistrement '") + extra
+                                                  + QStringLiteral("' au-delà du nombre de variables annoncé"));
         }
         const int32_t pos = int32_t(datafile::input(FileNumber).pos());
         const int16_t n = FileNumber;

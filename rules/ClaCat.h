@@ -18,6 +18,8 @@ public:
     // Writes FilePath (through a temporary file; the previous file is kept
     // as ".bak"). Returns the file's length, 0 after a failure already shown.
     int32_t Save();
+    // The backup kept beside a catalogue file ("Ventes.cbn.bak").
+    static QString BackupPath(const QString& p_Path);
     // Reads FilePath into this (new) catalogue. Returns the position after the
     // last record read, 0 after a failure already shown.
     int32_t Load();

@@ -311,9 +311,8 @@ QString ClaExpr::RemplaceChr_FinalExpr(QString& text)
 // ---------------------------------------------------------------- records
 
 // "Expr", key, kind, number of parameters, expression, option digits (none),
-// then the parameter fields. The expression is stored as typed, except that
-// a double quote, which would end its item, is stored as CHR(34) in a
-// concatenation (which prints it back) and as two apostrophes otherwise.
+// then the parameter fields. The expression is stored as typed (a double
+// quote inside is doubled by the writer and read back as one).
 void ClaExpr::WriteFile()
 {
     ClaDoc* doc = m_DocParent;
@@ -321,10 +320,7 @@ void ClaExpr::WriteFile()
         return;
     try {
         doc->FileEnreg += 1;
-        QString expr = m_ParamExpr;
-        if (expr.contains(QLatin1Char('"')))
-            expr.replace(QLatin1Char('"'), m_DataType == QLatin1String("T") ? QStringLiteral("CHR(34)")
-                                                                             : QStringLiteral("''"));
+        const QString& expr = m_ParamExpr;
         datafile::output(doc->FileNumber)
             .str(QStringLiteral("Expr"))
             .str(m_Key)

@@ -21,6 +21,10 @@ std::unique_ptr<QFile> s_fichier;   // the open log file
 TraceSink s_trace = nullptr;      // the trace window's line routine, once registered
 
 const QString kFinLigne = QStringLiteral("\r\n");
+// Lines logged before a log file opens are kept up to this many characters;
+// the lines beyond are counted, not kept.
+constexpr qsizetype kBufferMax = 1 << 18;
+qint64 s_lignes_perdues = 0;
 
 // Writes one line into the open log file; a refused write is ignored so that
 // logging never stops the caller's work.
@@ -89,8 +93,10 @@ void fa_App_Tracer(const QString& text)
         if (g_Journal) {
             if (s_fichier)
                 fm_Ecrire_ligne(line);
-            else
+            else if (g_Journal_buffer.size() + line.size() + kFinLigne.size() <= kBufferMax)
                 g_Journal_buffer += line + kFinLigne;
+            else
+                ++s_lignes_perdues;
         }
         if (g_Trace_console && s_trace)
             s_trace(line);
@@ -135,9 +141,13 @@ void fa_App_Ouvrir_journal(const QString& name)
     if (!g_Journal_buffer.isEmpty()) {
         fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
         fm_Ecrire_ligne(g_Journal_buffer);
+        if (s_lignes_perdues > 0)
+            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
+                            + QStringLiteral(" lignes suivantes non conservées...]"));
         fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
         g_Journal_buffer.clear();
     }
+    s_lignes_perdues = 0;
 }
 
 void fa_App_Fermer_journal()

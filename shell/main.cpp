@@ -5,6 +5,7 @@
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
+#include "shell/BrivalinApplication.h"
 #include "shell/ModDemarrage.h"
 #include "hostlink/ModLiaisons.h"
 #include "edition/frmApercu.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     memorytuning::keepFreedMemory();
-    QApplication app(argc, argv);
+    BrivalinApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
     // The icon every window and dialog takes, the first-run screens included.

@@ -13,7 +13,12 @@
 #include <QColor>
 #include <QPen>
 #include <QVariant>
+#include <QFont>
+#include <QTextFormat>
+#include <QTextLength>
+
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace txblock {
@@ -21,6 +26,18 @@ namespace {
 
 enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
 constexpr int MaxDepth = 32;          // nested tables/frames accepted when reading
+// Bounds of the structure a block may describe. A model's frame holds at
+// most a sheet of text; beyond these a block is damage, and laying it out
+// would cost the square of its size.
+constexpr qint64 MaxParagraphChars = 65536;   // characters of one paragraph
+constexpr quint32 MaxParagraphRuns = 4096;    // differently formatted runs of one paragraph
+constexpr qint32 MaxTableRows = 10000;
+constexpr qint32 MaxTableColumns = 1000;
+constexpr qint64 MaxBlockCells = 256000;      // grid cells of every table of a block
+// Bytes of block a grid cell needs at the least (its place and spans): a
+// table's grid costs memory per cell, so a short block may not announce a
+// large grid.
+constexpr qint64 MinBytesPerCell = 16;
 
 // Bytes still to read: every count read is checked against what they can hold.
 qint64 left(QDataStream& in)
@@ -127,8 +144,18 @@ bool readValue(QDataStream& in, QVariant* v, int depth)
     case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
     case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::QChar:
     case QMetaType::QString: case QMetaType::QByteArray: case QMetaType::QColor:
-    case QMetaType::QTextLength:
         return loadAs(in, int(type), v);   // fixed sizes; strings are read in chunks
+    case QMetaType::QTextLength: {
+        // Its kind is checked before it becomes one.
+        const qint64 at = in.device()->pos();
+        qint32 kind = -1;
+        in >> kind;
+        in.device()->seek(at);
+        if (in.status() != QDataStream::Ok || kind < QTextLength::VariableLength
+            || kind > QTextLength::PercentageLength)
+            return false;
+        return loadAs(in, int(type), v);
+    }
     case QMetaType::QStringList: {
         const qint64 at = in.device()->pos();
         quint32 n = 0;
@@ -174,11 +201,118 @@ bool readFormat(QDataStream& in, QTextFormat* f)
     return true;
 }
 
-// A format read back: of the expected kind, and never pointing at an object
-// of the document it came from (the document gives its own).
+// Bounds of the values a format may carry. A real text never comes near
+// them; beyond them a value is damage, and some would make the text engine
+// fail or work without end.
+constexpr double MaxLength = 100000;      // margins, widths, indents, positions
+constexpr double MaxFontPoints = 1638;    // the largest size a font dialog offers
+constexpr int MaxBlockIndent = 100;
+
+bool lengthOk(double v)
+{
+    return std::isfinite(v) && v >= -MaxLength && v <= MaxLength;
+}
+
+bool lengthOk(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QTextLength) {
+        const QTextLength l = v.value<QTextLength>();
+        return l.type() >= QTextLength::VariableLength && l.type() <= QTextLength::PercentageLength
+               && lengthOk(l.rawValue());
+    }
+    return true;
+}
+
+bool intIn(const QVariant& v, qint64 lo, qint64 hi)
+{
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok && n >= lo && n <= hi;
+}
+
+// Every enumerated or bounded property of a format within its range.
+bool valuesOk(const QTextFormat& f)
+{
+    const QMap<int, QVariant> props = f.properties();
+    for (auto it = props.cbegin(); it != props.cend(); ++it) {
+        const int key = it.key();
+        const QVariant& v = it.value();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (!lengthOk(v.toDouble()))
+                return false;
+            break;
+        case QMetaType::QTextLength:
+            if (!lengthOk(v))
+                return false;
+            break;
+        case QMetaType::QVariantList:
+            for (const QVariant& e : v.toList())
+                if (!lengthOk(e) || ((e.typeId() == QMetaType::Double) && !lengthOk(e.toDouble())))
+                    return false;
+            break;
+        default:
+            break;
+        }
+        bool ok = true;
+        switch (key) {
+        case QTextFormat::FrameBorderStyle:
+        case QTextFormat::TableCellTopBorderStyle:
+        case QTextFormat::TableCellBottomBorderStyle:
+        case QTextFormat::TableCellLeftBorderStyle:
+        case QTextFormat::TableCellRightBorderStyle:
+            ok = intIn(v, QTextFrameFormat::BorderStyle_None, QTextFrameFormat::BorderStyle_Outset);
+            break;
+        case QTextFormat::CssFloat: ok = intIn(v, QTextFrameFormat::InFlow, QTextFrameFormat::FloatRight); break;
+        case QTextFormat::PageBreakPolicy:
+            ok = intIn(v, 0, QTextFormat::PageBreak_AlwaysBefore | QTextFormat::PageBreak_AlwaysAfter);
+            break;
+        case QTextFormat::TableColumns:
+        case QTextFormat::TableHeaderRowCount: ok = intIn(v, 0, 10000); break;
+        case QTextFormat::TableCellRowSpan:
+        case QTextFormat::TableCellColumnSpan: ok = intIn(v, 1, 10000); break;
+        case QTextFormat::LayoutDirection: ok = intIn(v, Qt::LeftToRight, Qt::LayoutDirectionAuto); break;
+        case QTextFormat::BlockAlignment: ok = intIn(v, 0, 0x1ff); break;
+        case QTextFormat::BlockIndent: ok = intIn(v, 0, MaxBlockIndent); break;
+        case QTextFormat::LineHeightType:
+            ok = intIn(v, QTextBlockFormat::SingleHeight, QTextBlockFormat::MinimumHeight);
+            break;
+        case QTextFormat::BlockMarker: ok = intIn(v, 0, 2); break;
+        case QTextFormat::HeadingLevel: ok = intIn(v, 0, 6); break;
+        case QTextFormat::FontPointSize: ok = v.toDouble() > 0 && v.toDouble() <= MaxFontPoints; break;
+        case QTextFormat::FontPixelSize: ok = intIn(v, 1, 2200); break;
+        case QTextFormat::FontWeight: ok = intIn(v, 1, 1000); break;
+        case QTextFormat::FontCapitalization: ok = intIn(v, QFont::MixedCase, QFont::Capitalize); break;
+        case QTextFormat::FontLetterSpacingType: ok = intIn(v, QFont::PercentageSpacing, QFont::AbsoluteSpacing); break;
+        case QTextFormat::FontStretch: ok = intIn(v, 0, 4000); break;
+        case QTextFormat::FontStyleHint: ok = intIn(v, QFont::Helvetica, QFont::Fantasy); break;
+        case QTextFormat::FontStyleStrategy: ok = intIn(v, 0, 0xffff); break;
+        case QTextFormat::FontHintingPreference: ok = intIn(v, QFont::PreferDefaultHinting, QFont::PreferFullHinting); break;
+        case QTextFormat::TextUnderlineStyle:
+            ok = intIn(v, QTextCharFormat::NoUnderline, QTextCharFormat::SpellCheckUnderline);
+            break;
+        case QTextFormat::TextVerticalAlignment:
+            ok = intIn(v, QTextCharFormat::AlignNormal, QTextCharFormat::AlignBottom);
+            break;
+        case QTextFormat::ImageQuality: ok = intIn(v, 0, 100); break;
+        case QTextFormat::ObjectType: ok = intIn(v, 0, QTextFormat::UserObject + 0xffff); break;
+        case QTextFormat::ListStyle:
+        case QTextFormat::ListIndent: ok = false; break; // lists are not part of a block
+        default: break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A format read back: of the expected kind, its values within their ranges,
+// and never pointing at an object of the document it came from (the document
+// gives its own).
 bool clean(QTextFormat& f, int type)
 {
-    if (f.type() != type)
+    if (f.type() != type || !valuesOk(f))
         return false;
     f.clearProperty(QTextFormat::ObjectIndex);
     return true;
@@ -214,7 +348,8 @@ bool readBlockFormat(QDataStream& in, QTextBlockFormat* bf)
         qint32 type = 0;
         QChar delim;
         in >> pos >> type >> delim;
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok || type < QTextOption::LeftTab || type > QTextOption::DelimiterTab
+            || !lengthOk(pos))
             return false;
         tabs.append(QTextOption::Tab(pos, QTextOption::TabType(type), delim));
     }
@@ -280,7 +415,7 @@ void writeItems(QDataStream& out, QTextFrame::iterator it)
 }
 
 // Reads items into the container whose empty first block the cursor stands in.
-bool readItems(QDataStream& in, QTextCursor& c, int depth)
+bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
 {
     if (depth > MaxDepth)
         return false;
@@ -298,7 +433,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 return false;
             QTextFormat cf;
             quint32 n = 0;
-            if (!readFormat(in, &cf, QTextFormat::CharFormat) || !readCount(in, &n, 4 + 8))
+            if (!readFormat(in, &cf, QTextFormat::CharFormat) || !readCount(in, &n, 4 + 8) || n > MaxParagraphRuns)
                 return false;   // fragment: text, format
             if (first) {
                 c.setBlockFormat(bf);
@@ -307,11 +442,14 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             } else {
                 c.insertBlock(bf, cf.toCharFormat());
             }
+            qint64 chars = 0;
             for (quint32 i = 0; i < n; ++i) {
                 QString text;
                 QTextFormat f;
                 in >> text;
-                if (in.status() != QDataStream::Ok || !readFormat(in, &f, QTextFormat::CharFormat))
+                chars += text.size();
+                if (in.status() != QDataStream::Ok || chars > MaxParagraphChars
+                    || !readFormat(in, &f, QTextFormat::CharFormat))
                     return false;
                 // frame and block boundaries are the structure's own
                 text.remove(QChar::ParagraphSeparator);
@@ -327,11 +465,14 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             quint32 n = 0;
             if (!readFormat(in, &tf, QTextFormat::FrameFormat) || !tf.toFrameFormat().isTableFormat())
                 return false;
+            tf.clearProperty(QTextFormat::TableColumns); // the grid below tells them
             in >> rows >> cols;
             // cell: place and spans, format, end of its items
             if (in.status() != QDataStream::Ok || !readCount(in, &n, 16 + 8 + 1) || n == 0 || rows <= 0
-                || cols <= 0 || rows > 10000 || cols > 1000 || n > quint32(rows) * quint32(cols)
-                || qint64(rows) * cols > std::max<qint64>(left(in), 64))
+                || cols <= 0 || rows > MaxTableRows || cols > MaxTableColumns
+                || (cells += qint64(rows) * cols) > MaxBlockCells || n > quint32(rows) * quint32(cols)
+                || qint64(rows) * cols * MinBytesPerCell > std::max<qint64>(left(in), 64)
+                || tf.intProperty(QTextFormat::TableHeaderRowCount) > rows)
                 return false;   // the grid costs a block per cell: no more cells than bytes
             struct Span { qint32 r, c, rs, cs; };
             QList<Span> spans;
@@ -357,9 +498,11 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
                 QTextTableCell cell = t->cellAt(s.r, s.c);
                 if (!cell.isValid())
                     return false;
+                cf.clearProperty(QTextFormat::TableCellRowSpan); // the spans above tell them
+                cf.clearProperty(QTextFormat::TableCellColumnSpan);
                 cell.setFormat(cf.toCharFormat());
                 QTextCursor cc = cell.firstCursorPosition();
-                if (!readItems(in, cc, depth + 1))
+                if (!readItems(in, cc, depth + 1, cells))
                     return false;
             }
             c.setPosition(t->lastPosition() + 1);
@@ -372,7 +515,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth)
             if (!f)
                 return false;
             QTextCursor fc = f->firstCursorPosition();
-            if (!readItems(in, fc, depth + 1))
+            if (!readItems(in, fc, depth + 1, cells))
                 return false;
             c.setPosition(f->lastPosition() + 1);
             first = true;
@@ -468,7 +611,8 @@ Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum
 }
 
 namespace {
-Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient,
+                     bool* sumMismatch)
 {
     quint32 len = 0, sum = 0;
     Status st = readHeader(block, &len, &sum, nullptr);
@@ -480,6 +624,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     const bool sumOk = checksum(payload) == sum;
     if (!sumOk && !lenient)
         return Status::Damaged;
+    if (sumMismatch)
+        *sumMismatch = !sumOk;
 
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_0);
@@ -504,7 +650,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
         in >> pi.id >> pi.file >> pi.xTwips >> pi.yTwips >> pi.scaleX >> pi.scaleY;
         for (int k = 0; k < 4; ++k)
             in >> pi.distance[k];
-        if (in.status() != QDataStream::Ok)
+        if (in.status() != QDataStream::Ok || !(pi.scaleX > 0 && pi.scaleX <= 10000)
+            || !(pi.scaleY > 0 && pi.scaleY <= 10000))
             return Status::Unreadable;
         p.placed.append(pi);
     }
@@ -520,7 +667,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     c.beginEditBlock();   // one edit: no caret bookkeeping nor layout per insertion
     bool ok = false;
     try {
-        ok = readItems(in, c, 0) && in.status() == QDataStream::Ok;
+        qint64 cells = 0;
+        ok = readItems(in, c, 0, cells) && in.status() == QDataStream::Ok;
     } catch (const std::exception&) {
         ok = false;
     }
@@ -533,14 +681,47 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
 }
 } // namespace
 
-Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient)
+Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient, bool* sumMismatch)
 {
+    if (sumMismatch)
+        *sumMismatch = false;
     // a damaged payload read on the second attempt may claim absurd sizes
     try {
-        return decodeChecked(block, doc, props, lenient);
+        return decodeChecked(block, doc, props, lenient, sumMismatch);
     } catch (const std::exception&) {
         return Status::Unreadable;
     }
+}
+
+QString exceedsBounds(const QTextDocument& doc)
+{
+    qint64 cells = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.length() - 1 > MaxParagraphChars)
+            return QStringLiteral("Paragraphe de ") + QString::number(b.length() - 1)
+                   + QStringLiteral(" caractères (au plus ") + QString::number(MaxParagraphChars) + QLatin1Char(')');
+        quint32 runs = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            ++runs;
+        if (runs > MaxParagraphRuns)
+            return QStringLiteral("Paragraphe de ") + QString::number(runs)
+                   + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
+                   + QLatin1Char(')');
+    }
+    const QList<QTextFrame*> pending = doc.rootFrame()->childFrames();
+    QList<QTextFrame*> frames = pending;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (auto* t = qobject_cast<QTextTable*>(frames[i])) {
+            cells += qint64(t->rows()) * t->columns();
+            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || cells > MaxBlockCells)
+                return QStringLiteral("Tableau de ") + QString::number(t->rows()) + QStringLiteral(" lignes et ")
+                       + QString::number(t->columns()) + QStringLiteral(" colonnes (au plus ")
+                       + QString::number(MaxTableRows) + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns)
+                       + QStringLiteral(" colonnes et ") + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+        }
+        frames += frames[i]->childFrames();
+    }
+    return QString();
 }
 
 } // namespace txblock

@@ -62,8 +62,15 @@ QString describe(Status s);
 Status readHeader(const QByteArray& header, quint32* payloadLength, quint32* sum, quint16* version);
 
 // Decodes a whole block into doc (an empty document) and props. When
-// lenient, a check-sum mismatch is accepted if the payload decodes. On
-// failure props is left as it was; doc may hold part of the content.
-Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient);
+// lenient, a check-sum mismatch is accepted if the payload decodes, and
+// *sumMismatch (when given) tells that it was. On failure props is left as it
+// was; doc may hold part of the content.
+Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bool lenient,
+              bool* sumMismatch = nullptr);
+
+// The text of the first bound of a block that the document exceeds (its
+// paragraphs' length and runs, its tables' size), or an empty text: a block
+// beyond them would be refused when read back.
+QString exceedsBounds(const QTextDocument& doc);
 
 } // namespace txblock

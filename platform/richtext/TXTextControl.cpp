@@ -1,4 +1,5 @@
 #include "platform/richtext/TXTextControl.h"
+#include "platform/FileFault.h"
 #include "platform/SystemColours.h"
 
 #include "platform/AppError.h"
@@ -411,6 +412,8 @@ bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
 QString TXTextControl::loadBlock(const QByteArray& bytes)
 {
     txblock::Properties p;
+    m_loadedDespiteSum = false;
+    bool mismatch = false;
     // a control that holds nothing yet reads straight into its document
     const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty()
                        && !m_doc->isUndoAvailable() && !m_doc->isRedoAvailable();
@@ -419,7 +422,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         const QTextFrameFormat rootFormat = m_doc->rootFrame()->frameFormat();
         const QTextBlockFormat blockFormat = m_doc->begin().blockFormat();
         const QTextCharFormat charFormat = m_doc->begin().charFormat();
-        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry);
+        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry, &mismatch);
         m_doc->setUndoRedoEnabled(false);
         if (st != txblock::Status::Ok) {
             // back to the empty content it had, formats included
@@ -436,7 +439,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         }
     } else {
         auto* doc = new TXDocument(this);
-        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry);
+        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry, &mismatch);
         if (st != txblock::Status::Ok) {
             delete doc;
             return txblock::describe(st);
@@ -449,6 +452,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         m_doc->setUndoRedoEnabled(!m_programEditing);
     }
     relayout();
+    m_loadedDespiteSum = mismatch;
     m_cursor = QTextCursor(m_doc);
     m_backColor = p.backColor;
     m_verticalOffset = p.verticalOffset;
@@ -488,13 +492,18 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
 {
     if (offset < 0)
         raiseError(ErrFileIO, QStringLiteral("Position incorrecte dans le fichier ") + path);
+    // A text that could not be read back is not written: the save fails.
+    const QString beyond = txblock::exceedsBounds(*m_doc);
+    if (!beyond.isEmpty())
+        raiseError(ErrFileIO, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     const QByteArray block = SaveToMemory();
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
     if (f.size() < offset && !f.resize(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    if (!f.seek(offset) || f.write(block) != block.size())
+    if (!f.seek(offset) || !filefault::writeAllowed(path, offset, block.size()) || f.write(block) != block.size()
+        || !f.flush())
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
     f.close();
     return offset + block.size();

@@ -140,6 +140,9 @@ public:
     // does not match is still read when its payload can be decoded.
     bool LoadRetry() const { return m_loadRetry; }
     void setLoadRetry(bool on) { m_loadRetry = on; }
+    // True when the last load kept a block whose check sum did not match
+    // (possible on the second attempt only): its content may be altered.
+    bool LoadedDespiteChecksum() const { return m_loadedDespiteSum; }
     // Empties the control.
     void ResetContents();
 
@@ -431,6 +434,7 @@ private:
     bool m_controlChars = false;
     bool m_tableGrid = true;
     bool m_loadRetry = false;
+    bool m_loadedDespiteSum = false;
     bool m_programEditing = false;
     bool m_insertMode = true;
     bool m_formatSelection = true;

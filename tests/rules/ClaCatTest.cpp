@@ -1,12 +1,14 @@
 // Catalogue entries, their tree and the ".cbn" file with its backup.
 
 #include "rules/ClaCat.h"
+#include "services/global.h"
 #include "platform/Cp1252.h"
 #include "platform/DataFile.h"
 #include "../common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,7 +70,16 @@ TEST(ColVariables, AddGroupsAndRefusals)
     EXPECT_FALSE(top->IsRow());
 
     const int before = v.Count();
+    // A refusal is one log line: the error's text, then "Fonction : Add(" with no blank between.
+    const int journal = g_Journal;
+    g_Journal = -1;
+    g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOPE"), QStringLiteral("X"), true, false), nullptr);
+    EXPECT_TRUE(g_Journal_buffer.endsWith(QStringLiteral("Fonction : Add(X) ColVariables\r\n")))
+        << qPrintable(g_Journal_buffer);
+    EXPECT_FALSE(g_Journal_buffer.contains(QStringLiteral(" Fonction : Add(")));
+    g_Journal = journal;
+    g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOM"), QStringLiteral("Y"), true, false), nullptr);   // under a variable
     EXPECT_EQ(v.Add(QString(), QStringLiteral("Client"), true, false), nullptr);        // case-blind duplicate
     EXPECT_EQ(v.Add(QString(), QStringLiteral("DATE"), true, false), nullptr);          // standard key
@@ -267,22 +278,47 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
     }
 }
 
-TEST_F(CatFile, FewerRecordsAnnouncedLeavesTheRestUnread)
+// Records beyond the count of the Cat record, and a count that is not a
+// number or is negative, are read errors with their record number; blank
+// lines at the end are not records.
+TEST_F(CatFile, CountsThatDoNotMatchTheRecordsAreReported)
 {
-    const QString p = path("moins.cbn");
-    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
-                "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n"
-                "garbage that is never read\r\n");
+    const QByteArray var = "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n";
+    const struct {
+        QByteArray count;
+        QByteArray tail;
+        int error;
+        int record;
+        const char* text;
+    } cases[] = {
+        {"1", var, 10002, 5, "Enregistrement 'Var' au-delà du nombre de variables annoncé"},
+        {"0", var, 10002, 4, "Enregistrement 'Var' au-delà du nombre de variables annoncé"},
+        {"1", "garbage\r\n", 10002, 5, "Enregistrement 'garbage' au-delà du nombre de variables annoncé"},
+        {"abc", "", 13, 3, "Type incompatible"},
+        {"-1", "", 10002, 3, "Nombre de variables incorrect : -1"},
+    };
+    for (const auto& c : cases) {
+        const QString p = path("moins.cbn");
+        writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\"," + c.count + "\r\n"
+                        + (c.count == "1" ? var : QByteArray()) + c.tail);
+        ClaCat cat;
+        EXPECT_EQ(load(cat, p), 0) << c.count.constData() << c.tail.constData();
+        EXPECT_EQ(cat.FileError, c.error) << c.count.constData();
+        EXPECT_EQ(cat.FileEnreg, c.record) << c.count.constData();
+        EXPECT_EQ(cat.FileDescription, QString::fromUtf8(c.text));
+    }
+    // Blank lines after the last record are not records.
+    const QString p = path("fin.cbn");
+    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n" + var + "\r\n\r\n");
     ClaCat cat;
-    const int32_t pos = load(cat, p);
-    EXPECT_EQ(pos, int32_t(readAll(p).indexOf("garbage")));
+    EXPECT_GT(load(cat, p), 0);
     EXPECT_EQ(cat.Variables().Count(), 11);
 }
 
 TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
 {
     const QString p = path("b.cbn");
-    const QString bak = path("b.bak");
+    const QString bak = path("b.cbn.bak");
     ClaCat cat;
     cat.FilePath = p;
     cat.setTitle(QStringLiteral("un"));
@@ -296,7 +332,7 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
     cat.setTitle(QStringLiteral("trois"));
     ASSERT_GT(cat.Save(), 0);
     EXPECT_EQ(readAll(bak), second); // the older backup is replaced
-    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+    EXPECT_TRUE(QDir(QFileInfo(p).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // A save that fails while writing leaves the file and its backup alone.
     const QByteArray third = readAll(p);
@@ -313,7 +349,7 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + p));
     EXPECT_EQ(readAll(p), third);
     EXPECT_EQ(readAll(bak), second);
-    EXPECT_FALSE(QFile::exists(p + QStringLiteral(".tmp")));
+    EXPECT_TRUE(QDir(QFileInfo(p).absolutePath()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // An unreadable file does not disturb the file or its backup either.
     writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",9\r\n");

@@ -220,8 +220,19 @@ TEST_F(ExprRecords, RecordsOfBothLayouts)
     ASSERT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
     const QByteArray bytes = datafile::output(doc.FileNumber).buffer();
     datafile::close(doc.FileNumber);
-    // The double quote cannot end the item: a concatenation prints it back.
-    EXPECT_EQ(bytes, QByteArray("\"Expr\",\"TxIdx 3\",\"T\",0,\"R\xE9" "f. CHR(34)%1CHR(34)\",\"\"\r\n"));
+    // The double quote cannot end the item: it is doubled, and reads back as written.
+    EXPECT_EQ(bytes, QByteArray("\"Expr\",\"TxIdx 3\",\"T\",0,\"R\xE9" "f. \"\"%1\"\"\",\"\"\r\n"));
+    {
+        ColExprs back;
+        back.SetDocParent(&doc);
+        doc.FileNumber = datafile::attachInput(bytes);
+        doc.setVersion(9);
+        back.ReadFile();
+        datafile::close(doc.FileNumber);
+        ASSERT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.Item(1)->ParamExpr(), QStringLiteral("Réf. \"%1\""));
+    }
 
     struct Case {
         int version;

@@ -133,8 +133,9 @@ TEST(DocFileBackups, EachSaveKeepsThePreviousFile)
     TextStores stores;
     ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
     EXPECT_FALSE(QFileInfo::exists(bak));
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(appfolders::tempFolder())
-                                   + "/Facture\\.dbn\\.\\d{14}\\.tmp$")
+    // The temporary file is written beside the file, under a hidden name.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(QFileInfo(doc.FilePath).absolutePath())
+                                   + "/\\.Facture\\.dbn\\.\\d{14}\\.\\d+\\.tmp$")
                     .match(doc.FileTemp)
                     .hasMatch())
         << qPrintable(doc.FileTemp);
@@ -194,7 +195,7 @@ TEST(DocFileBackups, FailedSaveLeavesFileAndBackupAsTheyWere)
     }));
     EXPECT_EQ(readAll(doc.FilePath), file);
     EXPECT_EQ(readAll(dir.filePath("Facture.bak")), bak);
-    EXPECT_TRUE(QFileInfo::exists(doc.FileTemp)); // kept in the temp folder
+    EXPECT_FALSE(QFileInfo::exists(doc.FileTemp)); // a failed save removes its temporary file
     EXPECT_TRUE(doc.Modified());
     EXPECT_FALSE(doc.Locked());
     ASSERT_EQ(boxes.boxes.size(), 1);
@@ -220,7 +221,7 @@ TEST(DocFileBackups, FailedReplacementPutsTheFileBack)
     EXPECT_TRUE(doc.Modified());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + doc.FilePath
-                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[75] ")));
+                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[57] ")));
     EXPECT_TRUE(boxes.boxes[0].prompt.endsWith(QStringLiteral("\r\nCopie temporaire->réel")));
     EXPECT_EQ(boxes.boxes[0].title, "Erreur fichier Facture");
 }
@@ -387,7 +388,7 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
     EXPECT_EQ(stores.control(1)->Text(), "Premier cadre");
     EXPECT_EQ(stores.control(2)->Text(), "Second cadre");
     EXPECT_EQ(off + 2, QFileInfo(doc.FilePath).size());
-    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << (boxes.boxes.isEmpty() ? "" : qPrintable(boxes.boxes[0].prompt));
 }
 
 // Inputs the fuzz target found. Each one loads to its end: its text part is
@@ -395,9 +396,10 @@ TEST(DocFileBlocks, StoredFileWithBlocksLoads)
 // reported without stopping the others.
 // block-image-count.dbn: a block announcing millions of placed images in a
 // few bytes, refused at once.
+// block-length-kind.dbn: a length of a kind that does not exist in a format.
 TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
 {
-    const char* inputs[] = {"block-image-count.dbn"};
+    const char* inputs[] = {"block-image-count.dbn", "block-length-kind.dbn"};
     for (const char* name : inputs) {
         SCOPED_TRACE(name);
         testsupport::MsgBoxRecorder boxes;
@@ -407,9 +409,10 @@ TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
         if (off > 0) {
             TextStores stores;
             const int failed = docfile::loadFrameBlocks(doc, doc.FilePath, off, stores.storeOf());
-            EXPECT_EQ(boxes.boxes.size(), failed);
+            // One message for the file, however many blocks fail.
+            EXPECT_EQ(boxes.boxes.size(), failed > 0 ? 1 : 0);
             for (const auto& box : boxes.boxes)
-                EXPECT_TRUE(box.prompt.contains(QStringLiteral("\r\n[31001] Bloc de texte "))) << qPrintable(box.prompt);
+                EXPECT_TRUE(box.prompt.contains(QStringLiteral("[31001] Bloc de texte "))) << qPrintable(box.prompt);
         } else {
             EXPECT_EQ(boxes.boxes.size(), 1);
         }

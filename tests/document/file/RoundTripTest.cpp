@@ -119,22 +119,23 @@ TEST(DocFileRoundTrip, EditionKeepsOnlyTheFramesConditions)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
-// A frame title holding a double quote would end its item early and shift
-// every later read: it is stored as two apostrophes.
+// A frame key or title holding a double quote reads back exactly, and the
+// rest of the file still reads; a title stored with two apostrophes by an
+// older save keeps them.
 TEST(DocFileRoundTrip, QuoteInAFrameTitleKeepsTheFileReadable)
 {
     QTemporaryDir dir;
     testsupport::MsgBoxRecorder boxes;
     ClaDoc doc;
     buildDoc(doc);
-    doc.Cadres().Item(1)->setTitle(QStringLiteral("Bloc \"A\""));
+    doc.Cadres().Item(1)->setTitle(QStringLiteral("Bloc \"A\", l''autre"));
     doc.FilePath = dir.filePath("Facture.dbn");
     TextStores stores;
     ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
     Loaded l;
     load(l, doc.FilePath);
     ASSERT_GT(l.textLength, 0);
-    EXPECT_EQ(l.doc.Cadres().Item(1)->Title(), "Bloc ''A''");
+    EXPECT_EQ(l.doc.Cadres().Item(1)->Title(), "Bloc \"A\", l''autre");
     EXPECT_EQ(l.doc.Cadres().Item(2)->Champs.Count(), 1);
 }
 

@@ -264,3 +264,20 @@ TEST_F(Journal, TraceWindowCutsItsTextAndComesBackAfterClosing)
     EXPECT_TRUE(frmComTrace::instance(false)->texte().endsWith("] revenu\r\n"));
     EXPECT_EQ(frmComTrace::instance(false)->texte().count("\r\n"), 1);
 }
+
+// Lines logged before a log file opens are kept up to a bound: a damaged
+// file logging thousands of errors does not grow the memory without end, and
+// the log says how many lines were not kept.
+TEST_F(Journal, BufferBeforeTheFileOpensIsBounded)
+{
+    const QString texte(200, QLatin1Char('x'));
+    for (int i = 0; i < 20000; ++i)
+        fa_App_Tracer(texte);
+    EXPECT_GT(g_Journal_buffer.size(), 100000);
+    EXPECT_LE(g_Journal_buffer.size(), 1 << 18);
+    fa_App_Ouvrir_journal("borne");
+    fa_App_Fermer_journal();
+    const QString log = lire(m_logs + "/borne.log");
+    EXPECT_TRUE(QRegularExpression("\\[\\.\\.\\.\\d+ lignes suivantes non conservées\\.\\.\\.\\]").match(log).hasMatch());
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+}

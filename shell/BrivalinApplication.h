@@ -1,0 +1,23 @@
+#pragma once
+// The program's application object. Every event the event loop delivers goes
+// through notify(): an error that a handler lets escape is caught there,
+// written to the log and dropped, so that one faulty file or order never ends
+// the program and every open window stays.
+
+#include <QApplication>
+#include <functional>
+
+class BrivalinApplication : public QApplication
+{
+public:
+    BrivalinApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Runs one delivery of an event to its receiver; an error escaping it is
+    // logged and the event counts as not handled (false).
+    static bool deliver(const std::function<bool()>& delivery, QObject* receiver, QEvent* event);
+
+    // Errors caught since the start (tests, diagnostics).
+    static int caughtErrors();
+};

@@ -1,0 +1,138 @@
+// Damaged files from outside: counts that do not match their records, zoom
+// codes out of range. Every input is a fixture of tests/fixtures/faults.
+
+#include "DocFileSupport.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace filetest;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(BRIVALIN_FIXTURES "/faults/") + QString::fromLatin1(name);
+}
+
+} // namespace
+
+// A frame count that is not a number, negative, empty or lower than the
+// records present is a read error with its record number, never a model
+// with frames silently missing.
+TEST(LoadFaults, FrameCountsThatDoNotMatchTheRecords)
+{
+    const struct {
+        const char* file;
+        int error;
+        int record;
+        const char* text;
+    } cases[] = {
+        {"count-abc.dbn", 13, 3, "Type incompatible"},
+        {"count-minus1.dbn", 10002, 3, "Nombre de feuilles ou de cadres incorrect : 1, -1"},
+        {"count-empty.dbn", 10002, 6, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
+        {"count-minus0.dbn", 10002, 6, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
+        {"count-low.dbn", 10002, 7, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
+    };
+    for (const auto& c : cases) {
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        doc.FilePath = fixture(c.file);
+        doc.FileName = QStringLiteral("Essai");
+        EXPECT_EQ(doc.Load(), 0) << c.file;
+        EXPECT_EQ(doc.FileError, c.error) << c.file;
+        EXPECT_EQ(doc.FileEnreg, c.record) << c.file;
+        EXPECT_EQ(doc.FileDescription, QString::fromUtf8(c.text)) << c.file;
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.file;
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de lire ") + doc.FilePath
+                                                     + QStringLiteral("\r\nEnregistrement ")
+                                                     + QString::number(c.record)))
+            << c.file;
+    }
+}
+
+// A zoom code beyond what a window can show reads as the default "100";
+// codes the window takes are kept as written.
+TEST(LoadFaults, ZoomCodeOutOfRangeReadsAsTheDefault)
+{
+    const struct {
+        const char* file;
+        const char* zoom;
+    } cases[] = {
+        {"zoom-99999.dbn", "100"},
+        {"zoom-99999999999.dbn", "100"},
+        {"zoom-blancs.dbn", "1 5 0"},
+    };
+    for (const auto& c : cases) {
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        doc.FilePath = fixture(c.file);
+        EXPECT_GT(doc.Load(), 0) << c.file;
+        EXPECT_EQ(doc.ZoomCode(), QString::fromLatin1(c.zoom)) << c.file;
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << c.file;
+    }
+}
+
+namespace {
+
+struct Opened {
+    ClaDoc doc;
+    TextStores stores;
+    int failed = -1;
+    QList<msgbox::Request> boxes;
+};
+
+void open(Opened& o, const char* name)
+{
+    testsupport::MsgBoxRecorder boxes;
+    o.doc.FilePath = fixture(name);
+    o.doc.FileName = QStringLiteral("Essai");
+    qint64 off = o.doc.Load();
+    ASSERT_GT(off, 0) << name;
+    o.failed = docfile::loadFrameBlocks(o.doc, o.doc.FilePath, off, o.stores.storeOf());
+    o.boxes = boxes.boxes;
+}
+
+} // namespace
+
+// A block carrying a value out of its range (a table border style of 65546,
+// a tab stop of type 99) is a damaged block, refused as one: the frame is
+// named once, and its control stays usable (copying its text as HTML).
+TEST(LoadFaults, BlockValuesOutOfRangeAreRefused)
+{
+    {
+        Opened sound;
+        open(sound, "bloc-sain.dbn");
+        EXPECT_EQ(sound.failed, 0);
+        EXPECT_TRUE(sound.boxes.isEmpty());
+        EXPECT_TRUE(sound.stores.control(1)->document()->toHtml().contains(QStringLiteral("Texte du cadre")));
+    }
+    for (const char* name : {"bordure-65546.dbn", "tabulation-99.dbn"}) {
+        Opened o;
+        open(o, name);
+        EXPECT_EQ(o.failed, 1) << name;
+        ASSERT_EQ(o.boxes.size(), 1) << name;
+        EXPECT_TRUE(o.boxes[0].prompt.startsWith(QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\n")))
+            << qPrintable(o.boxes[0].prompt);
+        EXPECT_TRUE(o.boxes[0].prompt.endsWith(QStringLiteral("[31001] Bloc de texte illisible")))
+            << qPrintable(o.boxes[0].prompt);
+        EXPECT_FALSE(o.stores.control(1)->document()->toHtml().isEmpty());
+    }
+}
+
+// A block whose check sum does not match is always reported, even when its
+// content still reads; the text kept is said to be kept.
+TEST(LoadFaults, ChecksumMismatchIsReportedOnce)
+{
+    Opened o;
+    open(o, "somme-bit.dbn");
+    EXPECT_EQ(o.failed, 0);
+    EXPECT_TRUE(o.stores.control(1)->Text().startsWith(QStringLiteral("Uexte du cadre")));
+    ASSERT_EQ(o.boxes.size(), 1);
+    EXPECT_EQ(o.boxes[0].prompt, QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ")
+                                     + o.doc.FilePath
+                                     + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, "
+                                                      "vérifiez-le"));
+    EXPECT_EQ(o.boxes[0].title, QStringLiteral("Erreur fichier Essai"));
+}

@@ -1,0 +1,357 @@
+// Saves under faults: a full disk at any byte, a process killed between the
+// steps of a save, a path that is a folder, text items holding double quotes
+// or characters the file's code page lacks.
+
+#include "DocFileSupport.h"
+
+#include "platform/FileFault.h"
+#include "platform/SafeSave.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace filetest;
+
+namespace {
+
+QStringList tempFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// Removes the test hooks when the test ends.
+struct HookGuard {
+    ~HookGuard()
+    {
+        filefault::setWriteHook({});
+        filefault::setStepHook({});
+    }
+};
+
+// A model saved once and then changed, with the two contents it may have.
+struct Saved {
+    ClaDoc doc;
+    TextStores stores;
+    QByteArray before; // the file as saved the first time
+    QByteArray bak;    // its backup after the second save
+};
+
+void prepare(Saved& s, const QString& folder)
+{
+    buildDoc(s.doc);
+    s.doc.FilePath = folder + QStringLiteral("/Facture.dbn");
+    s.stores.control(1)->setText(QStringLiteral("premier cadre"));
+    s.stores.control(3)->setText(QStringLiteral("troisième cadre"));
+    ASSERT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+    s.doc.setTitle(QStringLiteral("Première"));
+    ASSERT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+    s.bak = readAll(folder + QStringLiteral("/Facture.bak"));
+    s.before = readAll(s.doc.FilePath);
+    ASSERT_FALSE(s.bak.isEmpty());
+    s.doc.setTitle(QStringLiteral("Seconde"));
+    s.doc.NeedUpdate(true);
+}
+
+// The folders to save in: a temporary folder, and one on another file system
+// (shared memory) where the machine has one.
+QStringList saveFolders(QTemporaryDir& a, std::unique_ptr<QTemporaryDir>& b)
+{
+    QStringList folders{a.path()};
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        b = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/brivalin-test-XXXXXX"));
+        if (b->isValid() && QStorageInfo(b->path()).device() != QStorageInfo(a.path()).device())
+            folders << b->path();
+    }
+    return folders;
+}
+
+} // namespace
+
+// A disk that fills up at any byte of the save: the save reports the failure,
+// the file and its backup stay as they were, no temporary file is left.
+TEST(SaveFaults, FullDiskAtAnyByteFailsAndChangesNothing)
+{
+    HookGuard guard;
+    QTemporaryDir a;
+    std::unique_ptr<QTemporaryDir> b;
+    for (const QString& folder : saveFolders(a, b)) {
+        Saved s;
+        testsupport::MsgBoxRecorder boxes;
+        prepare(s, folder);
+        const qint64 total = s.before.size();
+        for (qint64 limit : {qint64(0), qint64(1), qint64(100), total / 2, total - 20}) {
+            boxes.boxes.clear();
+            filefault::setWriteHook([&](const QString& path, qint64 offset, qint64 bytes) {
+                return !path.endsWith(QLatin1String(".tmp")) || offset + bytes <= limit;
+            });
+            EXPECT_FALSE(docfile::saveDocument(s.doc, s.stores.storeOf())) << limit;
+            filefault::setWriteHook({});
+            EXPECT_EQ(readAll(s.doc.FilePath), s.before) << limit;
+            EXPECT_EQ(readAll(folder + QStringLiteral("/Facture.bak")), s.bak) << limit;
+            EXPECT_TRUE(tempFilesIn(folder).isEmpty()) << limit;
+            EXPECT_TRUE(s.doc.Modified());
+            EXPECT_EQ(boxes.boxes.size(), 1) << limit;
+        }
+        // With room again, the save goes through.
+        EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+        EXPECT_EQ(readAll(folder + QStringLiteral("/Facture.bak")), s.before);
+    }
+}
+
+// A process killed at any step of a save leaves the file whole, old or new,
+// and a whole backup; the next save removes what the killed one left.
+TEST(SaveFaults, KillAtAnyStepLeavesAWholeFile)
+{
+    QTemporaryDir a;
+    std::unique_ptr<QTemporaryDir> b;
+    for (const QString& folder : saveFolders(a, b)) {
+        for (const char* stop : {"temporaire ecrit", "sauvegarde liee", "fichier remplace"}) {
+            Saved s;
+            testsupport::MsgBoxRecorder boxes;
+            prepare(s, folder);
+            QByteArray after;
+            {
+                // What the save writes when nothing stops it.
+                QTemporaryDir other;
+                ClaDoc copy;
+                buildDoc(copy);
+                copy.setTitle(QStringLiteral("Seconde"));
+                copy.FilePath = other.filePath(QStringLiteral("Facture.dbn"));
+                ASSERT_TRUE(docfile::saveDocument(copy, s.stores.storeOf()));
+                after = readAll(copy.FilePath);
+            }
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                filefault::setStepHook([stop](const char* step) {
+                    if (qstrcmp(step, stop) == 0)
+                        _exit(0);
+                });
+                docfile::saveDocument(s.doc, s.stores.storeOf());
+                _exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stop;
+            const QByteArray file = readAll(s.doc.FilePath);
+            EXPECT_TRUE(file == s.before || file == after) << stop;
+            const QByteArray bak = readAll(folder + QStringLiteral("/Facture.bak"));
+            EXPECT_TRUE(bak == s.bak || bak == s.before) << stop;
+            // The killed save's leftovers are hidden and removed by the next save.
+            for (const QString& name : tempFilesIn(folder))
+                EXPECT_TRUE(safesave::isTempName(name)) << qPrintable(name);
+            EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+            EXPECT_TRUE(tempFilesIn(folder).isEmpty()) << stop;
+            QFile::remove(s.doc.FilePath);
+            QFile::remove(folder + QStringLiteral("/Facture.bak"));
+        }
+    }
+}
+
+// Saving to a path that is a folder is refused; the folder stays as it is.
+TEST(SaveFaults, PathThatIsAFolderIsRefused)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    const QString path = dir.filePath(QStringLiteral("Facture.dbn"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/dedans")));
+    ClaDoc doc;
+    buildDoc(doc);
+    doc.FilePath = path;
+    EXPECT_FALSE(docfile::saveDocument(doc, TextStores().storeOf()));
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/dedans")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Facture.bak"))));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] "))) << qPrintable(boxes.boxes[0].prompt);
+
+    ClaCat cat;
+    cat.FilePath = path;
+    cat.FileName = QStringLiteral("Facture");
+    EXPECT_EQ(cat.Save(), 0);
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/dedans")).isDir());
+    EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
+
+// A catalogue saved into a folder that does not exist reports error 76.
+TEST(SaveFaults, CatalogueIntoAMissingFolderReportsPathNotFound)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaCat cat;
+    cat.FilePath = dir.filePath(QStringLiteral("absent/Ventes.cbn"));
+    cat.FileName = QStringLiteral("Ventes");
+    EXPECT_EQ(cat.Save(), 0);
+    EXPECT_EQ(cat.FileError, 76);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt,
+              QStringLiteral("Impossible de sauvegarder ") + cat.FilePath
+                  + QStringLiteral("\r\n[76] Chemin d'accès introuvable"));
+}
+
+// A model and a catalogue of one name in one folder keep their own backups.
+TEST(SaveFaults, ModelAndCatalogueOfOneNameKeepTheirBackups)
+{
+    HookGuard guard;
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    Saved s;
+    prepare(s, dir.path());
+    ClaCat cat;
+    cat.FilePath = dir.filePath(QStringLiteral("Facture.cbn"));
+    cat.setTitle(QStringLiteral("un"));
+    ASSERT_GT(cat.Save(), 0);
+    const QByteArray first = readAll(cat.FilePath);
+    cat.setTitle(QStringLiteral("deux"));
+    ASSERT_GT(cat.Save(), 0);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Facture.cbn.bak"))), first);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Facture.bak"))), s.bak);
+
+    // A full disk leaves the catalogue and its backup alone too.
+    const QByteArray second = readAll(cat.FilePath);
+    filefault::setWriteHook([](const QString& path, qint64, qint64) { return !path.endsWith(QLatin1String(".tmp")); });
+    cat.setTitle(QStringLiteral("trois"));
+    EXPECT_EQ(cat.Save(), 0);
+    EXPECT_EQ(readAll(cat.FilePath), second);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("Facture.cbn.bak"))), first);
+    EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
+
+// Every text item holding a double quote reads back exactly, and the file
+// stays readable after it.
+TEST(SaveFaults, DoubleQuotesInEveryTextItemReadBack)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    const QString q = QStringLiteral("a\"b,c\"\"d''e");
+    ClaDoc doc;
+    buildDoc(doc);
+    doc.setCatalogue(q);
+    doc.setZoomCode(QStringLiteral("7\"5"));
+    doc.setPageFormat(q);
+    ClaCadre* c1 = doc.Cadres().Item(1);
+    c1->setTitle(q);
+    c1->Champs.Item(1)->setCodage(q);
+    c1->Conds.Item(1)->setExp1(q);
+    c1->Exprs.Item(1)->setParamExpr(QStringLiteral("%1 & \"x\""));
+    doc.Cadres().Item(3)->setRowGroup(q);
+    doc.FilePath = dir.filePath(QStringLiteral("Facture.dbn"));
+    TextStores stores;
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+
+    ClaDoc back;
+    back.FilePath = doc.FilePath;
+    ASSERT_GT(back.Load(), 0) << (boxes.boxes.isEmpty() ? "" : qPrintable(boxes.boxes[0].prompt));
+    EXPECT_EQ(back.Catalogue(), q);
+    EXPECT_EQ(back.ZoomCode(), QStringLiteral("7\"5"));
+    EXPECT_EQ(back.PageFormat(), q);
+    EXPECT_EQ(back.Cadres().Item(1)->Title(), q);
+    EXPECT_EQ(back.Cadres().Item(1)->Champs.Item(1)->Codage(), q);
+    EXPECT_EQ(back.Cadres().Item(1)->Conds.Item(1)->Exp1(), q);
+    EXPECT_EQ(back.Cadres().Item(1)->Exprs.Item(1)->ParamExpr(), QStringLiteral("%1 & \"x\""));
+    EXPECT_EQ(back.Cadres().Item(2)->RowGroup(), q);
+    EXPECT_EQ(back.Cadres().Item(2)->Champs.Count(), 1);
+
+    // A catalogue likewise, its escaped texts included.
+    ClaCat cat;
+    cat.FilePath = dir.filePath(QStringLiteral("Ventes.cbn"));
+    cat.setTitle(q);
+    ClaVariable* v = cat.Variables().Add(QString(), QStringLiteral("Client"), true, false);
+    ASSERT_TRUE(v);
+    v->setFormatStr(q);
+    v->setCodage(q);
+    v->setLabel(QStringLiteral("Nom \"complet\""));
+    ASSERT_GT(cat.Save(), 0);
+    ClaCat catBack;
+    catBack.FilePath = cat.FilePath;
+    ASSERT_GT(catBack.Load(), 0);
+    EXPECT_EQ(catBack.Title(), QStringLiteral("a\"b,c\"\"d\"e")); // an escaped text: two apostrophes are a quote
+    ClaVariable* w = catBack.Variables().Item(QStringLiteral("Client"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Label(), QStringLiteral("Nom \"complet\""));
+    EXPECT_EQ(w->FormatStr(), QStringLiteral("a\"b,c\"\"d\"e"));
+    EXPECT_EQ(w->Codage(), QStringLiteral("a\"b,c\"\"d\"e"));
+}
+
+// Files written before keep reading as they did: two apostrophes in a frame
+// title stay two apostrophes, a quoted item ends at its quote.
+TEST(SaveFaults, OlderFilesReadAsBefore)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    const QString path = dir.filePath(QStringLiteral("Ancien.dbn"));
+    writeAll(path, "[Document Brivalin]\r\n\"Version\",9\r\n"
+                   "\"Doc\",\"T''x\",\"Ventes\",0,\"100\",1,1,\"0000\"\r\n"
+                   "\"Format\",\"A4\",11906,16837,11906,16837,1,1,0,0,0,0,0,0,0,0\r\n"
+                   "\"Page\",\"P\",\"\",0,0,0,1,0,\"000000\"\r\n"
+                   "\"Cadre\",\"Cadre 1\",\"Bloc ''A''\",1,0,0,0,\"\",0,0,0,100,100,1000,1000,16777215,16777215,0,0,"
+                   "\"00000000000\",0,0\r\n");
+    ClaDoc doc;
+    doc.FilePath = path;
+    ASSERT_GT(doc.Load(), 0);
+    EXPECT_EQ(doc.Title(), QStringLiteral("T\"x"));
+    EXPECT_EQ(doc.Cadres().Item(1)->Title(), QStringLiteral("Bloc ''A''"));
+}
+
+// Characters the file's code page lacks are written as "?", and the save
+// says which items lost characters.
+TEST(SaveFaults, LostCharactersAreReported)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    buildDoc(doc);
+    doc.setTitle(QStringLiteral("Prix en € → TTC")); // "€" has a byte, the arrow has none
+    doc.Cadres().Item(1)->setTitle(QStringLiteral("Ω"));
+    doc.FilePath = dir.filePath(QStringLiteral("Facture.dbn"));
+    TextStores stores;
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const QString& text = boxes.boxes[0].prompt;
+    EXPECT_TRUE(text.contains(QStringLiteral("Enregistrement 3 (Doc), élément 2"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("(Cadre), élément 3"))) << qPrintable(text);
+    ClaDoc back;
+    back.FilePath = doc.FilePath;
+    ASSERT_GT(back.Load(), 0);
+    EXPECT_EQ(back.Title(), QStringLiteral("Prix en € ? TTC"));
+
+    // Nothing is said when nothing is lost.
+    boxes.boxes.clear();
+    doc.setTitle(QStringLiteral("Prix en €"));
+    doc.Cadres().Item(1)->setTitle(QStringLiteral("Adresse"));
+    ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A model reached through a symbolic link is saved into the file the link
+// points to; the link stays a link.
+TEST(SaveFaults, SaveThroughALinkKeepsTheLink)
+{
+    QTemporaryDir dir;
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    buildDoc(doc);
+    const QString real = dir.filePath(QStringLiteral("reel.dbn"));
+    const QString link = dir.filePath(QStringLiteral("Facture.dbn"));
+    doc.FilePath = real;
+    ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));
+    ASSERT_TRUE(QFile::link(real, link));
+    doc.FilePath = link;
+    doc.setTitle(QStringLiteral("Par le lien"));
+    ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ClaDoc back;
+    back.FilePath = real;
+    ASSERT_GT(back.Load(), 0);
+    EXPECT_EQ(back.Title(), QStringLiteral("Par le lien"));
+    EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
