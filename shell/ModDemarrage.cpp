@@ -1,5 +1,9 @@
 #include "shell/ModDemarrage.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
+
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "platform/AppError.h"
@@ -239,4 +243,18 @@ QString fa_App_Journal_demarrage()
     fa_App_Fermer_journal();
     g_Journal = journal;
     return logPath;
+}
+
+bool fa_App_Traduire_Qt()
+{
+    static QTranslator* traduction = nullptr;
+    if (traduction)
+        return true;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    traduction = t.release();
+    QCoreApplication::installTranslator(traduction);
+    return true;
 }

@@ -9,6 +9,9 @@
 // Settings, run-time state, system check, first run or version record,
 // system path. False tells the caller to end the program at once.
 bool fa_App_Initialiser();
+// Installs Qt's French translation, so its own dialogs (file, printer, font,
+// colour) speak French; false when the translation is not installed.
+bool fa_App_Traduire_Qt();
 // Writes the start lines (version, system, user, folders, settings) into
 // the log file "Brivalin.log" of the log folder, whatever the file-log
 // setting; returns that file's path ("" when it could not be written).

@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
     // The icon every window and dialog takes, the first-run screens included.
     QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    // Qt's own dialogs (file, printer, font, colour) speak French as well.
+    fa_App_Traduire_Qt();
     // Coded fields print their barcode texts in the fonts the program ships.
     barcode::registerBarcodeFonts();
 
