@@ -1,8 +1,10 @@
-// Filling a printed edition (direct print mode) of a one-sheet invoice,
-// series after series, without printing: 20 fields (10 plain header fields,
+// Filling a printed edition (direct print mode, built-in "PDF" printer) of a
+// one-sheet invoice, series after series: 20 fields (10 plain header fields,
 // 5 fields with a chain of two conditions, one calculated total and 4 fields
 // of a multi-line group of 10 rows). Each series is one header with its
-// values and rows; the print phase in between renders nothing here.
+// values and rows. The time spent in the print job (recording each series'
+// sheet, then writing the PDF at the end) is measured apart from the rest,
+// which is the filling: both come from the same run.
 //
 // Usage: edition [series]   (default 1000)
 
@@ -10,6 +12,7 @@
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
+#include "edition/EditionPrintHooks.h"
 #include "editor/frmDoc.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
@@ -26,6 +29,50 @@
 #include <memory>
 
 namespace {
+
+// The print job as the edition calls it, timed: every call goes to the
+// program's own print job.
+class ChronoImpression : public EditionPrintHooks
+{
+public:
+    explicit ChronoImpression(EditionPrintHooks& reel) : m_reel(reel) {}
+    bool fa_Imp_Initialiser_impression(frmDoc* f, ClaDoc* d) override
+    {
+        const bool ok = m_reel.fa_Imp_Initialiser_impression(f, d);
+        synchroniser();
+        return ok;
+    }
+    void fa_Imp_Imprimer_document() override
+    {
+        QElapsedTimer t;
+        t.start();
+        m_reel.fa_Imp_Imprimer_document();
+        enregistrement += t.nsecsElapsed();
+        synchroniser();
+    }
+    void fa_Imp_Terminer_impression_doc(bool apercu, bool liste) override
+    {
+        QElapsedTimer t;
+        t.start();
+        m_reel.fa_Imp_Terminer_impression_doc(apercu, liste);
+        ecriture += t.nsecsElapsed();
+        synchroniser();
+    }
+    QString fa_Imp_Chemin_edition(const QString& n, const QString& c) override { return m_reel.fa_Imp_Chemin_edition(n, c); }
+    void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& c) override { m_reel.fa_Imp_Preparer_champs_cadre(tx, c); }
+
+    qint64 enregistrement = 0;   // sheets recorded by the print driver
+    qint64 ecriture = 0;         // the ended document written as PDF
+
+private:
+    void synchroniser()
+    {
+        x_Page1 = m_reel.x_Page1;
+        x_FormAppel = m_reel.x_FormAppel;
+        x_DocImp = m_reel.x_DocImp;
+    }
+    EditionPrintHooks& m_reel;
+};
 
 const char* const kEntete[] = {"Client", "Adresse", "CP", "Ville", "Numero",
                                "DateFac", "Reference", "Tva", "Reglement", "Echeance"};
@@ -145,6 +192,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "modèle non écrit\n");
         return 1;
     }
+    ChronoImpression chrono(fa_Imp_Hooks());
+    fa_Imp_Installer_hooks(&chrono);
     frmDoc w;
     w.x_Amorce_FilePath = path;
     w.x_Amorce_Edition = 3;
@@ -190,13 +239,19 @@ int main(int argc, char** argv)
     std::printf("Modèle : 1 feuille, %d cadres, 20 champs (10 simples, 5 à conditions, 1 total calculé, "
                 "4 d'un groupe de %d lignes)\n", w.x_Doc->Cadres().Count(), kRows);
     std::printf("Chargement pour l'édition (mode 3) : %.1f ms\n", chargement);
-    std::printf("%d séries remplies sans impression en %.3f s : %.0f séries/s (%.3f ms par série)\n", series, total,
-                series / total, total * 1000.0 / series);
-    std::printf("  dont remplissage des cadres (NEWHEADER/ENDPRINT) : %.3f ms par série\n",
-                remplissage / 1e6 / series);
+    const double impression = (chrono.enregistrement + chrono.ecriture) / 1e9;
+    const double remplir = total - impression;
+    std::printf("%d séries imprimées en %.3f s : %.0f séries/s (%.3f ms par série)\n", series, total, series / total,
+                total * 1000.0 / series);
+    std::printf("  remplissage       : %.3f ms par série\n", remplir * 1000.0 / series);
+    std::printf("  impression        : %.3f ms par série (feuilles enregistrées %.3f, PDF écrit %.3f)\n",
+                impression * 1000.0 / series, chrono.enregistrement / 1e6 / series, chrono.ecriture / 1e6 / series);
+    std::printf("  remplissage / impression : %.0f %% (cible <= 20 %%)\n", impression > 0 ? 100.0 * remplir / impression : 0.0);
+    (void)remplissage;
     // What the last series shows, as a check that the fill did its work.
     for (int i : {1, 2, 3, w.x_Doc->Cadres().Count()})
         std::printf("  cadre %d : %s\n", i, qPrintable(w.TX_Cadre[size_t(i)]->Text().simplified().left(110)));
     w.x_Doc->setLocked(true);
+    fa_Imp_Installer_hooks(nullptr);
     return 0;
 }

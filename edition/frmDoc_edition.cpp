@@ -588,6 +588,12 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
     }
     if (!tx)
         return;
+    // The frame's text is laid out once, after all its fields are filled.
+    struct Groupe {
+        TXTextControl* tx;
+        explicit Groupe(TXTextControl* t) : tx(t) { tx->beginProgramBatch(); }
+        ~Groupe() { tx->endProgramBatch(); }
+    } groupe(tx);
     for (ClaChamp* champ : F->Champs.NewEnum()) {
         try {
             tx->setFieldCurrent(champ->TxFieldIndex());

@@ -176,6 +176,8 @@ struct TXTextControl::Impl {
     bool explicitFieldSet = false;
     int lastCaretField = 0;       // for entered/left notifications
     QList<int> undoKinds, redoKinds;
+    int batchDepth = 0;          // open groups of program changes
+    QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
     enum Drag { None, Select, Move, Resize } drag = None;
     int resizeEdges = 0;          // 1 left, 2 top, 4 right, 8 bottom
@@ -921,10 +923,32 @@ void TXTextControl::setFieldText(const QString& text)
             c.insertText(parts[i], f);
     }
     c.endEditBlock();
-    forgetUndo(m_doc);
+    if (d->batchDepth == 0)
+        forgetUndo(m_doc);
     d->undoKinds.clear();
     d->redoKinds.clear();
     emit Change(m_index);
+}
+
+void TXTextControl::beginProgramBatch()
+{
+    if (d->batchDepth++ == 0) {
+        d->batchCursor = QTextCursor(m_doc);
+        d->batchCursor.beginEditBlock();
+    }
+}
+
+void TXTextControl::endProgramBatch()
+{
+    if (d->batchDepth <= 0)
+        return;
+    if (--d->batchDepth == 0) {
+        d->batchCursor.endEditBlock();
+        d->batchCursor = QTextCursor();
+        forgetUndo(m_doc);
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
 }
 
 bool TXTextControl::FieldChangeable() const

@@ -181,6 +181,11 @@ public:
     // keeps its number, flags and the format of its first character.
     QString FieldText() const;
     void setFieldText(const QString& text);
+    // Groups the program's changes (field texts, formats, caret moves): the
+    // text is laid out once, when the outermost group ends, instead of after
+    // every change. Groups nest; each begin needs its end.
+    void beginProgramBatch();
+    void endProgramBatch();
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);

@@ -233,6 +233,54 @@ TEST_F(TwoFields, UndoNeverReachesAcrossAProgramChange)
     EXPECT_EQ(tx->Text(), QStringLiteral("Le Nom : Martin et [Ville]"));
 }
 
+// A group of program changes gives the same text, fields and undo state as
+// the same changes made one by one; groups nest and an unmatched end is
+// harmless.
+TEST_F(TwoFields, GroupedProgramChangesEndAsSingleOnes)
+{
+    auto changes = [](TXTextControl& t, bool grouped) {
+        t.endProgramBatch();
+        if (grouped) {
+            t.beginProgramBatch();
+            t.beginProgramBatch();
+        }
+        t.setFieldCurrent(1);
+        t.setFieldText(QStringLiteral("Martin"));
+        if (grouped)
+            t.endProgramBatch();
+        t.setFieldCurrent(2);
+        t.setFieldText(QStringLiteral("Lyon\r\n69000"));
+        if (grouped)
+            t.endProgramBatch();
+    };
+    QGraphicsScene otherScene;
+    TXTextControl* one = new TXTextControl(4);
+    otherScene.addItem(one);
+    one->setText(QStringLiteral("Nom : "));
+    one->setSelStart(6);
+    one->FieldInsert(QStringLiteral("[Nom]"));
+    one->setSelText(QStringLiteral(" et "));
+    one->FieldInsert(QStringLiteral("[Ville]"));
+
+    tx->setSelStart(0);
+    type(QStringLiteral("Le "));
+    one->setSelStart(0);
+    one->setSelText(QStringLiteral("Le "));
+    changes(*tx, true);
+    changes(*one, false);
+
+    EXPECT_EQ(tx->Text(), one->Text());
+    EXPECT_TRUE(tx->Text().startsWith(QStringLiteral("Le Nom : Martin et Lyon")));
+    for (int f : {1, 2}) {
+        tx->setFieldCurrent(f);
+        one->setFieldCurrent(f);
+        EXPECT_EQ(tx->FieldText(), one->FieldText()) << f;
+        EXPECT_EQ(tx->FieldStart(), one->FieldStart()) << f;
+    }
+    EXPECT_EQ(tx->CanUndo(), 0);
+    EXPECT_EQ(tx->document()->blockCount(), one->document()->blockCount());
+}
+
 TEST_F(TwoFields, UndoAndRedoKinds)
 {
     tx->setSelStart(0);
