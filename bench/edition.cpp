@@ -6,12 +6,12 @@
 //
 // Usage: edition [series]   (default 1000)
 
+#include "bench/BenchSupport.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "editor/frmDoc.h"
-#include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaExpr.h"
@@ -118,24 +118,16 @@ QString ecrireModele(const QString& dossier)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::sansEcranParDefaut();
     QTemporaryDir home;
-    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
+    banc::reglagesDans(home);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    banc::nommerApplication();
     const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
-    msgbox::setHandler([](const msgbox::Request& r) {
-        std::fprintf(stderr, "boîte : %s\n", qPrintable(r.prompt));
-        return msgbox::Reply{msgbox::defaultAnswer(r.style), {}};
-    });
+    banc::repondreAuxBoites(true);
     QTemporaryDir dir;
-    g_Racine_Documents = dir.path();
+    banc::racinesDans(dir.path());
     g_Racine_Editions = dir.path();
-    g_Racine_Catalogues = dir.path();
-    g_DefPoste = 100;
     g_Journal = 0;
     ClaScript script;
     g_Script = &script;
