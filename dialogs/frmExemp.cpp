@@ -148,13 +148,11 @@ void frmExemp::Form_Load()
     chk_ActColor->setChecked(ex->ActColor());
     chk_ActColor_Click();
     x_Exemp_Travail->CloneConds(ex);
-    Grille->x_Conds = &x_Exemp_Travail->Conds();
-    Grille->x_Ouvrir_editeur = [this] {
+    Grille->fm_Brancher(&x_Exemp_Travail->Conds(), {}, [this] {
         frmCondExemp ed;
         ed.x_Conds = &x_Exemp_Travail->Conds();
         ed.Afficher();
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     Grille->fm_Disponibilite(g_Doc && !g_Doc->Catalogue().isEmpty());
     finaliserFenetre();
     // Opens over the sheet dialog, offset.
@@ -283,10 +281,7 @@ void frmExemp::Btn_OK_Click()
             ex->setFontUnderLine(m_Under);
             ex->setForeColor(pic_ForeColor->couleur());
         }
-        ex->Conds().RemoveAll();
-        ex->CloneConds(x_Exemp_Travail.get());
-        Grille->x_Conds = nullptr;
-        x_Exemp_Travail.reset();
+        Grille->fm_Rendre(*ex, ex->Conds(), x_Exemp_Travail);
         if (g_Doc)
             g_Doc->NeedUpdate(true);
         g_Retour_OK = -1;
@@ -298,7 +293,6 @@ void frmExemp::Btn_OK_Click()
 
 void frmExemp::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Exemp_Travail.reset();
+    Grille->fm_Lacher(x_Exemp_Travail);
     QDialog::reject();
 }

@@ -379,8 +379,7 @@ void frmFtCadre::Form_Load()
     // Working copy of the conditions.
     x_Cadre_Travail = std::make_unique<ClaCadre>();
     x_Cadre_Travail->CloneConds(cadre);
-    Grille->x_Conds = &x_Cadre_Travail->Conds;
-    Grille->x_Preselections = [this](ClaCond& c) {
+    Grille->fm_Brancher(&x_Cadre_Travail->Conds, [this](ClaCond& c) {
         for (int i = 0; i <= 1; ++i) {
             c.setActOutLine(i, !opt_Contour[0]->isChecked());
             if (indexStyle() >= 0)
@@ -388,15 +387,13 @@ void frmFtCadre::Form_Load()
             c.setBackColor(i, Shape_BackColor->couleur());
             c.setForeColor(i, Shape_OutLineColor->couleur());
         }
-    };
-    Grille->x_Ouvrir_editeur = [this] {
+    }, [this] {
         frmCondCadre ed;
         ed.x_RowGroup = x_Groupe;
         ed.x_RowNum = g_Cadre_Courant ? g_Cadre_Courant->RowNum() : 0;
         ed.x_Cadre = x_Cadre_Travail.get();
         ed.Afficher();
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     fm_Maj_Boutons_Conditions();
     finaliserFenetre();
 }
@@ -604,10 +601,7 @@ void frmFtCadre::fm_Enregistrer_Cadre()
         g_Doc->Cadres().DropRows(c);
     }
     // Conditions.
-    c->Conds.RemoveAll();
-    c->CloneConds(x_Cadre_Travail.get());
-    Grille->x_Conds = nullptr;
-    x_Cadre_Travail.reset();
+    Grille->fm_Rendre(*c, c->Conds, x_Cadre_Travail);
     if (TXTextControl* tx = g_TX_Actif) {
         const int z = tx->ZoomFactor();
         if (geo) {
@@ -633,8 +627,7 @@ void frmFtCadre::btn_Annuler_Click()
 
 void frmFtCadre::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Cadre_Travail.reset();
+    Grille->fm_Lacher(x_Cadre_Travail);
     QDialog::reject();
 }
 

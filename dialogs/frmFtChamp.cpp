@@ -322,8 +322,7 @@ void frmFtChamp::Form_Load()
     }
 
     // Conditions.
-    Grille->x_Conds = &x_Champ_Travail->Conds;
-    Grille->x_Preselections = [this, s](ClaCond& c) {
+    Grille->fm_Brancher(&x_Champ_Travail->Conds, [this, s](ClaCond& c) {
         const ClaChamp* f = g_Champ_Courant;
         if (s == Sorte::Image)
             return;
@@ -344,8 +343,7 @@ void frmFtChamp::Form_Load()
             c.setBackColor(i, f->TextBkColorValue());
             c.setForeColor(i, f->ForeColorValue());
         }
-    };
-    Grille->x_Ouvrir_editeur = [this, s] {
+    }, [this, s] {
         if (s == Sorte::Image) {
             frmCondImage ed;
             const ClaCadre* cadre = g_Champ_Courant->CadreParent();
@@ -357,8 +355,7 @@ void frmFtChamp::Form_Load()
             ed.x_Conds = &x_Champ_Travail->Conds;
             ed.Afficher();
         }
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     finaliserFenetre();
 }
 
@@ -572,10 +569,7 @@ void frmFtChamp::Btn_OK_Click()
             }
         }
     }
-    ch->Conds.RemoveAll();
-    ch->CloneConds(x_Champ_Travail.get());
-    Grille->x_Conds = nullptr;
-    x_Champ_Travail.reset();
+    Grille->fm_Rendre(*ch, ch->Conds, x_Champ_Travail);
     if (g_Doc)
         g_Doc->NeedUpdate(true);
     g_Retour_OK = -1;
@@ -585,8 +579,7 @@ void frmFtChamp::Btn_OK_Click()
 
 void frmFtChamp::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Champ_Travail.reset();
+    Grille->fm_Lacher(x_Champ_Travail);
     x_Expr = nullptr;
     QDialog::reject();
 }
