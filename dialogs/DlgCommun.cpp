@@ -8,9 +8,11 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPalette>
 #include <QScreen>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -54,6 +56,17 @@ void DlgBase::focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton)
         if (m_active)
             bouton->setFocus();
     });
+}
+
+void DlgBase::ajouterBoutons(QBoxLayout* rangee, QPushButton*& ok, const QString& texteOk, QPushButton*& annuler,
+                             const QString& texteAnnuler)
+{
+    ok = new QPushButton(texteOk, this);
+    ok->setDefault(true);
+    annuler = new QPushButton(texteAnnuler, this);
+    annuler->setAutoDefault(false);
+    rangee->addWidget(ok);
+    rangee->addWidget(annuler);
 }
 
 void DlgBase::activer()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+class QBoxLayout;
+class QPushButton;
 class QWidget;
 class QTabWidget;
 
@@ -35,6 +37,10 @@ protected:
     void finaliserFenetre();
     // Moves the focus to the confirming button when the user switches tabs.
     void focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton);
+    // Makes the confirming button (the default one) and the cancelling one
+    // (never the default) and adds them to the row, in that order.
+    void ajouterBoutons(QBoxLayout* rangee, QPushButton*& ok, const QString& texteOk, QPushButton*& annuler,
+                        const QString& texteAnnuler);
 
 private:
     bool m_active = false;

@@ -105,12 +105,7 @@ void frmExemp::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
 
     connect(Btn_OK, &QPushButton::clicked, this, &frmExemp::Btn_OK_Click);

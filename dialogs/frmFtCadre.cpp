@@ -278,12 +278,7 @@ void frmFtCadre::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("Ok"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("Ok"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
 
     connect(Btn_OK, &QPushButton::clicked, this, &frmFtCadre::Btn_OK_Click);

@@ -198,12 +198,7 @@ void frmFtChamp::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
     connect(Btn_OK, &QPushButton::clicked, this, &frmFtChamp::Btn_OK_Click);
     connect(btn_Annuler, &QPushButton::clicked, this, &QDialog::reject);

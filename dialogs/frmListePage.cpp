@@ -44,12 +44,7 @@ frmListePage::frmListePage()
     btn_Page_Modifier->setAutoDefault(false);
     bas->addWidget(btn_Page_Modifier);
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    Btn_Annuler = new QPushButton(QStringLiteral("Fermer"), this);
-    Btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(Btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), Btn_Annuler, QStringLiteral("Fermer"));
     lay->addLayout(bas);
 
     connect(Grid_Pages, &MSHFlexGrid::Click, this, &frmListePage::Grid_Pages_Click);
