@@ -1,5 +1,6 @@
 #include "conditions/frmCondChamp.h"
 
+#include "dialogs/DlgCommun.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "platform/CommonDialog.h"
@@ -144,16 +145,7 @@ void frmCondChamp::chk_ActColor_Click(int i)
 QString frmCondChamp::fm_Libelle_police(int i) const
 {
     const Police& p = x_Police[size_t(i)];
-    QString s = p.nom + QStringLiteral(" (") + QString::number(p.taille) + QStringLiteral(")");
-    if (p.gras)
-        s += QStringLiteral(" gras");
-    if (p.italique)
-        s += QStringLiteral(" italique");
-    if (p.souligne)
-        s += QStringLiteral(" souligné");
-    if (p.barre)
-        s += QStringLiteral(" barré");
-    return s;
+    return fd_Libelle_police(p.nom, p.taille, p.gras, p.italique, p.souligne, p.barre);
 }
 
 void frmCondChamp::btn_FontMod_Click(int i)
@@ -163,15 +155,13 @@ void frmCondChamp::btn_FontMod_Click(int i)
         return;
     try {
         commondialog::FontChoice d;
-        const int32_t c = couleurDe(pic_ForeColor[k]);
-        d.color = (c == -1 || c == 0x40000000) ? 0 : c;
         d.name = x_Police[k].nom;
         d.size = x_Police[k].taille;
         d.bold = x_Police[k].gras;
         d.italic = x_Police[k].italique;
         d.underline = x_Police[k].souligne;
         d.strikeOut = x_Police[k].barre;
-        if (!commondialog::chooseFont(d))
+        if (!fd_Choisir_police(d, couleurDe(pic_ForeColor[k])))
             return;
         peindre(pic_ForeColor[k], d.color);
         x_Police[k].nom = d.name;

@@ -1,6 +1,7 @@
 #include "conditions/frmCondCommun.h"
 
 #include "conditions/frmListeVar.h"
+#include "dialogs/DlgCommun.h"
 #include "platform/CommonDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
@@ -247,17 +248,7 @@ QLabel* frmCondCommun::pastille(QWidget* parent)
 
 int32_t frmCondCommun::choisirCouleur(int32_t couleur)
 {
-    if (frmMain* m = frmMain::instance())
-        return m->fa_Main_Choisir_couleur(couleur);
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Color;
-    r.color = (couleur < 0 || couleur == 0x40000000) ? 0 : couleur;
-    try {
-        const commondialog::Reply reply = commondialog::ask(r);
-        return reply.accepted ? reply.color : -1;
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return fd_Choisir_couleur(couleur);
 }
 
 void frmCondCommun::Afficher()

@@ -136,6 +136,26 @@ int32_t fd_Choisir_couleur(int32_t couleur, int flags)
     }
 }
 
+bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte)
+{
+    choix.color = (couleurTexte == -1 || couleurTexte == 0x40000000) ? 0 : couleurTexte;
+    return commondialog::chooseFont(choix);
+}
+
+QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre)
+{
+    QString t = nom + QStringLiteral(" (") + QString::number(taille) + QStringLiteral(")");
+    if (gras)
+        t += QStringLiteral(" gras");
+    if (italique)
+        t += QStringLiteral(" italique");
+    if (souligne)
+        t += QStringLiteral(" souligné");
+    if (barre)
+        t += QStringLiteral(" barré");
+    return t;
+}
+
 #include "rules/ClaCat.h"
 
 std::unique_ptr<ClaCat>& fd_Cat_Nouveau()

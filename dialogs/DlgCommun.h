@@ -61,7 +61,14 @@ void fd_Activer_saisie(QWidget* w, bool actif);
 int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
 
 // The font dialog lent by the main window (fonts, effects, text colour) is
-// commondialog::chooseFont (platform/CommonDialog).
+// commondialog::chooseFont (platform/CommonDialog): fd_Choisir_police starts
+// it on the font in choix with that text colour (none, or the transparent
+// mark: black); false when cancelled.
+namespace commondialog { struct FontChoice; }
+bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte);
+// A font as the dialogs show it: "Nom (taille)" then " gras", " italique",
+// " souligné", " barré".
+QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre);
 
 
 // A catalogue that a dialog has associated with the document: g_Cat points

@@ -177,12 +177,7 @@ void frmExemp::fm_Maj_Nombre_Copies()
 
 QString frmExemp::fm_Libelle_Police() const
 {
-    QString t = m_FontName + QStringLiteral(" (") + QString::number(m_FontSize) + QStringLiteral(")");
-    if (m_Bold == 1) t += QStringLiteral(" gras");
-    if (m_Italic == 1) t += QStringLiteral(" italique");
-    if (m_Under == 1) t += QStringLiteral(" souligné");
-    if (m_Strike == 1) t += QStringLiteral(" barré");
-    return t;
+    return fd_Libelle_police(m_FontName, m_FontSize, m_Bold == 1, m_Italic == 1, m_Under == 1, m_Strike == 1);
 }
 
 void frmExemp::chk_ActFont_Click()
@@ -215,15 +210,13 @@ void frmExemp::chk_ActColor_Click()
 void frmExemp::btn_FontMod_Click()
 {
     commondialog::FontChoice p;
-    const int32_t c = pic_ForeColor->couleur();
-    p.color = (c == -1 || c == 0x40000000) ? 0 : c;
     p.name = m_FontName;
     p.size = m_FontSize;
     p.bold = m_Bold != 0;
     p.italic = m_Italic != 0;
     p.strikeOut = m_Strike != 0;
     p.underline = m_Under != 0;
-    if (!commondialog::chooseFont(p))
+    if (!fd_Choisir_police(p, pic_ForeColor->couleur()))
         return;
     pic_ForeColor->setCouleur(p.color);
     m_FontName = p.name;
@@ -239,8 +232,7 @@ void frmExemp::btn_ColorMod_Click()
 {
     if (!chk_ActColor->isChecked())
         return;
-    const int32_t c = pic_BackColor->couleur();
-    const int32_t choisi = fd_Choisir_couleur((c == -1 || c == 0x40000000) ? 0 : c, 5);
+    const int32_t choisi = fd_Choisir_couleur(pic_BackColor->couleur(), 5);
     if (choisi != -1)
         pic_BackColor->setCouleur(choisi);
 }
