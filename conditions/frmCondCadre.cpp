@@ -46,13 +46,8 @@ void frmCondCadre::fm_Construire_actions(int i, QVBoxLayout* lay)
     QWidget* p = page[size_t(i)];
     const size_t k = size_t(i);
     auto* impression = new QHBoxLayout();
-    Opt_NoPrint[k] = new QRadioButton(QStringLiteral("Ne pas imprimer ce cadre"), p);
-    Opt_Print[k] = new QRadioButton(QStringLiteral("Imprimer ce cadre ET"), p);
-    auto* groupe = new QButtonGroup(p);
-    groupe->addButton(Opt_NoPrint[k]);
-    groupe->addButton(Opt_Print[k]);
-    impression->addWidget(Opt_NoPrint[k]);
-    impression->addWidget(Opt_Print[k]);
+    choixImpression(i, impression, QStringLiteral("Ne pas imprimer ce cadre"), QStringLiteral("Imprimer ce cadre ET"),
+                    Opt_NoPrint[k], Opt_Print[k]);
     impression->addStretch();
     lay->addLayout(impression);
 
@@ -139,18 +134,13 @@ void frmCondCadre::fm_Activer_actions(int i)
     if (!imprime(i)) {
         for (QCheckBox* c : {chk_ActOutLine[k], chk_ActStyle[k], chk_ActColor[k], chk_ActPosition[k]})
             c->setEnabled(false);
-        fc_Combo_Selectionner(cbo_NextKey[k], 0);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: palette(window); }"));
-        cbo_NextKey[k]->setEnabled(false);
-        Fra_nextkey[k]->setEnabled(false);
+        activerSuivante(i, false);
     } else {
         chk_ActOutLine[k]->setEnabled(!ligne());
         chk_ActStyle[k]->setEnabled(!ligne());
         chk_ActColor[k]->setEnabled(true);
         chk_ActPosition[k]->setEnabled(true);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFFF; }"));
-        cbo_NextKey[k]->setEnabled(true);
-        Fra_nextkey[k]->setEnabled(true);
+        activerSuivante(i, true);
     }
     chk_ActOutLine_Click(i);
     chk_ActColor_Click(i);

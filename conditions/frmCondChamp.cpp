@@ -88,28 +88,15 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     connect(btn_ColorMod[k], &QPushButton::clicked, this, [this, i] { btn_ColorMod_Click(i); });
 }
 
-void frmCondChamp::texteAction(QCheckBox* chk, QLineEdit* box, const QString& stocke)
-{
-    if (chk->isChecked()) {
-        box->setText(stocke);
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; }"));
-        box->setEnabled(true);
-    } else {
-        box->clear();
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-        box->setEnabled(false);
-    }
-}
-
 void frmCondChamp::chk_ActBefore_Click(int i)
 {
-    texteAction(chk_ActBefore[size_t(i)], txt_TextBefore[size_t(i)],
+    activerTexte(chk_ActBefore[size_t(i)], txt_TextBefore[size_t(i)],
                 g_Cond_Courante ? g_Cond_Courante->TextBefore(i) : QString());
 }
 
 void frmCondChamp::chk_ActAfter_Click(int i)
 {
-    texteAction(chk_ActAfter[size_t(i)], txt_TextAfter[size_t(i)],
+    activerTexte(chk_ActAfter[size_t(i)], txt_TextAfter[size_t(i)],
                 g_Cond_Courante ? g_Cond_Courante->TextAfter(i) : QString());
 }
 

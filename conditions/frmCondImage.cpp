@@ -8,7 +8,6 @@
 #include "services/ModComOutils1.h"
 #include "services/global.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,13 +40,8 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
 {
     QWidget* p = page[size_t(i)];
     const size_t k = size_t(i);
-    Opt_NoPrint[k] = new QRadioButton(QStringLiteral("Ne pas imprimer cette image"), p);
-    Opt_Print[k] = new QRadioButton(QStringLiteral("Imprimer cette image ET"), p);
-    auto* groupe = new QButtonGroup(p);
-    groupe->addButton(Opt_NoPrint[k]);
-    groupe->addButton(Opt_Print[k]);
-    lay->addWidget(Opt_NoPrint[k]);
-    lay->addWidget(Opt_Print[k]);
+    choixImpression(i, lay, QStringLiteral("Ne pas imprimer cette image"), QStringLiteral("Imprimer cette image ET"),
+                    Opt_NoPrint[k], Opt_Print[k]);
     auto* ligne = new QHBoxLayout();
     ligne->setContentsMargins(20, 0, 0, 0);
     chk_ActPath[k] = new QCheckBox(QStringLiteral("Changer le chemin de l'image :"), p);
@@ -75,14 +69,9 @@ void frmCondImage::fm_Activer_actions(int i)
     if (Opt_NoPrint[k]->isChecked()) {
         chk_ActPath[k]->setChecked(false);
         chk_ActPath_Click(i);
-        fc_Combo_Selectionner(cbo_NextKey[k], 0);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: palette(window); }"));
-        cbo_NextKey[k]->setEnabled(false);
-        Fra_nextkey[k]->setEnabled(false);
+        activerSuivante(i, false);
     } else {
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFFF; }"));
-        cbo_NextKey[k]->setEnabled(true);
-        Fra_nextkey[k]->setEnabled(true);
+        activerSuivante(i, true);
     }
     chk_ActPath_Click(i);
 }
