@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 QColor enQColor(int32_t bgr)
@@ -226,4 +227,28 @@ void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes)
     QTableView* vue = grille.view();
     vue->setMouseTracking(true);
     vue->viewport()->installEventFilter(new MainSurColonnes(vue, colonnes));
+}
+
+QHBoxLayout* fd_Grille_avec_fleches(QWidget* parent, int largeur, int hauteur, const QList<int>& colonnesMain,
+                                    MSHFlexGrid*& grille, QToolButton*& haut, QToolButton*& bas)
+{
+    auto* rangee = new QHBoxLayout();
+    grille = new MSHFlexGrid(parent);
+    grille->setFocusProxy(grille->view());
+    grille->setFixedWidth(largeur);
+    grille->setFixedHeight(hauteur);
+    fd_Main_sur_colonnes(*grille, colonnesMain);
+    rangee->addWidget(grille);
+    auto* ud = new QVBoxLayout();
+    haut = new QToolButton(parent);
+    haut->setArrowType(Qt::UpArrow);
+    bas = new QToolButton(parent);
+    bas->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {haut, bas})
+        b->setToolTip(QStringLiteral("Déplacer une ligne vers le haut ou vers le bas"));
+    ud->addWidget(haut);
+    ud->addWidget(bas);
+    ud->addStretch();
+    rangee->addLayout(ud);
+    return rangee;
 }

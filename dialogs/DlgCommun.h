@@ -101,3 +101,9 @@ void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& 
 // The mouse pointer turns into a hand over the given columns of a grid
 // (the columns a click acts on).
 void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes);
+// A list grid (size in pixels, the hand over the given columns) with the two
+// arrows that move a line up or down beside it: the row that holds them.
+class QHBoxLayout;
+class QToolButton;
+QHBoxLayout* fd_Grille_avec_fleches(QWidget* parent, int largeur, int hauteur, const QList<int>& colonnesMain,
+                                    MSHFlexGrid*& grille, QToolButton*& haut, QToolButton*& bas);

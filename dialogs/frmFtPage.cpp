@@ -89,25 +89,7 @@ void frmFtPage::construire()
     btn_exemp_Cond = bouton(QStringLiteral("Gérer les Conditions"), QStringLiteral("Modifier l'exemplaire"));
     bl->addStretch();
     exl->addLayout(bl);
-    auto* gl = new QHBoxLayout();
-    Grid_Exemps = new MSHFlexGrid(ex);
-    Grid_Exemps->setFocusProxy(Grid_Exemps->view());
-    Grid_Exemps->setFixedWidth(7200 / 15);
-    Grid_Exemps->setFixedHeight(150);
-    fd_Main_sur_colonnes(*Grid_Exemps, {1, 4});
-    gl->addWidget(Grid_Exemps);
-    auto* ud = new QVBoxLayout();
-    UpDown_haut = new QToolButton(ex);
-    UpDown_haut->setArrowType(Qt::UpArrow);
-    UpDown_bas = new QToolButton(ex);
-    UpDown_bas->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {UpDown_haut, UpDown_bas})
-        b->setToolTip(QStringLiteral("Déplacer une ligne vers le haut ou vers le bas"));
-    ud->addWidget(UpDown_haut);
-    ud->addWidget(UpDown_bas);
-    ud->addStretch();
-    gl->addLayout(ud);
-    exl->addLayout(gl);
+    exl->addLayout(fd_Grille_avec_fleches(ex, 7200 / 15, 150, {1, 4}, Grid_Exemps, UpDown_haut, UpDown_bas));
     Opt_Sort[0] = new QRadioButton(QStringLiteral("Edition triée par documents, feuilles, exemplaires"), ex);
     Opt_Sort[1] = new QRadioButton(QStringLiteral("Edition triée par documents, exemplaires, feuilles"), ex);
     exl->addWidget(Opt_Sort[0]);
