@@ -13,7 +13,7 @@
 #include "platform/richtext/TXTextControl.h"
 #include "services/global.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
@@ -65,6 +65,37 @@ inline void racinesDans(const QString& dossier)
     g_Racine_Catalogues = dossier;
     g_DefPoste = 100;
 }
+
+// A benchmark's process: offscreen unless a platform is chosen, settings in
+// a folder of its own, the application named "Brivalin", boxes answered by
+// default (their text on the error output with surStderr), models and
+// catalogues in a temporary folder, workstation 100.
+class Processus
+{
+public:
+    Processus(int& argc, char** argv, bool surStderr)
+        : m_pret(preparer(m_home)), m_app(argc, argv)
+    {
+        nommerApplication();
+        repondreAuxBoites(surStderr);
+        // Made once the application is named: its name starts the folder's.
+        m_dossier = std::make_unique<QTemporaryDir>();
+        racinesDans(m_dossier->path());
+    }
+    QString dossier() const { return m_dossier->path(); }
+
+private:
+    static bool preparer(const QTemporaryDir& home)
+    {
+        sansEcranParDefaut();
+        reglagesDans(home);
+        return true;
+    }
+    QTemporaryDir m_home;
+    bool m_pret;   // the environment is set before the application is made
+    QApplication m_app;
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
 
 constexpr int kFeuilles = 50;
 constexpr int kCadresParFeuille = 20;

@@ -12,13 +12,11 @@
 #include "platform/richtext/TXTextControl.h"
 #include "shell/frmMain.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -65,19 +63,11 @@ double fenetre(frmMain& main, const QString& path, double* peinture)
 
 int main(int argc, char** argv)
 {
-    banc::sansEcranParDefaut();
-    QTemporaryDir home;
-    banc::reglagesDans(home);
-    QApplication app(argc, argv);
-    banc::nommerApplication();
+    banc::Processus processus(argc, argv, true);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    banc::repondreAuxBoites(true);
-
-    QTemporaryDir dir;
-    banc::racinesDans(dir.path());
     QElapsedTimer t;
     t.start();
-    const QString path = banc::ecrireModele(dir.path());
+    const QString path = banc::ecrireModele(processus.dossier());
     if (path.isEmpty())
         return 1;
     std::printf("modèle : %d feuilles, %d cadres, %lld octets, écrit en %.0f ms\n", banc::kFeuilles,

@@ -18,10 +18,8 @@
 #include "rules/ClaScript.h"
 #include "services/global.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -118,21 +116,14 @@ QString ecrireModele(const QString& dossier)
 
 int main(int argc, char** argv)
 {
-    banc::sansEcranParDefaut();
-    QTemporaryDir home;
-    banc::reglagesDans(home);
-    QApplication app(argc, argv);
-    banc::nommerApplication();
+    banc::Processus processus(argc, argv, true);
     const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
-    banc::repondreAuxBoites(true);
-    QTemporaryDir dir;
-    banc::racinesDans(dir.path());
-    g_Racine_Editions = dir.path();
+    g_Racine_Editions = processus.dossier();
     g_Journal = 0;
     ClaScript script;
     g_Script = &script;
 
-    const QString path = ecrireModele(dir.path());
+    const QString path = ecrireModele(processus.dossier());
     if (path.isEmpty()) {
         std::fprintf(stderr, "modèle non écrit\n");
         return 1;

@@ -23,7 +23,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -69,16 +68,9 @@ double glisser(frmDoc* w, int idx, double dx, double dy)
 
 int main(int argc, char** argv)
 {
-    banc::sansEcranParDefaut();
-    QTemporaryDir home;
-    banc::reglagesDans(home);
-    QApplication app(argc, argv);
-    banc::nommerApplication();
+    banc::Processus processus(argc, argv, false);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    banc::repondreAuxBoites(false);
-    QTemporaryDir dir;
-    banc::racinesDans(dir.path());
-    const QString path = banc::ecrireModele(dir.path());
+    const QString path = banc::ecrireModele(processus.dossier());
     if (path.isEmpty())
         return 1;
     frmMain main;
