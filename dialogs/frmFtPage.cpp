@@ -276,9 +276,7 @@ void frmFtPage::fm_Ajouter_Exemplaire(const QString& cle)
             c->setSelectCopy(nouveau->SelectCopy());
         fm_Remplir_Grille_Exemplaires();
     }
-    Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(*Grid_Exemps);
+    fm_Revenir_Ligne(ligne);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }
@@ -293,8 +291,13 @@ void frmFtPage::fm_Retirer_Exemplaire(const QString& cle)
     fm_Enregistrer_Ordre_Exemplaires();
     g_Page_Courante->Exemps().Remove(cle);
     fm_Remplir_Grille_Exemplaires();
+    fm_Revenir_Ligne(1);
+}
+
+void frmFtPage::fm_Revenir_Ligne(int ligne)
+{
     Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(1);
+    Grid_Exemps->setRow(ligne);
     fc_Grille_Selectionner_ligne(*Grid_Exemps);
 }
 
@@ -321,9 +324,7 @@ void frmFtPage::fm_Modifier_Exemplaire(int onglet)
         fm_Enregistrer_Ordre_Exemplaires();
         fm_Remplir_Grille_Exemplaires();
     }
-    Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(*Grid_Exemps);
+    fm_Revenir_Ligne(ligne);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }
