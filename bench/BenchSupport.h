@@ -2,7 +2,8 @@
 // What the benchmarks share: a start without a display, settings and
 // temporary files in a folder of the run's own, the answer to boxes, the
 // model folders, the 1,000-frame model of the window benchmarks, one repaint
-// of a document window's work area and the process's peak memory.
+// of a document window's work area, PDF pages in twips and the process's
+// peak memory.
 
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
@@ -18,7 +19,9 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -147,6 +150,13 @@ inline double peindreFeuille(frmDoc* w)
     w->pic_Espace->render(&painter);
     painter.end();
     return t.nsecsElapsed() / 1e6;
+}
+
+// A PDF writer in twips on A4 portrait pages without margins.
+inline void enTwipsSurA4(QPdfWriter& writer)
+{
+    writer.setResolution(1440);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }
 
 // The process's peak resident memory in KB (VmHWM), -1 when unknown.

@@ -156,8 +156,7 @@ double directement(const Modele& m, int factures, const QString& path)
     QElapsedTimer t;
     t.start();
     QPdfWriter writer(path);
-    writer.setResolution(1440);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    banc::enTwipsSurA4(writer);
     QPainter p(&writer);
     ColCadres& cadres = m.w->x_Doc->Cadres();
     for (int f = 1; f <= factures; ++f) {

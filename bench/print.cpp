@@ -157,8 +157,7 @@ double directRun(const QString& path, int pages)
     QElapsedTimer t;
     t.start();
     QPdfWriter writer(path);
-    writer.setResolution(1440);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    banc::enTwipsSurA4(writer);
     QPainter p(&writer);
     for (int n = 1; n <= pages; ++n) {
         if (n > 1)
