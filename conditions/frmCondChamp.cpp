@@ -55,10 +55,8 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     lbl_Font[k] = new QLabel(p);
     lbl_Font[k]->setStyleSheet(QStringLiteral("QLabel { background: #80FFFF; padding: 1px 3px; }"));
     pic_ForeColor[k] = pastille(p);
-    btn_FontMod[k] = new QPushButton(QStringLiteral("A…"), p);
+    btn_FontMod[k] = fd_Petit_bouton(p, QStringLiteral("A…"), 34);
     btn_FontMod[k]->setToolTip(QStringLiteral("Choisir la police"));
-    btn_FontMod[k]->setFixedWidth(34);
-    btn_FontMod[k]->setAutoDefault(false);
     auto* police = new QHBoxLayout();
     police->addWidget(lbl_Font[k], 1);
     police->addWidget(pic_ForeColor[k]);
@@ -67,10 +65,8 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     g->addLayout(police, 3, 1, 1, 2);
     chk_ActColor[k] = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), p);
     pic_BackColor[k] = pastille(p);
-    btn_ColorMod[k] = new QPushButton(QStringLiteral("…"), p);
+    btn_ColorMod[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
     btn_ColorMod[k]->setToolTip(QStringLiteral("Choisir la couleur"));
-    btn_ColorMod[k]->setFixedWidth(34);
-    btn_ColorMod[k]->setAutoDefault(false);
     auto* couleur = new QHBoxLayout();
     couleur->addWidget(pic_BackColor[k]);
     couleur->addWidget(btn_ColorMod[k]);

@@ -1,5 +1,6 @@
 #include "conditions/frmCondImage.h"
 
+#include "dialogs/DlgCommun.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "platform/CommonDialog.h"
@@ -49,10 +50,8 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
     Txt_Path[k]->setReadOnly(true);
     Txt_Path[k]->setFrame(false);
     Txt_Path[k]->setStyleSheet(QStringLiteral("QLineEdit { background: #80FFFF; }"));
-    Btn_Path[k] = new QPushButton(QStringLiteral("…"), p);
+    Btn_Path[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
     Btn_Path[k]->setToolTip(QStringLiteral("Définir le chemin de l'image"));
-    Btn_Path[k]->setFixedWidth(34);
-    Btn_Path[k]->setAutoDefault(false);
     ligne->addWidget(chk_ActPath[k]);
     ligne->addWidget(Txt_Path[k], 1);
     ligne->addWidget(Btn_Path[k]);

@@ -122,6 +122,14 @@ void fd_Activer_saisie(QWidget* w, bool actif)
     fd_Fond(w, actif ? fd_Blanc : fd_Couleur_dialogue());
 }
 
+QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur)
+{
+    auto* b = new QPushButton(texte, parent);
+    b->setFixedWidth(largeur);
+    b->setAutoDefault(false);
+    return b;
+}
+
 int32_t fd_Choisir_couleur(int32_t couleur, int flags)
 {
     if (frmMain* m = frmMain::instance(); m && flags == 3)

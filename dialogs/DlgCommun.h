@@ -57,6 +57,11 @@ int32_t fd_Couleur_dialogue();
 // A box enabled on white, or disabled on the dialog's colour.
 void fd_Activer_saisie(QWidget* w, bool actif);
 
+// A small button beside a box that opens a chooser ("..."): fixed width in
+// pixels, never the default button.
+class QPushButton;
+QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur);
+
 // The colour dialog of the main window: the chosen colour, -1 when cancelled.
 int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
 

@@ -244,9 +244,7 @@ void frmFtCadre::construire()
         if (label)
             *label = l;
         sw = new Pastille(gcol);
-        btn = new QPushButton(QStringLiteral("..."), gcol);
-        btn->setFixedWidth(28);
-        btn->setAutoDefault(false);
+        btn = fd_Petit_bouton(gcol, QStringLiteral("..."), 28);
         gcoll->addWidget(l, row, 0);
         gcoll->addWidget(sw, row, 1);
         gcoll->addWidget(btn, row, 2);
