@@ -4,69 +4,24 @@
 //
 // Usage: docwindow [runs]   (default 5; the best run of each is printed)
 
-#include "document/ClaCadre.h"
+#include "bench/BenchSupport.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "document/DocFile.h"
 #include "editor/frmDoc.h"
-#include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "shell/frmMain.h"
-#include "services/global.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsView>
-#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
-
-constexpr int kFeuilles = 50;
-constexpr int kCadresParFeuille = 20;
-
-// Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
-// with two lines of text and one field label.
-QString ecrireModele(const QString& dossier)
-{
-    ClaDoc doc;
-    doc.FileName = QStringLiteral("Banc");
-    doc.FilePath = dossier + QStringLiteral("/Banc.dbn");
-    doc.setPageFormat(QStringLiteral("A4"));
-    doc.setWidth(11906);
-    doc.setHeight(16837);
-    std::vector<std::unique_ptr<TXTextControl>> controles;
-    std::vector<std::unique_ptr<docfile::TXStore>> stores;
-    for (int p = 1; p <= kFeuilles; ++p) {
-        doc.NewPage(false);
-        for (int k = 0; k < kCadresParFeuille; ++k) {
-            ClaCadre* f = doc.Cadres().Add(int16_t(p), QString());
-            f->setLeft(int16_t(600 + (k % 4) * 2700));
-            f->setTop(int16_t(600 + (k / 4) * 3100));
-            f->setWidth(2500);
-            f->setHeight(2800);
-            auto tx = std::make_unique<TXTextControl>(doc.Cadres().Count());
-            tx->setProgramEditing(true);
-            tx->setText(QStringLiteral("Feuille %1, cadre %2\nLigne de texte ordinaire ").arg(p).arg(k + 1));
-            tx->setSelStart(tx->TextLength());
-            const int n = tx->FieldInsert(QStringLiteral("[Client]"));
-            f->Champs.Add(int16_t(n), QStringLiteral("Client"));
-            stores.push_back(std::make_unique<docfile::TXStore>(tx.get()));
-            controles.push_back(std::move(tx));
-        }
-    }
-    const bool ok = docfile::saveDocument(doc, [&stores](int i) -> docfile::ContentStore* {
-        return i >= 1 && i <= int(stores.size()) ? stores[i - 1].get() : nullptr;
-    });
-    return ok ? doc.FilePath : QString();
-}
 
 // The bare load: text part, then every block into a control of its own.
 double chargementSeul(const QString& path)
@@ -96,14 +51,7 @@ double fenetre(frmMain& main, const QString& path, double* peinture)
     frmDoc* w = main.fa_Main_Ouvrir_document(path, 0);
     if (!w)
         return -1;
-    QElapsedTimer p;
-    p.start();
-    QImage image(w->pic_Espace->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::gray);
-    QPainter painter(&image);
-    w->pic_Espace->render(&painter);
-    painter.end();
-    *peinture = p.nsecsElapsed() / 1e6;
+    *peinture = banc::peindreFeuille(w);
     const double total = t.nsecsElapsed() / 1e6;
     w->x_Doc->setLocked(true);
     for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
@@ -115,32 +63,15 @@ double fenetre(frmMain& main, const QString& path, double* peinture)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings and temporary files of this run stay in a folder of its own.
-    QTemporaryDir home;
-    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    banc::Processus processus(argc, argv, true);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    msgbox::setHandler([](const msgbox::Request& r) {
-        std::fprintf(stderr, "boîte : %s\n", qPrintable(r.prompt));
-        return msgbox::Reply{msgbox::defaultAnswer(r.style), {}};
-    });
-
-    QTemporaryDir dir;
-    g_Racine_Documents = dir.path();
-    g_Racine_Catalogues = dir.path();
-    g_DefPoste = 100;
     QElapsedTimer t;
     t.start();
-    const QString path = ecrireModele(dir.path());
+    const QString path = banc::ecrireModele(processus.dossier());
     if (path.isEmpty())
         return 1;
-    std::printf("modèle : %d feuilles, %d cadres, %lld octets, écrit en %.0f ms\n", kFeuilles,
-                kFeuilles * kCadresParFeuille, QFileInfo(path).size(), t.nsecsElapsed() / 1e6);
+    std::printf("modèle : %d feuilles, %d cadres, %lld octets, écrit en %.0f ms\n", banc::kFeuilles,
+                banc::kFeuilles * banc::kCadresParFeuille, QFileInfo(path).size(), t.nsecsElapsed() / 1e6);
 
     frmMain main;
     main.resize(1280, 900);

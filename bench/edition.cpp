@@ -8,23 +8,21 @@
 //
 // Usage: edition [series]   (default 1000)
 
+#include "bench/BenchSupport.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "edition/EditionPrintHooks.h"
 #include "editor/frmDoc.h"
-#include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaExpr.h"
 #include "rules/ClaScript.h"
 #include "services/global.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -165,29 +163,14 @@ QString ecrireModele(const QString& dossier)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
+    banc::Processus processus(argc, argv, true);
     const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
-    msgbox::setHandler([](const msgbox::Request& r) {
-        std::fprintf(stderr, "boîte : %s\n", qPrintable(r.prompt));
-        return msgbox::Reply{msgbox::defaultAnswer(r.style), {}};
-    });
-    QTemporaryDir dir;
-    g_Racine_Documents = dir.path();
-    g_Racine_Editions = dir.path();
-    g_Racine_Catalogues = dir.path();
-    g_DefPoste = 100;
+    g_Racine_Editions = processus.dossier();
     g_Journal = 0;
     ClaScript script;
     g_Script = &script;
 
-    const QString path = ecrireModele(dir.path());
+    const QString path = ecrireModele(processus.dossier());
     if (path.isEmpty()) {
         std::fprintf(stderr, "modèle non écrit\n");
         return 1;

@@ -10,6 +10,7 @@
 // Prints pages per second, the ratio to the direct drawing, PDF bytes per
 // page and the process's peak memory after each run.
 
+#include "bench/BenchSupport.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
@@ -155,8 +156,7 @@ double directement(const Modele& m, int factures, const QString& path)
     QElapsedTimer t;
     t.start();
     QPdfWriter writer(path);
-    writer.setResolution(1440);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    banc::enTwipsSurA4(writer);
     QPainter p(&writer);
     ColCadres& cadres = m.w->x_Doc->Cadres();
     for (int f = 1; f <= factures; ++f) {
@@ -184,27 +184,14 @@ double directement(const Modele& m, int factures, const QString& path)
     return t.nsecsElapsed() / 1e9;
 }
 
-long picKo()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::sansEcranParDefaut();
     memorytuning::keepFreedMemory();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Brivalin bench"));
+    banc::nommerApplication(QStringLiteral("Brivalin bench"));
     barcode::registerBarcodeFonts();
     const int factures = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int grand = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
@@ -248,7 +235,7 @@ int main(int argc, char** argv)
         fa_Imp_Choisir_imprimante(QStringLiteral("PDF"), false);
         chemin = std::min(chemin, parLeChemin(m, factures, QStringLiteral("edition")));
     }
-    const long pic1 = picKo();
+    const long pic1 = banc::picMemoireKo();
     const qint64 octets = QFileInfo(dir.filePath(QStringLiteral("editions/edition.pdf"))).size();
     const int pages = frmApercu::instance()->vp->PageCount();
 
@@ -264,7 +251,7 @@ int main(int argc, char** argv)
 
     fa_Imp_Choisir_imprimante(QStringLiteral("PDF"), false);
     const double long_ = parLeChemin(m, grand, QStringLiteral("grande"));
-    const long pic2 = picKo();
+    const long pic2 = banc::picMemoireKo();
     std::printf("print path, %5d pages       %.2f s  %.0f pages/s  %.1f KB/page\n", grand, long_, grand / long_,
                 QFileInfo(dir.filePath(QStringLiteral("editions/grande.pdf"))).size() / 1024.0 / grand);
     std::printf("peak memory after %5d pages %.1f MB (%+.0f %% over %d pages; target <= +20 %%)\n", grand,

@@ -4,6 +4,7 @@
 // Prints pages per second, PDF bytes per page, recorded bytes per page and the
 // process's peak memory.
 
+#include "bench/BenchSupport.h"
 #include "platform/print/VSPrinter.h"
 #include "services/global.h"
 
@@ -156,8 +157,7 @@ double directRun(const QString& path, int pages)
     QElapsedTimer t;
     t.start();
     QPdfWriter writer(path);
-    writer.setResolution(1440);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    banc::enTwipsSurA4(writer);
     QPainter p(&writer);
     for (int n = 1; n <= pages; ++n) {
         if (n > 1)
@@ -204,23 +204,11 @@ RecordedRun recordedRun(VSPrinter& vp, const QString& name, int pages)
     return out;
 }
 
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::sansEcranParDefaut();
     QApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     QTemporaryDir tmp;
@@ -267,6 +255,6 @@ int main(int argc, char** argv)
     std::printf("PDF per page                  %.1f KB (target <= 12 KB)\n", recBytes / 1024.0 / pages);
     std::printf("recorded page, heap           %.1f KB (target <= 32 KB; pools estimate %.1f KB)\n",
                 rec.heapBytes / 1024.0 / pages, rec.estimate / 1024.0 / pages);
-    std::printf("peak memory (VmHWM)           %.1f MB\n", peakKb() / 1024.0);
+    std::printf("peak memory (VmHWM)           %.1f MB\n", banc::picMemoireKo() / 1024.0);
     return 0;
 }

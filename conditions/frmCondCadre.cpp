@@ -1,5 +1,6 @@
 #include "conditions/frmCondCadre.h"
 
+#include "dialogs/DlgCommun.h"
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
 #include "rules/ClaCond.h"
@@ -46,13 +47,8 @@ void frmCondCadre::fm_Construire_actions(int i, QVBoxLayout* lay)
     QWidget* p = page[size_t(i)];
     const size_t k = size_t(i);
     auto* impression = new QHBoxLayout();
-    Opt_NoPrint[k] = new QRadioButton(QStringLiteral("Ne pas imprimer ce cadre"), p);
-    Opt_Print[k] = new QRadioButton(QStringLiteral("Imprimer ce cadre ET"), p);
-    auto* groupe = new QButtonGroup(p);
-    groupe->addButton(Opt_NoPrint[k]);
-    groupe->addButton(Opt_Print[k]);
-    impression->addWidget(Opt_NoPrint[k]);
-    impression->addWidget(Opt_Print[k]);
+    choixImpression(i, impression, QStringLiteral("Ne pas imprimer ce cadre"), QStringLiteral("Imprimer ce cadre ET"),
+                    Opt_NoPrint[k], Opt_Print[k]);
     impression->addStretch();
     lay->addLayout(impression);
 
@@ -82,17 +78,13 @@ void frmCondCadre::fm_Construire_actions(int i, QVBoxLayout* lay)
     co->setContentsMargins(4, 0, 4, 0);
     co->addWidget(new QLabel(QStringLiteral("Fond"), Fra_Color[k]));
     pic_BackColor[k] = pastille(Fra_Color[k]);
-    btn_BackColor[k] = new QPushButton(QStringLiteral("…"), Fra_Color[k]);
-    btn_BackColor[k]->setFixedWidth(30);
-    btn_BackColor[k]->setAutoDefault(false);
+    btn_BackColor[k] = fd_Petit_bouton(Fra_Color[k], QStringLiteral("…"), 30);
     co->addWidget(pic_BackColor[k]);
     co->addWidget(btn_BackColor[k]);
     co->addSpacing(12);
     co->addWidget(new QLabel(QStringLiteral("Contour"), Fra_Color[k]));
     pic_OutLineColor[k] = pastille(Fra_Color[k]);
-    btn_OutLineColor[k] = new QPushButton(QStringLiteral("…"), Fra_Color[k]);
-    btn_OutLineColor[k]->setFixedWidth(30);
-    btn_OutLineColor[k]->setAutoDefault(false);
+    btn_OutLineColor[k] = fd_Petit_bouton(Fra_Color[k], QStringLiteral("…"), 30);
     co->addWidget(pic_OutLineColor[k]);
     co->addWidget(btn_OutLineColor[k]);
     co->addStretch();
@@ -139,18 +131,13 @@ void frmCondCadre::fm_Activer_actions(int i)
     if (!imprime(i)) {
         for (QCheckBox* c : {chk_ActOutLine[k], chk_ActStyle[k], chk_ActColor[k], chk_ActPosition[k]})
             c->setEnabled(false);
-        fc_Combo_Selectionner(cbo_NextKey[k], 0);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: palette(window); }"));
-        cbo_NextKey[k]->setEnabled(false);
-        Fra_nextkey[k]->setEnabled(false);
+        activerSuivante(i, false);
     } else {
         chk_ActOutLine[k]->setEnabled(!ligne());
         chk_ActStyle[k]->setEnabled(!ligne());
         chk_ActColor[k]->setEnabled(true);
         chk_ActPosition[k]->setEnabled(true);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFFF; }"));
-        cbo_NextKey[k]->setEnabled(true);
-        Fra_nextkey[k]->setEnabled(true);
+        activerSuivante(i, true);
     }
     chk_ActOutLine_Click(i);
     chk_ActColor_Click(i);

@@ -1,5 +1,6 @@
 #include "conditions/frmCondChamp.h"
 
+#include "dialogs/DlgCommun.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "platform/CommonDialog.h"
@@ -54,10 +55,8 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     lbl_Font[k] = new QLabel(p);
     lbl_Font[k]->setStyleSheet(QStringLiteral("QLabel { background: #80FFFF; padding: 1px 3px; }"));
     pic_ForeColor[k] = pastille(p);
-    btn_FontMod[k] = new QPushButton(QStringLiteral("A…"), p);
+    btn_FontMod[k] = fd_Petit_bouton(p, QStringLiteral("A…"), 34);
     btn_FontMod[k]->setToolTip(QStringLiteral("Choisir la police"));
-    btn_FontMod[k]->setFixedWidth(34);
-    btn_FontMod[k]->setAutoDefault(false);
     auto* police = new QHBoxLayout();
     police->addWidget(lbl_Font[k], 1);
     police->addWidget(pic_ForeColor[k]);
@@ -66,10 +65,8 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     g->addLayout(police, 3, 1, 1, 2);
     chk_ActColor[k] = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), p);
     pic_BackColor[k] = pastille(p);
-    btn_ColorMod[k] = new QPushButton(QStringLiteral("…"), p);
+    btn_ColorMod[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
     btn_ColorMod[k]->setToolTip(QStringLiteral("Choisir la couleur"));
-    btn_ColorMod[k]->setFixedWidth(34);
-    btn_ColorMod[k]->setAutoDefault(false);
     auto* couleur = new QHBoxLayout();
     couleur->addWidget(pic_BackColor[k]);
     couleur->addWidget(btn_ColorMod[k]);
@@ -87,28 +84,15 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     connect(btn_ColorMod[k], &QPushButton::clicked, this, [this, i] { btn_ColorMod_Click(i); });
 }
 
-void frmCondChamp::texteAction(QCheckBox* chk, QLineEdit* box, const QString& stocke)
-{
-    if (chk->isChecked()) {
-        box->setText(stocke);
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; }"));
-        box->setEnabled(true);
-    } else {
-        box->clear();
-        box->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-        box->setEnabled(false);
-    }
-}
-
 void frmCondChamp::chk_ActBefore_Click(int i)
 {
-    texteAction(chk_ActBefore[size_t(i)], txt_TextBefore[size_t(i)],
+    activerTexte(chk_ActBefore[size_t(i)], txt_TextBefore[size_t(i)],
                 g_Cond_Courante ? g_Cond_Courante->TextBefore(i) : QString());
 }
 
 void frmCondChamp::chk_ActAfter_Click(int i)
 {
-    texteAction(chk_ActAfter[size_t(i)], txt_TextAfter[size_t(i)],
+    activerTexte(chk_ActAfter[size_t(i)], txt_TextAfter[size_t(i)],
                 g_Cond_Courante ? g_Cond_Courante->TextAfter(i) : QString());
 }
 
@@ -144,16 +128,7 @@ void frmCondChamp::chk_ActColor_Click(int i)
 QString frmCondChamp::fm_Libelle_police(int i) const
 {
     const Police& p = x_Police[size_t(i)];
-    QString s = p.nom + QStringLiteral(" (") + QString::number(p.taille) + QStringLiteral(")");
-    if (p.gras)
-        s += QStringLiteral(" gras");
-    if (p.italique)
-        s += QStringLiteral(" italique");
-    if (p.souligne)
-        s += QStringLiteral(" souligné");
-    if (p.barre)
-        s += QStringLiteral(" barré");
-    return s;
+    return fd_Libelle_police(p.nom, p.taille, p.gras, p.italique, p.souligne, p.barre);
 }
 
 void frmCondChamp::btn_FontMod_Click(int i)
@@ -163,15 +138,13 @@ void frmCondChamp::btn_FontMod_Click(int i)
         return;
     try {
         commondialog::FontChoice d;
-        const int32_t c = couleurDe(pic_ForeColor[k]);
-        d.color = (c == -1 || c == 0x40000000) ? 0 : c;
         d.name = x_Police[k].nom;
         d.size = x_Police[k].taille;
         d.bold = x_Police[k].gras;
         d.italic = x_Police[k].italique;
         d.underline = x_Police[k].souligne;
         d.strikeOut = x_Police[k].barre;
-        if (!commondialog::chooseFont(d))
+        if (!fd_Choisir_police(d, couleurDe(pic_ForeColor[k])))
             return;
         peindre(pic_ForeColor[k], d.color);
         x_Police[k].nom = d.name;

@@ -55,7 +55,4 @@ protected:
     void fm_Remplir_actions(int i) override;
     void fm_Ecrire_actions(int i, ClaCond& c) override;
     bool fm_Chaque_activation() const override { return true; }
-
-private:
-    void texteAction(QCheckBox* chk, QLineEdit* box, const QString& stocke);
 };

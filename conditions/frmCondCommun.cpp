@@ -1,6 +1,7 @@
 #include "conditions/frmCondCommun.h"
 
 #include "conditions/frmListeVar.h"
+#include "dialogs/DlgCommun.h"
 #include "platform/CommonDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
@@ -247,17 +248,7 @@ QLabel* frmCondCommun::pastille(QWidget* parent)
 
 int32_t frmCondCommun::choisirCouleur(int32_t couleur)
 {
-    if (frmMain* m = frmMain::instance())
-        return m->fa_Main_Choisir_couleur(couleur);
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Color;
-    r.color = (couleur < 0 || couleur == 0x40000000) ? 0 : couleur;
-    try {
-        const commondialog::Reply reply = commondialog::ask(r);
-        return reply.accepted ? reply.color : -1;
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return fd_Choisir_couleur(couleur);
 }
 
 void frmCondCommun::Afficher()
@@ -353,6 +344,43 @@ void frmCondCommun::afficherVariable(int i, const QString& key)
 void frmCondCommun::selectionnerSuivante(int i, const QString& key)
 {
     fc_Combo_Selectionner(cbo_NextKey[size_t(i)], g_Grille_Conds ? fc_Grille_Chercher_cle(*g_Grille_Conds, key) : 0);
+}
+
+void frmCondCommun::activerSuivante(int i, bool actif)
+{
+    const size_t k = size_t(i);
+    if (!actif)
+        fc_Combo_Selectionner(cbo_NextKey[k], 0);
+    cbo_NextKey[k]->setStyleSheet(actif ? QStringLiteral("QComboBox { background: #FFFFFF; }")
+                                        : QStringLiteral("QComboBox { background: palette(window); }"));
+    cbo_NextKey[k]->setEnabled(actif);
+    Fra_nextkey[k]->setEnabled(actif);
+}
+
+void frmCondCommun::choixImpression(int i, QBoxLayout* rangee, const QString& non, const QString& oui,
+                                    QRadioButton*& nonImprime, QRadioButton*& imprime)
+{
+    QWidget* p = page[size_t(i)];
+    nonImprime = new QRadioButton(non, p);
+    imprime = new QRadioButton(oui, p);
+    auto* groupe = new QButtonGroup(p);
+    groupe->addButton(nonImprime);
+    groupe->addButton(imprime);
+    rangee->addWidget(nonImprime);
+    rangee->addWidget(imprime);
+}
+
+void frmCondCommun::activerTexte(QCheckBox* chk, QLineEdit* box, const QString& stocke)
+{
+    if (chk->isChecked()) {
+        box->setText(stocke);
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; }"));
+        box->setEnabled(true);
+    } else {
+        box->clear();
+        box->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
+        box->setEnabled(false);
+    }
 }
 
 void frmCondCommun::fm_Remplir_conditions_suivantes()

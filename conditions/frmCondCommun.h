@@ -17,6 +17,7 @@
 
 class ClaCond;
 class ColConds;
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -92,6 +93,16 @@ protected:
     virtual bool fm_Chaque_activation() const = 0;
     // Selects the stored next condition of set i in its list.
     void selectionnerSuivante(int i, const QString& key);
+    // The next-condition list of set i usable, or greyed and back on its
+    // first entry.
+    void activerSuivante(int i, bool actif);
+    // The pair "do not print" / "print" of set i in one group, added to the
+    // row in that order.
+    void choixImpression(int i, QBoxLayout* rangee, const QString& non, const QString& oui,
+                         QRadioButton*& nonImprime, QRadioButton*& imprime);
+    // The text box of a check box: with the stored text on white when it is
+    // checked, else cleared and greyed.
+    static void activerTexte(QCheckBox* chk, QLineEdit* box, const QString& stocke);
     // The editor's background colour, 0x00BBGGRR.
     int32_t couleurFond() const;
     static void peindre(QWidget* swatch, int32_t bgr);

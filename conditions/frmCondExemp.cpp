@@ -5,7 +5,6 @@
 #include "services/ModComOutils1.h"
 #include "services/global.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -32,13 +31,8 @@ void frmCondExemp::fm_Construire_actions(int i, QVBoxLayout* lay)
 {
     QWidget* p = page[size_t(i)];
     const size_t k = size_t(i);
-    Opt_NoPrint[k] = new QRadioButton(QStringLiteral("Ne pas imprimer cet exemplaire"), p);
-    Opt_Print[k] = new QRadioButton(QStringLiteral("Imprimer ET :"), p);
-    auto* groupe = new QButtonGroup(p);
-    groupe->addButton(Opt_NoPrint[k]);
-    groupe->addButton(Opt_Print[k]);
-    lay->addWidget(Opt_NoPrint[k]);
-    lay->addWidget(Opt_Print[k]);
+    choixImpression(i, lay, QStringLiteral("Ne pas imprimer cet exemplaire"), QStringLiteral("Imprimer ET :"),
+                    Opt_NoPrint[k], Opt_Print[k]);
     auto* ligne = new QHBoxLayout();
     ligne->setContentsMargins(20, 0, 0, 0);
     chk_ActQty[k] = new QCheckBox(QStringLiteral("Ajouter"), p);
@@ -62,18 +56,13 @@ void frmCondExemp::fm_Activer_actions(int i)
     if (Opt_NoPrint[k]->isChecked()) {
         chk_ActQty[k]->setChecked(false);
         chk_ActQty[k]->setEnabled(false);
-        fc_Combo_Selectionner(cbo_NextKey[k], 0);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: palette(window); }"));
-        cbo_NextKey[k]->setEnabled(false);
-        Fra_nextkey[k]->setEnabled(false);
+        activerSuivante(i, false);
         lbl_Copy[k]->setEnabled(false);
     } else {
         chk_ActQty[k]->setChecked(c && c->ActQty(i));
         chk_ActQty[k]->setEnabled(true);
         selectionnerSuivante(i, c ? c->NextKey(i) : QString());
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFFF; }"));
-        cbo_NextKey[k]->setEnabled(true);
-        Fra_nextkey[k]->setEnabled(true);
+        activerSuivante(i, true);
         lbl_Copy[k]->setEnabled(true);
     }
     chk_ActQty_Click(i);
@@ -82,15 +71,8 @@ void frmCondExemp::fm_Activer_actions(int i)
 void frmCondExemp::chk_ActQty_Click(int i)
 {
     const size_t k = size_t(i);
-    if (chk_ActQty[k]->isChecked()) {
-        txt_Quantity[k]->setText(QString::number(g_Cond_Courante ? g_Cond_Courante->Quantity(i) : 0.0));
-        txt_Quantity[k]->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; }"));
-        txt_Quantity[k]->setEnabled(true);
-    } else {
-        txt_Quantity[k]->clear();
-        txt_Quantity[k]->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
-        txt_Quantity[k]->setEnabled(false);
-    }
+    activerTexte(chk_ActQty[k], txt_Quantity[k],
+                 QString::number(g_Cond_Courante ? g_Cond_Courante->Quantity(i) : 0.0));
 }
 
 void frmCondExemp::fm_Remplir_actions(int i)

@@ -1,5 +1,6 @@
 #include "conditions/frmCondImage.h"
 
+#include "dialogs/DlgCommun.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "platform/CommonDialog.h"
@@ -8,7 +9,6 @@
 #include "services/ModComOutils1.h"
 #include "services/global.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,13 +41,8 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
 {
     QWidget* p = page[size_t(i)];
     const size_t k = size_t(i);
-    Opt_NoPrint[k] = new QRadioButton(QStringLiteral("Ne pas imprimer cette image"), p);
-    Opt_Print[k] = new QRadioButton(QStringLiteral("Imprimer cette image ET"), p);
-    auto* groupe = new QButtonGroup(p);
-    groupe->addButton(Opt_NoPrint[k]);
-    groupe->addButton(Opt_Print[k]);
-    lay->addWidget(Opt_NoPrint[k]);
-    lay->addWidget(Opt_Print[k]);
+    choixImpression(i, lay, QStringLiteral("Ne pas imprimer cette image"), QStringLiteral("Imprimer cette image ET"),
+                    Opt_NoPrint[k], Opt_Print[k]);
     auto* ligne = new QHBoxLayout();
     ligne->setContentsMargins(20, 0, 0, 0);
     chk_ActPath[k] = new QCheckBox(QStringLiteral("Changer le chemin de l'image :"), p);
@@ -55,10 +50,8 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
     Txt_Path[k]->setReadOnly(true);
     Txt_Path[k]->setFrame(false);
     Txt_Path[k]->setStyleSheet(QStringLiteral("QLineEdit { background: #80FFFF; }"));
-    Btn_Path[k] = new QPushButton(QStringLiteral("…"), p);
+    Btn_Path[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
     Btn_Path[k]->setToolTip(QStringLiteral("Définir le chemin de l'image"));
-    Btn_Path[k]->setFixedWidth(34);
-    Btn_Path[k]->setAutoDefault(false);
     ligne->addWidget(chk_ActPath[k]);
     ligne->addWidget(Txt_Path[k], 1);
     ligne->addWidget(Btn_Path[k]);
@@ -75,14 +68,9 @@ void frmCondImage::fm_Activer_actions(int i)
     if (Opt_NoPrint[k]->isChecked()) {
         chk_ActPath[k]->setChecked(false);
         chk_ActPath_Click(i);
-        fc_Combo_Selectionner(cbo_NextKey[k], 0);
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: palette(window); }"));
-        cbo_NextKey[k]->setEnabled(false);
-        Fra_nextkey[k]->setEnabled(false);
+        activerSuivante(i, false);
     } else {
-        cbo_NextKey[k]->setStyleSheet(QStringLiteral("QComboBox { background: #FFFFFF; }"));
-        cbo_NextKey[k]->setEnabled(true);
-        Fra_nextkey[k]->setEnabled(true);
+        activerSuivante(i, true);
     }
     chk_ActPath_Click(i);
 }

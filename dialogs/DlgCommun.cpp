@@ -8,12 +8,15 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPalette>
 #include <QScreen>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 QColor enQColor(int32_t bgr)
@@ -54,6 +57,17 @@ void DlgBase::focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton)
         if (m_active)
             bouton->setFocus();
     });
+}
+
+void DlgBase::ajouterBoutons(QBoxLayout* rangee, QPushButton*& ok, const QString& texteOk, QPushButton*& annuler,
+                             const QString& texteAnnuler)
+{
+    ok = new QPushButton(texteOk, this);
+    ok->setDefault(true);
+    annuler = new QPushButton(texteAnnuler, this);
+    annuler->setAutoDefault(false);
+    rangee->addWidget(ok);
+    rangee->addWidget(annuler);
 }
 
 void DlgBase::activer()
@@ -108,6 +122,14 @@ void fd_Activer_saisie(QWidget* w, bool actif)
     fd_Fond(w, actif ? fd_Blanc : fd_Couleur_dialogue());
 }
 
+QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur)
+{
+    auto* b = new QPushButton(texte, parent);
+    b->setFixedWidth(largeur);
+    b->setAutoDefault(false);
+    return b;
+}
+
 int32_t fd_Choisir_couleur(int32_t couleur, int flags)
 {
     if (frmMain* m = frmMain::instance(); m && flags == 3)
@@ -121,6 +143,26 @@ int32_t fd_Choisir_couleur(int32_t couleur, int flags)
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte)
+{
+    choix.color = (couleurTexte == -1 || couleurTexte == 0x40000000) ? 0 : couleurTexte;
+    return commondialog::chooseFont(choix);
+}
+
+QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre)
+{
+    QString t = nom + QStringLiteral(" (") + QString::number(taille) + QStringLiteral(")");
+    if (gras)
+        t += QStringLiteral(" gras");
+    if (italique)
+        t += QStringLiteral(" italique");
+    if (souligne)
+        t += QStringLiteral(" souligné");
+    if (barre)
+        t += QStringLiteral(" barré");
+    return t;
 }
 
 #include "rules/ClaCat.h"
@@ -193,4 +235,28 @@ void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes)
     QTableView* vue = grille.view();
     vue->setMouseTracking(true);
     vue->viewport()->installEventFilter(new MainSurColonnes(vue, colonnes));
+}
+
+QHBoxLayout* fd_Grille_avec_fleches(QWidget* parent, int largeur, int hauteur, const QList<int>& colonnesMain,
+                                    MSHFlexGrid*& grille, QToolButton*& haut, QToolButton*& bas)
+{
+    auto* rangee = new QHBoxLayout();
+    grille = new MSHFlexGrid(parent);
+    grille->setFocusProxy(grille->view());
+    grille->setFixedWidth(largeur);
+    grille->setFixedHeight(hauteur);
+    fd_Main_sur_colonnes(*grille, colonnesMain);
+    rangee->addWidget(grille);
+    auto* ud = new QVBoxLayout();
+    haut = new QToolButton(parent);
+    haut->setArrowType(Qt::UpArrow);
+    bas = new QToolButton(parent);
+    bas->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {haut, bas})
+        b->setToolTip(QStringLiteral("Déplacer une ligne vers le haut ou vers le bas"));
+    ud->addWidget(haut);
+    ud->addWidget(bas);
+    ud->addStretch();
+    rangee->addLayout(ud);
+    return rangee;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+class QBoxLayout;
+class QPushButton;
 class QWidget;
 class QTabWidget;
 
@@ -35,6 +37,10 @@ protected:
     void finaliserFenetre();
     // Moves the focus to the confirming button when the user switches tabs.
     void focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton);
+    // Makes the confirming button (the default one) and the cancelling one
+    // (never the default) and adds them to the row, in that order.
+    void ajouterBoutons(QBoxLayout* rangee, QPushButton*& ok, const QString& texteOk, QPushButton*& annuler,
+                        const QString& texteAnnuler);
 
 private:
     bool m_active = false;
@@ -51,11 +57,23 @@ int32_t fd_Couleur_dialogue();
 // A box enabled on white, or disabled on the dialog's colour.
 void fd_Activer_saisie(QWidget* w, bool actif);
 
+// A small button beside a box that opens a chooser ("..."): fixed width in
+// pixels, never the default button.
+class QPushButton;
+QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur);
+
 // The colour dialog of the main window: the chosen colour, -1 when cancelled.
 int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
 
 // The font dialog lent by the main window (fonts, effects, text colour) is
-// commondialog::chooseFont (platform/CommonDialog).
+// commondialog::chooseFont (platform/CommonDialog): fd_Choisir_police starts
+// it on the font in choix with that text colour (none, or the transparent
+// mark: black); false when cancelled.
+namespace commondialog { struct FontChoice; }
+bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte);
+// A font as the dialogs show it: "Nom (taille)" then " gras", " italique",
+// " souligné", " barré".
+QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre);
 
 
 // A catalogue that a dialog has associated with the document: g_Cat points
@@ -88,3 +106,9 @@ void fd_Poser_image(MSHFlexGrid& grille, int ligne, int colonne, const QPixmap& 
 // The mouse pointer turns into a hand over the given columns of a grid
 // (the columns a click acts on).
 void fd_Main_sur_colonnes(MSHFlexGrid& grille, const QList<int>& colonnes);
+// A list grid (size in pixels, the hand over the given columns) with the two
+// arrows that move a line up or down beside it: the row that holds them.
+class QHBoxLayout;
+class QToolButton;
+QHBoxLayout* fd_Grille_avec_fleches(QWidget* parent, int largeur, int hauteur, const QList<int>& colonnesMain,
+                                    MSHFlexGrid*& grille, QToolButton*& haut, QToolButton*& bas);

@@ -71,6 +71,15 @@ void GrilleConditions::fm_Ajouter_Ligne_Condition(int& ligne, const QString& cle
         fm_Poser_Icone_Condition(ligne, QStringLiteral("CroixRouge"));
 }
 
+void GrilleConditions::fm_Brancher(ColConds* conds, std::function<void(ClaCond&)> preselections,
+                                   std::function<void()> ouvrirEditeur)
+{
+    x_Conds = conds;
+    x_Preselections = std::move(preselections);
+    x_Ouvrir_editeur = std::move(ouvrirEditeur);
+    fm_Remplir_Grille_Conditions();
+}
+
 void GrilleConditions::fm_Remplir_Grille_Conditions()
 {
     const int n = x_Conds ? x_Conds->Count() : 0;

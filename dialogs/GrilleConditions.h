@@ -6,12 +6,14 @@
 // its condition editor is opened.
 
 
+#include "rules/ColConds.h"
+
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class ClaCond;
 class MSHFlexGrid;
-class ColConds;
 class QPushButton;
 
 class GrilleConditions : public QWidget
@@ -35,6 +37,26 @@ public:
     std::function<void()> x_Ouvrir_editeur;
 
     void fm_Remplir_Grille_Conditions();
+    // Shows the working conditions, with the presets of a new condition (may
+    // be empty) and the way the owner's editor is opened.
+    void fm_Brancher(ColConds* conds, std::function<void(ClaCond&)> preselections,
+                     std::function<void()> ouvrirEditeur);
+    // At OK: the working copy's conditions replace the object's own, then
+    // the copy goes.
+    template <class T>
+    void fm_Rendre(T& cible, ColConds& condsCible, std::unique_ptr<T>& travail)
+    {
+        condsCible.RemoveAll();
+        cible.CloneConds(travail.get());
+        fm_Lacher(travail);
+    }
+    // The grid lets the working copy go, which goes.
+    template <class T>
+    void fm_Lacher(std::unique_ptr<T>& travail)
+    {
+        x_Conds = nullptr;
+        travail.reset();
+    }
     // Buttons and grid enabled or greyed (background of the empty area).
     void fm_Disponibilite(bool disponible);
 

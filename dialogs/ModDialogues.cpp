@@ -32,10 +32,15 @@ void adopter(std::unique_ptr<ClaCat>& cat)
     if (fd_Cat_Nouveau())
         cat = std::move(fd_Cat_Nouveau());
 }
-} // namespace
-
-void fa_Dlg_Proprietes_cadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre* cadre, TXTextControl* tx,
-                             ClaPage* page)
+// Shows a dialog modally; it is unloaded once closed.
+template <class Dialogue>
+void afficher()
+{
+    Dialogue d;
+    d.afficherModal();
+}
+// The frame dialog's globals; a catalogue it associates is kept apart.
+void preparerCadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre* cadre, TXTextControl* tx, ClaPage* page)
 {
     g_Doc = doc;
     g_Cadre_Courant = cadre;
@@ -43,10 +48,14 @@ void fa_Dlg_Proprietes_cadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre
     g_Page_Courante = page;
     g_Cat = doc && !doc->Catalogue().isEmpty() ? cat.get() : nullptr;
     fd_Cat_Nouveau().reset();
-    {
-        frmFtCadre d;
-        d.afficherModal();
-    }
+}
+} // namespace
+
+void fa_Dlg_Proprietes_cadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre* cadre, TXTextControl* tx,
+                             ClaPage* page)
+{
+    preparerCadre(doc, cat, cadre, tx, page);
+    afficher<frmFtCadre>();
     adopter(cat);
     raz();
 }
@@ -54,12 +63,7 @@ void fa_Dlg_Proprietes_cadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre
 bool fa_Dlg_Associer_groupe_cadre(ClaDoc* doc, std::unique_ptr<ClaCat>& cat, ClaCadre* cadre,
                                   TXTextControl* tx, ClaPage* page, const QString& groupe)
 {
-    g_Doc = doc;
-    g_Cadre_Courant = cadre;
-    g_TX_Actif = tx;
-    g_Page_Courante = page;
-    g_Cat = doc && !doc->Catalogue().isEmpty() ? cat.get() : nullptr;
-    fd_Cat_Nouveau().reset();
+    preparerCadre(doc, cat, cadre, tx, page);
     {
         frmFtCadre d;
         if (d.fa_FtCadre_Associer_groupe(groupe))
@@ -76,10 +80,7 @@ bool fa_Dlg_Proprietes_champ(ClaDoc* doc, ClaCat* cat, ClaChamp* champ, TXTextCo
     g_Cat = cat;
     g_Champ_Courant = champ;
     g_TX_Actif = tx;
-    {
-        frmFtChamp d;
-        d.afficherModal();
-    }
+    afficher<frmFtChamp>();
     const bool ok = g_Retour_OK == -1;
     raz();
     fa_App_Raz_retour_dialogue();
@@ -90,10 +91,7 @@ void fa_Dlg_Proprietes_image(ClaDoc* doc, TXTextControl* tx)
 {
     g_Doc = doc;
     g_TX_Actif = tx;
-    {
-        frmFtImage d;
-        d.afficherModal();
-    }
+    afficher<frmFtImage>();
     raz();
 }
 
@@ -103,10 +101,7 @@ void fa_Dlg_Proprietes_feuille(ClaDoc* doc, ClaCat* cat, ClaPage* page, TXTextCo
     g_Cat = cat;
     g_Page_Courante = page;
     g_TX_Actif = tx;
-    {
-        frmFtPage d;
-        d.afficherModal();
-    }
+    afficher<frmFtPage>();
     raz();
 }
 
@@ -132,10 +127,7 @@ void fa_Dlg_Liste_feuilles(ClaDoc* doc, ClaCat* cat, TXTextControl* tx)
     g_Doc = doc;
     g_Cat = cat;
     g_TX_Actif = tx;
-    {
-        frmListePage d;
-        d.afficherModal();
-    }
+    afficher<frmListePage>();
     raz();
 }
 
@@ -143,10 +135,7 @@ void fa_Dlg_Bordures_paragraphe(ClaDoc* doc, TXTextControl* tx)
 {
     g_Doc = doc;
     g_TX_Actif = tx;
-    {
-        frmFtPara d;
-        d.afficherModal();
-    }
+    afficher<frmFtPara>();
     raz();
 }
 
@@ -154,10 +143,7 @@ void fa_Dlg_Inserer_tableau(ClaDoc* doc, TXTextControl* tx)
 {
     g_Doc = doc;
     g_TX_Actif = tx;
-    {
-        frmTableau d;
-        d.afficherModal();
-    }
+    afficher<frmTableau>();
     if (doc)
         doc->NeedUpdate(true);
     raz();

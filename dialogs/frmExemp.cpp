@@ -81,18 +81,14 @@ void frmExemp::construire()
     lbl_Font->setMinimumWidth(260);
     fd_Fond(lbl_Font, fd_Cyan_clair);
     pic_ForeColor = new Pastille(gm);
-    btn_FontMod = new QPushButton(QStringLiteral("..."), gm);
-    btn_FontMod->setFixedWidth(28);
-    btn_FontMod->setAutoDefault(false);
+    btn_FontMod = fd_Petit_bouton(gm, QStringLiteral("..."), 28);
     gml->addWidget(chk_ActFont, 1, 0);
     gml->addWidget(lbl_Font, 1, 1);
     gml->addWidget(pic_ForeColor, 1, 2);
     gml->addWidget(btn_FontMod, 1, 3);
     chk_ActColor = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), gm);
     pic_BackColor = new Pastille(gm);
-    btn_ColorMod = new QPushButton(QStringLiteral("..."), gm);
-    btn_ColorMod->setFixedWidth(28);
-    btn_ColorMod->setAutoDefault(false);
+    btn_ColorMod = fd_Petit_bouton(gm, QStringLiteral("..."), 28);
     gml->addWidget(chk_ActColor, 2, 0, 1, 2);
     gml->addWidget(pic_BackColor, 2, 2);
     gml->addWidget(btn_ColorMod, 2, 3);
@@ -105,12 +101,7 @@ void frmExemp::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
 
     connect(Btn_OK, &QPushButton::clicked, this, &frmExemp::Btn_OK_Click);
@@ -148,13 +139,11 @@ void frmExemp::Form_Load()
     chk_ActColor->setChecked(ex->ActColor());
     chk_ActColor_Click();
     x_Exemp_Travail->CloneConds(ex);
-    Grille->x_Conds = &x_Exemp_Travail->Conds();
-    Grille->x_Ouvrir_editeur = [this] {
+    Grille->fm_Brancher(&x_Exemp_Travail->Conds(), {}, [this] {
         frmCondExemp ed;
         ed.x_Conds = &x_Exemp_Travail->Conds();
         ed.Afficher();
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     Grille->fm_Disponibilite(g_Doc && !g_Doc->Catalogue().isEmpty());
     finaliserFenetre();
     // Opens over the sheet dialog, offset.
@@ -184,12 +173,7 @@ void frmExemp::fm_Maj_Nombre_Copies()
 
 QString frmExemp::fm_Libelle_Police() const
 {
-    QString t = m_FontName + QStringLiteral(" (") + QString::number(m_FontSize) + QStringLiteral(")");
-    if (m_Bold == 1) t += QStringLiteral(" gras");
-    if (m_Italic == 1) t += QStringLiteral(" italique");
-    if (m_Under == 1) t += QStringLiteral(" souligné");
-    if (m_Strike == 1) t += QStringLiteral(" barré");
-    return t;
+    return fd_Libelle_police(m_FontName, m_FontSize, m_Bold == 1, m_Italic == 1, m_Under == 1, m_Strike == 1);
 }
 
 void frmExemp::chk_ActFont_Click()
@@ -222,15 +206,13 @@ void frmExemp::chk_ActColor_Click()
 void frmExemp::btn_FontMod_Click()
 {
     commondialog::FontChoice p;
-    const int32_t c = pic_ForeColor->couleur();
-    p.color = (c == -1 || c == 0x40000000) ? 0 : c;
     p.name = m_FontName;
     p.size = m_FontSize;
     p.bold = m_Bold != 0;
     p.italic = m_Italic != 0;
     p.strikeOut = m_Strike != 0;
     p.underline = m_Under != 0;
-    if (!commondialog::chooseFont(p))
+    if (!fd_Choisir_police(p, pic_ForeColor->couleur()))
         return;
     pic_ForeColor->setCouleur(p.color);
     m_FontName = p.name;
@@ -246,8 +228,7 @@ void frmExemp::btn_ColorMod_Click()
 {
     if (!chk_ActColor->isChecked())
         return;
-    const int32_t c = pic_BackColor->couleur();
-    const int32_t choisi = fd_Choisir_couleur((c == -1 || c == 0x40000000) ? 0 : c, 5);
+    const int32_t choisi = fd_Choisir_couleur(pic_BackColor->couleur(), 5);
     if (choisi != -1)
         pic_BackColor->setCouleur(choisi);
 }
@@ -283,10 +264,7 @@ void frmExemp::Btn_OK_Click()
             ex->setFontUnderLine(m_Under);
             ex->setForeColor(pic_ForeColor->couleur());
         }
-        ex->Conds().RemoveAll();
-        ex->CloneConds(x_Exemp_Travail.get());
-        Grille->x_Conds = nullptr;
-        x_Exemp_Travail.reset();
+        Grille->fm_Rendre(*ex, ex->Conds(), x_Exemp_Travail);
         if (g_Doc)
             g_Doc->NeedUpdate(true);
         g_Retour_OK = -1;
@@ -298,7 +276,6 @@ void frmExemp::Btn_OK_Click()
 
 void frmExemp::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Exemp_Travail.reset();
+    Grille->fm_Lacher(x_Exemp_Travail);
     QDialog::reject();
 }

@@ -244,9 +244,7 @@ void frmFtCadre::construire()
         if (label)
             *label = l;
         sw = new Pastille(gcol);
-        btn = new QPushButton(QStringLiteral("..."), gcol);
-        btn->setFixedWidth(28);
-        btn->setAutoDefault(false);
+        btn = fd_Petit_bouton(gcol, QStringLiteral("..."), 28);
         gcoll->addWidget(l, row, 0);
         gcoll->addWidget(sw, row, 1);
         gcoll->addWidget(btn, row, 2);
@@ -278,12 +276,7 @@ void frmFtCadre::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("Ok"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("Ok"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
 
     connect(Btn_OK, &QPushButton::clicked, this, &frmFtCadre::Btn_OK_Click);
@@ -379,8 +372,7 @@ void frmFtCadre::Form_Load()
     // Working copy of the conditions.
     x_Cadre_Travail = std::make_unique<ClaCadre>();
     x_Cadre_Travail->CloneConds(cadre);
-    Grille->x_Conds = &x_Cadre_Travail->Conds;
-    Grille->x_Preselections = [this](ClaCond& c) {
+    Grille->fm_Brancher(&x_Cadre_Travail->Conds, [this](ClaCond& c) {
         for (int i = 0; i <= 1; ++i) {
             c.setActOutLine(i, !opt_Contour[0]->isChecked());
             if (indexStyle() >= 0)
@@ -388,15 +380,13 @@ void frmFtCadre::Form_Load()
             c.setBackColor(i, Shape_BackColor->couleur());
             c.setForeColor(i, Shape_OutLineColor->couleur());
         }
-    };
-    Grille->x_Ouvrir_editeur = [this] {
+    }, [this] {
         frmCondCadre ed;
         ed.x_RowGroup = x_Groupe;
         ed.x_RowNum = g_Cadre_Courant ? g_Cadre_Courant->RowNum() : 0;
         ed.x_Cadre = x_Cadre_Travail.get();
         ed.Afficher();
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     fm_Maj_Boutons_Conditions();
     finaliserFenetre();
 }
@@ -604,10 +594,7 @@ void frmFtCadre::fm_Enregistrer_Cadre()
         g_Doc->Cadres().DropRows(c);
     }
     // Conditions.
-    c->Conds.RemoveAll();
-    c->CloneConds(x_Cadre_Travail.get());
-    Grille->x_Conds = nullptr;
-    x_Cadre_Travail.reset();
+    Grille->fm_Rendre(*c, c->Conds, x_Cadre_Travail);
     if (TXTextControl* tx = g_TX_Actif) {
         const int z = tx->ZoomFactor();
         if (geo) {
@@ -633,8 +620,7 @@ void frmFtCadre::btn_Annuler_Click()
 
 void frmFtCadre::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Cadre_Travail.reset();
+    Grille->fm_Lacher(x_Cadre_Travail);
     QDialog::reject();
 }
 

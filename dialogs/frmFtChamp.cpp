@@ -163,9 +163,7 @@ void frmFtChamp::construire()
     Frame_ParamExpr = new QGroupBox(ex);
     auto* fpl = new QHBoxLayout(Frame_ParamExpr);
     txt_ParamExpr = new QLineEdit(Frame_ParamExpr);
-    Btn_ExprPath = new QPushButton(QStringLiteral("..."), Frame_ParamExpr);
-    Btn_ExprPath->setFixedWidth(28);
-    Btn_ExprPath->setAutoDefault(false);
+    Btn_ExprPath = fd_Petit_bouton(Frame_ParamExpr, QStringLiteral("..."), 28);
     fpl->addWidget(txt_ParamExpr);
     fpl->addWidget(Btn_ExprPath);
     auto* gpa = new QGroupBox(QStringLiteral("Paramètres"), ex);
@@ -176,9 +174,7 @@ void frmFtChamp::construire()
         txt_Param[n] = new QLineEdit(gpa);
         txt_Param[n]->setReadOnly(true);
         fd_Fond(txt_Param[n], fd_Cyan_clair);
-        btn_CatParam[n] = new QPushButton(QStringLiteral("..."), gpa);
-        btn_CatParam[n]->setFixedWidth(28);
-        btn_CatParam[n]->setAutoDefault(false);
+        btn_CatParam[n] = fd_Petit_bouton(gpa, QStringLiteral("..."), 28);
         btn_CatParam[n]->setEnabled(false);
         gpal->addWidget(chk_Param[n], n, 0);
         gpal->addWidget(txt_Param[n], n, 1);
@@ -198,12 +194,7 @@ void frmFtChamp::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
     connect(Btn_OK, &QPushButton::clicked, this, &frmFtChamp::Btn_OK_Click);
     connect(btn_Annuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -322,8 +313,7 @@ void frmFtChamp::Form_Load()
     }
 
     // Conditions.
-    Grille->x_Conds = &x_Champ_Travail->Conds;
-    Grille->x_Preselections = [this, s](ClaCond& c) {
+    Grille->fm_Brancher(&x_Champ_Travail->Conds, [this, s](ClaCond& c) {
         const ClaChamp* f = g_Champ_Courant;
         if (s == Sorte::Image)
             return;
@@ -344,8 +334,7 @@ void frmFtChamp::Form_Load()
             c.setBackColor(i, f->TextBkColorValue());
             c.setForeColor(i, f->ForeColorValue());
         }
-    };
-    Grille->x_Ouvrir_editeur = [this, s] {
+    }, [this, s] {
         if (s == Sorte::Image) {
             frmCondImage ed;
             const ClaCadre* cadre = g_Champ_Courant->CadreParent();
@@ -357,8 +346,7 @@ void frmFtChamp::Form_Load()
             ed.x_Conds = &x_Champ_Travail->Conds;
             ed.Afficher();
         }
-    };
-    Grille->fm_Remplir_Grille_Conditions();
+    });
     finaliserFenetre();
 }
 
@@ -572,10 +560,7 @@ void frmFtChamp::Btn_OK_Click()
             }
         }
     }
-    ch->Conds.RemoveAll();
-    ch->CloneConds(x_Champ_Travail.get());
-    Grille->x_Conds = nullptr;
-    x_Champ_Travail.reset();
+    Grille->fm_Rendre(*ch, ch->Conds, x_Champ_Travail);
     if (g_Doc)
         g_Doc->NeedUpdate(true);
     g_Retour_OK = -1;
@@ -585,8 +570,7 @@ void frmFtChamp::Btn_OK_Click()
 
 void frmFtChamp::reject()
 {
-    Grille->x_Conds = nullptr;
-    x_Champ_Travail.reset();
+    Grille->fm_Lacher(x_Champ_Travail);
     x_Expr = nullptr;
     QDialog::reject();
 }

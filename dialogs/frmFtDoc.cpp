@@ -147,12 +147,7 @@ void frmFtDoc::construire()
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("Ok"), this);
-    Btn_OK->setDefault(true);
-    btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("Ok"), btn_Annuler, QStringLiteral("Annuler"));
     lay->addLayout(bas);
     // No close box: only "Ok" and "Annuler" close the dialog.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -89,25 +89,7 @@ void frmFtPage::construire()
     btn_exemp_Cond = bouton(QStringLiteral("Gérer les Conditions"), QStringLiteral("Modifier l'exemplaire"));
     bl->addStretch();
     exl->addLayout(bl);
-    auto* gl = new QHBoxLayout();
-    Grid_Exemps = new MSHFlexGrid(ex);
-    Grid_Exemps->setFocusProxy(Grid_Exemps->view());
-    Grid_Exemps->setFixedWidth(7200 / 15);
-    Grid_Exemps->setFixedHeight(150);
-    fd_Main_sur_colonnes(*Grid_Exemps, {1, 4});
-    gl->addWidget(Grid_Exemps);
-    auto* ud = new QVBoxLayout();
-    UpDown_haut = new QToolButton(ex);
-    UpDown_haut->setArrowType(Qt::UpArrow);
-    UpDown_bas = new QToolButton(ex);
-    UpDown_bas->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {UpDown_haut, UpDown_bas})
-        b->setToolTip(QStringLiteral("Déplacer une ligne vers le haut ou vers le bas"));
-    ud->addWidget(UpDown_haut);
-    ud->addWidget(UpDown_bas);
-    ud->addStretch();
-    gl->addLayout(ud);
-    exl->addLayout(gl);
+    exl->addLayout(fd_Grille_avec_fleches(ex, 7200 / 15, 150, {1, 4}, Grid_Exemps, UpDown_haut, UpDown_bas));
     Opt_Sort[0] = new QRadioButton(QStringLiteral("Edition triée par documents, feuilles, exemplaires"), ex);
     Opt_Sort[1] = new QRadioButton(QStringLiteral("Edition triée par documents, exemplaires, feuilles"), ex);
     exl->addWidget(Opt_Sort[0]);
@@ -294,9 +276,7 @@ void frmFtPage::fm_Ajouter_Exemplaire(const QString& cle)
             c->setSelectCopy(nouveau->SelectCopy());
         fm_Remplir_Grille_Exemplaires();
     }
-    Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(*Grid_Exemps);
+    fm_Revenir_Ligne(ligne);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }
@@ -311,8 +291,13 @@ void frmFtPage::fm_Retirer_Exemplaire(const QString& cle)
     fm_Enregistrer_Ordre_Exemplaires();
     g_Page_Courante->Exemps().Remove(cle);
     fm_Remplir_Grille_Exemplaires();
+    fm_Revenir_Ligne(1);
+}
+
+void frmFtPage::fm_Revenir_Ligne(int ligne)
+{
     Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(1);
+    Grid_Exemps->setRow(ligne);
     fc_Grille_Selectionner_ligne(*Grid_Exemps);
 }
 
@@ -339,9 +324,7 @@ void frmFtPage::fm_Modifier_Exemplaire(int onglet)
         fm_Enregistrer_Ordre_Exemplaires();
         fm_Remplir_Grille_Exemplaires();
     }
-    Grid_Exemps->setFocus();
-    Grid_Exemps->setRow(ligne);
-    fc_Grille_Selectionner_ligne(*Grid_Exemps);
+    fm_Revenir_Ligne(ligne);
     g_Exemp_Courant = nullptr;
     fa_App_Raz_retour_dialogue();
 }

@@ -52,6 +52,8 @@ private:
     void construire();
     void Form_Load();
     void fm_Remplir_Grille_Exemplaires();
+    // The focus back in the copies grid, on that line, selected.
+    void fm_Revenir_Ligne(int ligne);
     void fm_Afficher_Ligne_Exemplaire(ClaPage* reference, int ligne, const QString& cle, const QString& titre);
     void fm_Enregistrer_Ordre_Exemplaires();
     void fm_Poser_Icone_Cellule(int ligne, int colonne, const QString& image);

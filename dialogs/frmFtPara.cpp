@@ -69,12 +69,7 @@ frmFtPara::frmFtPara()
     gauche->addWidget(gs);
     lay->addLayout(gauche);
     auto* droite = new QVBoxLayout();
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cmdCancel->setAutoDefault(false);
-    droite->addWidget(cmdOK);
-    droite->addWidget(cmdCancel);
+    ajouterBoutons(droite, cmdOK, QStringLiteral("OK"), cmdCancel, QStringLiteral("Annuler"));
     droite->addStretch();
     lay->addLayout(droite);
 

@@ -20,36 +20,13 @@ frmListePage::frmListePage()
 {
     setWindowTitle(QStringLiteral("Liste des feuilles"));
     auto* lay = new QVBoxLayout(this);
-    auto* haut = new QHBoxLayout();
-    Grid_Pages = new MSHFlexGrid(this);
-    Grid_Pages->setFocusProxy(Grid_Pages->view());
-    Grid_Pages->setFixedWidth(6600 / 15);
-    Grid_Pages->setFixedHeight(240);
-    fd_Main_sur_colonnes(*Grid_Pages, {1, 2});
-    haut->addWidget(Grid_Pages);
-    auto* ud = new QVBoxLayout();
-    UpDown_haut = new QToolButton(this);
-    UpDown_haut->setArrowType(Qt::UpArrow);
-    UpDown_bas = new QToolButton(this);
-    UpDown_bas->setArrowType(Qt::DownArrow);
-    for (QToolButton* b : {UpDown_haut, UpDown_bas})
-        b->setToolTip(QStringLiteral("Déplacer une ligne vers le haut ou vers le bas"));
-    ud->addWidget(UpDown_haut);
-    ud->addWidget(UpDown_bas);
-    ud->addStretch();
-    haut->addLayout(ud);
-    lay->addLayout(haut);
+    lay->addLayout(fd_Grille_avec_fleches(this, 6600 / 15, 240, {1, 2}, Grid_Pages, UpDown_haut, UpDown_bas));
     auto* bas = new QHBoxLayout();
     btn_Page_Modifier = new QPushButton(QStringLiteral("Modifier"), this);
     btn_Page_Modifier->setAutoDefault(false);
     bas->addWidget(btn_Page_Modifier);
     bas->addStretch();
-    Btn_OK = new QPushButton(QStringLiteral("OK"), this);
-    Btn_OK->setDefault(true);
-    Btn_Annuler = new QPushButton(QStringLiteral("Fermer"), this);
-    Btn_Annuler->setAutoDefault(false);
-    bas->addWidget(Btn_OK);
-    bas->addWidget(Btn_Annuler);
+    ajouterBoutons(bas, Btn_OK, QStringLiteral("OK"), Btn_Annuler, QStringLiteral("Fermer"));
     lay->addLayout(bas);
 
     connect(Grid_Pages, &MSHFlexGrid::Click, this, &frmListePage::Grid_Pages_Click);

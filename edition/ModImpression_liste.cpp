@@ -22,6 +22,18 @@ frmApercu& ap()
     return *frmApercu::instance();
 }
 
+// A font of the list's text: never italic, black.
+void poserPolice(VSPrinter& vp, const QString& nom, double taille, bool gras, bool souligne, int16_t alignement)
+{
+    vp.setFontName(nom);
+    vp.setFontSize(taille);
+    vp.setFontBold(gras);
+    vp.setFontItalic(false);
+    vp.setFontUnderline(souligne);
+    vp.setTextColor(0);
+    vp.setTextAlign(alignement);
+}
+
 } // namespace
 
 bool fa_Imp_Creer_fichier_liste(const QString& title)
@@ -51,25 +63,13 @@ bool fa_Imp_Creer_fichier_liste(const QString& title)
     vp.setMarginLeft(1134);
     vp.setMarginRight(1134);
     a.x_TraceImp = QStringLiteral("Impression du titre");
-    vp.setFontName(QStringLiteral("Arial"));
-    vp.setFontSize(14);
-    vp.setFontBold(true);
-    vp.setFontItalic(false);
-    vp.setFontUnderline(true);
-    vp.setTextColor(0);
-    vp.setTextAlign(VSPrinter::taCenterTop);
+    poserPolice(vp, QStringLiteral("Arial"), 14, true, true, VSPrinter::taCenterTop);
     vp.setCurrentX(vp.MarginLeft());
     vp.setCurrentY(vp.MarginTop());
     vp.Text(vp.DocName());
     vp.setCurrentY(vp.CurrentY() + 567);
     a.x_TraceImp = QStringLiteral("Initialisation du style");
-    vp.setFontName(QStringLiteral("Times New Roman"));
-    vp.setFontSize(10);
-    vp.setFontBold(false);
-    vp.setFontItalic(false);
-    vp.setFontUnderline(false);
-    vp.setTextColor(0);
-    vp.setTextAlign(VSPrinter::taJustTop);
+    poserPolice(vp, QStringLiteral("Times New Roman"), 10, false, false, VSPrinter::taJustTop);
     vp.setSpaceBefore(0);
     vp.setSpaceAfter(0);
     vp.setIndentLeft(0);

@@ -2,6 +2,7 @@
 
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
+#include "shell/Centrage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolButton>
@@ -109,8 +109,7 @@ void frmComRepertoire::showEvent(QShowEvent* e)
     if (m_active)
         return;
     m_active = true;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    fc_Centrer_sur_ecran(*this);
     Form_Activate();
 }
 

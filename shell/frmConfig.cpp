@@ -7,6 +7,7 @@
 #include "services/ModComOutils2.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/Centrage.h"
 #include "shell/frmComRepertoire.h"
 #include "shell/frmComTrace.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -205,8 +205,7 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
 void frmConfig::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    fc_Centrer_sur_ecran(*this);
 }
 
 void frmConfig::Form_Load()

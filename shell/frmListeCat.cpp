@@ -4,11 +4,11 @@
 #include "platform/MsgBox.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
+#include "shell/Centrage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
@@ -102,8 +102,7 @@ void frmListeCat::showEvent(QShowEvent* e)
     if (m_active)
         return;
     m_active = true;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    fc_Centrer_sur_ecran(*this);
     Form_Activate();
 }
 

@@ -1,0 +1,174 @@
+#pragma once
+// What the benchmarks share: a start without a display, settings and
+// temporary files in a folder of the run's own, the answer to boxes, the
+// model folders, the 1,000-frame model of the window benchmarks, one repaint
+// of a document window's work area, PDF pages in twips and the process's
+// peak memory.
+
+#include "document/ClaCadre.h"
+#include "document/ClaDoc.h"
+#include "document/ColCadres.h"
+#include "document/DocFile.h"
+#include "editor/frmDoc.h"
+#include "platform/MsgBox.h"
+#include "platform/richtext/TXTextControl.h"
+#include "services/global.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace banc {
+
+// Offscreen unless the caller chose a platform. Before the application object.
+inline void sansEcranParDefaut()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Settings and temporary files of this run stay in a folder of its own.
+// Before the application object.
+inline void reglagesDans(const QTemporaryDir& home)
+{
+    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
+}
+
+inline void nommerApplication(const QString& nom = QStringLiteral("Brivalin"))
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
+    QCoreApplication::setApplicationName(nom);
+}
+
+// Every box takes its default answer; with surStderr its text is written
+// to the error output.
+inline void repondreAuxBoites(bool surStderr)
+{
+    msgbox::setHandler([surStderr](const msgbox::Request& r) {
+        if (surStderr)
+            std::fprintf(stderr, "boîte : %s\n", qPrintable(r.prompt));
+        return msgbox::Reply{msgbox::defaultAnswer(r.style), {}};
+    });
+}
+
+// Models and catalogues in one folder, workstation 100.
+inline void racinesDans(const QString& dossier)
+{
+    g_Racine_Documents = dossier;
+    g_Racine_Catalogues = dossier;
+    g_DefPoste = 100;
+}
+
+// A benchmark's process: offscreen unless a platform is chosen, settings in
+// a folder of its own, the application named "Brivalin", boxes answered by
+// default (their text on the error output with surStderr), models and
+// catalogues in a temporary folder, workstation 100.
+class Processus
+{
+public:
+    Processus(int& argc, char** argv, bool surStderr)
+        : m_pret(preparer(m_home)), m_app(argc, argv)
+    {
+        nommerApplication();
+        repondreAuxBoites(surStderr);
+        // Made once the application is named: its name starts the folder's.
+        m_dossier = std::make_unique<QTemporaryDir>();
+        racinesDans(m_dossier->path());
+    }
+    QString dossier() const { return m_dossier->path(); }
+
+private:
+    static bool preparer(const QTemporaryDir& home)
+    {
+        sansEcranParDefaut();
+        reglagesDans(home);
+        return true;
+    }
+    QTemporaryDir m_home;
+    bool m_pret;   // the environment is set before the application is made
+    QApplication m_app;
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+constexpr int kFeuilles = 50;
+constexpr int kCadresParFeuille = 20;
+
+// Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
+// with two lines of text and one field label. Empty when it was not written.
+inline QString ecrireModele(const QString& dossier)
+{
+    ClaDoc doc;
+    doc.FileName = QStringLiteral("Banc");
+    doc.FilePath = dossier + QStringLiteral("/Banc.dbn");
+    doc.setPageFormat(QStringLiteral("A4"));
+    doc.setWidth(11906);
+    doc.setHeight(16837);
+    std::vector<std::unique_ptr<TXTextControl>> controles;
+    std::vector<std::unique_ptr<docfile::TXStore>> stores;
+    for (int p = 1; p <= kFeuilles; ++p) {
+        doc.NewPage(false);
+        for (int k = 0; k < kCadresParFeuille; ++k) {
+            ClaCadre* f = doc.Cadres().Add(int16_t(p), QString());
+            f->setLeft(int16_t(600 + (k % 4) * 2700));
+            f->setTop(int16_t(600 + (k / 4) * 3100));
+            f->setWidth(2500);
+            f->setHeight(2800);
+            auto tx = std::make_unique<TXTextControl>(doc.Cadres().Count());
+            tx->setProgramEditing(true);
+            tx->setText(QStringLiteral("Feuille %1, cadre %2\nLigne de texte ordinaire ").arg(p).arg(k + 1));
+            tx->setSelStart(tx->TextLength());
+            const int n = tx->FieldInsert(QStringLiteral("[Client]"));
+            f->Champs.Add(int16_t(n), QStringLiteral("Client"));
+            stores.push_back(std::make_unique<docfile::TXStore>(tx.get()));
+            controles.push_back(std::move(tx));
+        }
+    }
+    const bool ok = docfile::saveDocument(doc, [&stores](int i) -> docfile::ContentStore* {
+        return i >= 1 && i <= int(stores.size()) ? stores[i - 1].get() : nullptr;
+    });
+    return ok ? doc.FilePath : QString();
+}
+
+// Milliseconds of one repaint of the window's work area (the current sheet).
+inline double peindreFeuille(frmDoc* w)
+{
+    QElapsedTimer t;
+    t.start();
+    QImage image(w->pic_Espace->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    w->pic_Espace->render(&painter);
+    painter.end();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// A PDF writer in twips on A4 portrait pages without margins.
+inline void enTwipsSurA4(QPdfWriter& writer)
+{
+    writer.setResolution(1440);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+}
+
+// The process's peak resident memory in KB (VmHWM), -1 when unknown.
+inline long picMemoireKo()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace banc
