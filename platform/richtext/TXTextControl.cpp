@@ -716,14 +716,42 @@ void forEachFragment(QTextDocument* doc, int s, int e, F&& fn)
     }
 }
 
+// The field number a fragment's format carries (0 for none). Formats are
+// shared by index: each distinct index is read once per scan.
+class FieldOfFormat
+{
+public:
+    int operator()(const QTextFragment& fr)
+    {
+        const int idx = fr.charFormatIndex();
+        if (idx >= 0 && idx < 64) {
+            if (!(m_known & (quint64(1) << idx))) {
+                m_small[idx] = fr.charFormat().intProperty(PropField);
+                m_known |= quint64(1) << idx;
+            }
+            return m_small[idx];
+        }
+        auto it = m_large.constFind(idx);
+        if (it == m_large.constEnd())
+            it = m_large.insert(idx, fr.charFormat().intProperty(PropField));
+        return *it;
+    }
+
+private:
+    quint64 m_known = 0;
+    int m_small[64] = {};
+    QHash<int, int> m_large;
+};
+
 QList<FieldRange> scanFields(QTextDocument* doc)
 {
     QList<FieldRange> out;
     QHash<int, int> at;
+    FieldOfFormat fieldOf;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            const int n = fr.charFormat().intProperty(PropField);
+            const int n = fieldOf(fr);
             if (n <= 0)
                 continue;
             auto found = at.find(n);
@@ -742,10 +770,23 @@ QList<FieldRange> scanFields(QTextDocument* doc)
 
 FieldRange findField(QTextDocument* doc, int n)
 {
-    for (const auto& r : scanFields(doc))
-        if (r.number == n)
-            return r;
-    return {};
+    FieldRange r{};
+    if (n <= 0)
+        return r;
+    FieldOfFormat fieldOf;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fieldOf(fr) != n)
+                continue;
+            if (r.number == 0) {
+                r = {n, fr.position(), fr.position() + fr.length()};
+            } else {
+                r.start = std::min(r.start, fr.position());
+                r.end = std::max(r.end, fr.position() + fr.length());
+            }
+        }
+    return r;
 }
 
 // The field under a caret position: the one whose text holds the character
