@@ -94,6 +94,13 @@ void ecrireSlot(int i, const QString& v)
         p->setEnreg(i, v);
 }
 
+// The reply of an order that went through: "OK", and the last slot blank.
+void repondreOk()
+{
+    ecrireExecOk(QStringLiteral("OK"));
+    ecrireSlot(49, QStringLiteral(" "));
+}
+
 void ecrireTousSlots(const QString& v)
 {
     for (int j = 0; j < 50; ++j)
@@ -573,8 +580,7 @@ void fm_Commande_EndPrint()
             v_frmDoc = nullptr;
             delete (w ? w : static_cast<QWidget*>(fenetre.data()));
         }
-        ecrireExecOk(QStringLiteral("OK"));
-        ecrireSlot(49, QStringLiteral(" "));
+        repondreOk();
     });
 }
 
@@ -701,8 +707,7 @@ void initDocList(int16_t mode, const char* routine)
             g_ColListe.Clear();
             if (auto* p = panneau())
                 p->fa_Liste_Vider();
-            ecrireExecOk(QStringLiteral("OK"));
-            ecrireSlot(49, QStringLiteral(" "));
+            repondreOk();
             return;
         }
         fm_Init_transfert_liste_fichiers(folder, QStringLiteral(".dbn"), 1, mode);
@@ -731,8 +736,7 @@ void fm_Init_transfert_liste_fichiers(const QString& folder, const QString& exte
         g_TypeListe = extension;
         g_NumBloc = 0;
         fc_RechercherCollFichiers(g_ColListe, folder, extension, depth, mode);
-        ecrireExecOk(QStringLiteral("OK"));
-        ecrireSlot(49, QStringLiteral(" "));
+        repondreOk();
     });
 }
 
@@ -811,22 +815,19 @@ void fm_Commande_InitVarList()
         g_TypeListe = QStringLiteral("variable");
         g_NumBloc = 0;
         g_ColListe.Clear();
-        if (!v_frmDoc) {
+        // A list of one error item, answered as a list like any other.
+        auto enErreur = [](const QString& trace) {
             g_ColListe.Add(QStringLiteral("[ERR]"), QStringLiteral("ERR"));
-            ecrireExecOk(QStringLiteral("OK"));
-            ecrireSlot(49, QStringLiteral(" "));
-            tracer(QStringLiteral("Erreur : Feuille Document non chargée."));
-            return;
-        }
+            repondreOk();
+            tracer(trace);
+        };
         QPointer<frmDoc> fenetre = v_frmDoc;
-        ClaDoc* doc = (fenetre->x_Doc && fenetre->x_Doc->Edition() == 1 && fenetre->x_DocModel)
+        ClaDoc* doc = !fenetre ? nullptr
+                      : (fenetre->x_Doc && fenetre->x_Doc->Edition() == 1 && fenetre->x_DocModel)
                           ? fenetre->x_DocModel.get()
                           : fenetre->x_Doc.get();
         if (!doc) {
-            g_ColListe.Add(QStringLiteral("[ERR]"), QStringLiteral("ERR"));
-            ecrireExecOk(QStringLiteral("OK"));
-            ecrireSlot(49, QStringLiteral(" "));
-            tracer(QStringLiteral("Erreur : Feuille Document non chargée."));
+            enErreur(QStringLiteral("Erreur : Feuille Document non chargée."));
             return;
         }
         const bool dynamique = doc->RowBuild() == 1;
@@ -846,10 +847,7 @@ void fm_Commande_InitVarList()
             });
         }
         if (!fenetre) {
-            g_ColListe.Add(QStringLiteral("[ERR]"), QStringLiteral("ERR"));
-            ecrireExecOk(QStringLiteral("OK"));
-            ecrireSlot(49, QStringLiteral(" "));
-            tracer(QStringLiteral("Erreur : Feuille Document déchargée après recherche variables/pages."));
+            enErreur(QStringLiteral("Erreur : Feuille Document déchargée après recherche variables/pages."));
             return;
         }
         for (const auto& cadre : doc->Cadres()) {
@@ -879,8 +877,7 @@ void fm_Commande_InitVarList()
             g_ColListe.Add(QStringLiteral("[ERR]"), QStringLiteral("ERR"));
             tracer(QStringLiteral("Erreur : Feuille Document déchargée après recherche variables/cadres."));
         }
-        ecrireExecOk(QStringLiteral("OK"));
-        ecrireSlot(49, QStringLiteral(" "));
+        repondreOk();
     });
 }
 
