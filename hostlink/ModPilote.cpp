@@ -120,6 +120,15 @@ bool nomJournalAdmis(const QString& name)
     return !parts.contains(QStringLiteral(".."));
 }
 
+// The document window goes at once, with the sub-window that frames it.
+void detruireFenetre(frmDoc* doc)
+{
+    QWidget* w = doc;
+    while (w && !w->inherits("QMdiSubWindow"))
+        w = w->parentWidget();
+    delete (w ? w : static_cast<QWidget*>(doc));
+}
+
 } // namespace
 
 // ===========================================================================
@@ -414,12 +423,9 @@ void fm_Commande_StartPrint()
         }
         const QString docCat = v_frmDoc->x_Doc ? v_frmDoc->x_Doc->Catalogue() : QString();
         if (!catalogue.isEmpty() && catalogue.toLower() != docCat.toLower()) {
-            QWidget* w = v_frmDoc;
-            while (w && !w->inherits("QMdiSubWindow"))
-                w = w->parentWidget();
             frmDoc* doc = v_frmDoc;
             v_frmDoc = nullptr;
-            delete (w ? w : static_cast<QWidget*>(doc));
+            detruireFenetre(doc);
             fa_Imp_Terminer_impression_doc(true, false);
             tracer(QStringLiteral("ANOMALIE nom du catalogue - Ouvrir modèle de document"));
             msgbox::show(QStringLiteral("Le modèle de document n'est pas construit avec le catalogue ") + catalogue,
@@ -574,11 +580,8 @@ void fm_Commande_EndPrint()
         if (mode == 3 && (g_FermetureAuto != 0 || g_DefPoste == 20)) {
             g_ArretAuto = true;
         } else if (mode != 1) {
-            QWidget* w = fenetre;
-            while (w && !w->inherits("QMdiSubWindow"))
-                w = w->parentWidget();
             v_frmDoc = nullptr;
-            delete (w ? w : static_cast<QWidget*>(fenetre.data()));
+            detruireFenetre(fenetre);
         }
         repondreOk();
     });
