@@ -791,9 +791,8 @@ void ajouterItem(const QString& text, const QString& key, const QString& routine
 void fm_InitVarList_Champ(const ClaChamp& field)
 {
     const QString code = field.Variable();
-    if (!g_ColListe.Add(fm_Prefixe_variable(code, field.IsRow()), code))
-        tracer(kCleExistante + QStringLiteral(" Fonction : fm_InitVarList_Champ(") + code
-               + u')');
+    ajouterItem(fm_Prefixe_variable(code, field.IsRow()), code,
+                QStringLiteral("fm_InitVarList_Champ(") + code + u')');
 }
 
 void fm_InitVarList_Condition(const ClaCond& condition)
