@@ -155,13 +155,12 @@ TEST_F(Champs, AFillColourOverHalfALabelGoesToTheWholeField)
     ClaChamp* c = w->x_Doc->Cadres().Item(i)->Champs.Item(1);
     EXPECT_EQ(c->TextBkColorValue(), 0x00FFFF);
     tx->setFieldCurrent(tx->FieldNext(0));
-    const int fs = tx->FieldStart(), fe = tx->FieldEnd();
+    const int fe = tx->FieldEnd();
     EXPECT_EQ(tx->SelStart(), 1);
     EXPECT_EQ(tx->SelStart() + tx->SelLength(), fe) << "the selection spans the whole label";
     tx->setSelStart(fe - 1);
     tx->setSelLength(1);
     EXPECT_EQ(tx->TextBkColor(), 0x00FFFF) << "the label's last character too";
-    (void)fs;
 }
 
 TEST_F(Champs, InsertMenuEnablingAndCommands)
