@@ -525,7 +525,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
     }
 }
 
-// CRC-32 (IEEE) of the payload.
+} // namespace
+
 quint32 checksum(const QByteArray& payload)
 {
     static const auto table = [] {
@@ -543,8 +544,6 @@ quint32 checksum(const QByteArray& payload)
         crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
-
-} // namespace
 
 QByteArray encode(const QTextDocument& doc, const Properties& props)
 {

@@ -51,6 +51,9 @@ struct Properties {
     QList<PlacedImage> placed;
 };
 
+// CRC-32 (IEEE) of a payload, as the header holds it.
+quint32 checksum(const QByteArray& payload);
+
 // The whole block (header and payload).
 QByteArray encode(const QTextDocument& doc, const Properties& props);
 

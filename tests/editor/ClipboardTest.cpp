@@ -22,15 +22,6 @@ namespace {
 class PressePapiers : public Editeur
 {
 protected:
-    void SetUp() override
-    {
-        Editeur::SetUp();
-        g_Cadre_copie = nullptr;
-        g_Champ_copie = nullptr;
-        g_Expr_champ_copie = nullptr;
-        g_Contenu_cadre_copie.clear();
-        g_Copie_champ = 0;
-    }
     // A model bound to a catalogue holding these variables.
     frmDoc* modeleAvec(const QString& catalogue, const QStringList& variables)
     {

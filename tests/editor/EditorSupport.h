@@ -68,6 +68,16 @@ private:
 class Editeur : public wintest::WindowTest
 {
 protected:
+    // Each test starts with the program's clipboard empty.
+    void SetUp() override
+    {
+        wintest::WindowTest::SetUp();
+        g_Cadre_copie = nullptr;
+        g_Champ_copie = nullptr;
+        g_Expr_champ_copie = nullptr;
+        g_Contenu_cadre_copie.clear();
+        g_Copie_champ = 0;
+    }
     frmDoc* modele()
     {
         frmDoc* w = nouveau();

@@ -45,6 +45,26 @@ protected:
         ChoixVariables choix({code});
         w->mnu_InsChamp_Click();
     }
+    // A frame holding that text, made active, with a field of that variable
+    // inserted at its end; its number.
+    static int cadreAvecChamp(frmDoc* w, testsupport::MsgBoxRecorder& boxes, const QString& texte,
+                              const QString& code)
+    {
+        const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, texte);
+        TXTextControl* tx = w->TX_Cadre[i];
+        activer(w, i);
+        tx->setSelStart(tx->TextLength());
+        inserer(w, boxes, code);
+        return i;
+    }
+    // Text the program adds at the end, not typed.
+    static void ajouterFin(TXTextControl* tx, const QString& texte)
+    {
+        tx->setProgramEditing(true);
+        tx->setSelStart(tx->TextLength());
+        tx->setSelText(texte);
+        tx->setProgramEditing(false);
+    }
 };
 
 } // namespace
@@ -94,11 +114,8 @@ TEST_F(Champs, RemovingTheFieldAtTheCaretLeavesItsLabelAsText)
 {
     frmDoc* w = modeleCatalogue();
     testsupport::MsgBoxRecorder boxes;
-    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("A "));
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("A "), QStringLiteral("Ville"));
     TXTextControl* tx = w->TX_Cadre[i];
-    activer(w, i);
-    tx->setSelStart(tx->TextLength());
-    inserer(w, boxes, QStringLiteral("Ville"));
     ClaCadre* f = w->x_Doc->Cadres().Item(i);
     ASSERT_EQ(f->Champs.Count(), 1);
     const int fond = f->Champs.Item(1)->TextBkColorValue();
@@ -121,15 +138,9 @@ TEST_F(Champs, AFillColourOverHalfALabelGoesToTheWholeField)
     wintest::DialogScript dlg;
     if (w->mnu_ColorChamps->isChecked())
         w->mnu_ColorChamps_Click();
-    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("abc "));
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("abc "), QStringLiteral("Client"));
     TXTextControl* tx = w->TX_Cadre[i];
-    activer(w, i);
-    tx->setSelStart(tx->TextLength());
-    inserer(w, boxes, QStringLiteral("Client"));
-    tx->setProgramEditing(true);
-    tx->setSelStart(tx->TextLength());
-    tx->setSelText(QStringLiteral(" fin"));
-    tx->setProgramEditing(false);
+    ajouterFin(tx, QStringLiteral(" fin"));
     // From "bc " to the middle of "[Client]".
     commondialog::setHandler([](const commondialog::Request& r) {
         commondialog::Reply reply;
@@ -144,13 +155,12 @@ TEST_F(Champs, AFillColourOverHalfALabelGoesToTheWholeField)
     ClaChamp* c = w->x_Doc->Cadres().Item(i)->Champs.Item(1);
     EXPECT_EQ(c->TextBkColorValue(), 0x00FFFF);
     tx->setFieldCurrent(tx->FieldNext(0));
-    const int fs = tx->FieldStart(), fe = tx->FieldEnd();
+    const int fe = tx->FieldEnd();
     EXPECT_EQ(tx->SelStart(), 1);
     EXPECT_EQ(tx->SelStart() + tx->SelLength(), fe) << "the selection spans the whole label";
     tx->setSelStart(fe - 1);
     tx->setSelLength(1);
     EXPECT_EQ(tx->TextBkColor(), 0x00FFFF) << "the label's last character too";
-    (void)fs;
 }
 
 TEST_F(Champs, InsertMenuEnablingAndCommands)
@@ -306,11 +316,8 @@ TEST_F(Champs, FrameControlEvents)
 {
     frmDoc* w = modeleCatalogue();
     testsupport::MsgBoxRecorder boxes;
-    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("ab "));
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("ab "), QStringLiteral("Ville"));
     TXTextControl* tx = w->TX_Cadre[i];
-    activer(w, i);
-    tx->setSelStart(tx->TextLength());
-    inserer(w, boxes, QStringLiteral("Ville"));
     w->x_Doc->NeedUpdate(false);
 
     // Typing marks the document modified, but not while it is locked.
@@ -366,11 +373,8 @@ TEST_F(Champs, AModelWithFieldsSavesAndReadsBackEqual)
 {
     frmDoc* w = modeleCatalogue();
     testsupport::MsgBoxRecorder boxes;
-    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("Client : "));
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("Client : "), QStringLiteral("Client"));
     TXTextControl* tx = w->TX_Cadre[i];
-    activer(w, i);
-    tx->setSelStart(tx->TextLength());
-    inserer(w, boxes, QStringLiteral("Client"));
     tx->setProgramEditing(true);
     tx->setSelText(QStringLiteral(" à "));
     tx->setProgramEditing(false);
@@ -421,15 +425,9 @@ TEST_F(Champs, MenuCommandsNeverLeaveHalfALabel)
 {
     frmDoc* w = modeleCatalogue();
     testsupport::MsgBoxRecorder boxes;
-    const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("abc "));
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("abc "), QStringLiteral("Client"));
     TXTextControl* tx = w->TX_Cadre[i];
-    activer(w, i);
-    tx->setSelStart(tx->TextLength());
-    inserer(w, boxes, QStringLiteral("Client"));
-    tx->setProgramEditing(true);
-    tx->setSelStart(tx->TextLength());
-    tx->setSelText(QStringLiteral(" fin"));
-    tx->setProgramEditing(false);
+    ajouterFin(tx, QStringLiteral(" fin"));
     const std::function<void()> commandes[] = {
         [w] { w->mnu_SupTexte_Click(); },
         [w] { w->mnu_CoupTexte_Click(); },

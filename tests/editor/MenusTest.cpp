@@ -19,13 +19,6 @@ namespace {
 class Menus : public Editeur
 {
 protected:
-    void SetUp() override
-    {
-        Editeur::SetUp();
-        g_Cadre_copie = nullptr;
-        g_Champ_copie = nullptr;
-        g_Expr_champ_copie = nullptr;
-    }
     // Names of the Edit items enabled after the menu opened.
     static QSet<QString> actifs(frmDoc* w)
     {

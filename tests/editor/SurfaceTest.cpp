@@ -87,7 +87,6 @@ TEST_F(Surface, RightClickOpensTheSheetPopupAndItsFrameGoesToTheClickedPoint)
 {
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
-    g_Cadre_copie = nullptr;
     presser(w, Qt::RightButton, Qt::NoModifier, 3000, 1995);
     relacher(w, Qt::RightButton, Qt::NoModifier, 3000, 1995);
     ASSERT_EQ(w->fm_Dernier_popup(), w->pop_Page);

@@ -44,7 +44,6 @@ protected:
 
 TEST_F(Usage, AModelDesignedFromAnEmptySheet)
 {
-    g_Cadre_copie = nullptr;
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
     main->activateWindow();

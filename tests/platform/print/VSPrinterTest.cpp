@@ -22,6 +22,18 @@ QStringList linesWith(const VSPage* page, const QString& prefix)
     return out;
 }
 
+// The page drawn on white at that scale (pixels per twip).
+QImage rendered(const VSPage* page, int width, int height, double scale)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(scale, scale);
+    page->replay(&p);
+    p.end();
+    return img;
+}
+
 // x and y of the first text op whose text is exactly `text`; {-1,-1} when none.
 QPointF textPos(const VSPage* page, const QString& text)
 {
@@ -129,12 +141,7 @@ TEST_F(VSPrinterTest, ColoursAreReadAsBgrAndNoSingleColourDrawsNothing)
     face.setBrushStyle(0);
     face.DrawRectangle(0, 0, 1440, 1440);
     face.EndDoc();
-    QImage img(100, 100, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(0.05, 0.05);
-    face.Page(1)->replay(&p);
-    p.end();
+    const QImage img = rendered(face.Page(1), 100, 100, 0.05);
     EXPECT_EQ(QColor(img.pixel(30, 30)), QColor(212, 208, 200));
 }
 
@@ -152,12 +159,7 @@ TEST_F(VSPrinterTest, HatchesKeepTheirSizeOnThePage)
     for (double scale : {0.25, 0.5}) {
         SCOPED_TRACE(scale);
         const int side = int(2880 * scale);
-        QImage img(side, side, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.scale(scale, scale);
-        vp.Page(1)->replay(&p);
-        p.end();
+        const QImage img = rendered(vp.Page(1), side, side, scale);
         // Starts of dark runs along the middle row.
         QList<int> starts;
         bool dark = false;
@@ -198,12 +200,7 @@ TEST_F(VSPrinterTest, DeviceContextDrawsInTwipsWithPointSizedFonts)
     vp.DrawLine(0, 0, 50, 50);               // the control's own drawing ignores the frame's transform
     vp.EndDoc();
 
-    QImage img(1000, 1000, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(0.1, 0.1);                         // 10 twips per pixel
-    vp.Page(1)->replay(&p);
-    p.end();
+    const QImage img = rendered(vp.Page(1), 1000, 1000, 0.1);   // 10 twips per pixel
     // rectangle's left side at x = 567 twips (pixel 56/57), from y = 1134 to 1701
     EXPECT_LT(qGray(img.pixel(57, 140)), 128);
     EXPECT_EQ(qGray(img.pixel(57, 100)), 255);
@@ -247,12 +244,7 @@ TEST_F(VSPrinterTest, ScreenLaidOutTextDrawnUnderAScaleKeepsItsSize)
     EXPECT_NEAR(parts.at(2).toInt(), 3000 + 190, 60);       // baseline below the frame's top
     EXPECT_NEAR(parts.at(4).toInt(), 200, 2);                // 10 points
 
-    QImage img(600, 600, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(0.1, 0.1);
-    vp.Page(1)->replay(&p);
-    p.end();
+    const QImage img = rendered(vp.Page(1), 600, 600, 0.1);
     int top = 600, bottom = -1, right = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -439,12 +431,7 @@ TEST_F(VSPrinterTest, JustifiedLinesReachTheRightMarginWhenPlayedBack)
     ASSERT_GE(baselines.size(), 2);
 
     const double k = 0.05;                            // 20 twips per pixel
-    QImage img(qCeil(page->Width() * k), qCeil(page->Height() * k), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.scale(k, k);
-    page->replay(&p);
-    p.end();
+    const QImage img = rendered(page, qCeil(page->Width() * k), qCeil(page->Height() * k), k);
     const int rightMargin = qRound((page->Width() - vp.MarginRight()) * k);
     for (qsizetype i = 0; i + 1 < baselines.size(); ++i) {  // every line but the last
         SCOPED_TRACE(i);

@@ -14,32 +14,12 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include <array>
-
 namespace {
-
-quint32 crc32(const QByteArray& bytes)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char ch : bytes)
-        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 // The block with its check sum made right again after a change.
 QByteArray resealed(QByteArray block)
 {
-    qToBigEndian<quint32>(crc32(block.mid(txblock::HeaderSize)), block.data() + 12);
+    qToBigEndian<quint32>(txblock::checksum(block.mid(txblock::HeaderSize)), block.data() + 12);
     return block;
 }
 
