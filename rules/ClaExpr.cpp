@@ -86,6 +86,35 @@ void replaceFunction(QString& text, const QString& name, const Expand& expand, c
     }
 }
 
+const QString kAscii = QStringLiteral("ASCII(");
+const QString kChr = QStringLiteral("CHR(");
+
+QString telQuel(const QString& argument)
+{
+    return argument;
+}
+
+// ASCII(x): the code of the first character of x in the file's character set.
+QString codeAscii(const QString& arg)
+{
+    if (arg.isEmpty())
+        throw invalidArgument();
+    const int code = cp1252::fromUnicode(arg[0]);
+    return QString::number(code < 0 ? int('?') : code);
+}
+
+// CHR(n): the character of code n (0 to 255, rounded half to even).
+QString caractere(const QString& arg)
+{
+    double number = 0;
+    if (!ModFormat::IsNumeric(arg, QLocale::c(), &number) && !ModFormat::IsNumeric(arg, QLocale(), &number))
+        throw AppError(13, QStringLiteral("Type incompatible"));
+    const double n = ModFormat::RoundHalfEven(number);
+    if (!(n >= 0 && n <= 255))
+        throw invalidArgument();
+    return QString(cp1252::toUnicode(static_cast<unsigned char>(int(n))));
+}
+
 // A number in the program's own text form: digits with "." as decimal mark,
 // no group separator ("3.456", "-12.5", "1E-07"), whatever the locale.
 bool programNumber(const QString& value, double* out)
@@ -231,21 +260,8 @@ void ClaExpr::BuildFinalConcatExpr()
     QString text = withMarkers(m_ParamExpr);
     Nettoyage_FinalExpr(text);
     const auto expand = [&values](const QString& part) { return expandMarkers(part, values); };
-    replaceFunction(text, QStringLiteral("ASCII("), expand, [](const QString& arg) {
-        if (arg.isEmpty())
-            throw invalidArgument();
-        const int code = cp1252::fromUnicode(arg[0]);
-        return QString::number(code < 0 ? int('?') : code);
-    });
-    replaceFunction(text, QStringLiteral("CHR("), expand, [](const QString& arg) {
-        double number = 0;
-        if (!ModFormat::IsNumeric(arg, QLocale::c(), &number) && !ModFormat::IsNumeric(arg, QLocale(), &number))
-            throw AppError(13, QStringLiteral("Type incompatible"));
-        const double n = ModFormat::RoundHalfEven(number);
-        if (!(n >= 0 && n <= 255))
-            throw invalidArgument();
-        return QString(cp1252::toUnicode(static_cast<unsigned char>(int(n))));
-    });
+    replaceFunction(text, kAscii, expand, codeAscii);
+    replaceFunction(text, kChr, expand, caractere);
     m_FinalExpr = expand(text);
 }
 
@@ -266,45 +282,13 @@ QString ClaExpr::Nettoyage_FinalExpr(QString& text)
 
 QString ClaExpr::RemplaceAscii_FinalExpr(QString& text)
 {
-    static const QString kAscii = QStringLiteral("ASCII(");
-    for (;;) {
-        const qsizetype at = text.indexOf(kAscii, 0, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
-        const qsizetype close = text.indexOf(QLatin1Char(')'), at);
-        if (close < 0)
-            throw invalidArgument();
-        const qsizetype inner = at + kAscii.size();
-        if (close <= inner)
-            throw invalidArgument();
-        const int code = cp1252::fromUnicode(text[inner]);
-        const QString token = text.mid(at, close - at + 1);
-        text.replace(token, QString::number(code < 0 ? int('?') : code), Qt::CaseSensitive);
-    }
+    replaceFunction(text, kAscii, telQuel, codeAscii);
     return text;
 }
 
 QString ClaExpr::RemplaceChr_FinalExpr(QString& text)
 {
-    static const QString kChr = QStringLiteral("CHR(");
-    for (;;) {
-        const qsizetype at = text.indexOf(kChr, 0, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
-        const qsizetype inner = at + kChr.size();
-        const qsizetype close = text.indexOf(QLatin1Char(')'), inner);
-        if (close < 0)
-            throw invalidArgument();
-        double number = 0;
-        if (!ModFormat::IsNumeric(text.mid(inner, close - inner), QLocale::c(), &number)
-            && !ModFormat::IsNumeric(text.mid(inner, close - inner), QLocale(), &number))
-            throw AppError(13, QStringLiteral("Type incompatible"));
-        const double n = ModFormat::RoundHalfEven(number);
-        if (!(n >= 0 && n <= 255))
-            throw invalidArgument();
-        const QString token = text.mid(at, close - at + 1);
-        text.replace(token, QString(cp1252::toUnicode(static_cast<unsigned char>(int(n)))), Qt::CaseSensitive);
-    }
+    replaceFunction(text, kChr, telQuel, caractere);
     return text;
 }
 

@@ -9,7 +9,6 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "platform/richtext/TXTextControl.h"
-#include "rules/ModCatalogue_attente.h"
 #include "editor/frmDoc.h"
 #include "platform/ModalDialog.h"
 #include "conditions/frmListeVar.h"
@@ -230,14 +229,16 @@ private:
         }
         // A field whose label the control lacks (a frame block that could
         // not be read) loses its object only.
+        // The window's removal frees the field object: keep its key.
+        const QString cle = champ.Key();
         if (tx && n > 0 && tx->fieldNumbers().contains(n)) {
             tx->setFieldCurrent(n);
-            fa_Doc_Supprimer_champ(m_w, *tx);
+            m_w.fa_Doc_Supprimer_champ(tx);
             tx->setFieldCurrent(0);
-            if (!cadre.Champs.Item(champ.Key()))
+            if (!cadre.Champs.Item(cle))
                 return;
         }
-        cadre.Champs.Remove(champ.Key());
+        cadre.Champs.Remove(cle);
     }
 
     bool fm_Champ_hors_phase(ClaCadre& cadre, ClaChamp& champ, QString& raison)
@@ -347,7 +348,7 @@ private:
         ajouter(QStringLiteral("[") + cadre->Key() + QStringLiteral("] Groupe : ") + groupe + QStringLiteral(".")
                 + QStringLiteral(" ") + QStringLiteral("Le cadre n'est pas un groupe multi-lignes dans le catalogue.")
                 + QStringLiteral(" Les cadres-lignes sont supprimés."));
-        fa_Doc_Supprimer_cadres_lignes(m_w, groupe);
+        m_w.fa_Doc_Supprimer_cadres_lignes(groupe);
         cadre->InitRowGroup();
     }
 

@@ -160,6 +160,18 @@ TEST_P(ExprBuild, ParameterValuesStayText)
     EXPECT_EQ(c.FinalExpr(), QStringLiteral("%2*5"));
 }
 
+// The text-level replacements, applied to a whole text on their own.
+TEST(ExprText, AsciiAndChrReplacements)
+{
+    QString t = QStringLiteral("x ascii(Bé) CHR(66.5) Chr(233)");
+    EXPECT_EQ(ClaExpr::RemplaceAscii_FinalExpr(t), QStringLiteral("x 66 CHR(66.5) Chr(233)"));
+    EXPECT_EQ(ClaExpr::RemplaceChr_FinalExpr(t), QStringLiteral("x 66 B é"));
+    for (const char* bad : {"ASCII()", "ASCII(A", "CHR(256)", "CHR(-1)", "CHR(x)"}) {
+        QString b = QString::fromUtf8(bad);
+        EXPECT_THROW((ClaExpr::RemplaceAscii_FinalExpr(b), ClaExpr::RemplaceChr_FinalExpr(b)), AppError) << bad;
+    }
+}
+
 TEST(ColExprs, AddCloneDrainAndLookups)
 {
     ClaDoc doc;
