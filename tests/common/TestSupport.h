@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <deque>
 
@@ -14,6 +15,10 @@ namespace testsupport {
 void isolateUserFolders();
 // The private temporary folder of this process.
 QString tempRoot();
+// The environment for starting the program from a test: no display, and its
+// home, settings, data and runtime folder (created private: the instance lock
+// is per user and session) under home.
+QProcessEnvironment programEnvironment(const QString& home);
 
 // Records every message and input box while alive and answers them from a
 // queue (the box's default button, or "" for an input box, once it is empty).
