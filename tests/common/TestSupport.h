@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by every test executable.
 
+#include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
 #include <QList>
@@ -15,6 +16,17 @@ namespace testsupport {
 void isolateUserFolders();
 // The private temporary folder of this process.
 QString tempRoot();
+// The number of the error f raises, 0 when it raises none.
+inline int errorOf(auto&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
 // The environment for starting the program from a test: no display, and its
 // home, settings, data and runtime folder (created private: the instance lock
 // is per user and session) under home.
