@@ -1,9 +1,11 @@
 #pragma once
 // Helpers shared by every test executable.
 
+#include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <deque>
 
@@ -14,6 +16,21 @@ namespace testsupport {
 void isolateUserFolders();
 // The private temporary folder of this process.
 QString tempRoot();
+// The number of the error f raises, 0 when it raises none.
+inline int errorOf(auto&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// The environment for starting the program from a test: no display, and its
+// home, settings, data and runtime folder (created private: the instance lock
+// is per user and session) under home.
+QProcessEnvironment programEnvironment(const QString& home);
 
 // Records every message and input box while alive and answers them from a
 // queue (the box's default button, or "" for an input box, once it is empty).

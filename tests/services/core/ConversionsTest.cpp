@@ -185,17 +185,10 @@ TEST(Pourcentages, RoundedUp)
 
 TEST(Pourcentages, OverflowAndDivisionAreRaised)
 {
-    auto number = [](auto f) {
-        try {
-            f();
-        } catch (const AppError& e) {
-            return e.number();
-        }
-        return 0;
-    };
-    EXPECT_EQ(number([] { fa_App_Appliquer_pourcentage(50000, 50000); }), apperr::Overflow);
-    EXPECT_EQ(number([] { fa_App_Calculer_pourcentage(30000000, 7); }), apperr::Overflow);
-    EXPECT_EQ(number([] { fa_App_Calculer_pourcentage(5, 0); }), 11);
+    using testsupport::errorOf;
+    EXPECT_EQ(errorOf([] { fa_App_Appliquer_pourcentage(50000, 50000); }), apperr::Overflow);
+    EXPECT_EQ(errorOf([] { fa_App_Calculer_pourcentage(30000000, 7); }), apperr::Overflow);
+    EXPECT_EQ(errorOf([] { fa_App_Calculer_pourcentage(5, 0); }), 11);
 }
 
 TEST(Version, TextNumberAndDialogReset)

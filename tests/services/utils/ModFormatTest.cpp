@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "services/ModFormat.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,15 +33,7 @@ Options fr(int firstDay = Dimanche, int firstWeek = SemaineDu1erJanvier)
     return o;
 }
 
-int errorOf(auto&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "services/ModComOutils1.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -13,15 +15,7 @@
 
 namespace {
 
-int errorOf(auto&& f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testsupport::errorOf;
 
 // Runs a block under a default locale, restoring the previous one.
 struct DefaultLocale {

@@ -1,7 +1,7 @@
 #include "services/ModComOutils2.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,18 +32,7 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
         QSettings s(home.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
         s.setValue("Configuration/Racine_Journaux", racineJournaux);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
-    // A runtime folder of its own: the instance lock is per user and session.
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    const QProcessEnvironment env = testsupport::programEnvironment(home.path());
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
@@ -111,17 +100,7 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
         s.setValue("Configuration/Main_Height", "6000");
         s.setValue("Configuration/Affichage", "1111111");
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    const QProcessEnvironment env = testsupport::programEnvironment(home.path());
 
     QProcess premier;
     premier.setProcessEnvironment(env);

@@ -9,7 +9,6 @@
 #include "shell/frmCarnet.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -126,18 +125,8 @@ TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
     const QString modele = home.filePath("Facture.dbn");
     ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", modele));
     const QString png = home.filePath("capture.png");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    QProcessEnvironment env = testsupport::programEnvironment(home.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CONFIG_DIRS", home.path() + "/machine");
-    // A runtime folder of its own: the instance lock is per user and session.
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     env.insert("BRIVALIN_OUVRIR", modele);
     env.insert("BRIVALIN_CAPTURE", png);
     QProcess p;
