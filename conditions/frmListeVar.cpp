@@ -1,4 +1,5 @@
 #include "conditions/frmListeVar.h"
+#include "platform/Sablier.h"
 
 #include "edition/ModImpression.h"
 #include "document/ClaDoc.h"
@@ -435,7 +436,7 @@ void frmListeVar::fm_Activer()
     if (x_Boucler)
         return;
     x_Boucler = x_Select == QLatin1String("V") && bouton(QStringLiteral("Boucler"))->isChecked();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Sablier sablier;
     for (const char* k : {"Sep1", "Sep2", "Sep3", "Sep4", "Arbo", "Liste"})
         bouton(QString::fromLatin1(k))->setVisible(true);
     appliquerMode();
@@ -446,7 +447,7 @@ void frmListeVar::fm_Activer()
         fm_Construire_arbre_groupes();
     else
         fm_Construire_arbre_variables();
-    QApplication::restoreOverrideCursor();
+    sablier.fin();
     if (tvw_Arbo->topLevelItemCount() == 0) {
         if (m_modeGroupes)
             msgbox::show(QStringLiteral("Il n'y a pas de groupe de variables multi-lignes dans ce catalogue"),

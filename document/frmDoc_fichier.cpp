@@ -3,6 +3,7 @@
 // rich-text blocks, and the save requests.
 
 #include "editor/frmDoc.h"
+#include "platform/Sablier.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
@@ -27,17 +28,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The hourglass while a routine runs; the normal pointer again when it ends.
-class Sablier
-{
-public:
-    Sablier() { if (qobject_cast<QApplication*>(QCoreApplication::instance())) { QApplication::setOverrideCursor(Qt::WaitCursor); m_on = true; } }
-    ~Sablier() { fin(); }
-    void fin() { if (m_on) { QApplication::restoreOverrideCursor(); m_on = false; } }
-private:
-    bool m_on = false;
-};
 
 QString crlf()
 {

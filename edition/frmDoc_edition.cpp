@@ -10,6 +10,7 @@
 // cleared for every series.
 
 #include "editor/frmDoc.h"
+#include "platform/Sablier.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -43,30 +44,6 @@
 #include <utility>
 
 namespace {
-
-// The hourglass while a loader runs; the normal pointer again when it ends.
-class Sablier
-{
-public:
-    Sablier()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_on = true;
-        }
-    }
-    ~Sablier() { fin(); }
-    void fin()
-    {
-        if (m_on) {
-            QApplication::restoreOverrideCursor();
-            m_on = false;
-        }
-    }
-
-private:
-    bool m_on = false;
-};
 
 void ceder()
 {

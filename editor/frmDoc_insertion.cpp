@@ -2,6 +2,7 @@
 // that the pop-up menus reach.
 
 #include "editor/frmDoc.h"
+#include "platform/Sablier.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -382,7 +383,7 @@ void frmDoc::fm_Inserer_fichier_texte(TXTextControl* tx)
         return;
     const QString path = reply.path;
     fichierDialogue() = QFileInfo(path).fileName();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Sablier sablier;
     bool ok = true;
     try {
         // A file too big for a frame, or one that is not text, is refused
@@ -398,7 +399,7 @@ void frmDoc::fm_Inserer_fichier_texte(TXTextControl* tx)
     } catch (const std::exception&) {
         ok = false;
     }
-    QApplication::restoreOverrideCursor();
+    sablier.fin();
     if (!ok)
         msgbox::show(QStringLiteral("Impossible d'importer le fichier ") + path, msgbox::OKOnly);
     x_Doc->NeedUpdate(true);

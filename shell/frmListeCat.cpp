@@ -1,4 +1,5 @@
 #include "shell/frmListeCat.h"
+#include "platform/Sablier.h"
 
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
@@ -108,12 +109,12 @@ void frmListeCat::showEvent(QShowEvent* e)
 
 void frmListeCat::Form_Activate()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Sablier sablier;
     g_Retour_Cle.clear();
     TreeView1->clear();
     CollFichiers liste;
     if (!fc_RechercherCollFichiers(liste, g_Racine_Catalogues, QStringLiteral(".cbn"), 0, 7)) {
-        QApplication::restoreOverrideCursor();
+        sablier.fin();
         msgbox::show(QStringLiteral("Impossible d'explorer le dossier ") + g_Racine_Catalogues, msgbox::OKOnly);
         g_Retour_Cle.clear();
         // Unloaded once its activation is over.
@@ -157,7 +158,7 @@ void frmListeCat::Form_Activate()
         it->setData(0, kRoleEtiquette, QStringLiteral("C"));
     }
     Btn_Annuler->setText(x_Mode_Visu ? QStringLiteral("Fermer") : QStringLiteral("Annuler"));
-    QApplication::restoreOverrideCursor();
+    sablier.fin();
     btn_Select->setFocus();
 }
 

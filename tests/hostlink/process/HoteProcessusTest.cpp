@@ -55,10 +55,8 @@ public:
         : dir(testsupport::tempRoot() + "/hote-XXXXXX")
     {
         port = portLibre();
-        for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "machine", "run"})
+        for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "machine"})
             QDir().mkpath(dir.path() + "/" + d);
-        QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ExeOwner);
         QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", dossier("modeles") + "/Facture.dbn");
         {
             QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
@@ -71,16 +69,9 @@ public:
             s.setValue("Configuration/Journal", "1");
             s.setValue("Configuration/Version", "1.8");
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment env = testsupport::programEnvironment(dir.path());
         env.remove("SESSIONNAME");
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("XDG_DATA_HOME", dir.path() + "/data");
-        env.insert("XDG_CONFIG_DIRS", dir.path() + "/machine");
-        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(programme(), args);
