@@ -148,7 +148,10 @@ bool frmDoc::fa_Doc_Lire_document_apercu()
             x_Doc->InitEdition();
             setCaption(QStringLiteral("Impression ") + x_Doc->FileName);
             fa_App_Tracer(QStringLiteral("Début chargement pages et cadres"));
-            ok = fm_Charger_pages_et_cadres(offset);
+            // A frame block that could not be read (already shown) fails the
+            // edition: its frame would print blank.
+            int illisibles = 0;
+            ok = fm_Charger_pages_et_cadres(offset, &illisibles) && illisibles == 0;
             if (ok)
                 fa_App_Tracer(QStringLiteral("Fin   chargement pages et cadres"));
         }
@@ -251,9 +254,15 @@ bool frmDoc::fa_Doc_Lire_document_previsu()
         };
         qint64 off = offset;
         MatriceStore::erreur = nullptr;
-        docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
+        const int illisibles = docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
         if (std::exception_ptr e = std::exchange(MatriceStore::erreur, nullptr))
             std::rethrow_exception(e);
+        if (illisibles > 0) {
+            // Already shown; the frame would have no content to copy.
+            sablier.fin();
+            x_DocModel->setTitle(QString());
+            return false;
+        }
 
         x_DocModel->Cadres().InitEdition();
         x_DocModel->InitBody();
@@ -390,14 +399,15 @@ void frmDoc::fm_Charger_page_previsu(int16_t p_PageIdx, const QString& p_Header)
     }
     for (int i = avant + 1; i <= cadres.Count(); ++i)
         fm_Poser_cadre(int16_t(i));
+    // A content that does not load leaves its own frame empty, not the
+    // frames after it.
     for (int i = avant + 1; i <= cadres.Count(); ++i) {
         ClaCadre* F = cadres.Item(i);
         if (F->RowNum() != 0)
             continue;
         const int m = F->MemoIdx();
-        TXTextControl* tx = cadre(i);
-        if (!tx || m <= 0 || m >= int(x_Matrices.size()) || !tx->LoadFromMemory(x_Matrices[size_t(m)]))
-            return;
+        if (TXTextControl* tx = cadre(i); tx && m > 0 && m < int(x_Matrices.size()))
+            tx->LoadFromMemory(x_Matrices[size_t(m)]);
     }
 }
 
