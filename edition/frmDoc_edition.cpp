@@ -68,8 +68,10 @@ public:
         tx->setZoomFactor(m_w.x_Zoom);
         tx->Move(m_w.zoomA(F->Left()), m_w.zoomA(F->Top()), m_w.zoomA(F->Width()), m_w.zoomA(F->Height()));
         tx->setLoadRetry(m_retry);
+        m_kept = false;
         const qint64 next = tx->Load(path, offset);
         tx->setLoadRetry(false);
+        m_kept = tx->LoadedDespiteChecksum();
         // A failure past the block's reading is the loading's own error,
         // not a damaged block: it is kept for the loader to raise.
         try {
@@ -83,6 +85,7 @@ public:
         return next;
     }
     void setRetry(bool on) override { m_retry = on; }
+    bool keptDespiteChecksum() const override { return m_kept; }
 
     static inline std::exception_ptr erreur;
 
@@ -90,6 +93,7 @@ private:
     frmDoc& m_w;
     int m_index;
     bool m_retry = false;
+    bool m_kept = false;
 };
 
 // A parameter's value read by the evaluator as one operand: a sign may lead

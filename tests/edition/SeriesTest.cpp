@@ -322,6 +322,28 @@ TEST_F(Series, ADamagedFrameBlockFailsTheEditionInEveryModeWithOneBox)
     EXPECT_EQ(texte(w, 3), QStringLiteral("trois"));
 }
 
+// A block kept on its second reading although its check sum does not match
+// is shown on screen as in print: the edition goes on, the user is warned.
+TEST_F(Series, AChecksumMismatchIsReportedOnScreenAsInPrint)
+{
+    const QString modele = chemin(QStringLiteral("Somme"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/faults/somme-bit.dbn"), modele));
+    for (const int16_t mode : {int16_t(1), int16_t(3)}) {
+        SCOPED_TRACE(mode);
+        testsupport::MsgBoxRecorder boxes;
+        frmDoc* w = ouvrir(modele, mode);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt,
+                  QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ") + modele
+                      + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, vérifiez-le"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Erreur fichier Somme"));
+        w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("S1"), 0);
+        EXPECT_TRUE(texte(w, 1).startsWith(QStringLiteral("Uexte du cadre"))) << "the text read is kept";
+        fenetres.clear();
+    }
+}
+
 // On screen, a frame whose content cannot be loaded into its sheet copy
 // stays empty alone: the frames after it on the sheet still get theirs.
 TEST_F(Series, OnScreenAFrameThatCannotTakeItsContentLeavesTheOthersFilled)
