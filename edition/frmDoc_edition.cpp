@@ -96,32 +96,42 @@ private:
     bool m_kept = false;
 };
 
-// A parameter's value read by the evaluator as one operand: a sign may lead
-// it, but it holds no operator, parenthesis or placeholder that would change
-// the calculation (blanks are dropped by the evaluator).
+// Whether a parameter's value, put in place of its placeholder, stays one
+// operand of the calculation. The evaluator drops blanks and lower-cases
+// ASCII letters before it reads the text, and reads no other character as
+// syntax: only its operators ("+", "-", "*", "/", "\\", "^", "mod" in any
+// case, even with blanks inside), its brackets and a "%" that could make a
+// placeholder would change the calculation. One sign may lead the value.
+// Letters and other characters are left to the evaluator, which refuses
+// them in a number.
 bool estOperande(const QString& v)
 {
-    bool debut = true;
-    for (qsizetype k = 0; k < v.size(); ++k) {
-        const QChar c = v[k];
+    QString t;
+    t.reserve(v.size());
+    for (const QChar c : v) {
         if (c == QLatin1Char(' '))
             continue;
-        const bool signe = c == QLatin1Char('+') || c == QLatin1Char('-');
-        if (signe && debut) {
-            debut = false;
-            continue;
-        }
-        debut = false;
+        t += c.unicode() < 0x80 ? c.toLower() : c;
+    }
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+        t.remove(0, 1);
+    for (const QChar c : t)
         switch (c.unicode()) {
-        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')':
-        case u'%': case u'N': case u'P':
+        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')': case u'%':
             return false;
         default:
             break;
         }
-        if (c == QLatin1Char('m') && v.mid(k, 3) == QLatin1String("mod"))
+    return !t.contains(QLatin1String("mod"));
+}
+
+// True when every parameter that the expression's text uses holds one
+// operand; parameters it does not use are never read.
+bool operandesUtilises(ClaExpr& expr)
+{
+    for (ClaChamp* p : expr.Champs().NewEnum())
+        if (expr.ParamExpr().contains(p->Key()) && !estOperande(p->Value()))
             return false;
-    }
     return true;
 }
 
@@ -540,10 +550,7 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
                 throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
             // A value that is not one operand is refused like an expression
             // the evaluator rejects: the host's data never adds to the calculation.
-            bool operandes = true;
-            for (ClaChamp* p : expr->Champs().NewEnum())
-                operandes = operandes && estOperande(p->Value());
-            if (!operandes) {
+            if (!operandesUtilises(*expr)) {
                 champ->setValue(QStringLiteral("***"));
                 fa_App_Tracer(QStringLiteral("    Erreur Evaluation de ") + champ->Label() + QStringLiteral(" : ")
                               + expr->FinalExpr() + QStringLiteral(" = [")
