@@ -323,6 +323,21 @@ void VSPrinter::EndDoc()
     emit documentChanged();
 }
 
+void VSPrinter::KillDoc()
+{
+    const bool open = m_DocOpen;
+    for (auto& p : m_Pages)
+        p->end();
+    m_Pages.clear();
+    m_Spool.reset();
+    m_PagesBytes = 0;
+    m_Table.reset();
+    m_DocOpen = false;
+    if (open)
+        emit docEnded();
+    emit documentChanged();
+}
+
 void VSPrinter::NewPage()
 {
     if (!m_DocOpen)

@@ -106,6 +106,9 @@ public:
     void StartDoc();        // error 6 while a document is open; raises docStarted
     void EndDoc();          // closes the last page; raises docEnded
     void NewPage();         // closes the current page, starts the next one
+    // Drops the document, open or ended: no page is left to show or print.
+    // Raises docEnded when one was open.
+    void KillDoc();
     bool IsDocOpen() const { return m_DocOpen; }
     QString DocName() const { return m_DocName; }
     // Where documents printed on the built-in "PDF" printer go: the program

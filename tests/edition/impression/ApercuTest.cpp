@@ -114,6 +114,10 @@ TEST_F(Apercu, CtrlPTypedOnTheShownPreviewOpensOneDialog)
     ap()->montrer();
     ap()->activateWindow();
     (void)QTest::qWaitForWindowActive(ap(), 2000);
+    // The offscreen platform does not activate again a window that was its
+    // focus window when it was hidden: the activation a display would make.
+    if (!ap()->isActiveWindow())
+        QApplication::setActiveWindow(ap());
     QWidget* focus = QApplication::focusWidget();
     ASSERT_EQ(focus, static_cast<QWidget*>(ap()->apercu));
     dlg.repondre(false);
