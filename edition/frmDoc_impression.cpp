@@ -367,13 +367,13 @@ void fm_Lancer_commande(TXTextControl& tx)
 {
     const QString texte = tx.Text();
     const LigneCommande ligne = fm_Decouper_commande(tx);
-    if (ligne.programme.isEmpty())
-        return;
     if (ligne.programmeDeValeur) {
         fa_App_Tracer(QStringLiteral("ANOMALIE commande refusée : le programme vient d'une valeur de l'édition : ")
                       + texte.simplified());
         return;
     }
+    // An empty command is refused by the start like a missing program: the
+    // box names it, and the next frame follows.
     const process::Result r = process::run(ligne.programme, ligne.arguments, true);
     if (!r.started) {
         msgbox::show(r.error, msgbox::Information, QStringLiteral("Fonction : fc_Executer_commande (") + texte + u')');

@@ -198,6 +198,25 @@ TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
     w->x_Doc->setEdition(0);
 }
 
+// An empty command frame is an error of the start, shown in its box; the
+// frame after it still runs.
+TEST_F(ImageCommande, AnEmptyCommandFrameIsReportedAndTheNextOneRuns)
+{
+    const QString trace = fichier(QStringLiteral("trace"));
+    frmDoc* w = modele();
+    ajouterCadre(w, 1, 1000, 1000, 8000, 500, QString());
+    ajouterCadre(w, 1, 1000, 2000, 8000, 500, QStringLiteral("/usr/bin/touch ") + trace);
+    w->x_Doc->Pages().Item(1)->setIsCmd(true);
+    w->x_Doc->setEdition(3);
+    w->fm_Imprimer_document(false, false);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fc_Executer_commande ()"));
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Argument ou appel de procédure incorrect"));
+    EXPECT_EQ(boxes.boxes[0].style & 0xF0, int(msgbox::Information));
+    EXPECT_TRUE(QFile::exists(trace));
+    w->x_Doc->setEdition(0);
+}
+
 TEST_F(ImageCommande, ProgramTakenFromAValueIsRefused)
 {
     frmDoc* w = modele();
