@@ -198,6 +198,30 @@ TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
     w->x_Doc->setEdition(0);
 }
 
+// A picture before a field takes one place in the frame's text: the value
+// stays inside its word all the same, and its first character (a quote
+// here) is never read as the model's own syntax. Model kept in the fault
+// fixtures: a command frame holding a picture, then a shell line whose
+// output file and value come from two fields.
+TEST_F(ImageCommande, APictureBeforeAFieldKeepsTheValueInsideItsWord)
+{
+    for (const char* nom : {"commande-image.dbn", "commande-image.png"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/faults/") + QString::fromLatin1(nom),
+                                g_Racine_Documents + QLatin1Char('/') + QString::fromLatin1(nom)));
+    const QString sortie = fichier(QStringLiteral("valeurs.txt"));
+    frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/commande-image.dbn"), 3);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->TX_Cadre[1]->document()->toPlainText().startsWith(QChar::ObjectReplacementCharacter));
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("C1"), 0);
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Sortie"), 0, sortie);
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Valeur"), 0, QStringLiteral("\"a b"));
+    w->fa_Doc_Lancer_impression_auto();
+    QFile f(sortie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(g_lignes.join(u'\n'));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("\"a b\nfixe\n"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 // An empty command frame is an error of the start, shown in its box; the
 // frame after it still runs.
 TEST_F(ImageCommande, AnEmptyCommandFrameIsReportedAndTheNextOneRuns)
