@@ -272,6 +272,8 @@ private:
     struct Table;
     void beginPage();
     void closePage();
+    // Forgets the pages, the spool and the table of the document.
+    void dropDocument();
     void applyPen(QPainter* p) const;
     void applyBrush(QPainter* p) const;
     void prepare(QPainter* p) const;
