@@ -185,13 +185,17 @@ bool frmDoc::fm_Lire_document_edition(int32_t& offset)
     return true;
 }
 
-bool frmDoc::fm_Charger_pages_et_cadres(int32_t& offset)
+bool frmDoc::fm_Charger_pages_et_cadres(int32_t& offset, int* p_Illisibles)
 {
+    if (p_Illisibles)
+        *p_Illisibles = 0;
     bool ok = fm_Charger_pages();
     if (ok)
         ok = fm_Poser_cadres();
     if (ok) {
-        fm_Charger_Cadres(offset);
+        const int illisibles = fm_Charger_Cadres(offset);
+        if (p_Illisibles)
+            *p_Illisibles = illisibles;
         // A content block carries the background its control had when saved;
         // the frame's own colour (or the row colour of a model) holds.
         const int n = x_Doc->Cadres().Count();
@@ -357,7 +361,7 @@ void frmDoc::fm_Reinitialiser_selection_cadres()
         }
 }
 
-void frmDoc::fm_Charger_Cadres(int32_t& offset)
+int frmDoc::fm_Charger_Cadres(int32_t& offset)
 {
     std::vector<std::unique_ptr<docfile::TXStore>> stores(TX_Cadre.size());
     const docfile::StoreOf storeOf = [this, &stores](int i) -> docfile::ContentStore* {
@@ -369,8 +373,9 @@ void frmDoc::fm_Charger_Cadres(int32_t& offset)
         return stores[i].get();
     };
     qint64 off = offset;
-    docfile::loadFrameBlocks(*x_Doc, x_Amorce_FilePath, off, storeOf);
+    const int illisibles = docfile::loadFrameBlocks(*x_Doc, x_Amorce_FilePath, off, storeOf);
     offset = static_cast<int32_t>(off);
+    return illisibles;
 }
 
 // ---------------------------------------------------------------------------

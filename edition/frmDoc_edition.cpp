@@ -68,8 +68,10 @@ public:
         tx->setZoomFactor(m_w.x_Zoom);
         tx->Move(m_w.zoomA(F->Left()), m_w.zoomA(F->Top()), m_w.zoomA(F->Width()), m_w.zoomA(F->Height()));
         tx->setLoadRetry(m_retry);
+        m_kept = false;
         const qint64 next = tx->Load(path, offset);
         tx->setLoadRetry(false);
+        m_kept = tx->LoadedDespiteChecksum();
         // A failure past the block's reading is the loading's own error,
         // not a damaged block: it is kept for the loader to raise.
         try {
@@ -83,6 +85,7 @@ public:
         return next;
     }
     void setRetry(bool on) override { m_retry = on; }
+    bool keptDespiteChecksum() const override { return m_kept; }
 
     static inline std::exception_ptr erreur;
 
@@ -90,34 +93,45 @@ private:
     frmDoc& m_w;
     int m_index;
     bool m_retry = false;
+    bool m_kept = false;
 };
 
-// A parameter's value read by the evaluator as one operand: a sign may lead
-// it, but it holds no operator, parenthesis or placeholder that would change
-// the calculation (blanks are dropped by the evaluator).
+// Whether a parameter's value, put in place of its placeholder, stays one
+// operand of the calculation. The evaluator drops blanks and lower-cases
+// ASCII letters before it reads the text, and reads no other character as
+// syntax: only its operators ("+", "-", "*", "/", "\\", "^", "mod" in any
+// case, even with blanks inside), its brackets and a "%" that could make a
+// placeholder would change the calculation. One sign may lead the value.
+// Letters and other characters are left to the evaluator, which refuses
+// them in a number.
 bool estOperande(const QString& v)
 {
-    bool debut = true;
-    for (qsizetype k = 0; k < v.size(); ++k) {
-        const QChar c = v[k];
+    QString t;
+    t.reserve(v.size());
+    for (const QChar c : v) {
         if (c == QLatin1Char(' '))
             continue;
-        const bool signe = c == QLatin1Char('+') || c == QLatin1Char('-');
-        if (signe && debut) {
-            debut = false;
-            continue;
-        }
-        debut = false;
+        t += c.unicode() < 0x80 ? c.toLower() : c;
+    }
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+        t.remove(0, 1);
+    for (const QChar c : t)
         switch (c.unicode()) {
-        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')':
-        case u'%': case u'N': case u'P':
+        case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^': case u'(': case u')': case u'%':
             return false;
         default:
             break;
         }
-        if (c == QLatin1Char('m') && v.mid(k, 3) == QLatin1String("mod"))
+    return !t.contains(QLatin1String("mod"));
+}
+
+// True when every parameter that the expression's text uses holds one
+// operand; parameters it does not use are never read.
+bool operandesUtilises(ClaExpr& expr)
+{
+    for (ClaChamp* p : expr.Champs().NewEnum())
+        if (expr.ParamExpr().contains(p->Key()) && !estOperande(p->Value()))
             return false;
-    }
     return true;
 }
 
@@ -148,7 +162,10 @@ bool frmDoc::fa_Doc_Lire_document_apercu()
             x_Doc->InitEdition();
             setCaption(QStringLiteral("Impression ") + x_Doc->FileName);
             fa_App_Tracer(QStringLiteral("Début chargement pages et cadres"));
-            ok = fm_Charger_pages_et_cadres(offset);
+            // A frame block that could not be read (already shown) fails the
+            // edition: its frame would print blank.
+            int illisibles = 0;
+            ok = fm_Charger_pages_et_cadres(offset, &illisibles) && illisibles == 0;
             if (ok)
                 fa_App_Tracer(QStringLiteral("Fin   chargement pages et cadres"));
         }
@@ -251,9 +268,15 @@ bool frmDoc::fa_Doc_Lire_document_previsu()
         };
         qint64 off = offset;
         MatriceStore::erreur = nullptr;
-        docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
+        const int illisibles = docfile::loadFrameBlocks(*x_DocModel, path, off, storeOf);
         if (std::exception_ptr e = std::exchange(MatriceStore::erreur, nullptr))
             std::rethrow_exception(e);
+        if (illisibles > 0) {
+            // Already shown; the frame would have no content to copy.
+            sablier.fin();
+            x_DocModel->setTitle(QString());
+            return false;
+        }
 
         x_DocModel->Cadres().InitEdition();
         x_DocModel->InitBody();
@@ -390,14 +413,15 @@ void frmDoc::fm_Charger_page_previsu(int16_t p_PageIdx, const QString& p_Header)
     }
     for (int i = avant + 1; i <= cadres.Count(); ++i)
         fm_Poser_cadre(int16_t(i));
+    // A content that does not load leaves its own frame empty, not the
+    // frames after it.
     for (int i = avant + 1; i <= cadres.Count(); ++i) {
         ClaCadre* F = cadres.Item(i);
         if (F->RowNum() != 0)
             continue;
         const int m = F->MemoIdx();
-        TXTextControl* tx = cadre(i);
-        if (!tx || m <= 0 || m >= int(x_Matrices.size()) || !tx->LoadFromMemory(x_Matrices[size_t(m)]))
-            return;
+        if (TXTextControl* tx = cadre(i); tx && m > 0 && m < int(x_Matrices.size()))
+            tx->LoadFromMemory(x_Matrices[size_t(m)]);
     }
 }
 
@@ -526,10 +550,7 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
                 throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
             // A value that is not one operand is refused like an expression
             // the evaluator rejects: the host's data never adds to the calculation.
-            bool operandes = true;
-            for (ClaChamp* p : expr->Champs().NewEnum())
-                operandes = operandes && estOperande(p->Value());
-            if (!operandes) {
+            if (!operandesUtilises(*expr)) {
                 champ->setValue(QStringLiteral("***"));
                 fa_App_Tracer(QStringLiteral("    Erreur Evaluation de ") + champ->Label() + QStringLiteral(" : ")
                               + expr->FinalExpr() + QStringLiteral(" = [")

@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QTextDocument>
 #include <cmath>
 
 namespace {
@@ -304,7 +305,10 @@ struct LigneCommande {
 
 LigneCommande fm_Decouper_commande(TXTextControl& tx)
 {
-    const QString text = tx.Text();
+    // The document's own text, where each picture still takes its place, so
+    // that a field's positions mark its own characters; the pictures are
+    // left out of the words.
+    const QString text = tx.document()->toPlainText();
     QList<bool> valeur(text.size(), false);
     const int courant = tx.FieldCurrent();
     for (int n : tx.fieldNumbers()) {
@@ -331,6 +335,8 @@ LigneCommande fm_Decouper_commande(TXTextControl& tx)
     };
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == QChar::ObjectReplacementCharacter)
+            continue;
         if (valeur[i]) {
             mot += c;
             commence = motDeValeur = true;
@@ -367,13 +373,13 @@ void fm_Lancer_commande(TXTextControl& tx)
 {
     const QString texte = tx.Text();
     const LigneCommande ligne = fm_Decouper_commande(tx);
-    if (ligne.programme.isEmpty())
-        return;
     if (ligne.programmeDeValeur) {
         fa_App_Tracer(QStringLiteral("ANOMALIE commande refusée : le programme vient d'une valeur de l'édition : ")
                       + texte.simplified());
         return;
     }
+    // An empty command is refused by the start like a missing program: the
+    // box names it, and the next frame follows.
     const process::Result r = process::run(ligne.programme, ligne.arguments, true);
     if (!r.started) {
         msgbox::show(r.error, msgbox::Information, QStringLiteral("Fonction : fc_Executer_commande (") + texte + u')');

@@ -228,7 +228,10 @@ public:
     bool fm_Lire_document_existant();
     bool fm_Lire_document_construction(int32_t& offset);
     bool fm_Lire_document_edition(int32_t& offset);
-    bool fm_Charger_pages_et_cadres(int32_t& offset);
+    // Sheet pictures, frame controls, then the frames' blocks. The blocks
+    // never change the result; p_Illisibles, when given, receives the number
+    // of blocks that could not be read (the host's editions refuse them).
+    bool fm_Charger_pages_et_cadres(int32_t& offset, int* p_Illisibles = nullptr);
     bool fm_Charger_pages();
     bool fm_Poser_cadres();
     void fm_Poser_cadre(int16_t p_idx);
@@ -240,7 +243,8 @@ public:
     void fm_Relier_images(const QString& p_path);
     void fm_Convertir_version_anterieure();
     void fm_Reinitialiser_selection_cadres();
-    void fm_Charger_Cadres(int32_t& offset);
+    // Returns the number of blocks that could not be read (shown once).
+    int fm_Charger_Cadres(int32_t& offset);
 
     // ---- saving (document/frmDoc_fichier.cpp) ----
     void fm_Sauvegarder(const QString& p_path);

@@ -172,6 +172,9 @@ void VSPreview::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Minus: m_printer->setZoom(int16_t(m_printer->Zoom() - 25)); break;
     default: QAbstractScrollArea::keyPressEvent(event); break;
     }
+    // The key was the control's (its keyDown event had it): it does not go on
+    // to the window, whose own key handler would act on it a second time.
+    event->accept();
 }
 
 void VSPreview::wheelEvent(QWheelEvent* event)

@@ -4,7 +4,8 @@
 // pixel), with page navigation. The pages are drawn by VSPage::replay, the same
 // path as printing, so the preview shows exactly what is printed.
 // Keys reach the control's keyDown event first; PageUp/PageDown, Home/End move
-// between pages, "+"/"-" and Ctrl+wheel change the zoom.
+// between pages, "+"/"-" and Ctrl+wheel change the zoom. A key pressed on the
+// preview stops there: the window holding it does not receive it again.
 
 #include <QAbstractScrollArea>
 #include <QPointer>

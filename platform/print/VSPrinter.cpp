@@ -299,12 +299,7 @@ void VSPrinter::StartDoc()
         RaiseError(errDocOpen);
         return;
     }
-    for (auto& p : m_Pages)
-        p->end();
-    m_Pages.clear();
-    m_Spool.reset();
-    m_PagesBytes = 0;
-    m_Table.reset();
+    dropDocument();
     m_Error = errNone;
     m_DocOpen = true;
     beginPage();
@@ -321,6 +316,26 @@ void VSPrinter::EndDoc()
     m_Table.reset();
     emit docEnded();
     emit documentChanged();
+}
+
+void VSPrinter::KillDoc()
+{
+    const bool open = m_DocOpen;
+    dropDocument();
+    m_DocOpen = false;
+    if (open)
+        emit docEnded();
+    emit documentChanged();
+}
+
+void VSPrinter::dropDocument()
+{
+    for (auto& p : m_Pages)
+        p->end();
+    m_Pages.clear();
+    m_Spool.reset();
+    m_PagesBytes = 0;
+    m_Table.reset();
 }
 
 void VSPrinter::NewPage()

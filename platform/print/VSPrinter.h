@@ -106,6 +106,9 @@ public:
     void StartDoc();        // error 6 while a document is open; raises docStarted
     void EndDoc();          // closes the last page; raises docEnded
     void NewPage();         // closes the current page, starts the next one
+    // Drops the document, open or ended: no page is left to show or print.
+    // Raises docEnded when one was open.
+    void KillDoc();
     bool IsDocOpen() const { return m_DocOpen; }
     QString DocName() const { return m_DocName; }
     // Where documents printed on the built-in "PDF" printer go: the program
@@ -269,6 +272,8 @@ private:
     struct Table;
     void beginPage();
     void closePage();
+    // Forgets the pages, the spool and the table of the document.
+    void dropDocument();
     void applyPen(QPainter* p) const;
     void applyBrush(QPainter* p) const;
     void prepare(QPainter* p) const;

@@ -421,6 +421,58 @@ TEST_F(Fill, HostValuesNeverChangeWhatAnExpressionReads)
     }
 }
 
+// The check that keeps host values from adding to a calculation reads only
+// the parameters the expression uses, and only for what the evaluator takes
+// as syntax once it has lower-cased the text and dropped its blanks.
+TEST_F(Fill, OnlyTheParametersAnExpressionUsesMustBeOperands)
+{
+    const QString path = chemin(QStringLiteral("Operandes"));
+    {
+        Modele m;
+        const int c = m.cadre(1, 500, 500, 8000, 1000);
+        m.calcul(c, QStringLiteral("C"), QStringLiteral("%1*2"), {QStringLiteral("N1"), QStringLiteral("N2")},
+                 QStringLiteral("Double"));
+        m.sauver(path);
+    }
+    struct Case { const char* n1; const char* n2; const char* attendu; };
+    const Case cases[] = {
+        // whatever the parameter the text does not use holds
+        {"21", "Paris", "42"},
+        {"21", "Nantes", "42"},
+        {"21", "Saint-Denis", "42"},
+        {"21", "Lyon (69)", "42"},
+        {"21", "1E-5", "42"},
+        {"21", "3 mod 2", "42"},
+        {"21", "%1*%1", "42"},
+        // the parameter it uses: one leading sign, blanks dropped
+        {"-21", "x", "-42"},
+        {" - 2 1 ", "x", "-42"},
+        // operators, brackets and placeholders would change the calculation
+        {"2-1", "x", "***"},
+        {"3 MOD 2", "x", "***"},
+        {"3 m o d 2", "x", "***"},
+        {"(3)", "x", "***"},
+        {"--3", "x", "***"},
+        {"1%2", "7", "***"},
+        // letters are the evaluator's to refuse
+        {"Nantes", "x", "***"},
+        {"1E-5", "x", "***"},
+    };
+    frmDoc* w = commencer(path, 3);
+    ASSERT_NE(w, nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(testing::Message() << cases[k].n1 << " / " << cases[k].n2);
+        if (k > 0)
+            w->fa_Doc_Changer_entete_auto(QStringLiteral("H%1").arg(k + 1), 0, true);
+        set(w, "N1", QString::fromUtf8(cases[k].n1));
+        set(w, "N2", QString::fromUtf8(cases[k].n2));
+        g_trace.clear();
+        w->fa_Doc_Remplir_cadres_edition();
+        EXPECT_EQ(texte(w, 1), QString::fromUtf8(cases[k].attendu));
+        EXPECT_EQ(g_trace.size(), QByteArray(cases[k].attendu) == "***" ? 1 : 0);
+    }
+}
+
 } // namespace
 
 namespace {

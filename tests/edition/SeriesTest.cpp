@@ -278,6 +278,87 @@ TEST_F(Series, AMissingOrDamagedModelFailsTheLoading)
         EXPECT_TRUE(b.prompt.startsWith(QStringLiteral("Impossible de lire "))) << qPrintable(b.prompt);
 }
 
+// A model of one sheet with three frames "un", "deux", "trois"; the first
+// frame's block is made unreadable when asked.
+QString troisCadres(const QString& path, bool premierAbime)
+{
+    {
+        Modele m;
+        m.cadre(1, 600, 600, 4000, 400, QStringLiteral("un"));
+        m.cadre(1, 600, 1200, 4000, 400, QStringLiteral("deux"));
+        m.cadre(1, 600, 1800, 4000, 400, QStringLiteral("trois"));
+        m.sauver(path);
+    }
+    if (premierAbime) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype bloc = bytes.indexOf("[TX Cadre]\r\n") + 12;
+        bytes.replace(bloc, 4, "XXXX");
+        f.seek(0);
+        f.write(bytes);
+    }
+    return path;
+}
+
+TEST_F(Series, ADamagedFrameBlockFailsTheEditionInEveryModeWithOneBox)
+{
+    const QString modele = troisCadres(chemin(QStringLiteral("Abime")), true);
+    for (const int16_t mode : {int16_t(1), int16_t(2), int16_t(3), int16_t(4)}) {
+        SCOPED_TRACE(mode);
+        testsupport::MsgBoxRecorder boxes;
+        EXPECT_EQ(ouvrir(modele, mode), nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(
+            QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ") + modele))
+            << qPrintable(boxes.boxes[0].prompt);
+        EXPECT_EQ(job.x_Page1, -1) << "no job armed";
+    }
+    // Opened for design, the model still opens, to be mended.
+    testsupport::MsgBoxRecorder boxes;
+    frmDoc* w = ouvrir(modele, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(texte(w, 3), QStringLiteral("trois"));
+}
+
+// A block kept on its second reading although its check sum does not match
+// is shown on screen as in print: the edition goes on, the user is warned.
+TEST_F(Series, AChecksumMismatchIsReportedOnScreenAsInPrint)
+{
+    const QString modele = chemin(QStringLiteral("Somme"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/faults/somme-bit.dbn"), modele));
+    for (const int16_t mode : {int16_t(1), int16_t(3)}) {
+        SCOPED_TRACE(mode);
+        testsupport::MsgBoxRecorder boxes;
+        frmDoc* w = ouvrir(modele, mode);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt,
+                  QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ") + modele
+                      + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, vérifiez-le"));
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Erreur fichier Somme"));
+        w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("S1"), 0);
+        EXPECT_TRUE(texte(w, 1).startsWith(QStringLiteral("Uexte du cadre"))) << "the text read is kept";
+        fenetres.clear();
+    }
+}
+
+// On screen, a frame whose content cannot be loaded into its sheet copy
+// stays empty alone: the frames after it on the sheet still get theirs.
+TEST_F(Series, OnScreenAFrameThatCannotTakeItsContentLeavesTheOthersFilled)
+{
+    const QString modele = troisCadres(chemin(QStringLiteral("Trois")), false);
+    frmDoc* w = ouvrir(modele, 1);
+    ASSERT_NE(w, nullptr);
+    w->x_Matrices[1] = QByteArray("XXXX");
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("T1"), 0);
+    ASSERT_EQ(w->x_Doc->Cadres().Count(), 3);
+    EXPECT_EQ(texte(w, 1), QString());
+    EXPECT_EQ(texte(w, 2), QStringLiteral("deux"));
+    EXPECT_EQ(texte(w, 3), QStringLiteral("trois"));
+}
+
 TEST_F(Series, DynamicBodyGrowsRowsOnScreenAndRestartsThemOnTheNextPage)
 {
     const QString modele = facture(1, 1, 300);

@@ -167,6 +167,35 @@ TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
     }
 }
 
+// A model whose frame block cannot be read is not printed: the host's
+// STARTPRINT fails (one box names the frame) and ENDPRINT never answers OK.
+TEST_F(EditionTest, AModelWithAnUnreadableFrameBlockIsNeverReportedPrinted)
+{
+    QFile f(g_Racine_Documents + "/Facture.dbn");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    bytes.replace(bytes.indexOf("[TX Cadre]\r\n") + 12, 4, "XXXX");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    for (const char* mode : {"1", "3"}) {
+        SCOPED_TRACE(mode);
+        testsupport::MsgBoxRecorder boxes;
+        panneau->setExecOk(QString());
+        lignes().clear();
+        ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode), "NEWHEADER(F1)",
+                "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+        EXPECT_TRUE(logue("ERREUR à l'ouverture du document"));
+        EXPECT_EQ(v_frmDoc, nullptr);
+        EXPECT_EQ(fenetres(), 0);
+        EXPECT_NE(panneau->execOk(), QStringLiteral("OK"));
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1"))
+            << qPrintable(boxes.boxes[0].prompt);
+    }
+    EXPECT_TRUE(QDir(g_Racine_Editions).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
 TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
 {
     testsupport::MsgBoxRecorder boxes;

@@ -3,7 +3,12 @@
 
 #include "tests/edition/impression/ImpressionSupport.h"
 
+#include "platform/print/VSPreview.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTest>
 #include <QCoreApplication>
 
 using namespace imptest;
@@ -98,6 +103,33 @@ TEST_F(Apercu, CtrlPAloneOpensThePrinterDialog)
     dlg.repondre(false);
     ap()->vp->KeyDown(80, 2);
     EXPECT_EQ(dlg.requests.size(), 1u);
+}
+
+// The preview surface has the focus once the window shows: Ctrl+P typed
+// there opens the printer dialog once, not once for the surface and once
+// more for the window.
+TEST_F(Apercu, CtrlPTypedOnTheShownPreviewOpensOneDialog)
+{
+    documentTermine();
+    ap()->montrer();
+    ap()->activateWindow();
+    (void)QTest::qWaitForWindowActive(ap(), 2000);
+    // The offscreen platform does not activate again a window that was its
+    // focus window when it was hidden: the activation a display would make.
+    if (!ap()->isActiveWindow())
+        QApplication::setActiveWindow(ap());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, static_cast<QWidget*>(ap()->apercu));
+    dlg.repondre(false);
+    QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier, QStringLiteral("\x10"));
+    QCoreApplication::sendEvent(focus, &ctrlP);
+    EXPECT_EQ(dlg.requests.size(), 1u);
+    // Pressed on the window itself, it opens the dialog too.
+    dlg.repondre(false);
+    QKeyEvent surLaFenetre(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::sendEvent(ap(), &surLaFenetre);
+    EXPECT_EQ(dlg.requests.size(), 2u);
+    ap()->hide();
 }
 
 TEST_F(Apercu, EmptyDocumentPrintsNothing)

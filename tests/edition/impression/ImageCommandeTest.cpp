@@ -198,6 +198,49 @@ TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
     w->x_Doc->setEdition(0);
 }
 
+// A picture before a field takes one place in the frame's text: the value
+// stays inside its word all the same, and its first character (a quote
+// here) is never read as the model's own syntax. Model kept in the fault
+// fixtures: a command frame holding a picture, then a shell line whose
+// output file and value come from two fields.
+TEST_F(ImageCommande, APictureBeforeAFieldKeepsTheValueInsideItsWord)
+{
+    for (const char* nom : {"commande-image.dbn", "commande-image.png"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/faults/") + QString::fromLatin1(nom),
+                                g_Racine_Documents + QLatin1Char('/') + QString::fromLatin1(nom)));
+    const QString sortie = fichier(QStringLiteral("valeurs.txt"));
+    frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/commande-image.dbn"), 3);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->TX_Cadre[1]->document()->toPlainText().startsWith(QChar::ObjectReplacementCharacter));
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("C1"), 0);
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Sortie"), 0, sortie);
+    w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Valeur"), 0, QStringLiteral("\"a b"));
+    w->fa_Doc_Lancer_impression_auto();
+    QFile f(sortie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(g_lignes.join(u'\n'));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("\"a b\nfixe\n"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// An empty command frame is an error of the start, shown in its box; the
+// frame after it still runs.
+TEST_F(ImageCommande, AnEmptyCommandFrameIsReportedAndTheNextOneRuns)
+{
+    const QString trace = fichier(QStringLiteral("trace"));
+    frmDoc* w = modele();
+    ajouterCadre(w, 1, 1000, 1000, 8000, 500, QString());
+    ajouterCadre(w, 1, 1000, 2000, 8000, 500, QStringLiteral("/usr/bin/touch ") + trace);
+    w->x_Doc->Pages().Item(1)->setIsCmd(true);
+    w->x_Doc->setEdition(3);
+    w->fm_Imprimer_document(false, false);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fc_Executer_commande ()"));
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Argument ou appel de procédure incorrect"));
+    EXPECT_EQ(boxes.boxes[0].style & 0xF0, int(msgbox::Information));
+    EXPECT_TRUE(QFile::exists(trace));
+    w->x_Doc->setEdition(0);
+}
+
 TEST_F(ImageCommande, ProgramTakenFromAValueIsRefused)
 {
     frmDoc* w = modele();

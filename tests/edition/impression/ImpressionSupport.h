@@ -61,8 +61,8 @@ private:
     printerdialog::Handler m_previous;
 };
 
-// An idle print job, the printers given (PDF always comes last), the
-// editions folder a private one.
+// An idle print job on an empty print control, the printers given (PDF
+// always comes last), the editions folder a private one.
 class JobPropre
 {
 public:
@@ -74,14 +74,15 @@ public:
         g_FermetureAuto = 0;
         g_Journal = 0;
         g_arret_suite_imp_directe = false;
-        apercu()->vp->EndDoc();
+        // No document of an earlier test stays in the control.
+        apercu()->vp->KillDoc();
         apercu()->hide();
         apercu()->Form_Load();
         apercu()->vp->setDevice(QStringLiteral("PDF"));
     }
     ~JobPropre()
     {
-        apercu()->vp->EndDoc();
+        apercu()->vp->KillDoc();
         apercu()->hide();
         apercu()->Form_Load();
         VSPrinter::setPrinterSource({});

@@ -183,11 +183,26 @@ TEST_F(Rendu, AlternateRowsTakeTheirColourAndTheFrameKeepsItsOwn)
         F->setAltColor(0xC0C0C0);
     }
     w->mnu_Apercu_Click();
-    int gris = 0;
-    for (const QString& l : vp()->Page(1)->describe())
-        if (l.startsWith(QLatin1String("brush #c0c0c0")))
-            ++gris;
-    EXPECT_GE(gris, 2);
+    // The brush of every rectangle drawn: a row's box (4000 x 400 at its
+    // top) takes its row's colour; the grey behind a text stays in its row.
+    QStringList boites;
+    QStringList grisAilleurs;
+    QString brosse;
+    for (const QString& l : vp()->Page(1)->describe()) {
+        const QStringList m = l.split(u' ');
+        if (m[0] == QLatin1String("brush")) {
+            brosse = m[1];
+        } else if (m[0] == QLatin1String("rect")) {
+            const int y = m[2].toInt(), largeur = m[3].toInt(), hauteur = m[4].toInt();
+            if (largeur == 4000 && hauteur == 400)
+                boites << QStringLiteral("%1 %2").arg(y).arg(brosse);
+            else if (brosse == QLatin1String("#c0c0c0") && !(y >= 1800 && y < 2200) && !(y >= 2600 && y < 3000))
+                grisAilleurs << l;
+        }
+    }
+    EXPECT_EQ(boites.join(QStringLiteral(", ")).toStdString(), "1400 #ffffff, 1800 #c0c0c0, 2200 #ffffff, 2600 #c0c0c0")
+        << "rows 1 and 3 white, rows 2 and 4 grey";
+    EXPECT_TRUE(grisAilleurs.isEmpty()) << qPrintable(grisAilleurs.join(u'\n'));
     for (int i : rows)
         EXPECT_EQ(w->TX_Cadre[i]->BackColor(), 0xFFFFFF);
 }

@@ -330,6 +330,16 @@ TEST_F(VSPrinterTest, EventsAreRaisedSynchronouslyInOrder)
     vp.EndDoc();                               // nothing more
     EXPECT_EQ(seen, (QStringList{"start 1", "error 6", "footer 1", "footer 2", "end 0"}));
     EXPECT_EQ(vp.PageCount(), 2);
+
+    // Dropping a document leaves no page; only an open one ends.
+    seen.clear();
+    vp.KillDoc();
+    EXPECT_EQ(vp.PageCount(), 0);
+    vp.StartDoc();
+    vp.KillDoc();
+    EXPECT_EQ(seen, (QStringList{"start 1", "end 0"}));
+    EXPECT_EQ(vp.PageCount(), 0);
+    EXPECT_FALSE(vp.IsDocOpen());
 }
 
 TEST_F(VSPrinterTest, FooterCarriesPageNumberAndTheFooterEventDrawsOnItsPage)
