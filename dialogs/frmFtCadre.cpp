@@ -369,8 +369,10 @@ void frmFtCadre::Form_Load()
     }
     fm_Maj_Presentation();
 
-    // Working copy of the conditions.
+    // Working copy of the conditions; it carries the frame's key, which the
+    // condition editor shows in its caption.
     x_Cadre_Travail = std::make_unique<ClaCadre>();
+    x_Cadre_Travail->setKey(cadre->Key());
     x_Cadre_Travail->CloneConds(cadre);
     Grille->fm_Brancher(&x_Cadre_Travail->Conds, [this](ClaCond& c) {
         for (int i = 0; i <= 1; ++i) {
