@@ -360,6 +360,10 @@ TEST(SheetDialog, ContinuationAndSortRefusals)
     EXPECT_FALSE(d.btn_exemp_Ajouter->isEnabled());
     EXPECT_TRUE(d.btn_exemp_Cond->isEnabled());
     EXPECT_EQ(d.Grid_Exemps->TextMatrix(0, 2), QStringLiteral("Exemplaires (page 2)"));
+    // The rows in black on the grid's own background (the disabled grid draws
+    // them so: see the grid's tests).
+    EXPECT_EQ(d.Grid_Exemps->CellBackColorAt(1, 2), d.Grid_Exemps->BackColorBkg());
+    EXPECT_EQ(d.Grid_Exemps->CellForeColorAt(1, 2), 0);
     d.Grid_Exemps->setRow(1);
     d.fm_Modifier_Exemplaire(2);
     EXPECT_EQ(rec.boxes.last().prompt, QStringLiteral("L'exemplaire [Client] n'existe pas sur cette feuille"));
