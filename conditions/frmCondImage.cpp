@@ -3,8 +3,10 @@
 #include "dialogs/DlgCommun.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
+#include "platform/AppError.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -17,13 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-// Image files a frame's rich text accepts.
-const QString kFiltresImages = QStringLiteral(
-    "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff"
-    "|Tous les fichiers (*.*)|*");
-}
 
 frmCondImage::frmCondImage() : frmCondCommun(9420, 5910, true)
 {
@@ -96,7 +91,7 @@ void frmCondImage::Btn_Path_Click(int i)
     r.kind = commondialog::Kind::Open;
     r.title = QStringLiteral("Définir le chemin de l'image");
     r.folder = g_Doc ? g_Doc->FilePath : QString();
-    r.filter = kFiltresImages;
+    r.filter = g_TX_Actif ? g_TX_Actif->ImageFilters() : QString();
     r.filterIndex = 1;
     try {
         const commondialog::Reply reply = commondialog::ask(r);
@@ -105,9 +100,10 @@ void frmCondImage::Btn_Path_Click(int i)
         Txt_Path[k]->setText(reply.path);
         x_Chemin_image[k] = reply.path;
     } catch (const std::exception& e) {
-        msgbox::show(QStringLiteral("Impossible de définir le chemin ") + r.fileName + QStringLiteral("\r\nError ")
-                         + QString::fromUtf8(e.what()),
-                     msgbox::OKOnly);
+        if (apperr::numberOf(e) != apperr::DialogCancelled)
+            msgbox::show(QStringLiteral("Impossible de définir le chemin ") + r.fileName + QStringLiteral("\r\nError ")
+                             + apperr::describe(e),
+                         msgbox::OKOnly);
     }
 }
 
