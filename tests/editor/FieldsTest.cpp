@@ -320,6 +320,22 @@ TEST_F(Champs, FrameControlEvents)
     TXTextControl* tx = w->TX_Cadre[i];
     w->x_Doc->NeedUpdate(false);
 
+    // The caret moved: its column noted and shown, but not while the document
+    // is locked.
+    tx->setSelStart(0);
+    w->x_Position_curseur[2] = -1;
+    main->setPanneau(QStringLiteral("Ligne"), QStringLiteral("avant"));
+    w->x_Doc->setLocked(true);
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Right);
+    EXPECT_EQ(w->x_Position_curseur[2], -1);
+    EXPECT_EQ(main->panneau("Ligne"), QStringLiteral("avant"));
+    w->x_Doc->setLocked(false);
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Right);
+    if (tx->SelStart() == 0)
+        GTEST_SKIP() << "keys do not reach the control here";
+    EXPECT_EQ(w->x_Position_curseur[2], 2);
+    EXPECT_NE(main->panneau("Ligne"), QStringLiteral("avant"));
+
     // Typing marks the document modified, but not while it is locked.
     w->x_Doc->setLocked(true);
     tx->setSelStart(0);
