@@ -131,6 +131,33 @@ TEST_F(Champs, RemovingTheFieldAtTheCaretLeavesItsLabelAsText)
     EXPECT_EQ(tx->TextBkColor(), fond) << "the text left keeps the field's own colours";
 }
 
+// A field object whose label the text has lost makes the colouring fail:
+// one box, and the control leaves program editing, so the user types into
+// the frame again (and never into a label).
+TEST_F(Champs, AColouringErrorLeavesTheFrameToTheUser)
+{
+    frmDoc* w = modeleCatalogue();
+    testsupport::MsgBoxRecorder boxes;
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("A "), QStringLiteral("Ville"));
+    TXTextControl* tx = w->TX_Cadre[i];
+    ClaCadre* f = w->x_Doc->Cadres().Item(i);
+    f->Champs.Add(int16_t(9), QStringLiteral("Ville"));
+    boxes.boxes.clear();
+    w->mnu_ColorChamps_Click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Erreur colorisation cadre ") + f->Key() + QStringLiteral(" champ  2"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fa_Cad_Basculer_couleur_champs_cadre"));
+    EXPECT_FALSE(tx->ProgramEditing());
+    activer(w, i);
+    tx->setSelStart(0);
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("z"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("zA [Ville]"));
+    tx->setFieldCurrent(tx->FieldNext(0));
+    tx->setSelStart(tx->FieldStart() + 1);
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("y"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("zA [Ville]"));
+}
+
 TEST_F(Champs, AFillColourOverHalfALabelGoesToTheWholeField)
 {
     frmDoc* w = modeleCatalogue();
