@@ -290,8 +290,11 @@ TEST_F(CondEditeurs, NextConditionListsAndTheLoopTest)
         ClaCond nouvelle;
         auto e = ouvrir(&nouvelle);
         EXPECT_EQ(items(e->cbo_NextKey[1]), (QStringList{sans, "B", "C"})) << "only the first is left out";
+        testsupport::MsgBoxRecorder rec;
         e->btn_OK_Click();
         EXPECT_EQ(e->txt_Title->text(), QStringLiteral("Condition 4"));
+        ASSERT_EQ(rec.boxes.size(), 1);
+        EXPECT_EQ(rec.boxes[0].prompt, QStringLiteral("La première variable est obligatoire"));
     }
     // C leading back to B closes a loop: refused, C untouched.
     {
