@@ -1,6 +1,5 @@
 #include "conditions/frmCondImage.h"
 
-#include "dialogs/DlgCommun.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "platform/AppError.h"
@@ -45,7 +44,7 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
     Txt_Path[k]->setReadOnly(true);
     Txt_Path[k]->setFrame(false);
     Txt_Path[k]->setStyleSheet(QStringLiteral("QLineEdit { background: #80FFFF; }"));
-    Btn_Path[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
+    Btn_Path[k] = commondialog::chooserButton(p, QStringLiteral("…"), 34);
     Btn_Path[k]->setToolTip(QStringLiteral("Définir le chemin de l'image"));
     ligne->addWidget(chk_ActPath[k]);
     ligne->addWidget(Txt_Path[k], 1);
