@@ -1,8 +1,8 @@
 #include "conditions/frmCondCadre.h"
 
-#include "dialogs/DlgCommun.h"
 #include "document/ClaCadre.h"
 #include "document/ClaDoc.h"
+#include "platform/CommonDialog.h"
 #include "rules/ClaCond.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
@@ -78,13 +78,13 @@ void frmCondCadre::fm_Construire_actions(int i, QVBoxLayout* lay)
     co->setContentsMargins(4, 0, 4, 0);
     co->addWidget(new QLabel(QStringLiteral("Fond"), Fra_Color[k]));
     pic_BackColor[k] = pastille(Fra_Color[k]);
-    btn_BackColor[k] = fd_Petit_bouton(Fra_Color[k], QStringLiteral("…"), 30);
+    btn_BackColor[k] = commondialog::chooserButton(Fra_Color[k], QStringLiteral("…"), 30);
     co->addWidget(pic_BackColor[k]);
     co->addWidget(btn_BackColor[k]);
     co->addSpacing(12);
     co->addWidget(new QLabel(QStringLiteral("Contour"), Fra_Color[k]));
     pic_OutLineColor[k] = pastille(Fra_Color[k]);
-    btn_OutLineColor[k] = fd_Petit_bouton(Fra_Color[k], QStringLiteral("…"), 30);
+    btn_OutLineColor[k] = commondialog::chooserButton(Fra_Color[k], QStringLiteral("…"), 30);
     co->addWidget(pic_OutLineColor[k]);
     co->addWidget(btn_OutLineColor[k]);
     co->addStretch();

@@ -1,6 +1,5 @@
 #include "conditions/frmCondChamp.h"
 
-#include "dialogs/DlgCommun.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "platform/CommonDialog.h"
@@ -55,7 +54,7 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     lbl_Font[k] = new QLabel(p);
     lbl_Font[k]->setStyleSheet(QStringLiteral("QLabel { background: #80FFFF; padding: 1px 3px; }"));
     pic_ForeColor[k] = pastille(p);
-    btn_FontMod[k] = fd_Petit_bouton(p, QStringLiteral("A…"), 34);
+    btn_FontMod[k] = commondialog::chooserButton(p, QStringLiteral("A…"), 34);
     btn_FontMod[k]->setToolTip(QStringLiteral("Choisir la police"));
     auto* police = new QHBoxLayout();
     police->addWidget(lbl_Font[k], 1);
@@ -65,7 +64,7 @@ void frmCondChamp::fm_Construire_actions(int i, QVBoxLayout* lay)
     g->addLayout(police, 3, 1, 1, 2);
     chk_ActColor[k] = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), p);
     pic_BackColor[k] = pastille(p);
-    btn_ColorMod[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
+    btn_ColorMod[k] = commondialog::chooserButton(p, QStringLiteral("…"), 34);
     btn_ColorMod[k]->setToolTip(QStringLiteral("Choisir la couleur"));
     auto* couleur = new QHBoxLayout();
     couleur->addWidget(pic_BackColor[k]);
@@ -128,7 +127,7 @@ void frmCondChamp::chk_ActColor_Click(int i)
 QString frmCondChamp::fm_Libelle_police(int i) const
 {
     const Police& p = x_Police[size_t(i)];
-    return fd_Libelle_police(p.nom, p.taille, p.gras, p.italique, p.souligne, p.barre);
+    return commondialog::fontLabel(p.nom, p.taille, p.gras, p.italique, p.souligne, p.barre);
 }
 
 void frmCondChamp::btn_FontMod_Click(int i)
@@ -144,7 +143,7 @@ void frmCondChamp::btn_FontMod_Click(int i)
         d.italic = x_Police[k].italique;
         d.underline = x_Police[k].souligne;
         d.strikeOut = x_Police[k].barre;
-        if (!fd_Choisir_police(d, couleurDe(pic_ForeColor[k])))
+        if (!commondialog::chooseFontWithColour(d, couleurDe(pic_ForeColor[k])))
             return;
         peindre(pic_ForeColor[k], d.color);
         x_Police[k].nom = d.name;

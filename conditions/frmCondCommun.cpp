@@ -1,7 +1,6 @@
 #include "conditions/frmCondCommun.h"
 
 #include "conditions/frmListeVar.h"
-#include "dialogs/DlgCommun.h"
 #include "platform/CommonDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
@@ -248,7 +247,7 @@ QLabel* frmCondCommun::pastille(QWidget* parent)
 
 int32_t frmCondCommun::choisirCouleur(int32_t couleur)
 {
-    return fd_Choisir_couleur(couleur);
+    return commondialog::chooseColor(couleur);
 }
 
 void frmCondCommun::Afficher()

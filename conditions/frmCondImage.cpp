@@ -1,10 +1,11 @@
 #include "conditions/frmCondImage.h"
 
-#include "dialogs/DlgCommun.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
+#include "platform/AppError.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -17,13 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-// Image files a frame's rich text accepts.
-const QString kFiltresImages = QStringLiteral(
-    "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff"
-    "|Tous les fichiers (*.*)|*");
-}
 
 frmCondImage::frmCondImage() : frmCondCommun(9420, 5910, true)
 {
@@ -50,7 +44,7 @@ void frmCondImage::fm_Construire_actions(int i, QVBoxLayout* lay)
     Txt_Path[k]->setReadOnly(true);
     Txt_Path[k]->setFrame(false);
     Txt_Path[k]->setStyleSheet(QStringLiteral("QLineEdit { background: #80FFFF; }"));
-    Btn_Path[k] = fd_Petit_bouton(p, QStringLiteral("…"), 34);
+    Btn_Path[k] = commondialog::chooserButton(p, QStringLiteral("…"), 34);
     Btn_Path[k]->setToolTip(QStringLiteral("Définir le chemin de l'image"));
     ligne->addWidget(chk_ActPath[k]);
     ligne->addWidget(Txt_Path[k], 1);
@@ -96,7 +90,7 @@ void frmCondImage::Btn_Path_Click(int i)
     r.kind = commondialog::Kind::Open;
     r.title = QStringLiteral("Définir le chemin de l'image");
     r.folder = g_Doc ? g_Doc->FilePath : QString();
-    r.filter = kFiltresImages;
+    r.filter = g_TX_Actif ? g_TX_Actif->ImageFilters() : QString();
     r.filterIndex = 1;
     try {
         const commondialog::Reply reply = commondialog::ask(r);
@@ -105,9 +99,10 @@ void frmCondImage::Btn_Path_Click(int i)
         Txt_Path[k]->setText(reply.path);
         x_Chemin_image[k] = reply.path;
     } catch (const std::exception& e) {
-        msgbox::show(QStringLiteral("Impossible de définir le chemin ") + r.fileName + QStringLiteral("\r\nError ")
-                         + QString::fromUtf8(e.what()),
-                     msgbox::OKOnly);
+        if (apperr::numberOf(e) != apperr::DialogCancelled)
+            msgbox::show(QStringLiteral("Impossible de définir le chemin ") + r.fileName + QStringLiteral("\r\nError ")
+                             + apperr::describe(e),
+                         msgbox::OKOnly);
     }
 }
 

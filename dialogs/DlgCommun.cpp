@@ -1,6 +1,5 @@
 #include "dialogs/DlgCommun.h"
 
-#include "platform/CommonDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
@@ -120,49 +119,6 @@ void fd_Activer_saisie(QWidget* w, bool actif)
 {
     w->setEnabled(actif);
     fd_Fond(w, actif ? fd_Blanc : fd_Couleur_dialogue());
-}
-
-QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur)
-{
-    auto* b = new QPushButton(texte, parent);
-    b->setFixedWidth(largeur);
-    b->setAutoDefault(false);
-    return b;
-}
-
-int32_t fd_Choisir_couleur(int32_t couleur, int flags)
-{
-    if (frmMain* m = frmMain::instance(); m && flags == 3)
-        return m->fa_Main_Choisir_couleur(couleur);
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Color;
-    r.color = (couleur < 0 || couleur == 0x40000000) ? 0 : couleur;
-    try {
-        const commondialog::Reply reply = commondialog::ask(r);
-        return reply.accepted ? reply.color : -1;
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
-
-bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte)
-{
-    choix.color = (couleurTexte == -1 || couleurTexte == 0x40000000) ? 0 : couleurTexte;
-    return commondialog::chooseFont(choix);
-}
-
-QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre)
-{
-    QString t = nom + QStringLiteral(" (") + QString::number(taille) + QStringLiteral(")");
-    if (gras)
-        t += QStringLiteral(" gras");
-    if (italique)
-        t += QStringLiteral(" italique");
-    if (souligne)
-        t += QStringLiteral(" souligné");
-    if (barre)
-        t += QStringLiteral(" barré");
-    return t;
 }
 
 #include "rules/ClaCat.h"

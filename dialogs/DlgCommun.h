@@ -57,23 +57,10 @@ int32_t fd_Couleur_dialogue();
 // A box enabled on white, or disabled on the dialog's colour.
 void fd_Activer_saisie(QWidget* w, bool actif);
 
-// A small button beside a box that opens a chooser ("..."): fixed width in
-// pixels, never the default button.
-class QPushButton;
-QPushButton* fd_Petit_bouton(QWidget* parent, const QString& texte, int largeur);
-
-// The colour dialog of the main window: the chosen colour, -1 when cancelled.
-int32_t fd_Choisir_couleur(int32_t couleur, int flags = 3);
-
-// The font dialog lent by the main window (fonts, effects, text colour) is
-// commondialog::chooseFont (platform/CommonDialog): fd_Choisir_police starts
-// it on the font in choix with that text colour (none, or the transparent
-// mark: black); false when cancelled.
-namespace commondialog { struct FontChoice; }
-bool fd_Choisir_police(commondialog::FontChoice& choix, int32_t couleurTexte);
-// A font as the dialogs show it: "Nom (taille)" then " gras", " italique",
-// " souligné", " barré".
-QString fd_Libelle_police(const QString& nom, int taille, bool gras, bool italique, bool souligne, bool barre);
+// The colour and font choices, the font's caption and the small chooser
+// button beside a box, which the condition editors use as well, are in
+// platform/CommonDialog (commondialog::chooseColor, chooseFontWithColour,
+// fontLabel, chooserButton).
 
 
 // A catalogue that a dialog has associated with the document: g_Cat points

@@ -81,14 +81,14 @@ void frmExemp::construire()
     lbl_Font->setMinimumWidth(260);
     fd_Fond(lbl_Font, fd_Cyan_clair);
     pic_ForeColor = new Pastille(gm);
-    btn_FontMod = fd_Petit_bouton(gm, QStringLiteral("..."), 28);
+    btn_FontMod = commondialog::chooserButton(gm, QStringLiteral("..."), 28);
     gml->addWidget(chk_ActFont, 1, 0);
     gml->addWidget(lbl_Font, 1, 1);
     gml->addWidget(pic_ForeColor, 1, 2);
     gml->addWidget(btn_FontMod, 1, 3);
     chk_ActColor = new QCheckBox(QStringLiteral("Changer la couleur de remplissage :"), gm);
     pic_BackColor = new Pastille(gm);
-    btn_ColorMod = fd_Petit_bouton(gm, QStringLiteral("..."), 28);
+    btn_ColorMod = commondialog::chooserButton(gm, QStringLiteral("..."), 28);
     gml->addWidget(chk_ActColor, 2, 0, 1, 2);
     gml->addWidget(pic_BackColor, 2, 2);
     gml->addWidget(btn_ColorMod, 2, 3);
@@ -173,7 +173,7 @@ void frmExemp::fm_Maj_Nombre_Copies()
 
 QString frmExemp::fm_Libelle_Police() const
 {
-    return fd_Libelle_police(m_FontName, m_FontSize, m_Bold == 1, m_Italic == 1, m_Under == 1, m_Strike == 1);
+    return commondialog::fontLabel(m_FontName, m_FontSize, m_Bold == 1, m_Italic == 1, m_Under == 1, m_Strike == 1);
 }
 
 void frmExemp::chk_ActFont_Click()
@@ -212,7 +212,7 @@ void frmExemp::btn_FontMod_Click()
     p.italic = m_Italic != 0;
     p.strikeOut = m_Strike != 0;
     p.underline = m_Under != 0;
-    if (!fd_Choisir_police(p, pic_ForeColor->couleur()))
+    if (!commondialog::chooseFontWithColour(p, pic_ForeColor->couleur()))
         return;
     pic_ForeColor->setCouleur(p.color);
     m_FontName = p.name;
@@ -228,7 +228,7 @@ void frmExemp::btn_ColorMod_Click()
 {
     if (!chk_ActColor->isChecked())
         return;
-    const int32_t choisi = fd_Choisir_couleur(pic_BackColor->couleur(), 5);
+    const int32_t choisi = commondialog::chooseColor(pic_BackColor->couleur());
     if (choisi != -1)
         pic_BackColor->setCouleur(choisi);
 }

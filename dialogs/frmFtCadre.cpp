@@ -11,6 +11,7 @@
 #include "document/ColCadres.h"
 #include "document/ColChamps.h"
 #include "platform/AppError.h"
+#include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
@@ -244,7 +245,7 @@ void frmFtCadre::construire()
         if (label)
             *label = l;
         sw = new Pastille(gcol);
-        btn = fd_Petit_bouton(gcol, QStringLiteral("..."), 28);
+        btn = commondialog::chooserButton(gcol, QStringLiteral("..."), 28);
         gcoll->addWidget(l, row, 0);
         gcoll->addWidget(sw, row, 1);
         gcoll->addWidget(btn, row, 2);
@@ -369,8 +370,10 @@ void frmFtCadre::Form_Load()
     }
     fm_Maj_Presentation();
 
-    // Working copy of the conditions.
+    // Working copy of the conditions; it carries the frame's key, which the
+    // condition editor shows in its caption.
     x_Cadre_Travail = std::make_unique<ClaCadre>();
+    x_Cadre_Travail->setKey(cadre->Key());
     x_Cadre_Travail->CloneConds(cadre);
     Grille->fm_Brancher(&x_Cadre_Travail->Conds, [this](ClaCond& c) {
         for (int i = 0; i <= 1; ++i) {
@@ -474,7 +477,7 @@ void frmFtCadre::fm_Maj_Apercu_Contour()
 
 void frmFtCadre::choisirCouleur(Pastille* p)
 {
-    const int32_t c = fd_Choisir_couleur(p->couleur());
+    const int32_t c = commondialog::chooseColor(p->couleur());
     if (c == -1)
         return;
     p->setCouleur(c);

@@ -163,7 +163,7 @@ void frmFtChamp::construire()
     Frame_ParamExpr = new QGroupBox(ex);
     auto* fpl = new QHBoxLayout(Frame_ParamExpr);
     txt_ParamExpr = new QLineEdit(Frame_ParamExpr);
-    Btn_ExprPath = fd_Petit_bouton(Frame_ParamExpr, QStringLiteral("..."), 28);
+    Btn_ExprPath = commondialog::chooserButton(Frame_ParamExpr, QStringLiteral("..."), 28);
     fpl->addWidget(txt_ParamExpr);
     fpl->addWidget(Btn_ExprPath);
     auto* gpa = new QGroupBox(QStringLiteral("Paramètres"), ex);
@@ -174,7 +174,7 @@ void frmFtChamp::construire()
         txt_Param[n] = new QLineEdit(gpa);
         txt_Param[n]->setReadOnly(true);
         fd_Fond(txt_Param[n], fd_Cyan_clair);
-        btn_CatParam[n] = fd_Petit_bouton(gpa, QStringLiteral("..."), 28);
+        btn_CatParam[n] = commondialog::chooserButton(gpa, QStringLiteral("..."), 28);
         btn_CatParam[n]->setEnabled(false);
         gpal->addWidget(chk_Param[n], n, 0);
         gpal->addWidget(txt_Param[n], n, 1);

@@ -135,11 +135,18 @@ void frmFtDoc::construire()
     gprl->addWidget(opt_Statique);
     gprl->addWidget(opt_Dynamique);
     auto* gco = new QGroupBox(QStringLiteral("Corps de la feuille (espace réservé aux lignes)"), ml);
-    auto* gcol = new QGridLayout(gco);
-    gcol->addWidget(new QLabel(QStringLiteral("Positions à partir du haut du document :")), 0, 0, 1, 6);
-    boite(gcol, 1, 0, QStringLiteral("&Haut"), txt_TopBody);
-    boite(gcol, 1, 3, QStringLiteral("&Bas"), txt_BottomBody);
-    boite(gcol, 2, 0, QStringLiteral("Hauteur du corps ....................................... :"), txt_HeightBody);
+    // Top and bottom on one line, placed as the margins of the paper tab;
+    // the height on a line of its own, so its long label widens no column.
+    auto* gcol = new QVBoxLayout(gco);
+    gcol->addWidget(new QLabel(QStringLiteral("Positions à partir du haut du document :")));
+    auto* positions = new QGridLayout();
+    boite(positions, 0, 0, QStringLiteral("&Haut"), txt_TopBody);
+    boite(positions, 0, 3, QStringLiteral("&Bas"), txt_BottomBody);
+    gcol->addLayout(positions);
+    auto* hauteur = new QGridLayout();
+    boite(hauteur, 0, 0, QStringLiteral("Hauteur du corps ....................................... :"), txt_HeightBody);
+    hauteur->setColumnStretch(3, 1);
+    gcol->addLayout(hauteur);
     mll->addWidget(gpr);
     mll->addWidget(gco);
     mll->addStretch();

@@ -38,7 +38,7 @@ void frmFtImage::construire()
     lbl_filename->setFrameShadow(QFrame::Sunken);
     lbl_filename->setMinimumWidth(380);
     fd_Fond(lbl_filename, 0xFFFF00);
-    btn_Changer = fd_Petit_bouton(gf, QStringLiteral("..."), 30);
+    btn_Changer = commondialog::chooserButton(gf, QStringLiteral("..."), 30);
     btn_Changer->setToolTip(QStringLiteral("Changer d'image"));
     gfl->addWidget(lbl_filename, 1);
     gfl->addWidget(btn_Changer);

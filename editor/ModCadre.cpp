@@ -8,6 +8,7 @@
 #include "document/ColCadres.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/richtext/ProgramEditingGuard.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
 #include "services/ModComOutils1.h"
@@ -34,9 +35,10 @@ void fa_Cad_Appliquer_couleurs_champ(TXTextControl& tx, int32_t fond, int32_t te
 void fa_Cad_Basculer_couleur_champs_cadre(TXTextControl& tx, ClaCadre& cadre, bool p_Colorer)
 {
     int n = 0;
+    // Program editing ends on every path; after an error the caret and the
+    // colours stay where the error left them.
+    ProgramEditingGuard edition(tx);
     try {
-        const bool editing = tx.ProgramEditing();
-        tx.setProgramEditing(true);
         tx.setFieldCurrent(0);
         tx.setSelStart(0);
         tx.setSelLength(0);
@@ -59,9 +61,10 @@ void fa_Cad_Basculer_couleur_champs_cadre(TXTextControl& tx, ClaCadre& cadre, bo
             tx.setTextBkColor(fondCaret);
         if (texteCaret >= 0)
             tx.setForeColor(texteCaret);
-        tx.setProgramEditing(editing);
+        edition.fin();
         tx.update();
     } catch (const std::exception&) {
+        edition.fin();
         msgbox::show(QStringLiteral("Erreur colorisation cadre ") + cadre.Key() + QStringLiteral(" champ ")
                          + QStringLiteral(" ") + QString::number(n),
                      msgbox::OKOnly, QStringLiteral("Fonction : fa_Cad_Basculer_couleur_champs_cadre"));

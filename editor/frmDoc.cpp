@@ -511,6 +511,10 @@ void frmDoc::connecterCadre(TXTextControl* tx)
             b->rafraichir();
         if (TX_Regle && TX_Regle->controle() == cadre(idx))
             TX_Regle->update();
+        // The window notes nothing while its document is locked (loading,
+        // saving, a backup opened for viewing).
+        if (x_Doc && x_Doc->Locked())
+            return;
         if (TXTextControl* c = cadre(idx)) {
             x_Position_curseur[1] = c->CaretLine() + 1;
             x_Position_curseur[2] = c->CaretColumn();

@@ -14,6 +14,7 @@
 #include "editor/ModCadre.h"
 #include "editor/ModPressePapiers.h"
 #include "dialogs/ModDialogues.h"
+#include "platform/richtext/ProgramEditingGuard.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
@@ -238,10 +239,10 @@ void frmDoc::connecterEdition(TXTextControl* tx)
         TXTextControl* c = cadre(idx);
         if (!c || c->FieldCurrent() == 0)
             return;
-        const bool editing = c->ProgramEditing();
-        c->setProgramEditing(true);
-        c->FieldDelete(true);
-        c->setProgramEditing(editing);
+        {
+            ProgramEditingGuard edition(*c);
+            c->FieldDelete(true);
+        }
         c->setFieldCurrent(0);
     });
     connect(tx, &TXTextControl::Error,
@@ -486,10 +487,10 @@ void frmDoc::fa_Doc_Supprimer_champ(TXTextControl* tx)
     if (mnu_ColorChamps->isChecked())
         fa_Cad_Appliquer_couleurs_champ(*tx, c->TextBkColorValue(), c->ForeColorValue());
     fa_PP_Liberer_champ(c);
-    const bool editing = tx->ProgramEditing();
-    tx->setProgramEditing(true);
-    tx->FieldDelete(true);
-    tx->setProgramEditing(editing);
+    {
+        ProgramEditingGuard edition(*tx);
+        tx->FieldDelete(true);
+    }
     if (c->WithExpr() && f->Exprs.Item(c->Key()))
         f->Exprs.Remove(c->Key());
     f->Champs.DeleteByFieldIndex(int16_t(n));
@@ -706,10 +707,8 @@ void frmDoc::mnu_Selectout_Click()
     if (const int t = tx->TableAtInputPos(); t != 0) {
         const int rows = tx->TableRows(t), cols = tx->TableColumns(t);
         if (tx->TableCellText(t, rows, cols).isEmpty()) {
-            const bool editing = tx->ProgramEditing();
-            tx->setProgramEditing(true);
+            ProgramEditingGuard edition(*tx);
             tx->setTableCellText(t, rows, cols, QStringLiteral(" "));
-            tx->setProgramEditing(editing);
         }
         const int first = tx->TableCellStart(t, 1, 1);
         const int last = tx->TableCellStart(t, rows, cols);

@@ -14,6 +14,7 @@
 #include "conditions/frmListeVar.h"
 #include "dialogs/DlgCommun.h"
 #include "dialogs/ModDialogues.h"
+#include "platform/richtext/ProgramEditingGuard.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
@@ -505,12 +506,10 @@ void frmDoc::mnu_FtChamp_Click()
         return;
     fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), c, tx);
     // The label shown follows a renaming.
-    const bool editing = tx->ProgramEditing();
-    tx->setProgramEditing(true);
+    ProgramEditingGuard edition(*tx);
     tx->setAutoExpand(true);
     tx->setFieldText(QStringLiteral("[") + c->Label() + QStringLiteral("]"));
     tx->setAutoExpand(false);
-    tx->setProgramEditing(editing);
 }
 
 void frmDoc::mnu_FtImage_Click()

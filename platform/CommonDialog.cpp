@@ -216,4 +216,45 @@ Reply ask(const Request& r)
     return reply;
 }
 
+int chooseColor(int colour)
+{
+    Request r;
+    r.kind = Kind::Color;
+    r.color = (colour < 0 || colour == 0x40000000) ? 0 : colour;
+    try {
+        const Reply reply = ask(r);
+        return reply.accepted ? reply.color : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool chooseFontWithColour(FontChoice& font, int textColour)
+{
+    font.color = (textColour == -1 || textColour == 0x40000000) ? 0 : textColour;
+    return chooseFont(font);
+}
+
+QString fontLabel(const QString& name, int size, bool bold, bool italic, bool underline, bool strikeOut)
+{
+    QString t = name + QStringLiteral(" (") + QString::number(size) + QStringLiteral(")");
+    if (bold)
+        t += QStringLiteral(" gras");
+    if (italic)
+        t += QStringLiteral(" italique");
+    if (underline)
+        t += QStringLiteral(" souligné");
+    if (strikeOut)
+        t += QStringLiteral(" barré");
+    return t;
+}
+
+QPushButton* chooserButton(QWidget* parent, const QString& text, int width)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setFixedWidth(width);
+    b->setAutoDefault(false);
+    return b;
+}
+
 } // namespace commondialog

@@ -10,6 +10,9 @@
 #include <QString>
 #include <functional>
 
+class QPushButton;
+class QWidget;
+
 namespace commondialog {
 
 enum class Kind { Open, Save, Color, Font };
@@ -56,5 +59,20 @@ Handler setHandler(Handler handler);
 
 // The Qt name filters of a "label|pattern" filter text ("label (*.a;*.b)").
 QStringList nameFilters(const QString& filter);
+
+// What the property dialogs and the condition editors share around the
+// common dialogs:
+// - the colour dialog started on `colour` (0x00BBGGRR; -1 and 0x40000000, no
+//   single colour, start on black): the chosen colour, -1 when cancelled;
+int chooseColor(int colour);
+// - the font dialog started on `font` with the text colour `textColour` (no
+//   single colour: black): false when cancelled;
+bool chooseFontWithColour(FontChoice& font, int textColour);
+// - a font as the dialogs show it: "Nom (taille)" then " gras", " italique",
+//   " souligné", " barré";
+QString fontLabel(const QString& name, int size, bool bold, bool italic, bool underline, bool strikeOut);
+// - the small button beside a box that opens a chooser ("…"): fixed width in
+//   pixels, never the dialog's default button.
+QPushButton* chooserButton(QWidget* parent, const QString& text, int width);
 
 } // namespace commondialog

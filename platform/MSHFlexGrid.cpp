@@ -37,17 +37,20 @@ Qt::Alignment enAlignement(int code)
 }
 
 // Draws a centred picture in place of the usual decoration on the left.
+// A disabled grid shows no selection: every cell keeps its own colours.
 class Delegue : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        QStyleOptionViewItem opt = option;
+        if (!(opt.state & QStyle::State_Enabled))
+            opt.state &= ~QStyle::State_Selected;
         if (!index.data(kRoleImageCentree).toBool()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyledItemDelegate::paint(painter, opt, index);
             return;
         }
-        QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QPixmap pix = index.data(Qt::DecorationRole).value<QPixmap>();
         opt.icon = QIcon();

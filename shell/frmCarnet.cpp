@@ -1,5 +1,6 @@
 #include "shell/frmCarnet.h"
 
+#include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 #include "services/global.h"
 
@@ -60,8 +61,10 @@ frmCarnet* frmCarnet::afficher(const QString& caption, const QString& titre, con
     c->lbl_Titre->setText(titre);
     c->Carnet->setPlainText(texte);
     dernierCarnet() = c;
-    if (modal && msgbox::interactive()) {
-        c->exec();
+    // A modal notebook waits where someone answers it: the user at a display,
+    // or a test's script (modaldialog).
+    if (modal && modaldialog::answerable()) {
+        modaldialog::exec(*c);
         return nullptr;
     }
     if (!msgbox::interactive())

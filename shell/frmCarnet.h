@@ -20,7 +20,8 @@ public:
     QPushButton* btn_Quitter = nullptr;
 
     // Loads a notebook with that caption, title and text and shows it; modal
-    // waits for it only where a user can answer (a display is there).
+    // waits for it only where someone answers (a display, or a script
+    // installed through modaldialog) and then returns nullptr.
     static frmCarnet* afficher(const QString& caption, const QString& titre, const QString& texte, bool modal);
     // The notebook shown last, while it is open.
     static frmCarnet* dernier();

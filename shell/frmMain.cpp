@@ -344,15 +344,7 @@ void frmMain::fm_Raffraichir_DocRecents_menu()
 
 int32_t frmMain::fa_Main_Choisir_couleur(int32_t p_Couleur)
 {
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Color;
-    r.color = (p_Couleur < 0 || p_Couleur == 0x40000000) ? 0 : p_Couleur;
-    try {
-        const commondialog::Reply reply = commondialog::ask(r);
-        return reply.accepted ? reply.color : -1;
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return commondialog::chooseColor(p_Couleur);
 }
 
 void frmMain::mnu_Nouveau_Click()

@@ -15,6 +15,9 @@
 #include "document/ClaDoc.h"
 #include "document/ClaExemp.h"
 #include "platform/CommonDialog.h"
+#include "platform/richtext/TXTextControl.h"
+#include "platform/MsgBox.h"
+#include "platform/AppError.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
@@ -287,8 +290,11 @@ TEST_F(CondEditeurs, NextConditionListsAndTheLoopTest)
         ClaCond nouvelle;
         auto e = ouvrir(&nouvelle);
         EXPECT_EQ(items(e->cbo_NextKey[1]), (QStringList{sans, "B", "C"})) << "only the first is left out";
+        testsupport::MsgBoxRecorder rec;
         e->btn_OK_Click();
         EXPECT_EQ(e->txt_Title->text(), QStringLiteral("Condition 4"));
+        ASSERT_EQ(rec.boxes.size(), 1);
+        EXPECT_EQ(rec.boxes[0].prompt, QStringLiteral("La première variable est obligatoire"));
     }
     // C leading back to B closes a loop: refused, C untouched.
     {
@@ -485,6 +491,61 @@ TEST_F(CondEditeurs, ImageActions)
     EXPECT_TRUE(cond.ActHide(0));
     EXPECT_TRUE(cond.ActAfter(0));
     EXPECT_EQ(cond.TextAfter(0), QStringLiteral("/images/b.png"));
+}
+
+// The other image's file dialog: the frame control's image filters, the
+// document's folder; a cancel reported as error 32755 says nothing, any other
+// error shows its description.
+TEST_F(CondEditeurs, ImagePathDialogFiltersAndErrors)
+{
+    TXTextControl tx(1);
+    g_TX_Actif = &tx;
+    doc.FilePath = QStringLiteral("/modeles/Facture.dbn");
+    ColConds conds;
+    remplirGrille(conds);
+    ClaCond cond;
+    cond.setActAfter(1, true);
+    g_Cond_Courante = &cond;
+    frmCondImage e;
+    e.x_Conds = &conds;
+    e.fm_Activer();
+    struct Cas { int erreur; QString boite; };
+    const Cas cas[] = {
+        {0, QString()},
+        {apperr::DialogCancelled, QString()},
+        {apperr::FileNotFound, QStringLiteral("Impossible de définir le chemin \r\nError Fichier introuvable")},
+    };
+    for (const Cas& c : cas) {
+        testsupport::MsgBoxRecorder rec;
+        commondialog::Request vue;
+        auto old = commondialog::setHandler([&](const commondialog::Request& r) {
+            vue = r;
+            if (c.erreur == apperr::DialogCancelled)
+                throw AppError(c.erreur, QStringLiteral("Annulé"));
+            if (c.erreur != 0)
+                throw AppError(c.erreur, QStringLiteral("Fichier introuvable"));
+            commondialog::Reply p;
+            p.accepted = true;
+            p.path = QStringLiteral("/images/logo.png");
+            return p;
+        });
+        e.Btn_Path_Click(1);
+        commondialog::setHandler(std::move(old));
+        EXPECT_EQ(vue.kind, commondialog::Kind::Open);
+        EXPECT_EQ(vue.filter.toStdString(), tx.ImageFilters().toStdString());
+        EXPECT_EQ(vue.filterIndex, 1);
+        EXPECT_EQ(vue.folder, doc.FilePath);
+        EXPECT_EQ(vue.fileName, QString());
+        if (c.boite.isEmpty()) {
+            EXPECT_TRUE(rec.boxes.isEmpty()) << c.erreur;
+        } else {
+            ASSERT_EQ(rec.boxes.size(), 1);
+            EXPECT_EQ(rec.boxes[0].prompt.toStdString(), c.boite.toStdString());
+            EXPECT_EQ(rec.boxes[0].style, msgbox::OKOnly);
+        }
+    }
+    EXPECT_EQ(e.Txt_Path[1]->text(), QStringLiteral("/images/logo.png"));
+    g_TX_Actif = nullptr;
 }
 
 TEST_F(CondEditeurs, FrameActionsPlainAndRowFrames)

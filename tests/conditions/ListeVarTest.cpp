@@ -76,6 +76,9 @@ protected:
             h.clear();
         frmListeVar::decharger();
         f = frmListeVar::charger();
+        // Nobody chooses unless a test says so: the window is shown and left
+        // as it is, with or without a display.
+        frmListeVar::setPilote([](frmListeVar&) { g_Retour_Cle.clear(); });
     }
     void TearDown() override
     {

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 
@@ -235,6 +236,38 @@ TEST(DocumentDialog, MultiLineTabAlone)
     EXPECT_FALSE(d.Onglets->isTabVisible(1));
 }
 
+// Every length box stands near its label (the paper tab's grids leave at most
+// about 70 pixels between them), and a label that follows a unit on the same
+// line keeps a gap from it, on the paper tab as on the multi-line tab.
+TEST(DocumentDialog, LengthBoxesSitBesideTheirLabels)
+{
+    Modele m;
+    frmFtDoc d;
+    d.activer();
+    d.show();
+    auto gauche = [&](QWidget* w) { return w->mapTo(&d, QPoint(0, 0)).x(); };
+    auto finTexte = [&](QLabel* l) {
+        return gauche(l) + l->contentsMargins().left() + l->fontMetrics().horizontalAdvance(l->text().remove(QLatin1Char('&')));
+    };
+    auto ligne = [&](QWidget* w) { return w->mapTo(&d, w->rect().center()).y(); };
+    for (int onglet : {1, 2}) {
+        d.Onglets->setCurrentIndex(onglet);
+        QApplication::processEvents();
+        const QList<QLabel*> etiquettes = d.Onglets->widget(onglet)->findChildren<QLabel*>();
+        for (QLabel* l : etiquettes) {
+            const std::string nom = l->text().toStdString();
+            if (auto* boite = qobject_cast<QLineEdit*>(l->buddy()))
+                EXPECT_LE(gauche(boite) - finTexte(l), 80) << "tab " << onglet << ": " << nom << " far from its box";
+            if (l->text() != QStringLiteral("cm"))
+                continue;
+            for (QLabel* suivante : etiquettes)
+                if (suivante != l && std::abs(ligne(suivante) - ligne(l)) < 6 && gauche(suivante) > gauche(l))
+                    EXPECT_GE(gauche(suivante) - finTexte(l), 12)
+                        << "tab " << onglet << ": " << suivante->text().toStdString() << " touches the unit before it";
+        }
+    }
+}
+
 namespace {
 ClaExemp* exemplaire(ClaPage* p, const QString& cle, int16_t ordre, const QString& titre)
 {
@@ -360,6 +393,10 @@ TEST(SheetDialog, ContinuationAndSortRefusals)
     EXPECT_FALSE(d.btn_exemp_Ajouter->isEnabled());
     EXPECT_TRUE(d.btn_exemp_Cond->isEnabled());
     EXPECT_EQ(d.Grid_Exemps->TextMatrix(0, 2), QStringLiteral("Exemplaires (page 2)"));
+    // The rows in black on the grid's own background (the disabled grid draws
+    // them so: see the grid's tests).
+    EXPECT_EQ(d.Grid_Exemps->CellBackColorAt(1, 2), d.Grid_Exemps->BackColorBkg());
+    EXPECT_EQ(d.Grid_Exemps->CellForeColorAt(1, 2), 0);
     d.Grid_Exemps->setRow(1);
     d.fm_Modifier_Exemplaire(2);
     EXPECT_EQ(rec.boxes.last().prompt, QStringLiteral("L'exemplaire [Client] n'existe pas sur cette feuille"));

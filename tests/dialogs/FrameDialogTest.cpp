@@ -168,6 +168,30 @@ TEST(ConditionsGrid, PresetsOfANewFrameCondition)
     EXPECT_EQ(d.x_Cadre_Travail->Conds.Count(), 0);
 }
 
+// The editor the grid opens names the frame being edited, for a new
+// condition as for a stored one; the frame's own key stays as it was.
+TEST(ConditionsGrid, FrameEditorCaptionNamesTheFrame)
+{
+    Modele m;
+    m.cadre->setKey(QStringLiteral("Cadre 7"));
+    ajouter(m.cadre->Conds, QStringLiteral("Premier"));
+    frmFtCadre d;
+    d.activer();
+    QStringList titres;
+    PiloteEditeurs s([&](frmCondCommun& e) {
+        titres << e.windowTitle();
+        e.btn_Annuler_Click();
+    });
+    d.Grille->btn_cond_Ajouter_Click();
+    d.Grille->Grid_Conds->setRow(1);
+    d.Grille->btn_cond_Modifier_Click();
+    EXPECT_EQ(titres.join(QLatin1Char('|')).toStdString(),
+              "Condition du cadre [Cadre 7]|Condition du cadre [Cadre 7]");
+    d.Btn_OK_Click();
+    EXPECT_EQ(m.cadre->Key(), QStringLiteral("Cadre 7"));
+    EXPECT_EQ(m.cadre->Conds.Count(), 1);
+}
+
 TEST(FrameDialog, PositionChecksRefuseAndKeepTheDialogOpen)
 {
     struct Cas { QString l, t, w, h; QString message; };

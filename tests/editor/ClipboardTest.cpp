@@ -4,7 +4,11 @@
 
 #include "EditorSupport.h"
 
+#include "document/ClaPage.h"
+#include "document/ColPages.h"
 #include "rules/ClaCat.h"
+#include "shell/frmCarnet.h"
+#include "tests/common/ModalScript.h"
 #include "rules/ClaCond.h"
 #include "rules/ClaExpr.h"
 #include "rules/ClaVariable.h"
@@ -14,6 +18,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QLabel>
 
 using namespace edtest;
 
@@ -57,9 +64,11 @@ protected:
 
 TEST_F(PressePapiers, AFrameCopiedAtZoomFiftyPastesBesideItselfAndInAnotherWindow)
 {
+    testsupport::ModalScript carnets;
     frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
     const int i = ajouterCadre(a, 1, 500, 700, 2000, 1000, QStringLiteral("Bonjour "), true);
     a->x_Doc->Cadres().Item(i)->setBackColor(0x00FF00);
+    a->x_Doc->Cadres().Item(i)->Champs.Item(1)->setLabel(QStringLiteral("Client"));
     a->fa_Doc_Zoomer_document(QStringLiteral("50"));
     activer(a, i);
     a->mnu_CopCadre_Click();
@@ -82,19 +91,43 @@ TEST_F(PressePapiers, AFrameCopiedAtZoomFiftyPastesBesideItselfAndInAnotherWindo
     EXPECT_EQ(a->TX_Cadre[2]->Text(), QStringLiteral("Bonjour [Client]"));
     EXPECT_EQ(f->Champs.Count(), 1) << "its field comes along";
 
-    // Another window, another catalogue, pasted at a right click.
+    EXPECT_TRUE(a->x_Rejets.isEmpty()) << "within one document nothing is reconciled";
+
+    // Another window, another catalogue without "Client", pasted at a right
+    // click: the reconciliation drops the field (its label stays as text) and
+    // the rejects notebook tells it, modally.
     frmDoc* b = modeleAvec(QStringLiteral("CatB"), {QStringLiteral("Ville")});
     b->fa_Doc_Zoomer_document(QStringLiteral("100"));
+    b->x_Doc->Pages().Item(1)->setTitle(QStringLiteral("Verso"));
+    b->x_Doc->NeedUpdate(false);
     presser(b, Qt::RightButton, Qt::NoModifier, 3000, 1500);
     relacher(b, Qt::RightButton, Qt::NoModifier, 3000, 1500);
     ASSERT_EQ(b->fm_Dernier_popup(), b->pop_Page);
     EXPECT_TRUE(b->pop_ColCadre->isEnabled());
     b->pop_Page->hide();
+    QString titreCarnet, texteCarnet;
+    carnets.then([&](QDialog& d) {
+        auto* c = qobject_cast<frmCarnet*>(&d);
+        ASSERT_NE(c, nullptr);
+        titreCarnet = c->lbl_Titre->text();
+        texteCarnet = c->Carnet->toPlainText();
+        c->btn_Quitter->click();
+    });
     b->pop_ColCadre->trigger();
     ASSERT_EQ(b->x_Doc->Cadres().Count(), 1);
-    EXPECT_EQ(dernier(b)->Left(), 3000);
-    EXPECT_EQ(dernier(b)->Top(), 1500);
+    ClaCadre* g = dernier(b);
+    EXPECT_EQ(g->Left(), 3000);
+    EXPECT_EQ(g->Top(), 1500);
     EXPECT_EQ(b->TX_Cadre[1]->Text(), QStringLiteral("Bonjour [Client]"));
+    EXPECT_EQ(b->TX_Cadre[1]->FieldCount(), 0);
+    EXPECT_EQ(g->Champs.Count(), 0);
+    EXPECT_EQ(b->x_Rejets, QStringLiteral("Champ supprimé : [Verso][") + g->Key()
+                               + QStringLiteral("] Champ [Client] Variable : Client. La variable n'existe pas dans le catalogue.\r\n"));
+    ASSERT_EQ(carnets.classes, QStringList{QStringLiteral("frmCarnet")});
+    EXPECT_EQ(carnets.titles, QStringList{b->x_Doc->FileName});
+    EXPECT_EQ(titreCarnet, QStringLiteral("Eléments rejetés ou modifiés après copie de cadre"));
+    EXPECT_EQ(texteCarnet, QString(b->x_Rejets).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_TRUE(b->x_Doc->Modified());
     EXPECT_EQ(b->fm_Controle_actif(), b->TX_Cadre[1]);
 }
 

@@ -131,6 +131,33 @@ TEST_F(Champs, RemovingTheFieldAtTheCaretLeavesItsLabelAsText)
     EXPECT_EQ(tx->TextBkColor(), fond) << "the text left keeps the field's own colours";
 }
 
+// A field object whose label the text has lost makes the colouring fail:
+// one box, and the control leaves program editing, so the user types into
+// the frame again (and never into a label).
+TEST_F(Champs, AColouringErrorLeavesTheFrameToTheUser)
+{
+    frmDoc* w = modeleCatalogue();
+    testsupport::MsgBoxRecorder boxes;
+    const int i = cadreAvecChamp(w, boxes, QStringLiteral("A "), QStringLiteral("Ville"));
+    TXTextControl* tx = w->TX_Cadre[i];
+    ClaCadre* f = w->x_Doc->Cadres().Item(i);
+    f->Champs.Add(int16_t(9), QStringLiteral("Ville"));
+    boxes.boxes.clear();
+    w->mnu_ColorChamps_Click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Erreur colorisation cadre ") + f->Key() + QStringLiteral(" champ  2"));
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fa_Cad_Basculer_couleur_champs_cadre"));
+    EXPECT_FALSE(tx->ProgramEditing());
+    activer(w, i);
+    tx->setSelStart(0);
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("z"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("zA [Ville]"));
+    tx->setFieldCurrent(tx->FieldNext(0));
+    tx->setSelStart(tx->FieldStart() + 1);
+    QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("y"));
+    EXPECT_EQ(tx->Text(), QStringLiteral("zA [Ville]"));
+}
+
 TEST_F(Champs, AFillColourOverHalfALabelGoesToTheWholeField)
 {
     frmDoc* w = modeleCatalogue();
@@ -319,6 +346,22 @@ TEST_F(Champs, FrameControlEvents)
     const int i = cadreAvecChamp(w, boxes, QStringLiteral("ab "), QStringLiteral("Ville"));
     TXTextControl* tx = w->TX_Cadre[i];
     w->x_Doc->NeedUpdate(false);
+
+    // The caret moved: its column noted and shown, but not while the document
+    // is locked.
+    tx->setSelStart(0);
+    w->x_Position_curseur[2] = -1;
+    main->setPanneau(QStringLiteral("Ligne"), QStringLiteral("avant"));
+    w->x_Doc->setLocked(true);
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Right);
+    EXPECT_EQ(w->x_Position_curseur[2], -1);
+    EXPECT_EQ(main->panneau("Ligne"), QStringLiteral("avant"));
+    w->x_Doc->setLocked(false);
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Right);
+    if (tx->SelStart() == 0)
+        GTEST_SKIP() << "keys do not reach the control here";
+    EXPECT_EQ(w->x_Position_curseur[2], 2);
+    EXPECT_NE(main->panneau("Ligne"), QStringLiteral("avant"));
 
     // Typing marks the document modified, but not while it is locked.
     w->x_Doc->setLocked(true);

@@ -1,6 +1,6 @@
 // A person's session: a model designed from an empty sheet with the mouse
 // (frames drawn, typed into, moved, resized, copied, pasted, deleted), its
-// pop-up menus, saved and reopened. With BRIVALIN_SHOTS set to a folder, and
+// pop-up menus, saved and reopened. With BRIVALIN_CAPTURES set to a folder, and
 // a real display, pictures of the screen are written there along the way.
 
 #include "EditorSupport.h"
@@ -25,7 +25,7 @@ class Usage : public Editeur
 protected:
     void photo(const char* name)
     {
-        const QString dir = qEnvironmentVariable("BRIVALIN_SHOTS");
+        const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES");
         if (dir.isEmpty())
             return;
         QDir().mkpath(dir);

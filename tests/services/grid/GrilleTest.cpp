@@ -171,6 +171,36 @@ TEST(Grille, ColouringLeavesSelectionOnLastRowColoured)
     EXPECT_EQ(g.view()->selectionModel()->selectedIndexes().size(), 3);
 }
 
+// A disabled grid draws every cell in its own colours, the selected row
+// too: black text stays black on a grey row, as the copies grid of a
+// continuation sheet shows it.
+TEST(Grille, DisabledGridDrawsTheCellColoursWithoutSelection)
+{
+    MSHFlexGrid g;
+    g.resize(300, 120);
+    fc_Grille_Initialiser(g, 1, 2);
+    fc_Grille_Format_colonne(g, 1, 4000, QString());
+    for (int16_t r = 1; r <= 2; ++r) {
+        fc_Grille_Ecrire_texte(g, r, 1, QStringLiteral("MMMMMMMMMM"));
+        fc_Grille_Couleurs_ligne(g, r, 0x808080, 0);
+    }
+    g.setRow(1);
+    fc_Grille_Selectionner_ligne(g);
+    g.setEnabled(false);
+    g.show();
+    const QImage im = g.view()->viewport()->grab().toImage();
+    for (int ligne : {0, 1}) {
+        const QRect cellule = g.view()->visualRect(g.view()->model()->index(ligne, 1));
+        int plusSombre = 255;
+        for (int y = cellule.top(); y <= cellule.bottom(); ++y)
+            for (int x = cellule.left(); x <= cellule.right(); ++x)
+                plusSombre = std::min(plusSombre, qGray(im.pixel(x, y)));
+        EXPECT_LT(plusSombre, 40) << "text drawn grey on row " << ligne + 1;
+        EXPECT_EQ(QColor(im.pixel(cellule.right() - 2, cellule.center().y())), QColor(128, 128, 128))
+            << "row " << ligne + 1;
+    }
+}
+
 TEST(Grille, SelectingAndMovingRows)
 {
     MSHFlexGrid g;

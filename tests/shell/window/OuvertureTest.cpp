@@ -6,6 +6,7 @@
 
 #include "tests/common/ModalScript.h"
 
+#include "document/ClaChamp.h"
 #include "shell/frmCarnet.h"
 
 #include <QFileInfo>
@@ -331,12 +332,20 @@ TEST_F(Ouverture, AnOlderModelIsAnnouncedAndItsControlsReset)
         EXPECT_EQ(d.TX_Cadre[i]->SelStart(), 0) << i;
         EXPECT_EQ(d.TX_Cadre[i]->VerticalOffset(), 0) << i;
     }
-    // The fixture itself, of the current version, opens without a word.
+    // The fixture itself, of the current version, opens without a word,
+    // bound to its catalogue: every field kept, nothing rejected.
     testsupport::MsgBoxRecorder calme;
     frmDoc* f = ouvrir(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(calme.boxes.isEmpty());
     EXPECT_EQ(f->x_Doc->Pages().Count(), 2);
     EXPECT_EQ(f->caption(), QStringLiteral("Construction Facture"));
+    EXPECT_EQ(f->x_Doc->Catalogue(), QStringLiteral("Facture"));
+    EXPECT_EQ(f->x_Rejets.toStdString(), "");
+    QStringList variables;
+    for (int i = 1; i <= f->x_Doc->Cadres().Count(); ++i)
+        for (const auto& c : f->x_Doc->Cadres().Item(i)->Champs)
+            variables << c->Variable();
+    EXPECT_EQ(variables.join(QLatin1Char(' ')).toStdString(), "Numero Date Nom Adresse Ville Article Quantite Total");
     f->x_Doc->setLocked(true);
 }

@@ -81,6 +81,10 @@ protected:
             cat.FilePath = g_Racine_Catalogues + QStringLiteral("/Essai.cbn");
             cat.Save();
         }
+        // The catalogues of the fixture models (tests/fixtures/Facture.dbn).
+        const QDir fixtures(QStringLiteral(BRIVALIN_FIXTURES "/catalogues"));
+        for (const QString& f : fixtures.entryList({QStringLiteral("*.cbn")}, QDir::Files))
+            QFile::copy(fixtures.filePath(f), g_Racine_Catalogues + QLatin1Char('/') + f);
         main = std::make_unique<frmMain>();
         main->resize(1000, 800);
         main->show();

@@ -1,6 +1,5 @@
-// Pictures of every dialog and tab, for looking at them: runs only when
-// BRIVALIN_CAPTURE_DIALOGUES names a folder (under a real display, e.g.
-// xvfb-run with QT_QPA_PLATFORM=xcb).
+// Pictures of every property dialog and tab, and of the condition editors
+// opened from them, written into the folder BRIVALIN_CAPTURES names.
 
 #include "conditions/frmCondChamp.h"
 #include "dialogs/GrilleConditions.h"
@@ -16,8 +15,10 @@
 #include "document/ClaExemp.h"
 #include "document/ColChamps.h"
 #include "document/ColExemps.h"
+#include "document/ColPages.h"
 #include "rules/ClaExpr.h"
 #include "rules/ColExprs.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/dialogs/DialogSupport.h"
 
 #include <QApplication>
@@ -31,11 +32,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+// One picture per visible tab: <nom>_<tab number>.png.
 void photographier(QDialog& d, QTabWidget* onglets, const QString& nom)
 {
-    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURE_DIALOGUES");
     d.show();
-    QApplication::processEvents();
     const int n = onglets ? onglets->count() : 1;
     for (int i = 0; i < n; ++i) {
         if (onglets) {
@@ -43,17 +43,16 @@ void photographier(QDialog& d, QTabWidget* onglets, const QString& nom)
                 continue;
             onglets->setCurrentIndex(i);
         }
-        QApplication::processEvents();
-        d.grab().save(QDir(dossier).filePath(QStringLiteral("%1_%2.png").arg(nom).arg(i)));
+        const QString fichier = QStringLiteral("%1_%2").arg(nom).arg(i);
+        EXPECT_TRUE(capture::photo(d, fichier)) << fichier.toStdString();
     }
     d.hide();
 }
 } // namespace
 
-TEST(Capture, EveryDialog)
+TEST(Captures, EveryPropertyDialog)
 {
-    if (qEnvironmentVariableIsEmpty("BRIVALIN_CAPTURE_DIALOGUES"))
-        GTEST_SKIP();
+    ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
     Modele m;
     ClaCond* c1 = m.cadre->Conds.Add();
     c1->setTitle(QStringLiteral("Client = \"Durand\" : fond jaune"));
@@ -121,6 +120,22 @@ TEST(Capture, EveryDialog)
     m.doc.NewPage(false)->setIsFollowing(true);
     m.doc.setCurrentPageIdx(1);
     { frmListePage d; photographier(d, nullptr, QStringLiteral("frmListePage")); }
+    // A sheet that continues the invoice: its copies are the invoice's, shown
+    // on the grid's own background in black.
+    {
+        ClaPage* suite = m.doc.NewPage(false);
+        suite->setTitle(QStringLiteral("Facture (suite)"));
+        m.doc.Pages().Item(2)->setIsFollowing(true);
+        suite->setIsFollowing(true);
+        g_Page_Courante = suite;
+        frmFtPage d;
+        EXPECT_TRUE(d.Chk_Following->isChecked());
+        d.show();
+        d.Onglets->setCurrentIndex(1);
+        EXPECT_TRUE(capture::photo(d, QStringLiteral("frmFtPage_suite")));
+        d.hide();
+        g_Page_Courante = m.page;
+    }
     m.tx->setText(QStringLiteral("Un paragraphe"));
     m.tx->setFrameStyle(0x05);
     m.tx->setFrameLineWidth(20);
@@ -129,23 +144,12 @@ TEST(Capture, EveryDialog)
     { frmTableau d; photographier(d, nullptr, QStringLiteral("frmTableau")); }
 }
 
-namespace {
-// The whole screen: the property dialog with the editor over it.
-void photographierEcran(const QString& nom)
-{
-    QApplication::processEvents();
-    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURE_DIALOGUES");
-    QApplication::primaryScreen()->grabWindow(0).save(QDir(dossier).filePath(nom + QStringLiteral(".png")));
-}
-} // namespace
 
 // A property dialog opening its condition editors, and the font dialog the
 // field editor opens.
-TEST(Capture, PropertyDialogsOpenTheConditionEditors)
+TEST(Captures, PropertyDialogsOpenTheConditionEditors)
 {
-    if (qEnvironmentVariableIsEmpty("BRIVALIN_CAPTURE_DIALOGUES"))
-        GTEST_SKIP();
-    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURE_DIALOGUES");
+    ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
     Modele m;
     ClaCond* c = m.cadre->Conds.Add();
     c->setTitle(QStringLiteral("Client Durand : fond jaune"));
@@ -167,9 +171,9 @@ TEST(Capture, PropertyDialogsOpenTheConditionEditors)
         QApplication::processEvents();
         PiloteEditeurs p([&](frmCondCommun& e) {
             e.raise();
-            QApplication::processEvents();
-            e.grab().save(QDir(dossier).filePath(QStringLiteral("frmCondCadre_depuis_frmFtCadre.png")));
-            photographierEcran(QStringLiteral("ecran_frmFtCadre_frmCondCadre"));
+            EXPECT_EQ(e.windowTitle(), QStringLiteral("Condition du cadre [Cadre 1]"));
+            EXPECT_TRUE(capture::photo(e, QStringLiteral("frmCondCadre_depuis_frmFtCadre")));
+            EXPECT_TRUE(capture::ecran(QStringLiteral("ecran_frmFtCadre_frmCondCadre")));
             e.btn_Annuler_Click();
         });
         d.Grille->Grid_Conds->setRow(1);
@@ -200,13 +204,13 @@ TEST(Capture, PropertyDialogsOpenTheConditionEditors)
         PiloteEditeurs p([&](frmCondCommun& e) {
             auto& champ = dynamic_cast<frmCondChamp&>(e);
             e.raise();
-            QApplication::processEvents();
-            e.grab().save(QDir(dossier).filePath(QStringLiteral("frmCondChamp_depuis_frmFtChamp.png")));
-            photographierEcran(QStringLiteral("ecran_frmFtChamp_frmCondChamp"));
+            EXPECT_EQ(e.windowTitle(), QStringLiteral("Condition du champ [Client]"));
+            EXPECT_TRUE(capture::photo(e, QStringLiteral("frmCondChamp_depuis_frmFtChamp")));
+            EXPECT_TRUE(capture::ecran(QStringLiteral("ecran_frmFtChamp_frmCondChamp")));
             // The font dialog, photographed and then cancelled.
-            QTimer::singleShot(500, [dossier] {
+            QTimer::singleShot(500, [] {
                 if (QWidget* w = QApplication::activeModalWidget()) {
-                    w->grab().save(QDir(dossier).filePath(QStringLiteral("police.png")));
+                    EXPECT_TRUE(capture::photo(*w, QStringLiteral("police")));
                     if (auto* dlg = qobject_cast<QDialog*>(w))
                         dlg->reject();
                 }

@@ -1,8 +1,8 @@
-// Pictures of the options dialog and both choosers, written only when
-// BRIVALIN_CAPTURES names a folder (run under a virtual display to look at
-// them); skipped otherwise.
+// Pictures of the options dialog, both choosers and a list grid, written
+// into the folder BRIVALIN_CAPTURES names.
 
-#include "DialogsSupport.h"
+#include "tests/captures/CaptureSupport.h"
+#include "tests/shell/dialogs/DialogsSupport.h"
 
 #include "shell/frmComRepertoire.h"
 #include "shell/frmConfig.h"
@@ -20,23 +20,19 @@ using namespace dlgtest;
 
 namespace {
 
-class Capture : public DialogsTest {};
+class CapturesShell : public DialogsTest {};
 
 void photo(QWidget& w, const QString& name)
 {
     w.show();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
-    const QString path = qEnvironmentVariable("BRIVALIN_CAPTURES") + "/" + name + ".png";
-    EXPECT_TRUE(w.grab().save(path, "PNG")) << qPrintable(path);
+    EXPECT_TRUE(capture::photo(w, name)) << name.toStdString();
 }
 
 } // namespace
 
-TEST_F(Capture, DialogsPictures)
+TEST_F(CapturesShell, OptionsChoosersAndGrid)
 {
-    if (qEnvironmentVariableIsEmpty("BRIVALIN_CAPTURES"))
-        GTEST_SKIP() << "BRIVALIN_CAPTURES not set";
+    ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
     g_Racine_Documents = dir("Brivalin/Modeles");
     g_Racine_Catalogues = dir("Brivalin/Catalogues");
     g_Racine_Editions = dir("Brivalin/Editions");

@@ -1,5 +1,5 @@
-// Pictures of the windows of this folder, written only when
-// BRIVALIN_CAPTURES names a folder (run under a real display server).
+// Pictures of the variable chooser in its modes and of the four condition
+// editors, written into the folder BRIVALIN_CAPTURES names.
 
 #include "conditions/frmCondCadre.h"
 #include "platform/MSHFlexGrid.h"
@@ -16,6 +16,7 @@
 #include "document/ClaDoc.h"
 #include "rules/ClaCat.h"
 #include "services/global.h"
+#include "tests/captures/CaptureSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,16 +28,9 @@
 
 namespace {
 
-QString dossierCaptures()
-{
-    return qEnvironmentVariable("BRIVALIN_CAPTURES");
-}
-
 void capturer(QWidget& w, const QString& nom)
 {
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    w.grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
+    EXPECT_TRUE(capture::photo(w, nom)) << nom.toStdString();
 }
 
 std::unique_ptr<ClaCat> catalogueExemple()
@@ -72,9 +66,7 @@ std::unique_ptr<ClaCat> catalogueExemple()
 
 TEST(Captures, VariableChooserAndBrowser)
 {
-    if (dossierCaptures().isEmpty())
-        GTEST_SKIP() << "BRIVALIN_CAPTURES not set";
-    QDir().mkpath(dossierCaptures());
+    ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
     auto cat = catalogueExemple();
     ClaDoc doc;
     g_Cat = cat.get();
@@ -120,9 +112,7 @@ TEST(Captures, VariableChooserAndBrowser)
 
 TEST(Captures, ConditionEditors)
 {
-    if (dossierCaptures().isEmpty())
-        GTEST_SKIP() << "BRIVALIN_CAPTURES not set";
-    QDir().mkpath(dossierCaptures());
+    ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
     auto cat = catalogueExemple();
     ClaDoc doc;
     g_Cat = cat.get();
@@ -174,7 +164,11 @@ TEST(Captures, ConditionEditors)
     cond.setActQty(1, true);
     cond.setQuantity(1, 2);
     g_Cond_Courante = &cond;
-    frmCondCommun::setPilote([](frmCondCommun& e) { capturer(e, e.objectName()); });
+    QStringList titres;
+    frmCondCommun::setPilote([&titres](frmCondCommun& e) {
+        titres << e.windowTitle();
+        capturer(e, e.objectName());
+    });
     {
         frmCondChamp e;
         e.x_Conds = &conds;
@@ -201,6 +195,9 @@ TEST(Captures, ConditionEditors)
         e.Afficher();
     }
     frmCondCommun::setPilote({});
+    EXPECT_EQ(titres.join(QLatin1Char('|')).toStdString(),
+              "Condition du champ [Nom du client]|Condition de l'image [Nom du client]"
+              "|Condition du cadre [Cadre 4]|Condition de l'exemplaire [Exemplaire client]");
     g_Cond_Courante = nullptr;
     g_Grille_Conds = nullptr;
     g_Champ_Courant = nullptr;
