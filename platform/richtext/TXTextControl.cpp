@@ -1658,6 +1658,11 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     columns = std::min(columns, 63);
     if (pos >= 0)
         m_cursor.setPosition(std::clamp(pos, 0, TextLength()));
+    // no table deeper than a content block may hold
+    if (txblock::nestingAt(*m_doc, m_cursor.selectionStart()) >= txblock::MaxNesting) {
+        QApplication::beep();
+        return 0;
+    }
     const int id = d->nextTable++;
     QTextTableFormat tf;
     tf.setBorder(0);
@@ -2369,6 +2374,13 @@ void TXTextControl::Clip(int mode)
             return;
         if (mime->hasHtml()) {
             const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), m_doc);
+            // tables nested deeper than a content block may hold are refused
+            QTextDocument pasted;
+            QTextCursor(&pasted).insertFragment(frag);
+            if (txblock::nestingAt(*m_doc, s) + txblock::nestingDepth(pasted) > txblock::MaxNesting) {
+                QApplication::beep();
+                return;
+            }
             Impl::replace(*this, s, e, QString(), UndoTyping, &frag);
         } else if (mime->hasText()) {
             QString t = mime->text();

@@ -3,7 +3,13 @@
 
 #include "DocFileSupport.h"
 
+#include "tests/common/InChild.h"
 #include "tests/common/TestSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +141,29 @@ TEST(LoadFaults, ChecksumMismatchIsReportedOnce)
                                      + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, "
                                                       "vérifiez-le"));
     EXPECT_EQ(o.boxes[0].title, QStringLiteral("Erreur fichier Essai"));
+}
+
+// Tables nested 32 deep in a 2 KB model took hours to lay out, when the
+// model was opened and when a host printed it (both read the block the same
+// way): such a block is refused as damaged, and the frame lays out and
+// paints at once.
+TEST(LoadFaults, TablesNestedTooDeepAreRefusedAtOnce)
+{
+    Opened o;
+    open(o, "tableaux-imbriques-32.dbn");
+    EXPECT_EQ(o.failed, 1);
+    EXPECT_EQ(o.boxes.size(), 1);
+    if (!o.boxes.isEmpty())
+        EXPECT_TRUE(o.boxes[0].prompt.endsWith(QStringLiteral("[31001] Bloc de texte illisible")))
+            << qPrintable(o.boxes[0].prompt);
+    TXTextControl* tx = o.stores.control(1);
+    const testsupport::ChildRun run = testsupport::runInChild(30, [tx] {
+        tx->document()->documentLayout()->documentSize();
+        QImage page(400, 400, QImage::Format_ARGB32);
+        QPainter painter(&page);
+        tx->printTo(painter, 0, 0);
+        return 0;
+    });
+    EXPECT_TRUE(run.ended) << "still laying out after " << run.seconds << " s";
+    EXPECT_LT(run.seconds, 3);
 }
