@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/MsgBox.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXRtf.h"
 
@@ -95,7 +96,8 @@ QImage placeholderImage()
     return img;
 }
 
-// The control's document: pictures are read from their files.
+// The control's document: pictures are read from their files, and only
+// from regular files (a name may point at a FIFO or a device).
 class TXDocument : public QTextDocument
 {
 public:
@@ -103,15 +105,24 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
+        const QString local = name.toLocalFile();
         if (type == QTextDocument::ImageResource) {
-            QImage img(name.toLocalFile().isEmpty() ? name.toString() : name.toLocalFile());
-            if (img.isNull())
-                img.load(name.toString());
+            QImage img = regularfile::readImage(local.isEmpty() ? name.toString() : local);
+            if (img.isNull() && !local.isEmpty())
+                img = regularfile::readImage(name.toString());
             if (img.isNull())
                 img = placeholderImage();
             return img;
         }
-        return QTextDocument::loadResource(type, name);
+        // style sheets named by pasted text: data and resources as Qt reads
+        // them, files when they are regular files
+        const QString scheme = name.scheme().toLower();
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))
+            return QTextDocument::loadResource(type, name);
+        QByteArray bytes;
+        if (!regularfile::readAll(local.isEmpty() ? name.path() : local, &bytes, 1 << 20))
+            return QVariant();
+        return bytes;
     }
 };
 
@@ -219,7 +230,7 @@ struct TXTextControl::Impl {
         auto it = imageCache.find(file);
         if (it != imageCache.end())
             return *it;
-        QImage img(file);
+        QImage img = regularfile::readImage(file);
         imageCache.insert(file, img);
         return img;
     }
@@ -513,9 +524,10 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
 
 qint64 TXTextControl::Load(const QString& path, qint64 offset)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> opened = regularfile::open(path);
+    if (!opened)
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
+    QFile& f = *opened;
     if (offset < 0 || offset > f.size() || !f.seek(offset))
         raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
     const QByteArray header = f.read(txblock::HeaderSize);
@@ -587,10 +599,14 @@ int TXTextControl::TextLength() const
 
 void TXTextControl::InsertFile(const QString& path, bool rtf)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!regularfile::readAll(path, &bytes))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
-    const QByteArray bytes = f.readAll();
+    InsertContent(bytes, rtf);
+}
+
+void TXTextControl::InsertContent(const QByteArray& bytes, bool rtf)
+{
     QString text;
     if (rtf) {
         insertRtf(bytes);
