@@ -709,21 +709,49 @@ int nestingDepth(const QTextDocument& doc)
     return deepest;
 }
 
-QString exceedsBounds(const QTextDocument& doc)
+namespace {
+
+QString tooLong(qint64 chars)
 {
-    qint64 cells = 0;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b.length() - 1 > MaxParagraphChars)
-            return QStringLiteral("Paragraphe de ") + QString::number(b.length() - 1)
-                   + QStringLiteral(" caractères (au plus ") + QString::number(MaxParagraphChars) + QLatin1Char(')');
-        quint32 runs = 0;
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            ++runs;
-        if (runs > MaxParagraphRuns)
-            return QStringLiteral("Paragraphe de ") + QString::number(runs)
-                   + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
-                   + QLatin1Char(')');
-    }
+    return QStringLiteral("Paragraphe de ") + QString::number(chars) + QStringLiteral(" caractères (au plus ")
+           + QString::number(MaxParagraphChars) + QLatin1Char(')');
+}
+
+QString tooManyRuns(qint64 runs)
+{
+    return QStringLiteral("Paragraphe de ") + QString::number(runs)
+           + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
+           + QLatin1Char(')');
+}
+
+QString tooDeep(int depth)
+{
+    return QStringLiteral("Tableaux imbriqués sur ") + QString::number(depth) + QStringLiteral(" niveaux (au plus ")
+           + QString::number(MaxNesting) + QLatin1Char(')');
+}
+
+QString tooLarge(int rows, int columns)
+{
+    return QStringLiteral("Tableau de ") + QString::number(rows) + QStringLiteral(" lignes et ")
+           + QString::number(columns) + QStringLiteral(" colonnes (au plus ") + QString::number(MaxTableRows)
+           + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns) + QStringLiteral(" colonnes et ")
+           + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+}
+
+// A paragraph's size against the bounds.
+QString paragraphBeyond(qint64 chars, qint64 runs)
+{
+    if (chars > MaxParagraphChars)
+        return tooLong(chars);
+    if (runs > MaxParagraphRuns)
+        return tooManyRuns(runs);
+    return QString();
+}
+
+// The tables and frames of a document against the bounds; *cells receives
+// their weighted cells.
+QString framesBeyond(const QTextDocument& doc, qint64* cells)
+{
     // every table or frame with its depth, outermost first
     QList<std::pair<QTextFrame*, int>> frames;
     for (QTextFrame* f : doc.rootFrame()->childFrames())
@@ -731,18 +759,84 @@ QString exceedsBounds(const QTextDocument& doc)
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const auto [frame, depth] = frames[i];
         if (depth > MaxNesting)
-            return QStringLiteral("Tableaux imbriqués sur ") + QString::number(depth)
-                   + QStringLiteral(" niveaux (au plus ") + QString::number(MaxNesting) + QLatin1Char(')');
+            return tooDeep(depth);
         if (auto* t = qobject_cast<QTextTable*>(frame)) {
-            cells += (qint64(t->rows()) * t->columns()) << (depth - 1);
-            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || cells > MaxBlockCells)
-                return QStringLiteral("Tableau de ") + QString::number(t->rows()) + QStringLiteral(" lignes et ")
-                       + QString::number(t->columns()) + QStringLiteral(" colonnes (au plus ")
-                       + QString::number(MaxTableRows) + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns)
-                       + QStringLiteral(" colonnes et ") + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+            *cells += (qint64(t->rows()) * t->columns()) << (depth - 1);
+            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || *cells > MaxBlockCells)
+                return tooLarge(t->rows(), t->columns());
         }
         for (QTextFrame* f : frame->childFrames())
             frames.append({f, depth + 1});
+    }
+    return QString();
+}
+
+} // namespace
+
+QString exceedsBounds(const QTextDocument& doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        quint32 runs = 0;
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            ++runs;
+        const QString beyond = paragraphBeyond(b.length() - 1, runs);
+        if (!beyond.isEmpty())
+            return beyond;
+    }
+    qint64 cells = 0;
+    return framesBeyond(doc, &cells);
+}
+
+QString exceedsBounds(const QTextDocument& doc, int start, int end, const Insertion& ins)
+{
+    const int last = std::max(0, doc.characterCount() - 1);
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, start, last);
+    // the text that stays before and after the selection in its paragraphs
+    const QTextBlock first = doc.findBlock(start), after = doc.findBlock(end);
+    qint64 beforeChars = start - first.position(), afterChars = after.position() + after.length() - 1 - end;
+    qint64 beforeRuns = 0, afterRuns = 0;
+    for (auto it = first.begin(); !it.atEnd(); ++it)
+        if (it.fragment().position() < start)
+            ++beforeRuns;
+    for (auto it = after.begin(); !it.atEnd(); ++it)
+        if (it.fragment().position() + it.fragment().length() > end)
+            ++afterRuns;
+    for (qsizetype i = 0; i < ins.flow.size(); ++i) {
+        const Insertion::Paragraph& p = ins.flow[i];
+        if (p.table)
+            continue;
+        qint64 chars = p.chars, runs = p.runs;
+        if (i == 0) {
+            chars += beforeChars;
+            runs += beforeRuns;
+        }
+        if (i == ins.flow.size() - 1) {
+            chars += afterChars;
+            runs += afterRuns;
+        }
+        const QString beyond = paragraphBeyond(chars, runs);
+        if (!beyond.isEmpty())
+            return beyond;
+    }
+    for (const Insertion::Paragraph& p : ins.cells) {
+        const QString beyond = paragraphBeyond(p.chars, p.runs);
+        if (!beyond.isEmpty())
+            return beyond;
+    }
+    if (ins.grids.isEmpty())
+        return QString();
+    const int depth = nestingAt(doc, start) + 1;
+    if (depth > MaxNesting)
+        return tooDeep(depth);
+    qint64 cells = 0;
+    const QString beyond = framesBeyond(doc, &cells);
+    if (!beyond.isEmpty())
+        return beyond;
+    for (const auto& [rows, columns] : ins.grids) {
+        cells += (qint64(rows) * columns) << (depth - 1);
+        if (rows > MaxTableRows || columns > MaxTableColumns || cells > MaxBlockCells)
+            return tooLarge(rows, columns);
     }
     return QString();
 }

@@ -95,8 +95,29 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
               bool* sumMismatch = nullptr);
 
 // The text of the first bound of a block that the document exceeds (its
-// paragraphs' length and runs, its tables' size), or an empty text: a block
-// beyond them would be refused when read back.
+// paragraphs' length and runs, its tables' size and nesting), or an empty
+// text: a block beyond them would be refused when read back.
 QString exceedsBounds(const QTextDocument& doc);
+
+// What an import puts in place of a selection, told before it is made.
+struct Insertion {
+    struct Paragraph {
+        qint64 chars = 0;      // characters
+        quint32 runs = 0;      // differently formatted runs
+        bool table = false;    // a table stands here instead (in flow)
+    };
+    // In order: paragraphs, and tables (table set) between them. The first
+    // paragraph joins the text before the selection when it comes first, the
+    // last joins the text after it when it comes last.
+    QList<Paragraph> flow;
+    QList<Paragraph> cells;               // the paragraphs within the tables
+    QList<std::pair<int, int>> grids;     // rows and columns of each table
+};
+
+// The text of the first bound that the document would exceed once ins
+// replaced the characters [start, end), or an empty text. Runs are counted
+// as if no run of the import merged with its neighbours (at most one more
+// on each side than the result may hold).
+QString exceedsBounds(const QTextDocument& doc, int start, int end, const Insertion& ins);
 
 } // namespace txblock

@@ -619,6 +619,20 @@ void TXTextControl::InsertContent(const QByteArray& bytes, bool rtf)
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // one run per line, refused before anything is inserted when a content
+    // block could not hold the result
+    txblock::Insertion lines;
+    for (qsizetype from = 0;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+        const qint64 chars = (nl < 0 ? text.size() : nl) - from;
+        lines.flow.append({chars, chars > 0 ? 1u : 0u});
+        if (nl < 0)
+            break;
+        from = nl + 1;
+    }
+    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), lines);
+    if (!beyond.isEmpty())
+        raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     QTextCharFormat fmt = m_cursor.charFormat();
     fmt.clearProperty(PropField);
     fmt.clearProperty(PropObject);
@@ -632,6 +646,37 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
     base.clearProperty(PropField);
     base.clearProperty(PropObject);
     const QList<txrtf::Item> items = txrtf::read(bytes, base);
+    // refused before anything is inserted when a content block could not
+    // hold the result (tables are cut to 1000 rows and 63 columns below)
+    txblock::Insertion ins;
+    auto size = [](const txrtf::Paragraph& p) {
+        txblock::Insertion::Paragraph s;
+        for (const txrtf::Run& r : p.runs)
+            s.chars += r.text.size();
+        s.runs = quint32(p.runs.size());
+        return s;
+    };
+    for (const txrtf::Item& it : items) {
+        if (!it.isTable) {
+            ins.flow.append(size(it.paragraph));
+            continue;
+        }
+        int columns = 0;
+        for (const txrtf::Row& r : it.rows)
+            columns = std::min(63, std::max<int>(columns, int(r.cells.size())));
+        const int rows = std::min<int>(int(it.rows.size()), 1000);
+        if (rows == 0 || columns == 0)
+            continue;
+        ins.flow.append({0, 0, true});
+        ins.grids.append({rows, columns});
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns && c < it.rows[r].cells.size(); ++c)
+                for (const txrtf::Paragraph& p : it.rows[r].cells[c])
+                    ins.cells.append(size(p));
+    }
+    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), ins);
+    if (!beyond.isEmpty())
+        raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     auto formatBloc = [](const txrtf::Paragraph& p, QTextBlockFormat bf) {
         static const Qt::Alignment al[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
         bf.setAlignment(al[std::clamp(p.alignment, 0, 3)]);
@@ -644,7 +689,7 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
                                                      QTextOption::CenterTab, QTextOption::DelimiterTab};
         QList<QTextOption::Tab> tabs;
         for (const auto& [pos, kind] : p.tabs)
-            if (pos > 0 && tabs.size() < 14)
+            if (pos > 0 && tabs.size() < txrtf::MaxTabStops)
                 tabs.append(QTextOption::Tab(pos / Unit, kinds[std::clamp(kind, 1, 4) - 1],
                                              kind == 4 ? QLatin1Char(',') : QChar()));
         bf.setTabPositions(tabs);

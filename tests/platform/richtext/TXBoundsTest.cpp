@@ -4,9 +4,12 @@
 
 #include "platform/AppError.h"
 #include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/TXRtf.h"
 #include "platform/richtext/TXTextControl.h"
+#include "tests/common/InChild.h"
 #include "tests/common/TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -172,8 +175,9 @@ TEST(TXBounds, NestedTablesAreReadToTheirBound)
         TXTextControl tx(1);
         EXPECT_EQ(tx.LoadFromMemory(nestedBlock(c.depth, c.rows, c.columns)), c.ok)
             << c.depth << " " << c.rows << "x" << c.columns;
-        if (c.ok && c.rows == 1)   // (a large one is not laid out here)
+        if (c.ok && c.rows == 1) {   // (a large one is not laid out here)
             EXPECT_EQ(txblock::nestingDepth(*tx.document()), c.depth);
+        }
     }
 }
 
@@ -234,4 +238,68 @@ TEST(TXBounds, NoTableGoesDeeperThanTheBound)
     TXTextControl p3(1), p4(1);
     EXPECT_EQ(paste(p3, 3), 4);
     EXPECT_EQ(paste(p4, 4), 4);
+}
+
+// An import is checked against the bounds as it joins the text around the
+// selection it replaces; refused, it raises ErrTooLarge and changes nothing.
+TEST(TXBounds, ImportsJoinTheirParagraphBeforeTheyAreChecked)
+{
+    const struct {
+        const char* before;
+        int selStart, selLength;
+        QByteArray import;
+        bool ok;
+    } cases[] = {
+        {"abc", 1, 1, QByteArray(65534, 'x'), true},     // a + 65534 + c
+        {"abc", 1, 1, QByteArray(65535, 'x'), false},    // a + 65535 + c
+        {"abc", 0, 3, QByteArray(65536, 'x'), true},     // the whole text replaced
+        {"abc", 3, 0, "\n" + QByteArray(65536, 'x'), true},   // a paragraph of its own
+        {"abc", 0, 0, "x\n" + QByteArray(65534, 'x'), false},  // its last line joins "abc"
+    };
+    for (const auto& c : cases) {
+        TXTextControl tx(1);
+        tx.setText(QString::fromLatin1(c.before));
+        tx.setSelStart(c.selStart);
+        tx.setSelLength(c.selLength);
+        const int error = testsupport::errorOf([&] { tx.InsertContent(c.import, false); });
+        EXPECT_EQ(error, c.ok ? 0 : TXTextControl::ErrTooLarge) << c.before << " " << c.selStart;
+        if (!c.ok) {
+            EXPECT_EQ(tx.Text(), QString::fromLatin1(c.before));
+        } else {
+            EXPECT_EQ(txblock::exceedsBounds(*tx.document()), QString());
+        }
+    }
+}
+
+// Imports cost no more than their length: a file of tab stops (the list was
+// once copied at each one), alternating runs in one paragraph and a one-line
+// text of 4 MB each took minutes. The first is read (a paragraph keeps its
+// first 14 tab stops), the others are refused as the frame could not save
+// them.
+TEST(TXBounds, HostileImportsEndAtOnce)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool rtf, ok;
+    } cases[] = {
+        {"tab stops", "{\\rtf1 " + QByteArray("\\tx1440").repeated(570000) + " texte\\par}", true, true},
+        {"runs", "{\\rtf1 " + QByteArray("\\b a\\b0 b").repeated(110000) + "\\par}", true, false},
+        {"one line", QByteArray(4000000, 'x'), false, false},
+    };
+    for (const auto& c : cases) {
+        const testsupport::ChildRun run = testsupport::runInChild(20, [&c] {
+            TXTextControl tx(1);
+            const int error = testsupport::errorOf([&] { tx.InsertContent(c.bytes, c.rtf); });
+            tx.document()->documentLayout()->documentSize();
+            return error == 0 ? 0 : error == TXTextControl::ErrTooLarge ? 1 : 2;
+        });
+        EXPECT_TRUE(run.ended) << c.name << " still running after " << run.seconds << " s";
+        EXPECT_EQ(run.code, c.ok ? 0 : 1) << c.name;
+    }
+    const QList<txrtf::Item> items = txrtf::read("{\\rtf1 \\tx0" + QByteArray("\\tqr\\tx720").repeated(20) + " a\\par}",
+                                                 QTextCharFormat());
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].paragraph.tabs.size(), txrtf::MaxTabStops);
+    EXPECT_EQ(items[0].paragraph.tabs.first(), std::make_pair(720, 2));
 }
