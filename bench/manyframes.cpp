@@ -3,7 +3,7 @@
 // beside the file's size. Prints the peak resident memory before and after
 // the opening and its ratio to the file's size.
 //
-// Usage: manyframes [frames]   (default 20661)
+// Usage: manyframes [frames | model file]   (default 20661 frames)
 
 #include "bench/BenchSupport.h"
 #include "document/ColPages.h"
@@ -61,8 +61,10 @@ int main(int argc, char** argv)
     // The same allocator setting as the program itself.
     memorytuning::keepFreedMemory();
     banc::Processus processus(argc, argv, false);
-    const int cadres = argc > 1 ? std::max(1, atoi(argv[1])) : 20661;
-    const QString path = ecrire(processus.dossier(), cadres);
+    const QString donne = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool fichier = donne.endsWith(QLatin1String(".dbn"));
+    int cadres = !fichier && argc > 1 ? std::max(1, atoi(argv[1])) : 20661;
+    const QString path = fichier ? donne : ecrire(processus.dossier(), cadres);
     if (path.isEmpty())
         return 1;
     const qint64 taille = QFileInfo(path).size();
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
     frmDoc* w = main.fa_Main_Ouvrir_document(path, 0);
     if (!w)
         return 1;
+    cadres = w->x_Doc->Cadres().Count();
     banc::peindreFeuille(w);
     const double ms = t.nsecsElapsed() / 1e6;
     const long apres = memoireKo();
