@@ -1,7 +1,7 @@
 // Memory of a model of many small frames: 20,661 frames of one character
 // each over 21 sheets, opened in a document window as a designer does,
-// beside the file's size. Prints the peak resident memory before and after
-// the opening and its ratio to the file's size.
+// beside the file's size. Prints the resident memory before and after the
+// opening and its ratio to the file's size.
 //
 // Usage: manyframes [frames | model file]   (default 20661 frames)
 
@@ -18,13 +18,7 @@ namespace {
 
 long memoireKo()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
+    return banc::memoireProcessusKo("VmRSS:");
 }
 
 // The model: frames of 300 x 200 twips in rows on sheets of 1,000, each
@@ -32,11 +26,7 @@ long memoireKo()
 QString ecrire(const QString& dossier, int cadres)
 {
     ClaDoc doc;
-    doc.FileName = QStringLiteral("Cadres");
-    doc.FilePath = dossier + QStringLiteral("/Cadres.dbn");
-    doc.setPageFormat(QStringLiteral("A4"));
-    doc.setWidth(11906);
-    doc.setHeight(16837);
+    banc::modeleA4(doc, dossier, QStringLiteral("Cadres"));
     TXTextControl tx(1);
     tx.setText(QStringLiteral("x"));
     docfile::TXStore store(&tx);
