@@ -103,16 +103,22 @@ private:
 constexpr int kFeuilles = 50;
 constexpr int kCadresParFeuille = 20;
 
+// A new A4 model named nom, to be saved in dossier.
+inline void modeleA4(ClaDoc& doc, const QString& dossier, const QString& nom)
+{
+    doc.FileName = nom;
+    doc.FilePath = dossier + QLatin1Char('/') + nom + QStringLiteral(".dbn");
+    doc.setPageFormat(QStringLiteral("A4"));
+    doc.setWidth(11906);
+    doc.setHeight(16837);
+}
+
 // Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
 // with two lines of text and one field label. Empty when it was not written.
 inline QString ecrireModele(const QString& dossier)
 {
     ClaDoc doc;
-    doc.FileName = QStringLiteral("Banc");
-    doc.FilePath = dossier + QStringLiteral("/Banc.dbn");
-    doc.setPageFormat(QStringLiteral("A4"));
-    doc.setWidth(11906);
-    doc.setHeight(16837);
+    modeleA4(doc, dossier, QStringLiteral("Banc"));
     std::vector<std::unique_ptr<TXTextControl>> controles;
     std::vector<std::unique_ptr<docfile::TXStore>> stores;
     for (int p = 1; p <= kFeuilles; ++p) {
@@ -159,16 +165,22 @@ inline void enTwipsSurA4(QPdfWriter& writer)
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }
 
-// The process's peak resident memory in KB (VmHWM), -1 when unknown.
-inline long picMemoireKo()
+// A memory figure of the process in KB ("VmHWM:", "VmRSS:"...), -1 when unknown.
+inline long memoireProcessusKo(const QByteArray& champ)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(champ))
+            return line.mid(champ.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The process's peak resident memory in KB (VmHWM), -1 when unknown.
+inline long picMemoireKo()
+{
+    return memoireProcessusKo("VmHWM:");
 }
 
 } // namespace banc

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
 #include "services/ModFormat.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,10 +152,8 @@ void frmFtImage::fm_Charger_Apercu()
 {
     QImage img;
     const QString f = lbl_filename->text();
-    if (!f.isEmpty()) {
-        QImageReader r(f);
-        img = r.read();
-    }
+    if (!f.isEmpty())
+        img = regularfile::readImage(f);
     m_Echec = img.isNull();
     QLineEdit* boites[4] = {txt_LeftBorder, txt_TopBorder, txt_RightBorder, txt_BottomBorder};
     if (m_Echec) {

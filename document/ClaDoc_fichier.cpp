@@ -14,6 +14,7 @@
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "platform/FileFault.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
@@ -273,6 +274,8 @@ int32_t ClaDoc::Load()
     try {
         if (!QFileInfo::exists(FilePath) || QFileInfo(FilePath).isDir())
             datafile::raise(datafile::ErrFileNotFound);
+        if (!regularfile::exists(FilePath))   // a FIFO or a device: never read, nor copied
+            raiseAccess();
         QString source = FilePath;
         if (!fc_TestLecteurLocal(g_Lecteurs_locaux, FilePath)) {
             SetFileTemp();

@@ -6,6 +6,7 @@
 #include "document/ModFichier.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
@@ -59,9 +60,10 @@ AppError noStore()
 // CR LF) is looked for; the end of the file when there is none.
 qint64 blockEnd(const QString& path, qint64 offset)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> opened = regularfile::open(path);
+    if (!opened)
         return offset;
+    QFile& f = *opened;
     const qint64 size = f.size();
     if (offset < 0 || offset >= size)
         return size;

@@ -15,6 +15,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
 #include "services/ModBMP.h"
@@ -22,7 +23,6 @@
 #include "services/ModJournal.h"
 #include "services/global.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
@@ -199,10 +199,8 @@ void frmDoc::GetStdScaleSize(const QImage& ObjStd, int32_t& lWidth, int32_t& lHe
 
 bool frmDoc::fm_Fichier_image_existe(const QString& p_path)
 {
-    if (p_path.isEmpty())
-        return false;
-    const QFileInfo info(p_path);
-    return info.exists() && !info.isDir();
+    // a FIFO or a device is no picture file: it could only block the print
+    return regularfile::exists(p_path);
 }
 
 int16_t frmDoc::fm_Calculer_echelle_image(int32_t frameHeight, int32_t frameWidth, int32_t pictureHeight,
@@ -243,7 +241,7 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
             const int position = std::max(0, tx->FieldStart() - 1);
             int16_t echelle = 100;
             if (path.right(3).compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0 && fm_Fichier_image_existe(path)) {
-                const QImage image(path);
+                const QImage image = regularfile::readImage(path);
                 if (image.isNull())
                     throw AppError(481, QStringLiteral("Image incorrecte"));
                 int32_t W = 0, H = 0;

@@ -26,13 +26,13 @@
 #include "platform/CommonDialog.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/RegularFile.h"
 #include "services/ModApplication.h"
 #include "services/ModJournal.h"
 #include "shell/frmApropos.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -387,16 +387,16 @@ void frmDoc::fm_Inserer_fichier_texte(TXTextControl* tx)
     Sablier sablier;
     bool ok = true;
     try {
-        // A file too big for a frame, or one that is not text, is refused
-        // before anything of it reaches the frame.
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || f.size() > kTailleMaxTexte)
+        // The file is read once, and only a regular file; what is handed to
+        // the frame is checked first: a file too big for a frame, or one
+        // that is not text, is refused before anything of it reaches it,
+        // and so is a text the frame could not save.
+        QByteArray contenu;
+        if (!regularfile::readAll(path, &contenu, kTailleMaxTexte + 1) || contenu.size() > kTailleMaxTexte
+            || contenu.left(65536).contains('\0'))
             ok = false;
-        else if (f.peek(65536).contains('\0'))
-            ok = false;
-        f.close();
         if (ok)
-            tx->InsertFile(path, path.right(3).toUpper() == QLatin1String("RTF"));
+            tx->InsertContent(contenu, path.right(3).toUpper() == QLatin1String("RTF"));
     } catch (const std::exception&) {
         ok = false;
     }

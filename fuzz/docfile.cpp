@@ -24,7 +24,6 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 QString g_path;
 bool g_textOnly = false; // BRIVALIN_FUZZ_TEXT_ONLY=1: the text part alone
-constexpr int kMaxFrames = 64;
 
 } // namespace
 
@@ -59,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.FilePath = g_path;
     doc.FileName = QStringLiteral("fuzz");
     qint64 offset = doc.Load();
-    if (g_textOnly || offset <= 0 || doc.Cadres().Count() > kMaxFrames)
+    // every frame the file holds gets its control, however many
+    if (g_textOnly || offset <= 0)
         return 0;
     std::vector<std::unique_ptr<TXTextControl>> controls;
     std::vector<std::unique_ptr<docfile::TXStore>> stores;

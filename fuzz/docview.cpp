@@ -17,10 +17,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-constexpr int kMaxFrames = 64;
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::start("docview_fuzz");
@@ -36,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     doc.FilePath = path;
     doc.FileName = QStringLiteral("fuzz");
     qint64 offset = doc.Load();
-    if (offset <= 0 || doc.Cadres().Count() > kMaxFrames)
+    // every frame the file holds gets its control, however many
+    if (offset <= 0)
         return 0;
     std::vector<std::unique_ptr<TXTextControl>> controls;
     std::vector<std::unique_ptr<docfile::TXStore>> stores;

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/FileFault.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 #include <array>
@@ -174,12 +175,11 @@ DataFileReader::DataFileReader(QByteArray data) : m_data(std::move(data)) {}
 
 void DataFileReader::open(const QString& path)
 {
-    QFile f(path);
+    // Only a regular file is read: a name may point at a FIFO or a device.
     if (!QFileInfo::exists(path))
         datafile::raise(datafile::ErrFileNotFound);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!regularfile::readAll(path, &m_data))
         datafile::raise(datafile::ErrPathAccess);
-    m_data = f.readAll();
     m_pos = 0;
 }
 

@@ -1,9 +1,8 @@
 #include "services/ModBMP.h"
 
 #include "platform/AppError.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 int32_t fc_BMP_Lire_long(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4)
 {
@@ -18,13 +17,12 @@ int16_t fc_BMP_Lire_entier(uint8_t b1, uint8_t b2)
 
 int32_t fc_BMP_Lire_entete(const QString& path)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile())
+    // only a regular file: a FIFO or a device would never answer
+    if (!regularfile::exists(path))
         throw AppError(apperr::FileNotFound, QStringLiteral("Fichier introuvable"));
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray head;
+    if (!regularfile::readAll(path, &head, 200))
         throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
-    const QByteArray head = f.read(200);
-    f.close();
     if (head.size() < 46)
         throw AppError(62, QStringLiteral("Lecture au-delà de la fin du fichier"));
     auto b = [&head](int i) { return uint8_t(head[i]); };

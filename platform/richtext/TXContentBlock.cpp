@@ -25,15 +25,6 @@ namespace txblock {
 namespace {
 
 enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
-constexpr int MaxDepth = 32;          // nested tables/frames accepted when reading
-// Bounds of the structure a block may describe. A model's frame holds at
-// most a sheet of text; beyond these a block is damage, and laying it out
-// would cost the square of its size.
-constexpr qint64 MaxParagraphChars = 65536;   // characters of one paragraph
-constexpr quint32 MaxParagraphRuns = 4096;    // differently formatted runs of one paragraph
-constexpr qint32 MaxTableRows = 10000;
-constexpr qint32 MaxTableColumns = 1000;
-constexpr qint64 MaxBlockCells = 256000;      // grid cells of every table of a block
 // Bytes of block a grid cell needs at the least (its place and spans): a
 // table's grid costs memory per cell, so a short block may not announce a
 // large grid.
@@ -415,9 +406,11 @@ void writeItems(QDataStream& out, QTextFrame::iterator it)
 }
 
 // Reads items into the container whose empty first block the cursor stands in.
+// depth: the tables or frames that hold the container; cells: the grid cells
+// read so far, each weighted by its depth.
 bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
 {
-    if (depth > MaxDepth)
+    if (depth > MaxNesting)
         return false;
     bool first = true;
     for (;;) {
@@ -463,14 +456,15 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
             QTextFormat tf;
             qint32 rows = 0, cols = 0;
             quint32 n = 0;
-            if (!readFormat(in, &tf, QTextFormat::FrameFormat) || !tf.toFrameFormat().isTableFormat())
+            if (depth >= MaxNesting || !readFormat(in, &tf, QTextFormat::FrameFormat)
+                || !tf.toFrameFormat().isTableFormat())
                 return false;
             tf.clearProperty(QTextFormat::TableColumns); // the grid below tells them
             in >> rows >> cols;
             // cell: place and spans, format, end of its items
             if (in.status() != QDataStream::Ok || !readCount(in, &n, 16 + 8 + 1) || n == 0 || rows <= 0
                 || cols <= 0 || rows > MaxTableRows || cols > MaxTableColumns
-                || (cells += qint64(rows) * cols) > MaxBlockCells || n > quint32(rows) * quint32(cols)
+                || (cells += (qint64(rows) * cols) << depth) > MaxBlockCells || n > quint32(rows) * quint32(cols)
                 || qint64(rows) * cols * MinBytesPerCell > std::max<qint64>(left(in), 64)
                 || tf.intProperty(QTextFormat::TableHeaderRowCount) > rows)
                 return false;   // the grid costs a block per cell: no more cells than bytes
@@ -509,7 +503,8 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
             first = true;
         } else if (tag == TagFrame) {
             QTextFormat ff;
-            if (!readFormat(in, &ff, QTextFormat::FrameFormat) || ff.toFrameFormat().isTableFormat())
+            if (depth >= MaxNesting || !readFormat(in, &ff, QTextFormat::FrameFormat)
+                || ff.toFrameFormat().isTableFormat())
                 return false;
             QTextFrame* f = c.insertFrame(ff.toFrameFormat());
             if (!f)
@@ -692,33 +687,156 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     }
 }
 
+int nestingAt(const QTextDocument& doc, int position)
+{
+    int depth = 0;
+    const int at = std::clamp(position, 0, std::max(0, doc.characterCount() - 1));
+    for (QTextFrame* f = doc.frameAt(at); f && f != doc.rootFrame(); f = f->parentFrame())
+        ++depth;
+    return depth;
+}
+
+int nestingDepth(const QTextDocument& doc)
+{
+    int deepest = 0;
+    QList<std::pair<QTextFrame*, int>> frames{{doc.rootFrame(), 0}};
+    while (!frames.isEmpty()) {
+        const auto [frame, depth] = frames.takeLast();
+        deepest = std::max(deepest, depth);
+        for (QTextFrame* f : frame->childFrames())
+            frames.append({f, depth + 1});
+    }
+    return deepest;
+}
+
+namespace {
+
+QString tooLong(qint64 chars)
+{
+    return QStringLiteral("Paragraphe de ") + QString::number(chars) + QStringLiteral(" caractères (au plus ")
+           + QString::number(MaxParagraphChars) + QLatin1Char(')');
+}
+
+QString tooManyRuns(qint64 runs)
+{
+    return QStringLiteral("Paragraphe de ") + QString::number(runs)
+           + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
+           + QLatin1Char(')');
+}
+
+QString tooDeep(int depth)
+{
+    return QStringLiteral("Tableaux imbriqués sur ") + QString::number(depth) + QStringLiteral(" niveaux (au plus ")
+           + QString::number(MaxNesting) + QLatin1Char(')');
+}
+
+QString tooLarge(int rows, int columns)
+{
+    return QStringLiteral("Tableau de ") + QString::number(rows) + QStringLiteral(" lignes et ")
+           + QString::number(columns) + QStringLiteral(" colonnes (au plus ") + QString::number(MaxTableRows)
+           + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns) + QStringLiteral(" colonnes et ")
+           + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+}
+
+// A paragraph's size against the bounds.
+QString paragraphBeyond(qint64 chars, qint64 runs)
+{
+    if (chars > MaxParagraphChars)
+        return tooLong(chars);
+    if (runs > MaxParagraphRuns)
+        return tooManyRuns(runs);
+    return QString();
+}
+
+// The tables and frames of a document against the bounds; *cells receives
+// their weighted cells.
+QString framesBeyond(const QTextDocument& doc, qint64* cells)
+{
+    // every table or frame with its depth, outermost first
+    QList<std::pair<QTextFrame*, int>> frames;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        frames.append({f, 1});
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const auto [frame, depth] = frames[i];
+        if (depth > MaxNesting)
+            return tooDeep(depth);
+        if (auto* t = qobject_cast<QTextTable*>(frame)) {
+            *cells += (qint64(t->rows()) * t->columns()) << (depth - 1);
+            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || *cells > MaxBlockCells)
+                return tooLarge(t->rows(), t->columns());
+        }
+        for (QTextFrame* f : frame->childFrames())
+            frames.append({f, depth + 1});
+    }
+    return QString();
+}
+
+} // namespace
+
 QString exceedsBounds(const QTextDocument& doc)
 {
-    qint64 cells = 0;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b.length() - 1 > MaxParagraphChars)
-            return QStringLiteral("Paragraphe de ") + QString::number(b.length() - 1)
-                   + QStringLiteral(" caractères (au plus ") + QString::number(MaxParagraphChars) + QLatin1Char(')');
         quint32 runs = 0;
         for (auto it = b.begin(); !it.atEnd(); ++it)
             ++runs;
-        if (runs > MaxParagraphRuns)
-            return QStringLiteral("Paragraphe de ") + QString::number(runs)
-                   + QStringLiteral(" mises en forme différentes (au plus ") + QString::number(MaxParagraphRuns)
-                   + QLatin1Char(')');
+        const QString beyond = paragraphBeyond(b.length() - 1, runs);
+        if (!beyond.isEmpty())
+            return beyond;
     }
-    const QList<QTextFrame*> pending = doc.rootFrame()->childFrames();
-    QList<QTextFrame*> frames = pending;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        if (auto* t = qobject_cast<QTextTable*>(frames[i])) {
-            cells += qint64(t->rows()) * t->columns();
-            if (t->rows() > MaxTableRows || t->columns() > MaxTableColumns || cells > MaxBlockCells)
-                return QStringLiteral("Tableau de ") + QString::number(t->rows()) + QStringLiteral(" lignes et ")
-                       + QString::number(t->columns()) + QStringLiteral(" colonnes (au plus ")
-                       + QString::number(MaxTableRows) + QStringLiteral(" lignes, ") + QString::number(MaxTableColumns)
-                       + QStringLiteral(" colonnes et ") + QString::number(MaxBlockCells) + QStringLiteral(" cellules)");
+    qint64 cells = 0;
+    return framesBeyond(doc, &cells);
+}
+
+QString exceedsBounds(const QTextDocument& doc, int start, int end, const Insertion& ins)
+{
+    const int last = std::max(0, doc.characterCount() - 1);
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, start, last);
+    // the text that stays before and after the selection in its paragraphs
+    const QTextBlock first = doc.findBlock(start), after = doc.findBlock(end);
+    qint64 beforeChars = start - first.position(), afterChars = after.position() + after.length() - 1 - end;
+    qint64 beforeRuns = 0, afterRuns = 0;
+    for (auto it = first.begin(); !it.atEnd(); ++it)
+        if (it.fragment().position() < start)
+            ++beforeRuns;
+    for (auto it = after.begin(); !it.atEnd(); ++it)
+        if (it.fragment().position() + it.fragment().length() > end)
+            ++afterRuns;
+    for (qsizetype i = 0; i < ins.flow.size(); ++i) {
+        const Insertion::Paragraph& p = ins.flow[i];
+        if (p.table)
+            continue;
+        qint64 chars = p.chars, runs = p.runs;
+        if (i == 0) {
+            chars += beforeChars;
+            runs += beforeRuns;
         }
-        frames += frames[i]->childFrames();
+        if (i == ins.flow.size() - 1) {
+            chars += afterChars;
+            runs += afterRuns;
+        }
+        const QString beyond = paragraphBeyond(chars, runs);
+        if (!beyond.isEmpty())
+            return beyond;
+    }
+    for (const Insertion::Paragraph& p : ins.cells) {
+        const QString beyond = paragraphBeyond(p.chars, p.runs);
+        if (!beyond.isEmpty())
+            return beyond;
+    }
+    if (ins.grids.isEmpty())
+        return QString();
+    const int depth = nestingAt(doc, start) + 1;
+    if (depth > MaxNesting)
+        return tooDeep(depth);
+    qint64 cells = 0;
+    const QString beyond = framesBeyond(doc, &cells);
+    if (!beyond.isEmpty())
+        return beyond;
+    for (const auto& [rows, columns] : ins.grids) {
+        cells += (qint64(rows) * columns) << (depth - 1);
+        if (rows > MaxTableRows || columns > MaxTableColumns || cells > MaxBlockCells)
+            return tooLarge(rows, columns);
     }
     return QString();
 }

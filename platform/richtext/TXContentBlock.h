@@ -51,6 +51,29 @@ struct Properties {
     QList<PlacedImage> placed;
 };
 
+// Bounds of the structure a block may describe. A model's frame holds at
+// most a sheet of text; beyond these a block is damage, and laying it out
+// would cost the square of its size.
+constexpr qint64 MaxParagraphChars = 65536;   // characters of one paragraph
+constexpr quint32 MaxParagraphRuns = 4096;    // differently formatted runs of one paragraph
+constexpr qint32 MaxTableRows = 10000;
+constexpr qint32 MaxTableColumns = 1000;
+// Grid cells of every table of a block, each counted as often as the layout
+// lays it out: a table within a table is laid out twice for each time its
+// container is, so a cell counts 1 at the top, 2 one table deep, 4 two
+// tables deep...
+constexpr qint64 MaxBlockCells = 256000;
+// Tables (or frames) within one another. A form's frame may hold a table
+// in a cell of a table, seldom a third level; four is far beyond what a
+// model holds, and each level doubles the layout's work (32 levels in 1.8 KB
+// once took hours).
+constexpr int MaxNesting = 4;
+
+// How many tables or frames hold a position of a document (0 outside any).
+int nestingAt(const QTextDocument& doc, int position);
+// The deepest nesting of tables or frames in a document.
+int nestingDepth(const QTextDocument& doc);
+
 // CRC-32 (IEEE) of a payload, as the header holds it.
 quint32 checksum(const QByteArray& payload);
 
@@ -72,8 +95,29 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
               bool* sumMismatch = nullptr);
 
 // The text of the first bound of a block that the document exceeds (its
-// paragraphs' length and runs, its tables' size), or an empty text: a block
-// beyond them would be refused when read back.
+// paragraphs' length and runs, its tables' size and nesting), or an empty
+// text: a block beyond them would be refused when read back.
 QString exceedsBounds(const QTextDocument& doc);
+
+// What an import puts in place of a selection, told before it is made.
+struct Insertion {
+    struct Paragraph {
+        qint64 chars = 0;      // characters
+        quint32 runs = 0;      // differently formatted runs
+        bool table = false;    // a table stands here instead (in flow)
+    };
+    // In order: paragraphs, and tables (table set) between them. The first
+    // paragraph joins the text before the selection when it comes first, the
+    // last joins the text after it when it comes last.
+    QList<Paragraph> flow;
+    QList<Paragraph> cells;               // the paragraphs within the tables
+    QList<std::pair<int, int>> grids;     // rows and columns of each table
+};
+
+// The text of the first bound that the document would exceed once ins
+// replaced the characters [start, end), or an empty text. Runs are counted
+// as if no run of the import merged with its neighbours (at most one more
+// on each side than the result may hold).
+QString exceedsBounds(const QTextDocument& doc, int start, int end, const Insertion& ins);
 
 } // namespace txblock

@@ -333,8 +333,12 @@ QList<Item> read(const QByteArray& rtf, const QTextCharFormat& base)
         else if (mot == "tqc") tabKind = 3;
         else if (mot == "tqdec") tabKind = 4;
         else if (mot == "tx" && aParam) {
-            modele.tabs.append({p, tabKind});
-            cur.tabs = modele.tabs;
+            // only the tab stops a paragraph can keep: a file of tab stops
+            // costs no more than its length
+            if (p > 0 && modele.tabs.size() < MaxTabStops) {
+                modele.tabs.append({p, tabKind});
+                cur.tabs = modele.tabs;
+            }
             tabKind = 1;
         }
         // tables

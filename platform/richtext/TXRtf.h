@@ -39,6 +39,8 @@ struct Item {
     Paragraph paragraph;
     QList<Row> rows;
 };
+// Tab stops a paragraph keeps: the first ones at a position above 0.
+constexpr int MaxTabStops = 14;
 // The items of the document; formats start from base.
 QList<Item> read(const QByteArray& rtf, const QTextCharFormat& base);
 

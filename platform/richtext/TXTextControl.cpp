@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/MsgBox.h"
+#include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXRtf.h"
 
@@ -95,7 +96,8 @@ QImage placeholderImage()
     return img;
 }
 
-// The control's document: pictures are read from their files.
+// The control's document: pictures are read from their files, and only
+// from regular files (a name may point at a FIFO or a device).
 class TXDocument : public QTextDocument
 {
 public:
@@ -103,15 +105,24 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
+        const QString local = name.toLocalFile();
         if (type == QTextDocument::ImageResource) {
-            QImage img(name.toLocalFile().isEmpty() ? name.toString() : name.toLocalFile());
-            if (img.isNull())
-                img.load(name.toString());
+            QImage img = regularfile::readImage(local.isEmpty() ? name.toString() : local);
+            if (img.isNull() && !local.isEmpty())
+                img = regularfile::readImage(name.toString());
             if (img.isNull())
                 img = placeholderImage();
             return img;
         }
-        return QTextDocument::loadResource(type, name);
+        // style sheets named by pasted text: data and resources as Qt reads
+        // them, files when they are regular files
+        const QString scheme = name.scheme().toLower();
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))
+            return QTextDocument::loadResource(type, name);
+        QByteArray bytes;
+        if (!regularfile::readAll(local.isEmpty() ? name.path() : local, &bytes, 1 << 20))
+            return QVariant();
+        return bytes;
     }
 };
 
@@ -219,7 +230,7 @@ struct TXTextControl::Impl {
         auto it = imageCache.find(file);
         if (it != imageCache.end())
             return *it;
-        QImage img(file);
+        QImage img = regularfile::readImage(file);
         imageCache.insert(file, img);
         return img;
     }
@@ -513,9 +524,10 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
 
 qint64 TXTextControl::Load(const QString& path, qint64 offset)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> opened = regularfile::open(path);
+    if (!opened)
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
+    QFile& f = *opened;
     if (offset < 0 || offset > f.size() || !f.seek(offset))
         raiseError(ErrBadBlock, txblock::describe(txblock::Status::Truncated));
     const QByteArray header = f.read(txblock::HeaderSize);
@@ -587,10 +599,14 @@ int TXTextControl::TextLength() const
 
 void TXTextControl::InsertFile(const QString& path, bool rtf)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!regularfile::readAll(path, &bytes))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
-    const QByteArray bytes = f.readAll();
+    InsertContent(bytes, rtf);
+}
+
+void TXTextControl::InsertContent(const QByteArray& bytes, bool rtf)
+{
     QString text;
     if (rtf) {
         insertRtf(bytes);
@@ -603,6 +619,20 @@ void TXTextControl::InsertFile(const QString& path, bool rtf)
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // one run per line, refused before anything is inserted when a content
+    // block could not hold the result
+    txblock::Insertion lines;
+    for (qsizetype from = 0;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+        const qint64 chars = (nl < 0 ? text.size() : nl) - from;
+        lines.flow.append({chars, chars > 0 ? 1u : 0u});
+        if (nl < 0)
+            break;
+        from = nl + 1;
+    }
+    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), lines);
+    if (!beyond.isEmpty())
+        raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     QTextCharFormat fmt = m_cursor.charFormat();
     fmt.clearProperty(PropField);
     fmt.clearProperty(PropObject);
@@ -616,6 +646,37 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
     base.clearProperty(PropField);
     base.clearProperty(PropObject);
     const QList<txrtf::Item> items = txrtf::read(bytes, base);
+    // refused before anything is inserted when a content block could not
+    // hold the result (tables are cut to 1000 rows and 63 columns below)
+    txblock::Insertion ins;
+    auto size = [](const txrtf::Paragraph& p) {
+        txblock::Insertion::Paragraph s;
+        for (const txrtf::Run& r : p.runs)
+            s.chars += r.text.size();
+        s.runs = quint32(p.runs.size());
+        return s;
+    };
+    for (const txrtf::Item& it : items) {
+        if (!it.isTable) {
+            ins.flow.append(size(it.paragraph));
+            continue;
+        }
+        int columns = 0;
+        for (const txrtf::Row& r : it.rows)
+            columns = std::min(63, std::max<int>(columns, int(r.cells.size())));
+        const int rows = std::min<int>(int(it.rows.size()), 1000);
+        if (rows == 0 || columns == 0)
+            continue;
+        ins.flow.append({0, 0, true});
+        ins.grids.append({rows, columns});
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns && c < it.rows[r].cells.size(); ++c)
+                for (const txrtf::Paragraph& p : it.rows[r].cells[c])
+                    ins.cells.append(size(p));
+    }
+    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), ins);
+    if (!beyond.isEmpty())
+        raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     auto formatBloc = [](const txrtf::Paragraph& p, QTextBlockFormat bf) {
         static const Qt::Alignment al[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
         bf.setAlignment(al[std::clamp(p.alignment, 0, 3)]);
@@ -628,7 +689,7 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
                                                      QTextOption::CenterTab, QTextOption::DelimiterTab};
         QList<QTextOption::Tab> tabs;
         for (const auto& [pos, kind] : p.tabs)
-            if (pos > 0 && tabs.size() < 14)
+            if (pos > 0 && tabs.size() < txrtf::MaxTabStops)
                 tabs.append(QTextOption::Tab(pos / Unit, kinds[std::clamp(kind, 1, 4) - 1],
                                              kind == 4 ? QLatin1Char(',') : QChar()));
         bf.setTabPositions(tabs);
@@ -1658,6 +1719,11 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     columns = std::min(columns, 63);
     if (pos >= 0)
         m_cursor.setPosition(std::clamp(pos, 0, TextLength()));
+    // no table deeper than a content block may hold
+    if (txblock::nestingAt(*m_doc, m_cursor.selectionStart()) >= txblock::MaxNesting) {
+        QApplication::beep();
+        return 0;
+    }
     const int id = d->nextTable++;
     QTextTableFormat tf;
     tf.setBorder(0);
@@ -2369,6 +2435,13 @@ void TXTextControl::Clip(int mode)
             return;
         if (mime->hasHtml()) {
             const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), m_doc);
+            // tables nested deeper than a content block may hold are refused
+            QTextDocument pasted;
+            QTextCursor(&pasted).insertFragment(frag);
+            if (txblock::nestingAt(*m_doc, s) + txblock::nestingDepth(pasted) > txblock::MaxNesting) {
+                QApplication::beep();
+                return;
+            }
             Impl::replace(*this, s, e, QString(), UndoTyping, &frag);
         } else if (mime->hasText()) {
             QString t = mime->text();

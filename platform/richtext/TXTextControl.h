@@ -56,6 +56,7 @@ public:
     static constexpr int ErrBadValue = 31005;     // value out of range
     static constexpr int ErrImage = 31006;        // image file cannot be read
     static constexpr int ErrNoTable = 31007;      // caret not in a table / cell out of range
+    static constexpr int ErrTooLarge = 31008;     // an import the content block could not hold
 
     // Table cell attributes (TableCellAttribute).
     enum CellAttr { CellWidth = 1, CellLeftDistance = 2, CellTopDistance = 3,
@@ -151,8 +152,13 @@ public:
     void setText(const QString& text);   // replaces everything, fields included
     int TextLength() const;
     // Inserts a file at the caret: RTF when rtf is true, else plain text
-    // (Windows-1252 unless the file is valid UTF-8). Raises ErrFileIO.
+    // (Windows-1252 unless the file is valid UTF-8). Raises ErrFileIO when
+    // path names no regular file or it cannot be read.
     void InsertFile(const QString& path, bool rtf);
+    // Inserts a file's content, read by the caller, the same way. Raises
+    // ErrTooLarge, the text unchanged, when the result would exceed what a
+    // content block holds (it could not be saved).
+    void InsertContent(const QByteArray& bytes, bool rtf);
 
     // ---- editing switches --------------------------------------------------------------
     // On while the program rewrites the text: protection is lifted and the

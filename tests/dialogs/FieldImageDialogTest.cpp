@@ -10,6 +10,7 @@
 #include "platform/CommonDialog.h"
 #include "rules/ClaExpr.h"
 #include "rules/ColExprs.h"
+#include "tests/common/InChild.h"
 #include "tests/dialogs/DialogSupport.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -324,4 +326,23 @@ TEST(ImageDialog, MissingFileShowsNotFoundUntilAnotherIsChosen)
     d.btn_OK_Click();
     EXPECT_EQ(m.tx->ObjectFileName(), autre);
     EXPECT_TRUE(m.doc.Modified());
+}
+
+// The picture of a model named as a FIFO is "non trouvée" at once: its
+// preview never waits for a writer.
+TEST(ImageDialog, AFifoInPlaceOfThePictureShowsNotFoundAtOnce)
+{
+    const QString png = imagePng(QStringLiteral("tube.png"));
+    Modele m;
+    m.tx->setText(QStringLiteral("x"));
+    m.tx->setObjectCurrent(m.tx->ObjectInsertAsChar(png));
+    QFile::remove(png);
+    ASSERT_EQ(mkfifo(QFile::encodeName(png).constData(), 0600), 0);
+    const testsupport::ChildRun run = testsupport::runInChild(10, [] {
+        frmFtImage d;
+        return d.ela_Image->text() == QStringLiteral("non trouvée") ? 0 : 1;
+    });
+    QFile::remove(png);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.code, 0);
 }

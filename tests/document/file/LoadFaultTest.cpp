@@ -3,7 +3,17 @@
 
 #include "DocFileSupport.h"
 
+#include "rules/ClaCat.h"
+#include "services/global.h"
+#include "tests/common/InChild.h"
 #include "tests/common/TestSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +145,60 @@ TEST(LoadFaults, ChecksumMismatchIsReportedOnce)
                                      + QStringLiteral("\r\nsomme de contrôle incorrecte : le texte relu a été gardé, "
                                                       "vérifiez-le"));
     EXPECT_EQ(o.boxes[0].title, QStringLiteral("Erreur fichier Essai"));
+}
+
+// Tables nested 32 deep in a 2 KB model took hours to lay out, when the
+// model was opened and when a host printed it (both read the block the same
+// way): such a block is refused as damaged, and the frame lays out and
+// paints at once.
+TEST(LoadFaults, TablesNestedTooDeepAreRefusedAtOnce)
+{
+    Opened o;
+    open(o, "tableaux-imbriques-32.dbn");
+    EXPECT_EQ(o.failed, 1);
+    EXPECT_EQ(o.boxes.size(), 1);
+    if (!o.boxes.isEmpty()) {
+        EXPECT_TRUE(o.boxes[0].prompt.endsWith(QStringLiteral("[31001] Bloc de texte illisible")))
+            << qPrintable(o.boxes[0].prompt);
+    }
+    TXTextControl* tx = o.stores.control(1);
+    const testsupport::ChildRun run = testsupport::runInChild(30, [tx] {
+        tx->document()->documentLayout()->documentSize();
+        QImage page(400, 400, QImage::Format_ARGB32);
+        QPainter painter(&page);
+        tx->printTo(painter, 0, 0);
+        return 0;
+    });
+    EXPECT_TRUE(run.ended) << "still laying out after " << run.seconds << " s";
+    EXPECT_LT(run.seconds, 3);
+}
+
+// A model or a catalogue named by a host may be a FIFO or a link to a
+// device: it is refused at once (75, "Erreur d'accès au chemin/fichier",
+// with the usual box), read neither in place nor through a local copy.
+TEST(LoadFaults, ModelsAndCataloguesAreOnlyReadFromRegularFiles)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("Facture.dbn"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cat = dir.filePath(QStringLiteral("Ventes.cbn"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/stdin"), cat));
+    const QStringList saved = g_Lecteurs_locaux;
+    for (const bool local : {true, false}) {
+        g_Lecteurs_locaux = local ? QStringList{QStringLiteral("/")} : QStringList{};
+        const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
+            testsupport::MsgBoxRecorder boxes;
+            ClaDoc doc;
+            doc.FilePath = fifo;
+            doc.FileName = QStringLiteral("Facture");
+            ClaCat catalogue;
+            catalogue.FilePath = cat;
+            const bool refused = doc.Load() == 0 && doc.FileError == 75 && catalogue.Load() == 0
+                                 && catalogue.FileError == 75;
+            return refused && boxes.boxes.size() == 2 ? 0 : 1;
+        });
+        EXPECT_TRUE(run.ended) << (local ? "local" : "copied");
+        EXPECT_EQ(run.code, 0) << (local ? "local" : "copied");
+    }
+    g_Lecteurs_locaux = saved;
 }

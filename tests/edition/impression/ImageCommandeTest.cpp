@@ -7,11 +7,13 @@
 #include "platform/AppError.h"
 #include "rules/ClaExpr.h"
 #include "services/ModJournal.h"
+#include "tests/common/InChild.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 #include "tests/shell/window/WindowSupport.h"
 
 #include <QImage>
 #include <QTextStream>
+#include <sys/stat.h>
 
 using namespace imptest;
 
@@ -254,4 +256,36 @@ TEST_F(ImageCommande, ProgramTakenFromAValueIsRefused)
     EXPECT_EQ(g_lignes.filter(QStringLiteral("ANOMALIE commande refusée")).size(), 1);
     EXPECT_EQ(job->apercu()->x_Page1, -1);
     w->x_Doc->setEdition(0);
+}
+
+// An image field whose path names a FIFO, a link to one or /dev/stdin prints
+// as a missing picture, at once: one log line, the sheet goes on.
+TEST_F(ImageCommande, AnImageFieldNamingNoRegularFilePrintsAsAMissingPicture)
+{
+    const QString fifo = fichier(QStringLiteral("tube.bmp"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString lien = fichier(QStringLiteral("lien.png"));
+    ASSERT_TRUE(QFile::link(fifo, lien));
+    EXPECT_FALSE(frmDoc::fm_Fichier_image_existe(fifo));
+    EXPECT_FALSE(frmDoc::fm_Fichier_image_existe(lien));
+
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 1500, 750, QString(), true);
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    ClaChamp* c = champ(w, idx);
+    c->setDataType(QStringLiteral("I"));
+    F->Exprs.Add(c->Key())->setDataType(QStringLiteral("I"));
+    for (const QString& path : {fifo, lien, QStringLiteral("/dev/stdin")}) {
+        c->setCondExpr(path);
+        const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
+            g_lignes.clear();
+            w->mnu_Apercu_Click();
+            return images(1).isEmpty() && g_lignes.filter(QStringLiteral("Image non imprimée")).size() == 1
+                           && boxes.boxes.isEmpty()
+                       ? 0
+                       : 1;
+        });
+        EXPECT_TRUE(run.ended) << qPrintable(path);
+        EXPECT_EQ(run.code, 0) << qPrintable(path);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "services/ModBMP.h"
+#include "tests/common/InChild.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,4 +87,20 @@ TEST(BitmapHeader, BytesMostSignificantFirst)
     EXPECT_EQ(fc_BMP_Lire_long(0xFF, 0xFF, 0xFF, 0xFE), -2);
     EXPECT_EQ(fc_BMP_Lire_entier(0x80, 0x00), -32768);
     EXPECT_EQ(fc_BMP_Lire_entier(0x01, 0x02), 0x0102);
+}
+
+// A FIFO, a link to one or /dev/stdin is no bitmap: "not found", at once,
+// not a read that waits for ever for a writer.
+TEST(BitmapHeader, OnlyARegularFileIsRead)
+{
+    QTemporaryDir tmp;
+    const QString fifo = tmp.filePath(QStringLiteral("tube.bmp"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = tmp.filePath(QStringLiteral("lien.bmp"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& p : {fifo, link, QStringLiteral("/dev/stdin")}) {
+        const testsupport::ChildRun run = testsupport::runInChild(10, [&p] { return errorOf(p); });
+        EXPECT_TRUE(run.ended) << qPrintable(p);
+        EXPECT_EQ(run.code, apperr::FileNotFound) << qPrintable(p);
+    }
 }

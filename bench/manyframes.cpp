@@ -1,0 +1,83 @@
+// Memory of a model of many small frames: 20,661 frames of one character
+// each over 21 sheets, opened in a document window as a designer does,
+// beside the file's size. Prints the resident memory before and after the
+// opening and its ratio to the file's size.
+//
+// Usage: manyframes [frames | model file]   (default 20661 frames)
+
+#include "bench/BenchSupport.h"
+#include "document/ColPages.h"
+#include "platform/MemoryTuning.h"
+#include "shell/frmMain.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+long memoireKo()
+{
+    return banc::memoireProcessusKo("VmRSS:");
+}
+
+// The model: frames of 300 x 200 twips in rows on sheets of 1,000, each
+// holding one character; the smallest block a control writes.
+QString ecrire(const QString& dossier, int cadres)
+{
+    ClaDoc doc;
+    banc::modeleA4(doc, dossier, QStringLiteral("Cadres"));
+    TXTextControl tx(1);
+    tx.setText(QStringLiteral("x"));
+    docfile::TXStore store(&tx);
+    for (int i = 0; i < cadres; ++i) {
+        if (i % 1000 == 0)
+            doc.NewPage(false);
+        const int k = i % 1000;
+        ClaCadre* f = doc.Cadres().Add(int16_t(doc.Pages().Count()), QString());
+        f->setLeft(int16_t(300 + (k % 30) * 370));
+        f->setTop(int16_t(300 + (k / 30) * 480));
+        f->setWidth(300);
+        f->setHeight(200);
+    }
+    const bool ok = docfile::saveDocument(doc, [&store](int) -> docfile::ContentStore* { return &store; });
+    return ok ? doc.FilePath : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The same allocator setting as the program itself.
+    memorytuning::keepFreedMemory();
+    banc::Processus processus(argc, argv, false);
+    const QString donne = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool fichier = donne.endsWith(QLatin1String(".dbn"));
+    int cadres = !fichier && argc > 1 ? std::max(1, atoi(argv[1])) : 20661;
+    const QString path = fichier ? donne : ecrire(processus.dossier(), cadres);
+    if (path.isEmpty())
+        return 1;
+    const qint64 taille = QFileInfo(path).size();
+    frmMain main;
+    main.resize(1280, 900);
+    main.show();
+    QCoreApplication::processEvents();
+    const long avant = memoireKo();
+    QElapsedTimer t;
+    t.start();
+    frmDoc* w = main.fa_Main_Ouvrir_document(path, 0);
+    if (!w)
+        return 1;
+    cadres = w->x_Doc->Cadres().Count();
+    banc::peindreFeuille(w);
+    const double ms = t.nsecsElapsed() / 1e6;
+    const long apres = memoireKo();
+    const double mo = (apres - avant) / 1024.0;
+    std::printf("modèle : %d cadres, %.2f Mo ; ouvert en %.0f ms\n", cadres, taille / 1048576.0, ms);
+    std::printf("mémoire : %.0f Mo avant, %.0f Mo après (+%.0f Mo, %.1f Ko par cadre), %.0f fois la taille du fichier\n",
+                avant / 1024.0, apres / 1024.0, mo, (apres - avant) / double(cadres), mo * 1048576.0 / taille);
+    w->x_Doc->setLocked(true);
+    for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
+        delete s;
+    return 0;
+}
