@@ -53,18 +53,30 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
 
 namespace {
 
-// A document job whose window is gone can never end: it is dropped, its
-// print file ended unprinted, rather than blocking every job after it.
-void fm_Abandonner_travail_orphelin()
+// Returns a document job to idle without printing: an open print file is
+// ended as it is, and nothing is shown or printed.
+void fm_Rendre_travail(const QString& why)
 {
     frmApercu& a = ap();
-    if (a.x_Page1 == -1 || !a.x_DocImp || a.x_FormAppel)
-        return;
-    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
+    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : ") + why);
+    a.x_FormAppel = nullptr;
     a.x_DocImp = nullptr;
     if (a.x_Page1 == 1)
         a.vp->EndDoc();
     a.x_Page1 = -1;
+}
+
+// A document job whose window is gone can never end: it is dropped rather
+// than blocking every job after it. `going` is a window being destroyed
+// (the window's pointer is still set while its destruction runs).
+void fm_Abandonner_travail_orphelin(const QObject* going = nullptr)
+{
+    frmApercu& a = ap();
+    if (a.x_Page1 == -1 || !a.x_DocImp)
+        return;
+    if (a.x_FormAppel && a.x_FormAppel.data() != going)
+        return;
+    fm_Rendre_travail(QStringLiteral("sa fenêtre est fermée"));
 }
 
 } // namespace
@@ -82,7 +94,8 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
     static QMetaObject::Connection s_fenetre;
     QObject::disconnect(s_fenetre);
     if (window)
-        s_fenetre = QObject::connect(window, &QObject::destroyed, &a, [] { fm_Abandonner_travail_orphelin(); },
+        s_fenetre = QObject::connect(window, &QObject::destroyed, &a,
+                                     [](QObject* going) { fm_Abandonner_travail_orphelin(going); },
                                      Qt::DirectConnection);
     return true;
 }
