@@ -11,6 +11,7 @@
 #include "document/ColPages.h"
 #include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
+#include "platform/FileNames.h"
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
@@ -182,12 +183,17 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     bool fermer = false;
     if (a.x_Page1 == 1) {
         if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
-            // The host's spool name names a file of the editions folder, never a path.
-            if (VSPrinter::isPlainFileName(doc->SpoolName()))
+            // The spool name names the print file of the editions folder as
+            // it is. One that cannot (a print name grown too long) gives way
+            // to the document's name, which then becomes the spool name, so
+            // that what is published and archived names what is written.
+            if (filenames::isPlainName(doc->SpoolName())) {
                 vp.setDocName(doc->SpoolName());
-            else
+            } else {
                 fa_App_Tracer(QStringLiteral("ANOMALIE nom d'édition refusé : \"") + doc->SpoolName()
                               + QStringLiteral("\" ; l'édition garde le nom ") + vp.DocName());
+                doc->setSpoolName(vp.DocName());
+            }
         }
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();

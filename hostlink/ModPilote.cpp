@@ -14,6 +14,7 @@
 #include "edition/frmApercu.h"
 #include "hostlink/frmComCnDDE.h"
 #include "platform/AppError.h"
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/print/VSPrinter.h"
 #include "rules/ClaCat.h"
@@ -50,6 +51,10 @@ CollFichiers g_ColListe;
 int16_t g_NumBloc = 0;
 
 namespace {
+
+// Orders under way in the dispatcher: more than one when an order arrives
+// through one carrier while an order of the other runs and yields.
+int s_ordresEnCours = 0;
 
 void tracer(const QString& s) { fa_App_Tracer(s); }
 
@@ -112,12 +117,11 @@ void ecrireTousSlots(const QString& v)
     throw AppError(13, QStringLiteral("Type incompatible"));
 }
 
+// A catalogue or model name names its log file under the rule of every
+// name a host sends: the command itself refuses the names refused here.
 bool nomJournalAdmis(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QChar(0)) || name.contains(u'/'))
-        return false;
-    const QStringList parts = name.split(u'\\');
-    return !parts.contains(QStringLiteral(".."));
+    return !name.isEmpty() && fc_Nom_hote_admis(name);
 }
 
 // The document window goes at once, with the sub-window that frames it.
@@ -211,13 +215,7 @@ QString fa_Pil_Chemin_hote(const QString& root, const QString& name, const QStri
 {
     QString n = name;
     n.replace(u'\\', u'/');
-    bool refuse = name.contains(QChar(0)) || n.startsWith(u'/')
-                  || (n.size() >= 2 && n.at(1) == u':');
-    if (!refuse) {
-        const QStringList parts = n.split(u'/');
-        refuse = parts.contains(QStringLiteral(".."));
-    }
-    if (refuse) {
+    if (!fc_Nom_hote_admis(name)) {
         QString shown = name;
         shown.replace(QChar(0), QStringLiteral("\\0"));
         tracer(QStringLiteral("ANOMALIE nom refusé (") + what + QStringLiteral(") : ") + shown);
@@ -367,6 +365,10 @@ void fa_Pil_Aiguillage(const QString& word)
         }
         for (const Entree& e : table) {
             if (word == QLatin1String(e.mot)) {
+                ++s_ordresEnCours;
+                struct Fin {
+                    ~Fin() { --s_ordresEnCours; }
+                } fin;
                 e.routine();
                 return;
             }
@@ -395,9 +397,33 @@ void fm_Commande_SetDevice()
         tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
 }
 
+namespace {
+
+// The print job held by a host edition that is no longer driven (its host
+// died, or started a new edition without ending this one) is taken back:
+// that window is closed, which returns the job to idle without printing.
+// An order that runs inside another one leaves the job alone: the edition
+// that holds it may be the one under way.
+void reprendreTravailAbandonne()
+{
+    if (s_ordresEnCours > 1)
+        return;
+    frmApercu* a = frmApercu::instance();
+    frmDoc* tenant = a->x_FormAppel;
+    if (a->x_Page1 == -1 || !tenant || !tenant->x_Doc || tenant->x_Doc->Edition() < 2)
+        return;
+    tracer(QStringLiteral("Reprise du travail d'impression de l'édition abandonnée ") + tenant->x_Doc->FileName);
+    detruireFenetre(tenant);
+}
+
+} // namespace
+
 void fm_Commande_StartPrint()
 {
     piege("fm_Commande_StartPrint", [] {
+        // A new edition starts here: whatever fails below, the previous one
+        // is no longer driven, and the orders that follow reach no edition.
+        v_frmDoc = nullptr;
         if (g_NbParams < 3) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - Ouvrir document"));
             return;
@@ -414,6 +440,7 @@ void fm_Commande_StartPrint()
         g_NbExemplaires = 0;
         tracer(QStringLiteral("Fermeture formulaires inutilisés"));
         fa_App_Fermer_formulaires();
+        reprendreTravailAbandonne();
         tracer(QStringLiteral("Demande d'ouverture de document"));
         frmMain* main = frmMain::instance();
         v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
@@ -448,11 +475,15 @@ void fm_Commande_SetSpoolName()
             return;
         }
         const QString name = param(0);
-        // The spool name names the archived log file and the printed
-        // document: it stays a name, never a path elsewhere.
-        if (!name.isEmpty()
-            && fa_Pil_Chemin_hote(QStringLiteral("/"), name, QString(), QStringLiteral("spool")).isEmpty())
+        // The spool name names the print file and the archived log as it
+        // is: a name that cannot do so is refused here, once, and the
+        // edition keeps its own name. A blank one asks for that name.
+        if (!name.trimmed().isEmpty() && !filenames::isPlainName(name)) {
+            QString shown = name;
+            shown.replace(QChar(0), QStringLiteral("\\0"));
+            tracer(QStringLiteral("ANOMALIE nom refusé (spool) : ") + shown);
             return;
+        }
         v_frmDoc->x_Doc->setSpoolName(name);
     });
 }
@@ -556,11 +587,11 @@ void fm_Commande_EndSelectCopy()
 
 void fm_Commande_EndPrint()
 {
-    piege("fm_Commande_EndPrint", [] {
-        if (!v_frmDoc || !v_frmDoc->x_Doc) {
-            tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
-            return;
-        }
+    if (!v_frmDoc || !v_frmDoc->x_Doc) {
+        tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
+        return;
+    }
+    try {
         QPointer<frmDoc> fenetre = v_frmDoc;
         tracer(QStringLiteral("----- Fin de transmission -----"));
         fenetre->fa_Doc_Lancer_impression_auto();
@@ -584,7 +615,11 @@ void fm_Commande_EndPrint()
             detruireFenetre(fenetre);
         }
         repondreOk();
-    });
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("fm_Commande_EndPrint"), e, msgbox::Information);
+        // The edition did not end: a host polling the status word reads so.
+        ecrireExecOk(QStringLiteral("ERREUR"));
+    }
 }
 
 // ===========================================================================
@@ -593,6 +628,9 @@ void fm_Commande_EndPrint()
 
 void fm_Commande_StartCat()
 {
+    // A new catalogue starts here: the one under construction is dropped,
+    // also when this one is refused, so that later orders reach none.
+    g_CatPilote.reset();
     if (g_NbParams < 2) {
         tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouveau catalogue"));
         return;

@@ -53,9 +53,9 @@ void fa_Pil_Arreter_application();
 void fa_Pil_Regler_arret(std::function<void()> arret);
 
 // A name sent by a host, made a path inside its folder: "\" is read as the
-// separator and sub-folders are allowed, but an absolute path, a ".." part
-// or a NUL is refused: the line "ANOMALIE nom refusé (" + what + ") : " +
-// name is logged and "" returned.
+// separator and sub-folders are allowed, but a name that fc_Nom_hote_admis
+// refuses (an absolute path, a ".." part or a NUL) is refused: the line
+// "ANOMALIE nom refusé (" + what + ") : " + name is logged and "" returned.
 QString fa_Pil_Chemin_hote(const QString& root, const QString& name, const QString& extension,
                            const QString& what);
 

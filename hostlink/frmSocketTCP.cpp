@@ -119,7 +119,12 @@ bool frmSocketTCP::Form_Load()
         fa_App_Tracer(QStringLiteral("USERNAME : ") + g_UserName + QStringLiteral("    SESSIONNAME : ") + g_SessionName);
         if (!g_SessionName.isEmpty() && g_SessionName.contains(u'#')) {
             g_ProcessId = systeminfo::processId();
-            g_PortAttribue = int16_t(11100 + systeminfo::sessionNumber());
+            // A session number that would put the port past the last one is
+            // refused, not wrapped onto another port.
+            const qint64 tse = 11100 + qint64(systeminfo::sessionNumber());
+            if (tse > 65535)
+                throw AppError(6, QStringLiteral("Dépassement de capacité"));
+            g_PortAttribue = int16_t(uint16_t(tse));
             fa_App_Tracer(QStringLiteral("Système TSE : Numéro de port attribué : ") + QString::number(port())
                           + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
         }
@@ -212,7 +217,6 @@ void frmSocketTCP::onTimer()
 
 void frmSocketTCP::onDonnees()
 {
-    g_ArretAuto = false;
     QTcpSocket* s = TCP_Server;
     if (!s || s->state() != QAbstractSocket::ConnectedState) {
         fa_App_Tracer(QStringLiteral("Réception sckClosed"));
@@ -337,6 +341,8 @@ bool frmSocketTCP::Check_CRC(const QString& message)
 
 void frmSocketTCP::Traitement_buffer(const QString& messageIn)
 {
+    // Any message disarms the automatic stop, whatever path brought it.
+    g_ArretAuto = false;
     try {
         QString reponse;
         QString message = sansBlancs(messageIn);
@@ -385,6 +391,9 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
         Send_Data_Client(reponse);
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("Traitement_buffer"), e, msgbox::Critical);
+        // Every message gets its reply, a failed one too: an empty one.
+        if (!m_arret)
+            Send_Data_Client(QString());
     }
 }
 
@@ -473,7 +482,7 @@ void frmSocketTCP::Traitement_FIFO()
         }
         if (journalActif())
             fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
-                      + QString::number(x_FIFO.size()) + u' ' + commande);
+                      + QString::number(x_FIFO.size() + 1) + u' ' + commande);
     }
     x_FIFO_libre = true;
 }
