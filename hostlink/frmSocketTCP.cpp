@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 namespace {
 frmSocketTCP* g_carrier = nullptr;
@@ -76,9 +77,9 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
 frmSocketTCP::~frmSocketTCP()
 {
     TCP_Timer->stop();
-    if (TCP_Server) {
-        TCP_Server->disconnect(this);
-        TCP_Server->abort();
+    if (m_client && m_client->socket) {
+        m_client->socket->disconnect(this);
+        m_client->socket->abort();
     }
     m_serveur->close();
     if (g_carrier == this)
@@ -92,13 +93,12 @@ frmSocketTCP* frmSocketTCP::instance()
 
 int frmSocketTCP::etat() const
 {
-    if (TCP_Server) {
-        switch (TCP_Server->state()) {
-        case QAbstractSocket::ConnectedState: return sckConnected;
-        case QAbstractSocket::ClosingState: return sckClosing;
-        case QAbstractSocket::UnconnectedState: return sckClosing;
-        default: return sckConnected;
-        }
+    if (m_client) {
+        const QTcpSocket* s = m_client->socket;
+        if (m_client->partie || !s || s->state() == QAbstractSocket::UnconnectedState
+            || s->state() == QAbstractSocket::ClosingState)
+            return sckClosing;
+        return sckConnected;
     }
     return m_serveur->isListening() ? sckListening : sckClosed;
 }
@@ -149,7 +149,7 @@ bool frmSocketTCP::Form_Load()
 void frmSocketTCP::onConnexion()
 {
     while (QTcpSocket* s = m_serveur->nextPendingConnection()) {
-        if (TCP_Server) {
+        if (m_client && !m_client->partie) {
             // One client only: a connection that slipped in is closed at once.
             fa_App_Tracer(QStringLiteral("Connexion TCP refusée : un client est déjà connecté"));
             s->abort();
@@ -158,40 +158,63 @@ void frmSocketTCP::onConnexion()
         }
         // From now on nothing listens: a second client cannot connect.
         m_serveur->close();
-        TCP_Server = s;
+        auto liaison = std::make_shared<Liaison>();
+        liaison->socket = s;
+        m_client = liaison;
         s->setParent(this);
+        // What the program holds of a client's messages stays bounded: past
+        // this, the client's own sending waits.
+        s->setReadBufferSize(kLectureMax);
         // Replies go out at once, even two in a row (FULL_BUFFER, then OK).
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_reste.clear();
-        m_modeLignes = false;
-        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::onDonnees);
-        connect(s, &QTcpSocket::disconnected, this, &frmSocketTCP::onFermeture);
-        connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError err) {
+        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::fm_Planifier);
+        connect(s, &QTcpSocket::bytesWritten, this, [this, s] {
+            if (s->bytesToWrite() <= kSortieMax)
+                fm_Planifier();
+        });
+        const std::weak_ptr<Liaison> faible = liaison;
+        connect(s, &QTcpSocket::disconnected, this, [this, faible] {
+            if (auto l = faible.lock())
+                onFermeture(l);
+        });
+        connect(s, &QTcpSocket::errorOccurred, this, [s](QAbstractSocket::SocketError err) {
             if (err == QAbstractSocket::RemoteHostClosedError)
                 return;
             const QString t = QStringLiteral("Erreur socket: ") + QString::number(int(err)) + QStringLiteral(" : ")
                               + s->errorString();
             fa_App_Tracer(t);
-            msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error"));
+            // The box waits for its answer outside the socket's own signal.
+            QTimer::singleShot(0, qApp, [t] { msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error")); });
         });
         fa_App_Tracer(QString(84, u'-') + QStringLiteral("\r\nConnexion TCP établie\r\nPort distant            : ")
                       + QString::number(s->peerPort()) + QStringLiteral("    Socket Handle : ")
                       + QString::number(s->socketDescriptor()) + QStringLiteral("\r\nNuméro de port attribué : ")
                       + QString::number(port()) + QStringLiteral("    SessionName : ") + g_SessionName
                       + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
+        if (s->bytesAvailable() > 0)
+            fm_Planifier();
     }
 }
 
-void frmSocketTCP::onFermeture()
+void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
 {
-    m_minuterieReste->stop();
-    m_reste.clear();
-    QTcpSocket* s = TCP_Server;
-    if (s) {
-        // The socket stays "closing" until the next tick listens again.
+    if (liaison->partie)
+        return;
+    liaison->partie = true;
+    if (m_client == liaison)
+        m_minuterieReste->stop();
+    // What the client sent and the program did not handle goes with it.
+    const qint64 laisses = qint64(liaison->messages.size());
+    liaison->messages.clear();
+    liaison->reste.clear();
+    if (laisses > 0)
+        fa_App_Tracer(QStringLiteral("Client parti : ") + QString::number(laisses)
+                      + QStringLiteral(" message(s) non traité(s) abandonné(s)"));
+    if (QTcpSocket* s = liaison->socket) {
         s->disconnect(this);
         s->deleteLater();
     }
+    liaison->socket = nullptr;
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
@@ -207,97 +230,120 @@ void frmSocketTCP::onTimer()
 {
     if (!m_actif || m_serveur->isListening())
         return;
-    if (TCP_Server && TCP_Server->state() == QAbstractSocket::ConnectedState)
+    if (m_client && !m_client->partie && m_client->socket
+        && m_client->socket->state() == QAbstractSocket::ConnectedState)
         return;
     // The client has left (or its socket failed): listen again.
-    TCP_Server = nullptr;
+    if (m_client && !m_client->partie)
+        onFermeture(m_client);
+    m_client.reset();
     if (!m_serveur->listen(QHostAddress::LocalHost, port()))
         fa_App_Tracer(QStringLiteral("Erreur socket: écoute impossible : ") + m_serveur->errorString());
 }
 
-void frmSocketTCP::onDonnees()
+void frmSocketTCP::fm_Planifier()
 {
-    QTcpSocket* s = TCP_Server;
-    if (!s || s->state() != QAbstractSocket::ConnectedState) {
-        fa_App_Tracer(QStringLiteral("Réception sckClosed"));
+    if (m_planifie)
         return;
-    }
-    // One message at a time: data arriving while a message is handled (the
-    // handling lets events run) waits in the socket until it is done.
-    if (m_enCours)
+    m_planifie = true;
+    QTimer::singleShot(0, this, [this] {
+        m_planifie = false;
+        fm_Traiter_entrees();
+    });
+}
+
+bool frmSocketTCP::fm_Sortie_pleine(const Liaison& liaison)
+{
+    return liaison.socket && liaison.socket->bytesToWrite() > kSortieMax;
+}
+
+void frmSocketTCP::fm_Traiter_entrees()
+{
+    // One message at a time: what arrives while a message is handled (the
+    // handling lets events run) is taken up by the loop under way.
+    if (m_enCours || m_arret)
         return;
     m_enCours = true;
     QPointer<frmSocketTCP> garde(this);
-    while (garde && !m_arret && TCP_Server && TCP_Server->bytesAvailable() > 0)
-        traiterArrivee(TCP_Server->readAll());
+    while (garde && !m_arret) {
+        const std::shared_ptr<Liaison> l = m_client;
+        if (!l || l->partie || !l->socket)
+            break;
+        // A client that does not read its replies is not read either.
+        if (fm_Sortie_pleine(*l))
+            break;
+        if (l->messages.empty() && !fm_Lire(*l))
+            break;
+        const QByteArray message = std::move(l->messages.front());
+        l->messages.pop_front();
+        fm_Traiter_message(l, message);
+    }
     if (garde)
         m_enCours = false;
+}
+
+bool frmSocketTCP::fm_Lire(Liaison& liaison)
+{
+    QTcpSocket* s = liaison.socket;
+    if (!s || s->bytesAvailable() <= 0)
+        return false;
+    const QByteArray data = s->read(kLectureMax);
+    if (liaison.modeLignes || data.contains('\n')) {
+        // A host that ends each message with LF (CR LF) may send several at once.
+        liaison.modeLignes = true;
+        liaison.reste.append(data);
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = liaison.reste.indexOf('\n', from);
+            if (at < 0)
+                break;
+            QByteArray line = liaison.reste.mid(from, at - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.trimmed().isEmpty())
+                liaison.messages.push_back(line);
+            from = at + 1;
+        }
+        liaison.reste.remove(0, from);
+        // What follows the last line end is a whole message when its
+        // checksum holds (a host may leave out the line end); otherwise it
+        // waits a moment for the rest of its line, then counts as it is.
+        if (liaison.reste.size() > kLigneMax || sommeValide(liaison.reste)) {
+            liaison.messages.push_back(liaison.reste);
+            liaison.reste.clear();
+        } else if (!liaison.reste.isEmpty()) {
+            m_minuterieReste->start();
+        }
+    } else {
+        liaison.messages.push_back(data);
+    }
+    return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
 
 void frmSocketTCP::onResteEnAttente()
 {
-    if (m_reste.isEmpty() || m_arret || !TCP_Server)
+    const std::shared_ptr<Liaison> l = m_client;
+    if (!l || l->partie || l->reste.isEmpty() || m_arret)
         return;
-    if (m_enCours) {
+    if (!l->messages.empty() || m_enCours) {
         m_minuterieReste->start();
         return;
     }
-    m_enCours = true;
-    QPointer<frmSocketTCP> garde(this);
-    const QByteArray reste = m_reste;
-    m_reste.clear();
-    traiterMessages({reste});
-    if (garde)
-        m_enCours = false;
+    l->messages.push_back(l->reste);
+    l->reste.clear();
+    fm_Planifier();
 }
 
-void frmSocketTCP::traiterArrivee(const QByteArray& data)
+void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes)
 {
-    QList<QByteArray> messages;
-    if (m_modeLignes || data.contains('\n')) {
-        // A host that ends each message with LF (CR LF) may send several at once.
-        m_modeLignes = true;
-        m_reste.append(data);
-        int from = 0;
-        while (true) {
-            const int at = int(m_reste.indexOf('\n', from));
-            if (at < 0)
-                break;
-            QByteArray line = m_reste.mid(from, at - from);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (!line.trimmed().isEmpty())
-                messages.append(line);
-            from = at + 1;
-        }
-        m_reste.remove(0, from);
-        // What follows the last line end is a whole message when its
-        // checksum holds (a host may leave out the line end); otherwise it
-        // waits a moment for the rest of its line, then counts as it is.
-        if (m_reste.size() > kLigneMax || sommeValide(m_reste)) {
-            messages.append(m_reste);
-            m_reste.clear();
-        } else if (!m_reste.isEmpty()) {
-            m_minuterieReste->start();
-        }
-    } else {
-        messages.append(data);
-    }
-    traiterMessages(messages);
-}
-
-void frmSocketTCP::traiterMessages(const QList<QByteArray>& messages)
-{
-    for (const QByteArray& bytes : messages) {
-        if (m_arret)
-            return;
-        QString text = cp1252::decode(bytes.left(255));
-        text = text.leftJustified(255, u' ');
-        if (journalActif())
-            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+    QString text = cp1252::decode(bytes.left(255));
+    text = text.leftJustified(255, u' ');
+    if (journalActif())
+        fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
                       + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
-        Traitement_buffer(text);
-    }
+    const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
+    Traitement_buffer(text);
+    m_courante = avant;
 }
 
 // ---------------------------------------------------------------------------
@@ -500,7 +546,10 @@ void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
 void frmSocketTCP::Send_Data_Client(const QString& text)
 {
     const QString reponse = fa_Reponse(text);
-    QTcpSocket* s = TCP_Server;
+    // The reply goes to the connection of the message it answers, and to
+    // no other: once that client has left, it is only logged.
+    const std::shared_ptr<Liaison> l = m_courante ? m_courante : m_client;
+    QTcpSocket* s = (l && !l->partie) ? l->socket.data() : nullptr;
     const bool connecte = s && s->state() == QAbstractSocket::ConnectedState;
     auto details = [&] {
         const QString handle = QString::number(s ? s->socketDescriptor() : -1);
@@ -512,15 +561,16 @@ void frmSocketTCP::Send_Data_Client(const QString& text)
     };
     if (journalActif())
         fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + QString::number(s ? s->socketDescriptor() : -1)
-                      + QStringLiteral(" état=") + QString::number(etat()) + QStringLiteral(") : ")
-                      + sansBlancs(reponse.trimmed()));
+                      + QStringLiteral(" état=") + QString::number(connecte ? int(sckConnected) : etat())
+                      + QStringLiteral(") : ") + sansBlancs(reponse.trimmed()));
     if (connecte) {
         if (s->write(cp1252::encode(reponse)) < 0) {
             fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details()
                           + QStringLiteral("\r\nException      : ") + QString::number(int(s->error())) + u' '
                           + s->errorString());
         } else {
-            s->flush();
+            if (!l->partie && l->socket)
+                s->flush();
             if (journalActif())
                 fa_App_Tracer(QStringLiteral("Message envoyé."));
         }
