@@ -111,7 +111,12 @@ frmComCnDDE* frmComCnDDE::instance()
 // Reply panel
 // ---------------------------------------------------------------------------
 
-void frmComCnDDE::setExecOk(const QString& v) { exec_ok->setText(v); }
+void frmComCnDDE::setExecOk(const QString& v)
+{
+    // Every order clears it: the control is touched only when it changes.
+    if (exec_ok->text() != v)
+        exec_ok->setText(v);
+}
 QString frmComCnDDE::execOk() const { return exec_ok->text(); }
 void frmComCnDDE::setDocFinal(const QString& v) { txtDocFinal->setText(v); }
 QString frmComCnDDE::docFinal() const { return txtDocFinal->text(); }

@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/MsgBox.h"
+#include "platform/SocketWrite.h"
 #include "platform/SystemInfo.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -167,12 +168,16 @@ void frmSocketTCP::onConnexion()
         s->setReadBufferSize(kLectureMax);
         // Replies go out at once, even two in a row (FULL_BUFFER, then OK).
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::fm_Planifier);
-        connect(s, &QTcpSocket::bytesWritten, this, [this, s] {
-            if (s->bytesToWrite() <= kSortieMax)
-                fm_Planifier();
-        });
+        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::fm_Traiter_entrees);
         const std::weak_ptr<Liaison> faible = liaison;
+        connect(s, &QTcpSocket::bytesWritten, this, [this, faible] {
+            // A client that had let its replies pile up has read them.
+            auto l = faible.lock();
+            if (l && l->enPause && l->socket && l->socket->bytesToWrite() <= kSortieMax) {
+                l->enPause = false;
+                fm_Traiter_entrees();
+            }
+        });
         connect(s, &QTcpSocket::disconnected, this, [this, faible] {
             if (auto l = faible.lock())
                 onFermeture(l);
@@ -212,7 +217,12 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
                       + QStringLiteral(" message(s) non traité(s) abandonné(s)"));
     if (QTcpSocket* s = liaison->socket) {
         s->disconnect(this);
-        s->deleteLater();
+        // A message handled from one of this socket's signals may still be
+        // under way: the socket goes once no message is being handled.
+        if (m_enCours)
+            m_aSupprimer.push_back(s);
+        else
+            s->deleteLater();
     }
     liaison->socket = nullptr;
     if (g_DefPoste == 20) {
@@ -269,17 +279,28 @@ void frmSocketTCP::fm_Traiter_entrees()
         const std::shared_ptr<Liaison> l = m_client;
         if (!l || l->partie || !l->socket)
             break;
-        // A client that does not read its replies is not read either.
-        if (fm_Sortie_pleine(*l))
+        // A client that does not read its replies is not read either,
+        // until it reads them (bytesWritten).
+        if (fm_Sortie_pleine(*l)) {
+            l->enPause = true;
             break;
+        }
         if (l->messages.empty() && !fm_Lire(*l))
             break;
         const QByteArray message = std::move(l->messages.front());
         l->messages.pop_front();
         fm_Traiter_message(l, message);
+        // Events run between two messages of a host that sends without
+        // waiting; a host that waits for each reply lets the event loop run.
+        if (garde && !l->partie && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0)))
+            QCoreApplication::processEvents();
     }
-    if (garde)
-        m_enCours = false;
+    if (!garde)
+        return;
+    m_enCours = false;
+    for (const QPointer<QTcpSocket>& s : std::exchange(m_aSupprimer, {}))
+        if (s)
+            s->deleteLater();
 }
 
 bool frmSocketTCP::fm_Lire(Liaison& liaison)
@@ -287,7 +308,7 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     QTcpSocket* s = liaison.socket;
     if (!s || s->bytesAvailable() <= 0)
         return false;
-    const QByteArray data = s->read(kLectureMax);
+    const QByteArray data = s->read(std::min(kLectureMax, s->bytesAvailable()));
     if (liaison.modeLignes || data.contains('\n')) {
         // A host that ends each message with LF (CR LF) may send several at once.
         liaison.modeLignes = true;
@@ -336,8 +357,9 @@ void frmSocketTCP::onResteEnAttente()
 
 void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes)
 {
-    QString text = cp1252::decode(bytes.left(255));
-    text = text.leftJustified(255, u' ');
+    // The first 255 characters count; their padding with blanks to 255 is
+    // left out, as Traitement_buffer trims them anyway.
+    const QString text = cp1252::decode(bytes.size() > 255 ? bytes.left(255) : bytes);
     if (journalActif())
         fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
                       + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
@@ -357,7 +379,12 @@ QString frmSocketTCP::fa_Somme_controle(const QString& text)
         const int b = cp1252::fromUnicode(c);
         somme += uint32_t(b < 0 ? '?' : b);
     }
-    return QStringLiteral("%1").arg(somme, 4, 16, QChar(u'0')).toUpper();
+    // Four upper-case hexadecimal digits at least (more past FFFF).
+    static constexpr char16_t kChiffres[] = u"0123456789ABCDEF";
+    QString hex;
+    for (uint32_t v = somme; v != 0 || hex.size() < 4; v >>= 4)
+        hex.prepend(QChar(kChiffres[v & 0xF]));
+    return hex;
 }
 
 QString frmSocketTCP::fa_Reponse(const QString& text)
@@ -366,6 +393,26 @@ QString frmSocketTCP::fa_Reponse(const QString& text)
         return text.left(253).leftJustified(253, u' ') + QStringLiteral("\r\n");
     return text.left(255).leftJustified(255, u' ');
 }
+
+namespace {
+// The bytes of the 255-character reply of a text (fa_Reponse), built once.
+QByteArray octetsReponse(const QString& text)
+{
+    const qsizetype corps = g_ReponseCRLF ? 253 : 255;
+    QByteArray b(255, ' ');
+    char* p = b.data();
+    const qsizetype n = std::min(corps, text.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int c = cp1252::fromUnicode(text.at(i));
+        p[i] = char(c < 0 ? '?' : c);
+    }
+    if (g_ReponseCRLF) {
+        p[253] = '\r';
+        p[254] = '\n';
+    }
+    return b;
+}
+} // namespace
 
 bool frmSocketTCP::fa_Declencheur(const QString& order)
 {
@@ -434,12 +481,12 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
             if (m_arret)
                 return;
         }
-        Send_Data_Client(reponse);
+        Send_Data_Client(reponse, false);
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("Traitement_buffer"), e, msgbox::Critical);
         // Every message gets its reply, a failed one too: an empty one.
         if (!m_arret)
-            Send_Data_Client(QString());
+            Send_Data_Client(QString(), false);
     }
 }
 
@@ -503,8 +550,9 @@ void frmSocketTCP::RempliFIFO(const QString& command)
     try {
         if (journalActif())
             fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
+        // No yield here: the carrier lets events run between messages, and
+        // the commands of a run yield as they go.
         x_FIFO.push_back(command);
-        QCoreApplication::processEvents();
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("RempliFIFO (") + command + u')', e, msgbox::Critical);
     }
@@ -543,9 +591,10 @@ void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
     }
 }
 
-void frmSocketTCP::Send_Data_Client(const QString& text)
+void frmSocketTCP::Send_Data_Client(const QString& text, bool ceder)
 {
-    const QString reponse = fa_Reponse(text);
+    // The reply as text only for the log lines.
+    const auto reponse = [&text] { return fa_Reponse(text); };
     // The reply goes to the connection of the message it answers, and to
     // no other: once that client has left, it is only logged.
     const std::shared_ptr<Liaison> l = m_courante ? m_courante : m_client;
@@ -557,25 +606,25 @@ void frmSocketTCP::Send_Data_Client(const QString& text)
                + QStringLiteral("    SessionName : ") + g_SessionName + QStringLiteral("    ProcessId : ")
                + QString::number(g_ProcessId) + QStringLiteral("\r\nEtat du socket : ") + QString::number(etat())
                + QStringLiteral(" (handle=") + handle + QStringLiteral(")\r\nChaine entrée  : ") + x_Chaine_entree
-               + QStringLiteral("\r\nChaine retour  : ") + reponse;
+               + QStringLiteral("\r\nChaine retour  : ") + reponse();
     };
     if (journalActif())
         fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + QString::number(s ? s->socketDescriptor() : -1)
                       + QStringLiteral(" état=") + QString::number(connecte ? int(sckConnected) : etat())
-                      + QStringLiteral(") : ") + sansBlancs(reponse.trimmed()));
+                      + QStringLiteral(") : ") + sansBlancs(reponse().trimmed()));
     if (connecte) {
-        if (s->write(cp1252::encode(reponse)) < 0) {
+        if (!socketwrite::writeNow(*s, octetsReponse(text))) {
             fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details()
                           + QStringLiteral("\r\nException      : ") + QString::number(int(s->error())) + u' '
                           + s->errorString());
-        } else {
-            if (!l->partie && l->socket)
-                s->flush();
-            if (journalActif())
-                fa_App_Tracer(QStringLiteral("Message envoyé."));
+        } else if (journalActif()) {
+            fa_App_Tracer(QStringLiteral("Message envoyé."));
         }
     } else {
         fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : socket non connecté ") + details());
     }
-    QCoreApplication::processEvents();
+    // The reply that ends a message does not yield: the carrier lets events
+    // run between messages (fm_Traiter_entrees).
+    if (ceder)
+        QCoreApplication::processEvents();
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -49,7 +50,9 @@ public:
     void RempliFIFO(const QString& command);
     void Traitement_FIFO();
     void fm_Extraire_commande_socket(const QString& command);
-    void Send_Data_Client(const QString& text);
+    // Sends a reply on the connection of the message being handled, then
+    // lets events run unless `ceder` is false.
+    void Send_Data_Client(const QString& text, bool ceder = true);
 
     // The checksum of a text: the sum of its Windows-1252 codes in four
     // upper-case hexadecimal digits.
@@ -79,14 +82,16 @@ private:
         QByteArray reste;                  // an unfinished line of a host that ends its messages with LF
         bool modeLignes = false;
         bool partie = false;
+        bool enPause = false;              // not read until it reads its replies
         std::deque<QByteArray> messages;   // read, not yet handled
     };
 
     void onConnexion();
     void onFermeture(const std::shared_ptr<Liaison>& liaison);
     void onTimer();
-    // Messages are handled from the carrier's own queued call, never inside
-    // a socket's signal: a socket can then go at any time.
+    // Messages are handled one at a time, from the socket's signals or a
+    // queued call; a socket whose client has left goes only once no
+    // message is being handled, so that none of its signals is under way.
     void fm_Planifier();
     void fm_Traiter_entrees();
     bool fm_Lire(Liaison& liaison);
@@ -102,6 +107,7 @@ private:
     QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
     std::deque<QString> x_FIFO;        // oldest first
     bool m_planifie = false;           // a call of fm_Traiter_entrees is posted
+    std::vector<QPointer<QTcpSocket>> m_aSupprimer;   // sockets of departed clients, deleted once no message is handled
     bool m_enCours = false;            // a message is being handled
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;
