@@ -21,19 +21,7 @@ using namespace pilotetest;
 
 namespace {
 
-// Lets events run until the condition holds or the time is up.
-template <class F>
-bool attendre(F&& condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::attendre;
 
 QByteArray trame(const QString& text)
 {

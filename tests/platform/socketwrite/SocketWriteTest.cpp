@@ -3,6 +3,7 @@
 // them (the rest then waits in the socket's buffer).
 
 #include "platform/SocketWrite.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,22 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
-
-template <class F>
-bool attendre(F&& condition, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
+using testsupport::attendre;
 
 TEST(SocketWrite, EveryByteArrivesInOrderWhenThePeerReadsLate)
 {
@@ -34,9 +20,9 @@ TEST(SocketWrite, EveryByteArrivesInOrderWhenThePeerReadsLate)
     ASSERT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
-    ASSERT_TRUE(attendre([&] { return serveur.hasPendingConnections(); }));
+    ASSERT_TRUE(attendre([&] { return serveur.hasPendingConnections(); }, 20000));
     std::unique_ptr<QTcpSocket> cote(serveur.nextPendingConnection());
-    ASSERT_TRUE(attendre([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(attendre([&] { return client.state() == QAbstractSocket::ConnectedState; }, 20000));
 
     // Far more than the system's buffers take while nobody reads.
     QByteArray attendu;
@@ -50,7 +36,7 @@ TEST(SocketWrite, EveryByteArrivesInOrderWhenThePeerReadsLate)
     ASSERT_TRUE(attendre([&] {
         recu += client.readAll();
         return recu.size() >= attendu.size();
-    }));
+    }, 20000));
     EXPECT_EQ(recu.size(), attendu.size());
     EXPECT_TRUE(recu == attendu);
 
