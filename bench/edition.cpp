@@ -36,9 +36,7 @@ public:
     explicit ChronoImpression(EditionPrintHooks& reel) : m_reel(reel) {}
     bool fa_Imp_Initialiser_impression(frmDoc* f, ClaDoc* d) override
     {
-        const bool ok = m_reel.fa_Imp_Initialiser_impression(f, d);
-        synchroniser();
-        return ok;
+        return m_reel.fa_Imp_Initialiser_impression(f, d);
     }
     void fa_Imp_Imprimer_document() override
     {
@@ -46,7 +44,6 @@ public:
         t.start();
         m_reel.fa_Imp_Imprimer_document();
         enregistrement += t.nsecsElapsed();
-        synchroniser();
     }
     void fa_Imp_Terminer_impression_doc(bool apercu, bool liste) override
     {
@@ -54,7 +51,6 @@ public:
         t.start();
         m_reel.fa_Imp_Terminer_impression_doc(apercu, liste);
         ecriture += t.nsecsElapsed();
-        synchroniser();
     }
     QString fa_Imp_Chemin_edition(const QString& n, const QString& c) override { return m_reel.fa_Imp_Chemin_edition(n, c); }
     void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& c) override { m_reel.fa_Imp_Preparer_champs_cadre(tx, c); }
@@ -63,12 +59,6 @@ public:
     qint64 ecriture = 0;         // the ended document written as PDF
 
 private:
-    void synchroniser()
-    {
-        x_Page1 = m_reel.x_Page1;
-        x_FormAppel = m_reel.x_FormAppel;
-        x_DocImp = m_reel.x_DocImp;
-    }
     EditionPrintHooks& m_reel;
 };
 

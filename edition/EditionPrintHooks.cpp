@@ -41,24 +41,11 @@ EditionPrintHooks* fa_Imp_Installer_hooks(EditionPrintHooks* p_Hooks)
 }
 
 // The default object hands every call to the print job and driver of
-// ModImpression, and mirrors the job's state for its callers.
+// ModImpression, which keep the job's state on the preview window.
 
 bool EditionPrintHooks::fa_Imp_Initialiser_impression(frmDoc* p_Form, ClaDoc* p_Doc)
 {
-    if (!::fa_Imp_Initialiser_impression(p_Form, p_Doc))
-        return false;
-    x_FormAppel = p_Form;
-    x_DocImp = p_Doc;
-    x_Page1 = 0;
-    if (p_Form)
-        QObject::connect(p_Form, &QObject::destroyed, this, [this, p_Form] {
-            if (x_FormAppel == p_Form) {
-                x_FormAppel = nullptr;
-                x_DocImp = nullptr;
-                x_Page1 = -1;
-            }
-        });
-    return true;
+    return ::fa_Imp_Initialiser_impression(p_Form, p_Doc);
 }
 
 void EditionPrintHooks::fa_Imp_Imprimer_document()
@@ -69,9 +56,6 @@ void EditionPrintHooks::fa_Imp_Imprimer_document()
 void EditionPrintHooks::fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     ::fa_Imp_Terminer_impression_doc(p_Apercu, p_AfficherListe);
-    x_FormAppel = nullptr;
-    x_DocImp = nullptr;
-    x_Page1 = -1;
 }
 
 QString EditionPrintHooks::fa_Imp_Chemin_edition(const QString& p_Nom, const QString& p_Catalogue)

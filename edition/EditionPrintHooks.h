@@ -6,11 +6,11 @@
 //
 // The calls go through one replaceable object so that tests can record what
 // an edition hands over. The default object hands them to the print job and
-// driver (edition/ModImpression.h) and mirrors the job's state.
+// driver (edition/ModImpression.h). The job's state has one home, the preview
+// window (frmApercu::x_Page1, x_FormAppel, x_DocImp): read it there.
 
 #include <QObject>
 #include <QString>
-#include <cstdint>
 
 class ClaCadre;
 class ClaDoc;
@@ -24,7 +24,7 @@ public:
 
     // Arms the single print job for the window and its document; false, with
     // nothing changed, unless the job is idle. A window that goes while its
-    // job is armed takes the job back to idle with it.
+    // job is armed or open takes the job back to idle with it.
     virtual bool fa_Imp_Initialiser_impression(frmDoc* p_Form, ClaDoc* p_Doc);
     // Print phase of the armed document: its sheets and copies.
     virtual void fa_Imp_Imprimer_document();
@@ -35,11 +35,6 @@ public:
     // Each field of the frame made current: on screen (edition 1) its
     // editable flag from CanModify; otherwise its label's font stored into it.
     virtual void fa_Imp_Preparer_champs_cadre(TXTextControl& p_TX, ClaCadre& p_Cadre);
-
-    // State of the job: -1 idle, 0 armed.
-    int16_t x_Page1 = -1;
-    frmDoc* x_FormAppel = nullptr;
-    ClaDoc* x_DocImp = nullptr;
 };
 
 // The object in use (the default one unless another was installed).

@@ -11,6 +11,7 @@
 #include "document/ColPages.h"
 #include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
+#include "platform/FileNames.h"
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
@@ -53,18 +54,30 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
 
 namespace {
 
-// A document job whose window is gone can never end: it is dropped, its
-// print file ended unprinted, rather than blocking every job after it.
-void fm_Abandonner_travail_orphelin()
+// Returns a document job to idle without printing: an open print file is
+// ended as it is, and nothing is shown or printed.
+void fm_Rendre_travail(const QString& why)
 {
     frmApercu& a = ap();
-    if (a.x_Page1 == -1 || !a.x_DocImp || a.x_FormAppel)
-        return;
-    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : sa fenêtre est fermée"));
+    fa_App_Tracer(QStringLiteral("ANOMALIE travail d'impression abandonné : ") + why);
+    a.x_FormAppel = nullptr;
     a.x_DocImp = nullptr;
     if (a.x_Page1 == 1)
         a.vp->EndDoc();
     a.x_Page1 = -1;
+}
+
+// A document job whose window is gone can never end: it is dropped rather
+// than blocking every job after it. `going` is a window being destroyed
+// (the window's pointer is still set while its destruction runs).
+void fm_Abandonner_travail_orphelin(const QObject* going = nullptr)
+{
+    frmApercu& a = ap();
+    if (a.x_Page1 == -1 || !a.x_DocImp)
+        return;
+    if (a.x_FormAppel && a.x_FormAppel.data() != going)
+        return;
+    fm_Rendre_travail(QStringLiteral("sa fenêtre est fermée"));
 }
 
 } // namespace
@@ -82,7 +95,8 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
     static QMetaObject::Connection s_fenetre;
     QObject::disconnect(s_fenetre);
     if (window)
-        s_fenetre = QObject::connect(window, &QObject::destroyed, &a, [] { fm_Abandonner_travail_orphelin(); },
+        s_fenetre = QObject::connect(window, &QObject::destroyed, &a,
+                                     [](QObject* going) { fm_Abandonner_travail_orphelin(going); },
                                      Qt::DirectConnection);
     return true;
 }
@@ -169,12 +183,17 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     bool fermer = false;
     if (a.x_Page1 == 1) {
         if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
-            // The host's spool name names a file of the editions folder, never a path.
-            if (VSPrinter::isPlainFileName(doc->SpoolName()))
+            // The spool name names the print file of the editions folder as
+            // it is. One that cannot (a print name grown too long) gives way
+            // to the document's name, which then becomes the spool name, so
+            // that what is published and archived names what is written.
+            if (filenames::isPlainName(doc->SpoolName())) {
                 vp.setDocName(doc->SpoolName());
-            else
+            } else {
                 fa_App_Tracer(QStringLiteral("ANOMALIE nom d'édition refusé : \"") + doc->SpoolName()
                               + QStringLiteral("\" ; l'édition garde le nom ") + vp.DocName());
+                doc->setSpoolName(vp.DocName());
+            }
         }
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();

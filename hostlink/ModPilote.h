@@ -2,8 +2,9 @@
 // ModPilote: the host command language. An order WORD(p1,p2,...) is split
 // into its word and its parameters (the parameters go to g_Params /
 // g_NbParams), then fa_Pil_Aiguillage runs the routine of the word. The
-// routines of the edition, catalogue and list commands live here with the
-// state they share. Misuse of the protocol is only logged ("ANOMALIE ...").
+// routines of each command family, with the state it keeps, live in their own
+// file: ModPilote_edition.cpp, ModPilote_catalogue.cpp, ModPilote_liste.cpp;
+// ModPilote.cpp holds the rest. Misuse of the protocol is only logged ("ANOMALIE ...").
 
 #include <QPointer>
 #include <QString>
@@ -53,9 +54,9 @@ void fa_Pil_Arreter_application();
 void fa_Pil_Regler_arret(std::function<void()> arret);
 
 // A name sent by a host, made a path inside its folder: "\" is read as the
-// separator and sub-folders are allowed, but an absolute path, a ".." part
-// or a NUL is refused: the line "ANOMALIE nom refusé (" + what + ") : " +
-// name is logged and "" returned.
+// separator and sub-folders are allowed, but a name that fc_Nom_hote_admis
+// refuses (an absolute path, a ".." part or a NUL) is refused: the line
+// "ANOMALIE nom refusé (" + what + ") : " + name is logged and "" returned.
 QString fa_Pil_Chemin_hote(const QString& root, const QString& name, const QString& extension,
                            const QString& what);
 

@@ -16,6 +16,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
 #include <limits>
 
@@ -23,9 +24,10 @@ namespace {
 frmComCnDDE* g_panneau = nullptr;
 
 // Messages of the local socket: a 4-byte big-endian length and UTF-8 text.
-// An order cannot be split beyond 32767 characters; a frame is never
-// allowed to grow past this bound, whatever its header says.
-constexpr quint32 kTailleMaxMessage = 1u << 20;
+// An order cannot be split beyond 32767 characters (3 bytes each at most in
+// UTF-8, with its request word); a frame is never allowed to grow past this
+// bound, whatever its header says.
+constexpr quint32 kTailleMaxMessage = 128 * 1024;
 
 [[noreturn]] void horsLimites()
 {
@@ -38,7 +40,13 @@ struct EtatLiaison : QObject {
     QByteArray tampon;
     bool initiee = false;
     bool enCours = false;
+    bool planifie = false;
 };
+
+EtatLiaison* etatDe(QLocalSocket* s)
+{
+    return s ? static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>()) : nullptr;
+}
 } // namespace
 
 frmComCnDDE::frmComCnDDE(QWidget* parent) : QWidget(parent)
@@ -86,6 +94,9 @@ frmComCnDDE::~frmComCnDDE()
     if (m_serveur) {
         m_serveur->close();
         QLocalServer::removeServer(m_chemin);
+        // Its conversations go now, while the panel that counts them is whole.
+        delete m_serveur;
+        m_serveur = nullptr;
     }
     if (g_panneau == this)
         g_panneau = nullptr;
@@ -100,7 +111,12 @@ frmComCnDDE* frmComCnDDE::instance()
 // Reply panel
 // ---------------------------------------------------------------------------
 
-void frmComCnDDE::setExecOk(const QString& v) { exec_ok->setText(v); }
+void frmComCnDDE::setExecOk(const QString& v)
+{
+    // Every order clears it: the control is touched only when it changes.
+    if (exec_ok->text() != v)
+        exec_ok->setText(v);
+}
 QString frmComCnDDE::execOk() const { return exec_ok->text(); }
 void frmComCnDDE::setDocFinal(const QString& v) { txtDocFinal->setText(v); }
 QString frmComCnDDE::docFinal() const { return txtDocFinal->text(); }
@@ -275,10 +291,26 @@ bool frmComCnDDE::fa_Ecouter(const QString& pathIn)
 void frmComCnDDE::onNouvelleConnexion()
 {
     while (QLocalSocket* s = m_serveur->nextPendingConnection()) {
+        if (m_nbConversations >= kConversationsMax) {
+            // What the program holds for its conversations stays bounded.
+            fa_App_Tracer(QStringLiteral("Liaison DDE refusée : déjà ") + QString::number(m_nbConversations)
+                          + QStringLiteral(" conversations"));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        ++m_nbConversations;
+        connect(s, &QObject::destroyed, this, [this] { --m_nbConversations; });
         s->setProperty("bv_etat", QVariant::fromValue<void*>(new EtatLiaison(s)));
-        connect(s, &QLocalSocket::readyRead, this, [this, s] { onDonnees(s); });
+        s->setReadBufferSize(kLectureMax);
+        const QPointer<QLocalSocket> garde(s);
+        connect(s, &QLocalSocket::readyRead, this, [this, garde] { planifier(garde); });
+        connect(s, &QLocalSocket::bytesWritten, this, [this, garde] {
+            if (garde && garde->bytesToWrite() <= kSortieMax)
+                planifier(garde);
+        });
         connect(s, &QLocalSocket::disconnected, this, [s] {
-            auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+            auto* e = etatDe(s);
             if (e && e->initiee)
                 fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
             if (e)
@@ -286,45 +318,69 @@ void frmComCnDDE::onNouvelleConnexion()
             s->deleteLater();
         });
         if (s->bytesAvailable() > 0)
-            onDonnees(s);
+            planifier(garde);
     }
 }
 
-void frmComCnDDE::onDonnees(QLocalSocket* s)
+void frmComCnDDE::planifier(const QPointer<QLocalSocket>& s)
 {
-    auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
-    if (!e)
+    EtatLiaison* e = etatDe(s);
+    if (!e || e->planifie)
         return;
-    e->tampon.append(s->readAll());
+    e->planifie = true;
+    // Requests are handled from a call of their own, never inside the
+    // socket's signal: the socket may then go at any time. The call goes
+    // with the socket when it is deleted first.
+    QTimer::singleShot(0, s.data(), [this, s] {
+        if (EtatLiaison* e = etatDe(s))
+            e->planifie = false;
+        onDonnees(s);
+    });
+}
+
+void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
+{
+    EtatLiaison* e = etatDe(s);
     // One message of a conversation at a time: a message arriving while the
-    // previous one runs waits until it has been answered.
-    if (e->enCours)
+    // previous one runs waits in the socket until it has been answered.
+    if (!e || e->enCours)
         return;
     e->enCours = true;
-    QPointer<QLocalSocket> garde(s);
-    while (garde) {
-        e->tampon.append(s->readAll());
-        if (e->tampon.size() < 4)
+    while (s && s->state() == QLocalSocket::ConnectedState) {
+        // A conversation whose replies are not read is not read either.
+        if (s->bytesToWrite() > kSortieMax)
             break;
+        if (e->tampon.size() < 4) {
+            e->tampon += s->read(4 - e->tampon.size());
+            if (e->tampon.size() < 4)
+                break;
+        }
         const quint32 n = qFromBigEndian<quint32>(e->tampon.constData());
         if (n > kTailleMaxMessage) {
             fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(4) + QStringLiteral(")"));
             e->tampon.clear();
             s->abort();
-            return;
-        }
-        if (quint32(e->tampon.size()) < 4 + n)
             break;
+        }
+        if (quint32(e->tampon.size()) < 4 + n) {
+            e->tampon += s->read(qint64(4 + n) - e->tampon.size());
+            if (quint32(e->tampon.size()) < 4 + n)
+                break;
+        }
         const QString message = QString::fromUtf8(e->tampon.constData() + 4, int(n));
-        e->tampon.remove(0, int(4 + n));
+        e->tampon.clear();
+        e->tampon.squeeze();
         traiterMessage(s, message);
     }
-    if (garde)
+    if (s)
         e->enCours = false;
 }
 
 void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)
 {
+    // Nothing is written once the other side has left.
+    if (!s || s->state() != QLocalSocket::ConnectedState)
+        return;
     const QByteArray data = text.toUtf8();
     char entete[4];
     qToBigEndian<quint32>(quint32(data.size()), entete);
@@ -335,7 +391,7 @@ void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)
 
 void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
 {
-    auto* e = static_cast<EtatLiaison*>(s->property("bv_etat").value<void*>());
+    auto* e = etatDe(s);
     auto erreur = [](int n) { fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(n) + u')'); };
     if (message.startsWith(QLatin1String("INITIATE "))) {
         if (message.mid(9) != QLatin1String("CnDDE")) {

@@ -10,6 +10,7 @@
 // bytes of UTF-8 text. Requests: "INITIATE CnDDE", "EXECUTE " + order text
 // (enclosed in one character at each end), "REQUEST " + item name,
 // "TERMINATE". Replies: "ACK" / "NAK", or "DATA " + value for a REQUEST.
+// A frame longer than 128 KiB closes its conversation.
 
 #include <QHash>
 #include <QPointer>
@@ -79,12 +80,23 @@ public:
     static QString fa_Chemin_serveur();
     QString cheminServeur() const { return m_chemin; }
 
+    // Bounds of what the conversations may make the program hold: at most
+    // kConversationsMax at once (more are closed as they come), for each at
+    // most one frame of 128 KiB being read, kLectureMax read ahead, and
+    // kSortieMax of replies it has not read (past that, nothing more is
+    // read from it until it reads).
+    static constexpr int kConversationsMax = 16;
+    static constexpr qint64 kLectureMax = 64 * 1024;
+    static constexpr qint64 kSortieMax = 64 * 1024;
+
 private:
     void onNouvelleConnexion();
-    void onDonnees(QLocalSocket* s);
+    void planifier(const QPointer<QLocalSocket>& s);
+    void onDonnees(const QPointer<QLocalSocket>& s);
     void traiterMessage(QLocalSocket* s, const QString& message);
     void envoyer(QLocalSocket* s, const QString& text);
 
     QLocalServer* m_serveur = nullptr;
     QString m_chemin;
+    int m_nbConversations = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
 #include "platform/MsgBox.h"
+#include "platform/SocketWrite.h"
 #include "platform/SystemInfo.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 namespace {
 frmSocketTCP* g_carrier = nullptr;
@@ -76,9 +78,9 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
 frmSocketTCP::~frmSocketTCP()
 {
     TCP_Timer->stop();
-    if (TCP_Server) {
-        TCP_Server->disconnect(this);
-        TCP_Server->abort();
+    if (m_client && m_client->socket) {
+        m_client->socket->disconnect(this);
+        m_client->socket->abort();
     }
     m_serveur->close();
     if (g_carrier == this)
@@ -92,13 +94,12 @@ frmSocketTCP* frmSocketTCP::instance()
 
 int frmSocketTCP::etat() const
 {
-    if (TCP_Server) {
-        switch (TCP_Server->state()) {
-        case QAbstractSocket::ConnectedState: return sckConnected;
-        case QAbstractSocket::ClosingState: return sckClosing;
-        case QAbstractSocket::UnconnectedState: return sckClosing;
-        default: return sckConnected;
-        }
+    if (m_client) {
+        const QTcpSocket* s = m_client->socket;
+        if (m_client->partie || !s || s->state() == QAbstractSocket::UnconnectedState
+            || s->state() == QAbstractSocket::ClosingState)
+            return sckClosing;
+        return sckConnected;
     }
     return m_serveur->isListening() ? sckListening : sckClosed;
 }
@@ -119,7 +120,12 @@ bool frmSocketTCP::Form_Load()
         fa_App_Tracer(QStringLiteral("USERNAME : ") + g_UserName + QStringLiteral("    SESSIONNAME : ") + g_SessionName);
         if (!g_SessionName.isEmpty() && g_SessionName.contains(u'#')) {
             g_ProcessId = systeminfo::processId();
-            g_PortAttribue = int16_t(11100 + systeminfo::sessionNumber());
+            // A session number that would put the port past the last one is
+            // refused, not wrapped onto another port.
+            const qint64 tse = 11100 + qint64(systeminfo::sessionNumber());
+            if (tse > 65535)
+                throw AppError(6, QStringLiteral("Dépassement de capacité"));
+            g_PortAttribue = int16_t(uint16_t(tse));
             fa_App_Tracer(QStringLiteral("Système TSE : Numéro de port attribué : ") + QString::number(port())
                           + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
         }
@@ -144,7 +150,7 @@ bool frmSocketTCP::Form_Load()
 void frmSocketTCP::onConnexion()
 {
     while (QTcpSocket* s = m_serveur->nextPendingConnection()) {
-        if (TCP_Server) {
+        if (m_client && !m_client->partie) {
             // One client only: a connection that slipped in is closed at once.
             fa_App_Tracer(QStringLiteral("Connexion TCP refusée : un client est déjà connecté"));
             s->abort();
@@ -153,40 +159,72 @@ void frmSocketTCP::onConnexion()
         }
         // From now on nothing listens: a second client cannot connect.
         m_serveur->close();
-        TCP_Server = s;
+        auto liaison = std::make_shared<Liaison>();
+        liaison->socket = s;
+        m_client = liaison;
         s->setParent(this);
+        // What the program holds of a client's messages stays bounded: past
+        // this, the client's own sending waits.
+        s->setReadBufferSize(kLectureMax);
         // Replies go out at once, even two in a row (FULL_BUFFER, then OK).
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_reste.clear();
-        m_modeLignes = false;
-        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::onDonnees);
-        connect(s, &QTcpSocket::disconnected, this, &frmSocketTCP::onFermeture);
-        connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError err) {
+        connect(s, &QTcpSocket::readyRead, this, &frmSocketTCP::fm_Traiter_entrees);
+        const std::weak_ptr<Liaison> faible = liaison;
+        connect(s, &QTcpSocket::bytesWritten, this, [this, faible] {
+            // A client that had let its replies pile up has read them.
+            auto l = faible.lock();
+            if (l && l->enPause && l->socket && l->socket->bytesToWrite() <= kSortieMax) {
+                l->enPause = false;
+                fm_Traiter_entrees();
+            }
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, faible] {
+            if (auto l = faible.lock())
+                onFermeture(l);
+        });
+        connect(s, &QTcpSocket::errorOccurred, this, [s](QAbstractSocket::SocketError err) {
             if (err == QAbstractSocket::RemoteHostClosedError)
                 return;
             const QString t = QStringLiteral("Erreur socket: ") + QString::number(int(err)) + QStringLiteral(" : ")
                               + s->errorString();
             fa_App_Tracer(t);
-            msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error"));
+            // The box waits for its answer outside the socket's own signal.
+            QTimer::singleShot(0, qApp, [t] { msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error")); });
         });
         fa_App_Tracer(QString(84, u'-') + QStringLiteral("\r\nConnexion TCP établie\r\nPort distant            : ")
                       + QString::number(s->peerPort()) + QStringLiteral("    Socket Handle : ")
                       + QString::number(s->socketDescriptor()) + QStringLiteral("\r\nNuméro de port attribué : ")
                       + QString::number(port()) + QStringLiteral("    SessionName : ") + g_SessionName
                       + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
+        if (s->bytesAvailable() > 0)
+            fm_Planifier();
     }
 }
 
-void frmSocketTCP::onFermeture()
+void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
 {
-    m_minuterieReste->stop();
-    m_reste.clear();
-    QTcpSocket* s = TCP_Server;
-    if (s) {
-        // The socket stays "closing" until the next tick listens again.
+    if (liaison->partie)
+        return;
+    liaison->partie = true;
+    if (m_client == liaison)
+        m_minuterieReste->stop();
+    // What the client sent and the program did not handle goes with it.
+    const qint64 laisses = qint64(liaison->messages.size());
+    liaison->messages.clear();
+    liaison->reste.clear();
+    if (laisses > 0)
+        fa_App_Tracer(QStringLiteral("Client parti : ") + QString::number(laisses)
+                      + QStringLiteral(" message(s) non traité(s) abandonné(s)"));
+    if (QTcpSocket* s = liaison->socket) {
         s->disconnect(this);
-        s->deleteLater();
+        // A message handled from one of this socket's signals may still be
+        // under way: the socket goes once no message is being handled.
+        if (m_enCours)
+            m_aSupprimer.push_back(s);
+        else
+            s->deleteLater();
     }
+    liaison->socket = nullptr;
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
@@ -202,98 +240,132 @@ void frmSocketTCP::onTimer()
 {
     if (!m_actif || m_serveur->isListening())
         return;
-    if (TCP_Server && TCP_Server->state() == QAbstractSocket::ConnectedState)
+    if (m_client && !m_client->partie && m_client->socket
+        && m_client->socket->state() == QAbstractSocket::ConnectedState)
         return;
     // The client has left (or its socket failed): listen again.
-    TCP_Server = nullptr;
+    if (m_client && !m_client->partie)
+        onFermeture(m_client);
+    m_client.reset();
     if (!m_serveur->listen(QHostAddress::LocalHost, port()))
         fa_App_Tracer(QStringLiteral("Erreur socket: écoute impossible : ") + m_serveur->errorString());
 }
 
-void frmSocketTCP::onDonnees()
+void frmSocketTCP::fm_Planifier()
 {
-    g_ArretAuto = false;
-    QTcpSocket* s = TCP_Server;
-    if (!s || s->state() != QAbstractSocket::ConnectedState) {
-        fa_App_Tracer(QStringLiteral("Réception sckClosed"));
+    if (m_planifie)
         return;
-    }
-    // One message at a time: data arriving while a message is handled (the
-    // handling lets events run) waits in the socket until it is done.
-    if (m_enCours)
+    m_planifie = true;
+    QTimer::singleShot(0, this, [this] {
+        m_planifie = false;
+        fm_Traiter_entrees();
+    });
+}
+
+bool frmSocketTCP::fm_Sortie_pleine(const Liaison& liaison)
+{
+    return liaison.socket && liaison.socket->bytesToWrite() > kSortieMax;
+}
+
+void frmSocketTCP::fm_Traiter_entrees()
+{
+    // One message at a time: what arrives while a message is handled (the
+    // handling lets events run) is taken up by the loop under way.
+    if (m_enCours || m_arret)
         return;
     m_enCours = true;
     QPointer<frmSocketTCP> garde(this);
-    while (garde && !m_arret && TCP_Server && TCP_Server->bytesAvailable() > 0)
-        traiterArrivee(TCP_Server->readAll());
-    if (garde)
-        m_enCours = false;
+    while (garde && !m_arret) {
+        const std::shared_ptr<Liaison> l = m_client;
+        if (!l || l->partie || !l->socket)
+            break;
+        // A client that does not read its replies is not read either,
+        // until it reads them (bytesWritten).
+        if (fm_Sortie_pleine(*l)) {
+            l->enPause = true;
+            break;
+        }
+        if (l->messages.empty() && !fm_Lire(*l))
+            break;
+        const QByteArray message = std::move(l->messages.front());
+        l->messages.pop_front();
+        fm_Traiter_message(l, message);
+        // Events run between two messages of a host that sends without
+        // waiting; a host that waits for each reply lets the event loop run.
+        if (garde && !l->partie && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0)))
+            QCoreApplication::processEvents();
+    }
+    if (!garde)
+        return;
+    m_enCours = false;
+    for (const QPointer<QTcpSocket>& s : std::exchange(m_aSupprimer, {}))
+        if (s)
+            s->deleteLater();
+}
+
+bool frmSocketTCP::fm_Lire(Liaison& liaison)
+{
+    QTcpSocket* s = liaison.socket;
+    if (!s || s->bytesAvailable() <= 0)
+        return false;
+    const QByteArray data = s->read(std::min(kLectureMax, s->bytesAvailable()));
+    if (liaison.modeLignes || data.contains('\n')) {
+        // A host that ends each message with LF (CR LF) may send several at once.
+        liaison.modeLignes = true;
+        liaison.reste.append(data);
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = liaison.reste.indexOf('\n', from);
+            if (at < 0)
+                break;
+            QByteArray line = liaison.reste.mid(from, at - from);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.trimmed().isEmpty())
+                liaison.messages.push_back(line);
+            from = at + 1;
+        }
+        liaison.reste.remove(0, from);
+        // What follows the last line end is a whole message when its
+        // checksum holds (a host may leave out the line end); otherwise it
+        // waits a moment for the rest of its line, then counts as it is.
+        if (liaison.reste.size() > kLigneMax || sommeValide(liaison.reste)) {
+            liaison.messages.push_back(liaison.reste);
+            liaison.reste.clear();
+        } else if (!liaison.reste.isEmpty()) {
+            m_minuterieReste->start();
+        }
+    } else {
+        liaison.messages.push_back(data);
+    }
+    return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
 
 void frmSocketTCP::onResteEnAttente()
 {
-    if (m_reste.isEmpty() || m_arret || !TCP_Server)
+    const std::shared_ptr<Liaison> l = m_client;
+    if (!l || l->partie || l->reste.isEmpty() || m_arret)
         return;
-    if (m_enCours) {
+    if (!l->messages.empty() || m_enCours) {
         m_minuterieReste->start();
         return;
     }
-    m_enCours = true;
-    QPointer<frmSocketTCP> garde(this);
-    const QByteArray reste = m_reste;
-    m_reste.clear();
-    traiterMessages({reste});
-    if (garde)
-        m_enCours = false;
+    l->messages.push_back(l->reste);
+    l->reste.clear();
+    fm_Planifier();
 }
 
-void frmSocketTCP::traiterArrivee(const QByteArray& data)
+void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes)
 {
-    QList<QByteArray> messages;
-    if (m_modeLignes || data.contains('\n')) {
-        // A host that ends each message with LF (CR LF) may send several at once.
-        m_modeLignes = true;
-        m_reste.append(data);
-        int from = 0;
-        while (true) {
-            const int at = int(m_reste.indexOf('\n', from));
-            if (at < 0)
-                break;
-            QByteArray line = m_reste.mid(from, at - from);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (!line.trimmed().isEmpty())
-                messages.append(line);
-            from = at + 1;
-        }
-        m_reste.remove(0, from);
-        // What follows the last line end is a whole message when its
-        // checksum holds (a host may leave out the line end); otherwise it
-        // waits a moment for the rest of its line, then counts as it is.
-        if (m_reste.size() > kLigneMax || sommeValide(m_reste)) {
-            messages.append(m_reste);
-            m_reste.clear();
-        } else if (!m_reste.isEmpty()) {
-            m_minuterieReste->start();
-        }
-    } else {
-        messages.append(data);
-    }
-    traiterMessages(messages);
-}
-
-void frmSocketTCP::traiterMessages(const QList<QByteArray>& messages)
-{
-    for (const QByteArray& bytes : messages) {
-        if (m_arret)
-            return;
-        QString text = cp1252::decode(bytes.left(255));
-        text = text.leftJustified(255, u' ');
-        if (journalActif())
-            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+    // The first 255 characters count; their padding with blanks to 255 is
+    // left out, as Traitement_buffer trims them anyway.
+    const QString text = cp1252::decode(bytes.size() > 255 ? bytes.left(255) : bytes);
+    if (journalActif())
+        fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
                       + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
-        Traitement_buffer(text);
-    }
+    const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
+    Traitement_buffer(text);
+    m_courante = avant;
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +379,12 @@ QString frmSocketTCP::fa_Somme_controle(const QString& text)
         const int b = cp1252::fromUnicode(c);
         somme += uint32_t(b < 0 ? '?' : b);
     }
-    return QStringLiteral("%1").arg(somme, 4, 16, QChar(u'0')).toUpper();
+    // Four upper-case hexadecimal digits at least (more past FFFF).
+    static constexpr char16_t kChiffres[] = u"0123456789ABCDEF";
+    QString hex;
+    for (uint32_t v = somme; v != 0 || hex.size() < 4; v >>= 4)
+        hex.prepend(QChar(kChiffres[v & 0xF]));
+    return hex;
 }
 
 QString frmSocketTCP::fa_Reponse(const QString& text)
@@ -316,6 +393,26 @@ QString frmSocketTCP::fa_Reponse(const QString& text)
         return text.left(253).leftJustified(253, u' ') + QStringLiteral("\r\n");
     return text.left(255).leftJustified(255, u' ');
 }
+
+namespace {
+// The bytes of the 255-character reply of a text (fa_Reponse), built once.
+QByteArray octetsReponse(const QString& text)
+{
+    const qsizetype corps = g_ReponseCRLF ? 253 : 255;
+    QByteArray b(255, ' ');
+    char* p = b.data();
+    const qsizetype n = std::min(corps, text.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int c = cp1252::fromUnicode(text.at(i));
+        p[i] = char(c < 0 ? '?' : c);
+    }
+    if (g_ReponseCRLF) {
+        p[253] = '\r';
+        p[254] = '\n';
+    }
+    return b;
+}
+} // namespace
 
 bool frmSocketTCP::fa_Declencheur(const QString& order)
 {
@@ -337,6 +434,8 @@ bool frmSocketTCP::Check_CRC(const QString& message)
 
 void frmSocketTCP::Traitement_buffer(const QString& messageIn)
 {
+    // Any message disarms the automatic stop, whatever path brought it.
+    g_ArretAuto = false;
     try {
         QString reponse;
         QString message = sansBlancs(messageIn);
@@ -382,9 +481,12 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
             if (m_arret)
                 return;
         }
-        Send_Data_Client(reponse);
+        Send_Data_Client(reponse, false);
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("Traitement_buffer"), e, msgbox::Critical);
+        // Every message gets its reply, a failed one too: an empty one.
+        if (!m_arret)
+            Send_Data_Client(QString(), false);
     }
 }
 
@@ -448,8 +550,9 @@ void frmSocketTCP::RempliFIFO(const QString& command)
     try {
         if (journalActif())
             fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
+        // No yield here: the carrier lets events run between messages, and
+        // the commands of a run yield as they go.
         x_FIFO.push_back(command);
-        QCoreApplication::processEvents();
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("RempliFIFO (") + command + u')', e, msgbox::Critical);
     }
@@ -473,7 +576,7 @@ void frmSocketTCP::Traitement_FIFO()
         }
         if (journalActif())
             fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
-                      + QString::number(x_FIFO.size()) + u' ' + commande);
+                      + QString::number(x_FIFO.size() + 1) + u' ' + commande);
     }
     x_FIFO_libre = true;
 }
@@ -488,10 +591,14 @@ void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
     }
 }
 
-void frmSocketTCP::Send_Data_Client(const QString& text)
+void frmSocketTCP::Send_Data_Client(const QString& text, bool ceder)
 {
-    const QString reponse = fa_Reponse(text);
-    QTcpSocket* s = TCP_Server;
+    // The reply as text only for the log lines.
+    const auto reponse = [&text] { return fa_Reponse(text); };
+    // The reply goes to the connection of the message it answers, and to
+    // no other: once that client has left, it is only logged.
+    const std::shared_ptr<Liaison> l = m_courante ? m_courante : m_client;
+    QTcpSocket* s = (l && !l->partie) ? l->socket.data() : nullptr;
     const bool connecte = s && s->state() == QAbstractSocket::ConnectedState;
     auto details = [&] {
         const QString handle = QString::number(s ? s->socketDescriptor() : -1);
@@ -499,24 +606,25 @@ void frmSocketTCP::Send_Data_Client(const QString& text)
                + QStringLiteral("    SessionName : ") + g_SessionName + QStringLiteral("    ProcessId : ")
                + QString::number(g_ProcessId) + QStringLiteral("\r\nEtat du socket : ") + QString::number(etat())
                + QStringLiteral(" (handle=") + handle + QStringLiteral(")\r\nChaine entrée  : ") + x_Chaine_entree
-               + QStringLiteral("\r\nChaine retour  : ") + reponse;
+               + QStringLiteral("\r\nChaine retour  : ") + reponse();
     };
     if (journalActif())
         fa_App_Tracer(QStringLiteral("Envoi réponse (Socket handle=") + QString::number(s ? s->socketDescriptor() : -1)
-                      + QStringLiteral(" état=") + QString::number(etat()) + QStringLiteral(") : ")
-                      + sansBlancs(reponse.trimmed()));
+                      + QStringLiteral(" état=") + QString::number(connecte ? int(sckConnected) : etat())
+                      + QStringLiteral(") : ") + sansBlancs(reponse().trimmed()));
     if (connecte) {
-        if (s->write(cp1252::encode(reponse)) < 0) {
+        if (!socketwrite::writeNow(*s, octetsReponse(text))) {
             fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : ") + details()
                           + QStringLiteral("\r\nException      : ") + QString::number(int(s->error())) + u' '
                           + s->errorString());
-        } else {
-            s->flush();
-            if (journalActif())
-                fa_App_Tracer(QStringLiteral("Message envoyé."));
+        } else if (journalActif()) {
+            fa_App_Tracer(QStringLiteral("Message envoyé."));
         }
     } else {
         fa_App_Tracer(QStringLiteral("Défaillance TCP_Server.SendData Client : socket non connecté ") + details());
     }
-    QCoreApplication::processEvents();
+    // The reply that ends a message does not yield: the carrier lets events
+    // run between messages (fm_Traiter_entrees).
+    if (ceder)
+        QCoreApplication::processEvents();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // frmSocketTCP: the hidden window "GestionSocketTCP", the TCP carrier. It
 // listens on the loopback address, accepts one client and answers each of
-// its messages with exactly 255 characters (Windows-1252). A message is
+// its messages, on that client's connection only, with exactly 255
+// characters (Windows-1252). A message is
 // GETVAR name, SETVAR name=value, or a host order, followed by its 4-digit
 // upper-case hexadecimal checksum. Orders are answered "OK" at once and
 // queued; the queue runs when an order carries a trigger word. A timer makes
@@ -17,6 +18,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -47,7 +50,9 @@ public:
     void RempliFIFO(const QString& command);
     void Traitement_FIFO();
     void fm_Extraire_commande_socket(const QString& command);
-    void Send_Data_Client(const QString& text);
+    // Sends a reply on the connection of the message being handled, then
+    // lets events run unless `ceder` is false.
+    void Send_Data_Client(const QString& text, bool ceder = true);
 
     // The checksum of a text: the sum of its Windows-1252 codes in four
     // upper-case hexadecimal digits.
@@ -61,23 +66,48 @@ public:
     QString x_Chaine_entree;
     bool x_FIFO_libre = true;
 
+    // Bounds of what one client may make the program hold: the bytes read
+    // from it and not yet handled, and its replies not yet read by it. Past
+    // the second, nothing more is read from the client until it reads.
+    static constexpr qint64 kLectureMax = 64 * 1024;
+    static constexpr qint64 kSortieMax = 64 * 1024;
+
 private:
+    // One client's connection: its socket, what was read from it and not
+    // yet handled, and whether the client has left. A message is answered on
+    // the connection it came from; once the client has left, nothing more is
+    // read from or written to its socket and what it left unhandled is dropped.
+    struct Liaison {
+        QPointer<QTcpSocket> socket;
+        QByteArray reste;                  // an unfinished line of a host that ends its messages with LF
+        bool modeLignes = false;
+        bool partie = false;
+        bool enPause = false;              // not read until it reads its replies
+        std::deque<QByteArray> messages;   // read, not yet handled
+    };
+
     void onConnexion();
-    void onDonnees();
-    void onFermeture();
+    void onFermeture(const std::shared_ptr<Liaison>& liaison);
     void onTimer();
-    void traiterArrivee(const QByteArray& data);
-    void traiterMessages(const QList<QByteArray>& messages);
+    // Messages are handled one at a time, from the socket's signals or a
+    // queued call; a socket whose client has left goes only once no
+    // message is being handled, so that none of its signals is under way.
+    void fm_Planifier();
+    void fm_Traiter_entrees();
+    bool fm_Lire(Liaison& liaison);
+    static bool fm_Sortie_pleine(const Liaison& liaison);
+    void fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes);
     void onResteEnAttente();
     int slotIndex(const QString& name) const;
 
     QTcpServer* m_serveur = nullptr;
-    QPointer<QTcpSocket> TCP_Server;   // the client's connection
+    std::shared_ptr<Liaison> m_client;     // the client's connection, kept until the next tick once it has left
+    std::shared_ptr<Liaison> m_courante;   // the connection of the message being handled
     QTimer* TCP_Timer = nullptr;
     QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
     std::deque<QString> x_FIFO;        // oldest first
-    QByteArray m_reste;                // an unfinished line of a host that ends its messages with LF
-    bool m_modeLignes = false;
+    bool m_planifie = false;           // a call of fm_Traiter_entrees is posted
+    std::vector<QPointer<QTcpSocket>> m_aSupprimer;   // sockets of departed clients, deleted once no message is handled
     bool m_enCours = false;            // a message is being handled
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;

@@ -352,6 +352,16 @@ int16_t fc_Min_entier(int16_t a, int16_t b) { return a < b ? a : b; }
 // Paths
 // ===========================================================================
 
+bool fc_Nom_hote_admis(const QString& name)
+{
+    if (name.contains(QChar(0)) || name.startsWith(u'/') || name.startsWith(u'\\')
+        || (name.size() >= 2 && name.at(1) == u':'))
+        return false;
+    QString n = name;
+    n.replace(u'\\', u'/');
+    return !n.split(u'/').contains(QStringLiteral(".."));
+}
+
 QString fc_Extraire_chemin(const QString& path, int16_t part)
 {
     if (part < 1 || part > 6 || path.isEmpty()) return QString();

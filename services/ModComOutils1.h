@@ -122,6 +122,11 @@ QString fc_Extraire_chemin(const QString& path, int16_t part);
 void fc_Creer_dossiers(const QString& filePath);
 // The path without its extension, followed by the text (which carries its own dot).
 QString fc_Changer_extension(const QString& path, const QString& extension);
+// The one rule for a name a host sends for a file or a folder inside one of
+// the configured folders (model, catalogue, folder, log file): "\" and "/"
+// separate sub-folders ("Ventes\Clients"); false for an absolute path ("/x",
+// "\x", "C:x"), a ".." part or a NUL. Dots inside a part are allowed ("a..b").
+bool fc_Nom_hote_admis(const QString& name);
 
 // A keyed list of texts in insertion order; keys compare regardless of case
 // and a text whose key is already present is not added. Items count from 1.

@@ -1,8 +1,10 @@
 #include "services/ModJournal.h"
 
 #include "platform/AppError.h"
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "services/ModApplication.h"
+#include "services/ModComOutils1.h"
 #include "services/global.h"
 
 #include <QDate>
@@ -36,17 +38,29 @@ void fm_Ecrire_ligne(const QString& line)
     s_fichier->flush();
 }
 
-// A name a host sends stays a plain name inside the log folder.
+// A log file is named after a host's catalogue or model name, under the
+// rule of every name a host sends (fc_Nom_hote_admis); its sub-folder parts
+// are joined by "_" in the log folder.
 bool fm_Nom_acceptable(const QString& name)
 {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QStringLiteral("..")) && !name.contains(QChar(0));
+    return fc_Nom_hote_admis(name);
 }
 
 QString fm_Nom_fichier(const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    n.replace(QLatin1Char('/'), QLatin1Char('_'));
     return n;
+}
+
+// An archived log is named after the spool name, each "\" as "_": it must
+// then be a plain file name, as the print file's name is.
+QString fm_Nom_archive(const QString& spoolName)
+{
+    QString n = spoolName;
+    n.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return filenames::isPlainName(n) ? n : QString();
 }
 
 [[noreturn]] void fm_Refuser_nom(const QString& what, const QString& name)
@@ -166,11 +180,12 @@ void fa_App_Archiver_journal(const QString& spoolName)
     if (!s_fichier)
         return;
     fa_App_Fermer_journal();
-    if (!fm_Nom_acceptable(spoolName))
+    const QString nom = fm_Nom_archive(spoolName);
+    if (nom.isEmpty())
         fm_Refuser_nom(QStringLiteral("Archivage du journal"), spoolName);
 
     const QString folder = fm_Dossier();
-    QString target = folder + QLatin1Char('/') + fm_Nom_fichier(spoolName) + QLatin1Char('.')
+    QString target = folder + QLatin1Char('/') + nom + QLatin1Char('.')
                      + QString::number(g_PortAttribue) + QLatin1Char('.')
                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
                      + QStringLiteral(".log");

@@ -13,17 +13,20 @@ void fa_App_Enregistrer_trace(TraceSink sink);
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);
 
-// Opens the log file "<log folder>/<name with each \ as _>.log" when the file
-// log is on (closing an open one first, replacing an older file), writes the
-// header and the lines kept in memory. A name holding "/" or ".." is refused
-// (logged, AppError 52); a file that cannot be created raises AppError 75.
+// Opens the log file "<log folder>/<name with each \ and / as _>.log" when the
+// file log is on (closing an open one first, replacing an older file), writes
+// the header and the lines kept in memory. A name that fc_Nom_hote_admis
+// refuses (absolute, a ".." part, a NUL) is refused here too (logged,
+// AppError 52); a file that cannot be created raises AppError 75.
 void fa_App_Ouvrir_journal(const QString& name);
 // Closes the open log file with its end line; nothing when none is open.
 void fa_App_Fermer_journal();
 // Closes the open log file and renames it
 // "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log", with "(1)"
 // after ".log" when that name exists. Nothing when no log file is open.
-// A refused spool name or a failed move raises AppError.
+// The spool name, each \ as _, must be a plain file name
+// (filenames::isPlainName), else it is refused (AppError 52); a failed move
+// raises AppError 75.
 void fa_App_Archiver_journal(const QString& spoolName);
 
 // The log line of a text, as fa_App_Tracer writes it.

@@ -1,9 +1,13 @@
 // Host link figures: the program is started as a process without a display,
 // one client on the loopback address sends SETFIELD orders (no trigger word),
 // each waiting for its 255-character reply: round trips per second and the
-// latency percentiles. Then, when the edition engine is built, a 1,000-invoice
-// edition to PDF driven over TCP beside the same edition driven through the
-// dispatcher directly in this process.
+// latency percentiles. The same client code, in the same run, drives a bare
+// echo server of this bench (one thread, blocking sockets, 255 bytes back for
+// each arrival): the floor of a round trip on this machine. The two are
+// measured in alternating rounds, and the last lines give what the program
+// adds to the bare round trip. Then, when the edition engine is built, a
+// 1,000-invoice edition to PDF driven over TCP beside the same edition driven
+// through the dispatcher directly in this process.
 
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
@@ -27,7 +31,13 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +65,88 @@ bool lireReponse(QTcpSocket& s, QByteArray& recu)
     }
     recu.remove(0, 255);
     return true;
+}
+
+// The floor: a server that answers each arrival with 255 bytes and does
+// nothing else, on one thread with blocking sockets, for one client.
+class EchoNu
+{
+public:
+    EchoNu()
+    {
+        m_ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t l = sizeof a;
+        if (::bind(m_ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_ecoute, 1) != 0
+            || ::getsockname(m_ecoute, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        m_fil = std::thread([this] {
+            const int c = ::accept(m_ecoute, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const int un = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+            char lu[4096];
+            char reponse[255];
+            std::fill(std::begin(reponse), std::end(reponse), ' ');
+            reponse[0] = 'O';
+            reponse[1] = 'K';
+            reponse[253] = '\r';
+            reponse[254] = '\n';
+            while (::recv(c, lu, sizeof lu, 0) > 0)
+                if (::send(c, reponse, sizeof reponse, MSG_NOSIGNAL) != qint64(sizeof reponse))
+                    break;
+            ::close(c);
+        });
+    }
+    ~EchoNu()
+    {
+        ::shutdown(m_ecoute, SHUT_RDWR);
+        ::close(m_ecoute);
+        if (m_fil.joinable())
+            m_fil.join();
+    }
+    quint16 port = 0;
+
+private:
+    int m_ecoute = -1;
+    std::thread m_fil;
+};
+
+// n round trips of SETFIELD orders, each waiting for its reply; their
+// durations in nanoseconds are appended. False when a reply did not come.
+bool allersRetours(QTcpSocket& s, QByteArray& recu, int debut, int n, std::vector<qint64>& durees)
+{
+    QElapsedTimer un;
+    for (int i = debut; i < debut + n; ++i) {
+        const QByteArray m = message(QStringLiteral("SETFIELD(NOM,%1,Dupont %2)").arg(i % 50).arg(i));
+        un.start();
+        s.write(m);
+        if (!lireReponse(s, recu)) {
+            std::printf("no reply to message %d\n", i);
+            return false;
+        }
+        durees.push_back(un.nsecsElapsed());
+    }
+    return true;
+}
+
+double quantile(std::vector<qint64> d, double q)
+{
+    std::sort(d.begin(), d.end());
+    return double(d[size_t(q * double(d.size() - 1))]) / 1000.0;
+}
+
+double moyenne(const std::vector<qint64>& d)
+{
+    double t = 0;
+    for (qint64 x : d)
+        t += double(x);
+    return t / double(d.size()) / 1000.0;
 }
 
 } // namespace
@@ -117,34 +209,47 @@ int main(int argc, char** argv)
     }
     s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QByteArray recu;
+    EchoNu echo;
+    QTcpSocket e;
+    e.connectToHost(QHostAddress::LocalHost, echo.port);
+    if (!e.waitForConnected(5000)) {
+        std::printf("could not connect to the bare echo server\n");
+        return 1;
+    }
+    e.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QByteArray recuEcho;
     // Warm-up.
     for (int i = 0; i < 200; ++i) {
         s.write(message(QStringLiteral("SETFIELD(NOM,%1,Dupont)").arg(i % 50)));
         lireReponse(s, recu);
+        e.write(message(QStringLiteral("SETFIELD(NOM,%1,Dupont)").arg(i % 50)));
+        lireReponse(e, recuEcho);
     }
-    std::vector<qint64> durees;
+    // The program and the bare echo in alternating rounds, so that both
+    // meet the same state of the machine.
+    std::vector<qint64> durees, dureesEcho;
     durees.reserve(size_t(n));
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer un;
-    for (int i = 0; i < n; ++i) {
-        const QByteArray m = message(QStringLiteral("SETFIELD(NOM,%1,Dupont %2)").arg(i % 50).arg(i));
-        un.start();
-        s.write(m);
-        if (!lireReponse(s, recu)) {
-            std::printf("no reply to message %d\n", i);
+    dureesEcho.reserve(size_t(n));
+    constexpr int kTours = 10;
+    qint64 nsProgramme = 0;
+    for (int t = 0; t < kTours; ++t) {
+        const int part = n / kTours + (t < n % kTours ? 1 : 0);
+        const int debut = int(durees.size());
+        QElapsedTimer tour;
+        tour.start();
+        if (!allersRetours(s, recu, debut, part, durees))
             return 1;
-        }
-        durees.push_back(un.nsecsElapsed());
+        nsProgramme += tour.nsecsElapsed();
+        if (!allersRetours(e, recuEcho, debut, part, dureesEcho))
+            return 1;
     }
-    const double secondes = double(total.nsecsElapsed()) / 1e9;
-    std::sort(durees.begin(), durees.end());
-    auto pct = [&](double q) { return double(durees[size_t(q * double(durees.size() - 1))]) / 1000.0; };
+    e.disconnectFromHost();
+    const double secondes = double(nsProgramme) / 1e9;
     std::printf("host link over TCP, %d SETFIELD orders without trigger, each waiting for its reply\n", n);
     std::printf("  round trips per second : %.0f (target >= 5000)\n", double(n) / secondes);
-    std::printf("  latency median         : %.1f us\n", pct(0.5));
-    std::printf("  latency p99            : %.1f us\n", pct(0.99));
-    std::printf("  latency max            : %.1f us\n", double(durees.back()) / 1000.0);
+    std::printf("  latency median         : %.1f us\n", quantile(durees, 0.5));
+    std::printf("  latency p99            : %.1f us\n", quantile(durees, 0.99));
+    std::printf("  latency max            : %.1f us\n", quantile(durees, 1.0));
 
     // The queued orders run with the next trigger.
     QElapsedTimer vidage;
@@ -234,5 +339,15 @@ int main(int argc, char** argv)
     std::printf("  TCP / direct        : %.0f %% (target >= 80 %%)\n", 100.0 * (pTcp / tTcp) / (pDirect / tDirect));
     std::printf("  over TCP, orders sent at once (CR LF): %d pages in %.2f s, %.1f pages/s, %.0f %% of direct\n",
                 pLignes, tLignes, pLignes / tLignes, 100.0 * (pLignes / tLignes) / (pDirect / tDirect));
+
+    // The floor of this machine beside the program, from the same run.
+    const double nuMed = quantile(dureesEcho, 0.5), progMed = quantile(durees, 0.5);
+    const double nuMoy = moyenne(dureesEcho), progMoy = moyenne(durees);
+    std::printf("round trip against the bare loopback echo of this machine (%d each, %d alternating rounds)\n", n,
+                kTours);
+    std::printf("  bare echo      : median %.1f us, mean %.1f us, p99 %.1f us\n", nuMed, nuMoy, quantile(dureesEcho, 0.99));
+    std::printf("  program        : median %.1f us, mean %.1f us, p99 %.1f us\n", progMed, progMoy, quantile(durees, 0.99));
+    std::printf("  program adds   : %.1f us per round trip (mean %.1f us)\n", progMed - nuMed, progMoy - nuMoy);
+    std::printf("  added / bare   : %.0f %% (target <= 25 %%)\n", 100.0 * (progMed - nuMed) / nuMed);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "platform/print/VSPrinter.h"
+#include "platform/FileNames.h"
 #include "platform/SystemColours.h"
 #include "platform/MemoryTuning.h"
 #include "platform/AppFolders.h"
@@ -927,14 +928,7 @@ void VSPrinter::EndTable()
 
 bool VSPrinter::isPlainFileName(const QString& name)
 {
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.toUtf8().size() > 250)
-        return false;
-    for (const QChar ch : name)
-        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 32 || ch.unicode() == 127)
-            return false;
-    return !name.contains(QLatin1String(".."));
+    return filenames::isPlainName(name);
 }
 
 std::function<QString()>& VSPrinter::pdfFolderSource()

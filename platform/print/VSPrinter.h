@@ -238,6 +238,7 @@ public:
     // The file a print on "PDF" writes: <editions folder>/<DocName>.pdf;
     // "" when DocName is not a plain file name.
     QString PdfPath() const;
+    // The program's rule for plain file names (platform/FileNames.h).
     static bool isPlainFileName(const QString& name);
 
     // ---- Preview and errors ----

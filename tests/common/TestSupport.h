@@ -4,6 +4,9 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -25,6 +28,20 @@ inline int errorOf(auto&& f)
         return e.number();
     }
     return 0;
+}
+
+// Lets events run until the condition holds (true) or the time is up (false).
+template <class F>
+bool attendre(F&& condition, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 // The environment for starting the program from a test: no display, and its

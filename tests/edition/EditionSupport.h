@@ -12,6 +12,7 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "edition/EditionPrintHooks.h"
+#include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
@@ -128,19 +129,23 @@ public:
 };
 
 // Records what the series hand to the print job, and the text of every
-// frame of each series at the moment it is printed.
+// frame of each series at the moment it is printed. The job's state is the
+// preview window's (apercu()).
 class PrintRecorder : public EditionPrintHooks
 {
 public:
     PrintRecorder() { fa_Imp_Installer_hooks(this); }
     ~PrintRecorder() override { fa_Imp_Installer_hooks(nullptr); }
 
+    static frmApercu* apercu() { return frmApercu::instance(); }
+
     void fa_Imp_Imprimer_document() override
     {
         QStringList textes;
-        if (x_FormAppel && x_DocImp)
-            for (int i = 1; i <= x_DocImp->Cadres().Count(); ++i)
-                textes << x_FormAppel->TX_Cadre[size_t(i)]->Text();
+        frmDoc* fenetre = apercu()->x_FormAppel;
+        if (ClaDoc* doc = apercu()->docImp(); fenetre && doc)
+            for (int i = 1; i <= doc->Cadres().Count(); ++i)
+                textes << fenetre->TX_Cadre[size_t(i)]->Text();
         series.append(textes);
         EditionPrintHooks::fa_Imp_Imprimer_document();
     }

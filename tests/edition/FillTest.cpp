@@ -368,7 +368,7 @@ TEST_F(Fill, AModelWhoseFieldHasLostItsLabelCannotBeLoaded)
         EXPECT_EQ(boxes.boxes[0].title, QString::fromUtf8(c.titre));
         EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de lire ") + path + QStringLiteral(". ")));
     }
-    EXPECT_EQ(job.x_Page1, -1);
+    EXPECT_EQ(job.apercu()->x_Page1, -1);
 }
 
 } // namespace

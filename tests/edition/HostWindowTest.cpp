@@ -3,7 +3,7 @@
 
 #include "tests/shell/window/WindowSupport.h"
 
-#include "edition/EditionPrintHooks.h"
+#include "edition/frmApercu.h"
 #include "rules/ClaScript.h"
 
 #include <QCoreApplication>
@@ -58,9 +58,9 @@ TEST_F(HostWindow, AnOnScreenEditionIsBuiltMinimisedAndShownMaximisedAtItsEnd)
     // A printed edition of the same model arms the job of its window.
     frmDoc* p = ouvrir(modele, 3);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(fa_Imp_Hooks().x_FormAppel, p);
+    EXPECT_EQ(frmApercu::instance()->x_FormAppel.data(), p);
     fermer(p);
-    EXPECT_EQ(fa_Imp_Hooks().x_Page1, -1) << "closing the window returns the job to idle";
+    EXPECT_EQ(frmApercu::instance()->x_Page1, -1) << "closing the window returns the job to idle";
 }
 
 } // namespace

@@ -217,8 +217,8 @@ TEST_F(Series, PrintedModesFillHandOverAndClearEverySeries)
         frmDoc* w = ouvrir(modele, mode);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->caption(), QStringLiteral("Impression Facture"));
-        EXPECT_EQ(job.x_Page1, 0) << "the loading arms the job";
-        EXPECT_EQ(job.x_FormAppel, w);
+        EXPECT_EQ(job.apercu()->x_Page1, 0) << "the loading arms the job";
+        EXPECT_EQ(job.apercu()->x_FormAppel.data(), w);
         EXPECT_TRUE(w->x_Doc->Locked());
         EXPECT_FALSE(w->x_Matrices[kLigne].isEmpty()) << "row matrix kept";
         EXPECT_TRUE(w->x_Matrices[kEntete].isEmpty()) << "only row matrices are kept in print modes";
@@ -243,7 +243,7 @@ TEST_F(Series, PrintedModesFillHandOverAndClearEverySeries)
         EXPECT_EQ(job.series[2][kEntete - 1], QStringLiteral("Client : Martin N° C2"));
         EXPECT_EQ(job.series[2][kStatut - 1], QStringLiteral("ATTENTE (à régler) - relance"));
         EXPECT_EQ(job.fins, QList<int>{mode == 2 ? 1 : 0}) << "preview in mode 2, direct print otherwise";
-        EXPECT_EQ(job.x_Page1, -1);
+        EXPECT_EQ(job.apercu()->x_Page1, -1);
         EXPECT_EQ(w->x_Doc->SpoolName(), QStringLiteral("Facture_C1-C2"));
         fenetres.clear();
     }
@@ -257,13 +257,13 @@ TEST_F(Series, ASecondPrintedEditionIsRefusedWhileTheJobIsArmed)
     testsupport::MsgBoxRecorder boxes;
     EXPECT_EQ(ouvrir(modele, 3), nullptr);
     EXPECT_TRUE(boxes.boxes.isEmpty()) << "refused without a message";
-    EXPECT_EQ(job.x_FormAppel, a);
+    EXPECT_EQ(job.apercu()->x_FormAppel.data(), a);
     // On screen needs no print job.
     EXPECT_NE(ouvrir(modele, 1), nullptr);
     // A window closed while its job is armed takes the job back to idle.
     fenetres.erase(fenetres.begin());
-    EXPECT_EQ(job.x_Page1, -1);
-    EXPECT_EQ(job.x_FormAppel, nullptr);
+    EXPECT_EQ(job.apercu()->x_Page1, -1);
+    EXPECT_EQ(job.apercu()->x_FormAppel.data(), nullptr);
     EXPECT_NE(ouvrir(modele, 3), nullptr);
 }
 
@@ -272,7 +272,7 @@ TEST_F(Series, AMissingOrDamagedModelFailsTheLoading)
     testsupport::MsgBoxRecorder boxes;
     EXPECT_EQ(ouvrir(chemin(QStringLiteral("Absent")), 1), nullptr);
     EXPECT_EQ(ouvrir(chemin(QStringLiteral("Absent")), 3), nullptr);
-    EXPECT_EQ(job.x_Page1, -1) << "nothing armed";
+    EXPECT_EQ(job.apercu()->x_Page1, -1) << "nothing armed";
     EXPECT_EQ(boxes.boxes.size(), 2);
     for (const auto& b : boxes.boxes)
         EXPECT_TRUE(b.prompt.startsWith(QStringLiteral("Impossible de lire "))) << qPrintable(b.prompt);

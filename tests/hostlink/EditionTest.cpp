@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -244,4 +245,29 @@ TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
     }
     g_DefPoste = 100;
     g_FermetureAuto = 0;
+}
+
+TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
+{
+    // The edition's log cannot be archived: its name and the name with
+    // "(1)" are taken by folders that cannot be replaced, for a few seconds.
+    g_Journal = -1;
+    g_PortAttribue = 11100;
+    testsupport::MsgBoxRecorder boxes;
+    ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Bloque)", "NEWHEADER(F1)"});
+    ASSERT_NE(v_frmDoc, nullptr);
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    for (int s = 0; s < 8; ++s) {
+        const QString nom = g_Racine_Journaux + "/Bloque.11100."
+                            + maintenant.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + ".log";
+        for (const QString& d : {nom, nom + "(1)"})
+            ASSERT_TRUE(QDir().mkpath(d + "/plein"));
+    }
+    ordres({"ENDPRINT"});
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_EndPrint"));
+    EXPECT_EQ(panneau->execOk(), QStringLiteral("ERREUR"));
+    EXPECT_TRUE(QFileInfo::exists(g_Racine_Editions + "/Bloque.pdf")) << "the edition itself was printed";
+    fa_App_Fermer_journal();
+    g_Journal = 0;
 }

@@ -21,19 +21,7 @@ using namespace pilotetest;
 
 namespace {
 
-// Lets events run until the condition holds or the time is up.
-template <class F>
-bool attendre(F&& condition, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::attendre;
 
 QByteArray trame(const QString& text)
 {
@@ -441,4 +429,40 @@ TEST_F(PorteurTCP, LineEndsAreOptionalOnceAHostUsedThem)
     // A piece that never gets its end is answered as it is, after a moment.
     EXPECT_EQ(brut("SETFIE").trimmed(), QByteArray("CRC_ERROR"));
     EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
+}
+
+TEST_F(PorteurTCP, TheQueueRunLogsEachCommandWithItsRankAndTheQueueSize)
+{
+    for (const char* o : {"A1", "A2"})
+        ASSERT_EQ(envoyer(QString::fromLatin1(o)), QStringLiteral("OK"));
+    lignes().clear();
+    ASSERT_EQ(envoyer("ENDCAT"), QStringLiteral("OK"));
+    QStringList run;
+    for (const QString& l : lignes())
+        if (l.startsWith("Traitement FIFO"))
+            run << l;
+    EXPECT_EQ(run, (QStringList{"Traitement FIFO : (3) nb elmts : 3 A1", "Traitement FIFO : (2) nb elmts : 2 A2",
+                                "Traitement FIFO : (1) nb elmts : 1 ENDCAT"}));
+}
+
+TEST_F(PiloteTest, ATerminalServerSessionPastTheLastPortIsRefused)
+{
+    const QByteArray session = qgetenv("SESSIONNAME"), numero = qgetenv("XDG_SESSION_ID");
+    qputenv("SESSIONNAME", "RDP-Tcp#60000");
+    qputenv("XDG_SESSION_ID", "60000");   // 11100 + 60000 is past 65535
+    testsupport::MsgBoxRecorder boxes;
+    {
+        frmSocketTCP tcp;
+        EXPECT_FALSE(tcp.Form_Load());
+        EXPECT_EQ(tcp.etat(), frmSocketTCP::sckClosed);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : Form_Load (frmSocketTCP)"));
+    EXPECT_EQ(boxes.boxes[0].style & 0xF0, msgbox::Critical);
+    qputenv("SESSIONNAME", session);
+    qputenv("XDG_SESSION_ID", numero);
+    if (session.isNull())
+        qunsetenv("SESSIONNAME");
+    if (numero.isNull())
+        qunsetenv("XDG_SESSION_ID");
 }

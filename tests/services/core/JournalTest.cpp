@@ -187,7 +187,7 @@ TEST_F(Journal, ArchiveNameTakenGetsTheSuffixAndReplacesAnOlderSuffixedFile)
 
 TEST_F(Journal, HostNamesNeverEscapeTheLogFolder)
 {
-    const char* names[] = {"../evade", "a/b", "..", "x\\..\\..\\y", "/etc/brivalin"};
+    const char* names[] = {"../evade", "..", "x\\..\\..\\y", "/etc/brivalin", "\\racine", "C:journal"};
     for (const char* n : names) {
         try {
             fa_App_Ouvrir_journal(QString::fromUtf8(n));
@@ -206,6 +206,13 @@ TEST_F(Journal, HostNamesNeverEscapeTheLogFolder)
     EXPECT_THROW(fa_App_Archiver_journal("../../spool"), AppError);
     EXPECT_EQ(g_Journal_fichier, 0);
     EXPECT_EQ(fichiers(), QStringList{"Edition.log"});
+    // Names the host link accepts for a catalogue or a model name their log:
+    // sub-folder parts joined by "_", dots inside a part kept.
+    for (const char* n : {"a/b", "a..b"}) {
+        fa_App_Ouvrir_journal(QString::fromUtf8(n));
+        fa_App_Fermer_journal();
+    }
+    EXPECT_EQ(fichiers(), (QStringList{"Edition.log", "a..b.log", "a_b.log"}));
 }
 
 TEST_F(Journal, MissingFolderRaisesAndLinesStayInMemory)

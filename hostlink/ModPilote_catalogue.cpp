@@ -1,0 +1,116 @@
+// ModPilote, catalogue commands: STARTCAT, ADDVAR, ADDNODE and ENDCAT build a
+// catalogue from the host's orders and save it in the catalogues folder.
+
+#include "hostlink/ModPilote.h"
+#include "hostlink/ModPilote_p.h"
+
+#include "platform/AppError.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+#include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+
+std::unique_ptr<ClaCat> g_CatPilote;
+
+using namespace pilote;
+
+// ===========================================================================
+// Catalogue commands
+// ===========================================================================
+
+void fm_Commande_StartCat()
+{
+    // A new catalogue starts here: the one under construction is dropped,
+    // also when this one is refused, so that later orders reach none.
+    g_CatPilote.reset();
+    if (g_NbParams < 2) {
+        tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouveau catalogue"));
+        return;
+    }
+    const QString file = param(0);
+    const QString path = fa_Pil_Chemin_hote(g_Racine_Catalogues, file, QStringLiteral(".cbn"),
+                                            QStringLiteral("catalogue"));
+    if (path.isEmpty() || file.isEmpty()) {
+        if (file.isEmpty())
+            tracer(QStringLiteral("ANOMALIE nom refusé (catalogue) : "));
+        return;
+    }
+    g_CatPilote = std::make_unique<ClaCat>();
+    g_CatPilote->FilePath = path;
+    g_CatPilote->FileName = file;
+    g_CatPilote->setTitle(param(1));
+    g_CatPilote->setVersionCat(fa_Pil_Long(param(2)));
+    g_ModeExemplaire = false;
+}
+
+void fm_Commande_AddVar()
+{
+    piege("fm_Commande_AddVar", [] {
+        if (g_NbParams < 7) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Variable"));
+            return;
+        }
+        if (!g_CatPilote) {
+            tracer(QStringLiteral("ANOMALIE Ajouter Variable dans catalogue non initialisé"));
+            return;
+        }
+        const QString parent = param(0), code = param(1);
+        ClaVariable* v = g_CatPilote->Variables().Add(parent, code, true, false);
+        if (!v) {
+            tracer(QStringLiteral("ANOMALIE Erreur Ajout Variable ") + parent + u'/' + code);
+            return;
+        }
+        v->setLabel(code);
+        v->setTitle(param(2));
+        v->setDesc(param(3));
+        v->setDataType(param(4));
+        v->setLength(fa_Pil_Entier(param(5)));
+        v->setFormatStr(param(6));
+        v->setCanModify(fa_Pil_Booleen(param(7)));
+        v->setIsExemp(g_ModeExemplaire);
+        v->setCodage(QString());
+    });
+}
+
+void fm_Commande_AddNode()
+{
+    piege("fm_Commande_AddNode", [] {
+        if (g_NbParams < 3) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Noeud"));
+            return;
+        }
+        if (!g_CatPilote) {
+            tracer(QStringLiteral("ANOMALIE Ajouter Noeud dans catalogue non initialisé"));
+            return;
+        }
+        g_ModeExemplaire = false;
+        const QString parent = param(0), code = param(1);
+        ClaVariable* v = g_CatPilote->Variables().Add(parent, code, false, fa_Pil_Booleen(param(3)));
+        if (!v) {
+            tracer(QStringLiteral("ANOMALIE Erreur Ajout Noeud ") + parent + u'/' + code);
+            return;
+        }
+        v->setTitle(param(2));
+    });
+}
+
+void fm_Commande_EndCat()
+{
+    if (!g_CatPilote) {
+        tracer(QStringLiteral("ANOMALIE Sauver Catalogue non initialisé"));
+        return;
+    }
+    std::unique_ptr<ClaCat> cat = std::move(g_CatPilote);
+    try {
+        // A sub-folder named by the host is created inside the catalogues folder.
+        fc_Creer_dossiers(cat->FilePath);
+    } catch (const std::exception& e) {
+        tracer(QStringLiteral("ENDCAT : ") + apperr::describe(e));
+    }
+    cat->Save();
+    cat.reset();
+    fa_App_Fermer_journal();
+}
+

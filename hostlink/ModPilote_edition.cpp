@@ -1,0 +1,286 @@
+// ModPilote, edition commands: SETDEVICE, STARTPRINT, SETSPOOLNAME, NEWHEADER, NEWPAGE,
+// NEWROW, SETFIELD, SELECTCOPY, ENDSELECTCOPY and ENDPRINT, with the state they share.
+
+#include "hostlink/ModPilote.h"
+#include "hostlink/ModPilote_p.h"
+
+#include "document/ClaDoc.h"
+#include "edition/ModImpression.h"
+#include "edition/frmApercu.h"
+#include "editor/frmDoc.h"
+#include "platform/AppError.h"
+#include "platform/FileNames.h"
+#include "platform/print/VSPrinter.h"
+#include "services/ModJournal.h"
+#include "services/global.h"
+#include "shell/ModDemarrage.h"
+#include "shell/frmMain.h"
+
+#include <QDateTime>
+
+QPointer<frmDoc> v_frmDoc;
+bool g_PremiereEntete = false;
+bool g_ModeExemplaire = false;
+int16_t g_NbExemplaires = 0;
+
+using namespace pilote;
+
+namespace {
+
+// The print control's current printer.
+QString imprimanteCourante()
+{
+    frmApercu* a = frmApercu::instance();
+    return (a && a->vp) ? a->vp->Device() : QString();
+}
+
+// The document window goes at once, with the sub-window that frames it.
+void detruireFenetre(frmDoc* doc)
+{
+    QWidget* w = doc;
+    while (w && !w->inherits("QMdiSubWindow"))
+        w = w->parentWidget();
+    delete (w ? w : static_cast<QWidget*>(doc));
+}
+
+} // namespace
+
+// ===========================================================================
+// Edition commands
+// ===========================================================================
+
+void fm_Commande_SetDevice()
+{
+    if (g_NbParams < 0) {
+        tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetDevice"));
+        return;
+    }
+    if (!fa_Imp_Choisir_imprimante(param(0), true))
+        tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
+}
+
+namespace {
+
+// The print job held by a host edition that is no longer driven (its host
+// died, or started a new edition without ending this one) is taken back:
+// that window is closed, which returns the job to idle without printing.
+// An order that runs inside another one leaves the job alone: the edition
+// that holds it may be the one under way.
+void reprendreTravailAbandonne()
+{
+    if (s_ordresEnCours > 1)
+        return;
+    frmApercu* a = frmApercu::instance();
+    frmDoc* tenant = a->x_FormAppel;
+    if (a->x_Page1 == -1 || !tenant || !tenant->x_Doc || tenant->x_Doc->Edition() < 2)
+        return;
+    tracer(QStringLiteral("Reprise du travail d'impression de l'édition abandonnée ") + tenant->x_Doc->FileName);
+    detruireFenetre(tenant);
+}
+
+} // namespace
+
+void fm_Commande_StartPrint()
+{
+    piege("fm_Commande_StartPrint", [] {
+        // A new edition starts here: whatever fails below, the previous one
+        // is no longer driven, and the orders that follow reach no edition.
+        v_frmDoc = nullptr;
+        if (g_NbParams < 3) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres - Ouvrir document"));
+            return;
+        }
+        const QString model = param(0);
+        const QString catalogue = param(1);
+        const QString path = fa_Pil_Chemin_hote(g_Racine_Documents, model, QStringLiteral(".dbn"),
+                                                QStringLiteral("modèle"));
+        if (path.isEmpty())
+            return;
+        const int16_t mode = fa_Pil_Entier(param(3));
+        g_PremiereEntete = true;
+        g_ModeExemplaire = false;
+        g_NbExemplaires = 0;
+        tracer(QStringLiteral("Fermeture formulaires inutilisés"));
+        fa_App_Fermer_formulaires();
+        reprendreTravailAbandonne();
+        tracer(QStringLiteral("Demande d'ouverture de document"));
+        frmMain* main = frmMain::instance();
+        v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
+        if (!v_frmDoc) {
+            tracer(QStringLiteral("ERREUR à l'ouverture du document"));
+            return;
+        }
+        const QString docCat = v_frmDoc->x_Doc ? v_frmDoc->x_Doc->Catalogue() : QString();
+        if (!catalogue.isEmpty() && catalogue.toLower() != docCat.toLower()) {
+            frmDoc* doc = v_frmDoc;
+            v_frmDoc = nullptr;
+            detruireFenetre(doc);
+            fa_Imp_Terminer_impression_doc(true, false);
+            tracer(QStringLiteral("ANOMALIE nom du catalogue - Ouvrir modèle de document"));
+            msgbox::show(QStringLiteral("Le modèle de document n'est pas construit avec le catalogue ") + catalogue,
+                         msgbox::Critical, QStringLiteral("Edition du document ") + model);
+            return;
+        }
+        tracer(QStringLiteral("Fin commande StartPrint"));
+    });
+}
+
+void fm_Commande_SetSpoolName()
+{
+    piege("fm_Commande_SetSpoolName", [] {
+        if (g_NbParams < 0) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetSpoolName"));
+            return;
+        }
+        if (!v_frmDoc || !v_frmDoc->x_Doc) {
+            tracer(QStringLiteral("ANOMALIE : SetSpoolName dans feuille non initialisée"));
+            return;
+        }
+        const QString name = param(0);
+        // The spool name names the print file and the archived log as it
+        // is: a name that cannot do so is refused here, once, and the
+        // edition keeps its own name. A blank one asks for that name.
+        if (!name.trimmed().isEmpty() && !filenames::isPlainName(name)) {
+            QString shown = name;
+            shown.replace(QChar(0), QStringLiteral("\\0"));
+            tracer(QStringLiteral("ANOMALIE nom refusé (spool) : ") + shown);
+            return;
+        }
+        v_frmDoc->x_Doc->setSpoolName(name);
+    });
+}
+
+void fm_Commande_NewHeader()
+{
+    piege("fm_Commande_NewHeader", [] {
+        if (g_NbParams < 0) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouvelle entete"));
+            return;
+        }
+        const QString reset = g_NbParams >= 1 ? param(1) : QStringLiteral("1");
+        if (!v_frmDoc) {
+            tracer(QStringLiteral("ANOMALIE Nouvelle page dans feuille non initialisée"));
+            return;
+        }
+        if (g_PremiereEntete) {
+            v_frmDoc->fa_Doc_Charger_1ere_entete_auto(param(0), g_NbExemplaires);
+            g_PremiereEntete = false;
+            tracer(QStringLiteral("fm_Commande_NewHeader : Premier chargement nouvelle page"));
+        } else {
+            const bool raz = fa_Pil_Booleen(reset);
+            v_frmDoc->fa_Doc_Changer_entete_auto(param(0), g_NbExemplaires, raz);
+        }
+        g_ModeExemplaire = false;
+        g_NbExemplaires = 0;
+        if (!v_frmDoc)
+            return;
+        v_frmDoc->fa_Doc_Valoriser_champ_edition(
+            QStringLiteral("Date"), 0, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!v_frmDoc)
+            return;
+        v_frmDoc->fa_Doc_Valoriser_champ_edition(QStringLiteral("Imprimante"), 0, imprimanteCourante());
+    });
+}
+
+void fm_Commande_NewPage()
+{
+    if (!v_frmDoc) {
+        tracer(QStringLiteral("ANOMALIE Nouvelle page dans feuille non initialisée"));
+        return;
+    }
+    if (g_ModeExemplaire) {
+        tracer(QStringLiteral("ANOMALIE Entete non chargée"));
+        return;
+    }
+    v_frmDoc->fa_Doc_Changer_page_auto();
+}
+
+void fm_Commande_NewRow()
+{
+    piege("fm_Commande_NewRow", [] {
+        if (g_NbParams < 1) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouvelle ligne"));
+            return;
+        }
+        if (!v_frmDoc) {
+            tracer(QStringLiteral("ANOMALIE Nouvelle ligne dans feuille non initialisée"));
+            return;
+        }
+        if (g_ModeExemplaire) {
+            tracer(QStringLiteral("ANOMALIE entete non chargée"));
+            return;
+        }
+        v_frmDoc->fa_Doc_Changer_ligne_auto(param(0), fa_Pil_Entier(param(1)));
+    });
+}
+
+void fm_Commande_SetField()
+{
+    piege("fm_Commande_SetField", [] {
+        if (g_NbParams < 2) {
+            tracer(QStringLiteral("ANOMALIE nombre de paramètres Charger Champ"));
+            return;
+        }
+        if (!v_frmDoc) {
+            tracer(QStringLiteral("ANOMALIE Charger champ dans feuille non initialisée"));
+            return;
+        }
+        if (g_ModeExemplaire)
+            v_frmDoc->fa_Doc_Valoriser_champ_exemplaire(param(0), param(2));
+        else
+            v_frmDoc->fa_Doc_Valoriser_champ_edition(param(0), fa_Pil_Entier(param(1)), param(2));
+    });
+}
+
+void fm_Commande_SelectCopy()
+{
+    if (g_NbParams < 0) {
+        tracer(QStringLiteral("ANOMALIE nombre de paramètres SelectCopy"));
+        return;
+    }
+    g_ModeExemplaire = true;
+    g_NbExemplaires = fa_Pil_Entier(param(0));
+}
+
+void fm_Commande_EndSelectCopy()
+{
+    g_ModeExemplaire = false;
+}
+
+void fm_Commande_EndPrint()
+{
+    if (!v_frmDoc || !v_frmDoc->x_Doc) {
+        tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
+        return;
+    }
+    try {
+        QPointer<frmDoc> fenetre = v_frmDoc;
+        tracer(QStringLiteral("----- Fin de transmission -----"));
+        fenetre->fa_Doc_Lancer_impression_auto();
+        if (!fenetre || !fenetre->x_Doc)
+            throw AppError(91, QStringLiteral("La fenêtre du document a été fermée pendant l'impression"));
+        const int16_t mode = fenetre->x_Doc->Edition();
+        if (g_Journal) {
+            tracer(QStringLiteral("++ g_FermetureAuto           = ") + QString::number(g_FermetureAuto));
+            tracer(QStringLiteral("++ g_arret_suite_imp_directe = ")
+                   + (g_arret_suite_imp_directe ? QStringLiteral("Vrai") : QStringLiteral("Faux")));
+            tracer(QStringLiteral("++ v_frmDoc.x_Doc.Edition    = ") + QString::number(mode));
+        }
+        const QString spool = fenetre->x_Doc->SpoolName();
+        fa_App_Archiver_journal(spool);
+        if (auto* p = panneau())
+            p->setDocFinal(spool);
+        if (mode == 3 && (g_FermetureAuto != 0 || g_DefPoste == 20)) {
+            g_ArretAuto = true;
+        } else if (mode != 1) {
+            v_frmDoc = nullptr;
+            detruireFenetre(fenetre);
+        }
+        repondreOk();
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("fm_Commande_EndPrint"), e, msgbox::Information);
+        // The edition did not end: a host polling the status word reads so.
+        ecrireExecOk(QStringLiteral("ERREUR"));
+    }
+}
+

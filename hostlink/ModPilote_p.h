@@ -1,0 +1,43 @@
+#pragma once
+// Private to the ModPilote*.cpp files: the helpers every command family
+// uses (the log, the order's parameters, the trap of a routine, the reply
+// panel) and the count of orders under way in the dispatcher.
+
+#include "hostlink/frmComCnDDE.h"
+#include "platform/MsgBox.h"
+
+#include <QString>
+#include <exception>
+
+namespace pilote {
+
+// Orders under way in the dispatcher: more than one when an order arrives
+// through one carrier while an order of the other runs and yields.
+extern int s_ordresEnCours;
+
+void tracer(const QString& s);
+
+// The parameter i (from 0) of the order; "" when the order has fewer.
+QString param(int i);
+
+// Runs a routine that traps its own errors: the information box titled
+// "Fonction : " + its name, and the routine ends there.
+template <class F>
+void piege(const char* routine, F&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QString::fromLatin1(routine), e, msgbox::Information);
+    }
+}
+
+frmComCnDDE* panneau();
+
+void ecrireExecOk(const QString& v);
+void ecrireSlot(int i, const QString& v);
+// The reply of an order that went through: "OK", and the last slot blank.
+void repondreOk();
+void ecrireTousSlots(const QString& v);
+
+} // namespace pilote

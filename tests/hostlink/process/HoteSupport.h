@@ -1,0 +1,243 @@
+#pragma once
+// The program started as a process for the host tests: private folders and
+// settings, no display, and test hosts for both carriers (TCP on the
+// loopback address, the local socket standing in for DDE). Also the logs the
+// program wrote and the memory it holds.
+
+#include "hostlink/frmSocketTCP.h"
+#include "platform/Cp1252.h"
+#include "tests/common/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <functional>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace hotetest {
+
+inline QString programme()
+{
+    return QCoreApplication::applicationDirPath() + "/../brivalin";
+}
+
+inline bool programmePresent()
+{
+    return QFileInfo(programme()).isExecutable();
+}
+
+// A free port below 32768: the setting is read as a 16-bit number.
+inline quint16 portLibre()
+{
+    static quint16 suivant = quint16(20000 + QCoreApplication::applicationPid() % 10000);
+    for (int essai = 0; essai < 1000; ++essai) {
+        const quint16 p = suivant++;
+        if (suivant > 32000)
+            suivant = 20000;
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+// The program with private folders and settings, a print station by default,
+// with the file log on. `regler` may change the settings and the environment
+// before the start.
+class Programme
+{
+public:
+    using Reglage = std::function<void(QSettings&, QProcessEnvironment&)>;
+
+    explicit Programme(int poste = 10, const QStringList& args = {}, const Reglage& regler = {})
+        : dir(testsupport::tempRoot() + "/hote-XXXXXX")
+    {
+        port = portLibre();
+        for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "machine"})
+            QDir().mkpath(dir.path() + "/" + d);
+        QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", dossier("modeles") + "/Facture.dbn");
+        QProcessEnvironment env = testsupport::programEnvironment(dir.path());
+        env.remove("SESSIONNAME");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        {
+            QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+            s.setValue("Configuration/Racine_Documents", dossier("modeles"));
+            s.setValue("Configuration/Racine_Catalogues", dossier("catalogues"));
+            s.setValue("Configuration/Racine_Editions", dossier("editions"));
+            s.setValue("Configuration/Racine_Journaux", dossier("journaux"));
+            s.setValue("Configuration/Port_TCP", QString::number(port));
+            s.setValue("Configuration/DefPoste", QString::number(poste));
+            s.setValue("Configuration/Journal", "1");
+            s.setValue("Configuration/Version", "1.8");
+            if (regler)
+                regler(s, env);
+        }
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(programme(), args);
+        p.waitForStarted(10000);
+    }
+    ~Programme()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.terminate();
+            if (!p.waitForFinished(10000))
+                p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+    QString dossier(const char* d) const { return dir.path() + "/" + d; }
+    QString cheminDde() const { return dir.path() + "/run/brivalin/CnDDE"; }
+    bool finiDans(int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+    bool enMarche() const { return p.state() == QProcess::Running; }
+    // The resident memory of the program in KiB (0 when it cannot be read).
+    qint64 memoireKo() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("VmRSS:"))
+                return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    quint16 port = 0;
+    QProcess p;
+};
+
+// A TCP host: one message, its reply.
+class HoteTcp
+{
+public:
+    bool connecter(quint16 port, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    // The next reply (255 bytes), "" when none came in time.
+    QByteArray reponse(int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (recu.size() < 255 && t.elapsed() < ms) {
+            if (!s.waitForReadyRead(100) && s.state() != QAbstractSocket::ConnectedState)
+                break;
+            recu += s.readAll();
+        }
+        QByteArray r = recu.left(255);
+        recu.remove(0, r.size());
+        return r;
+    }
+    QByteArray brut(const QByteArray& m, int ms = 30000)
+    {
+        s.write(m);
+        s.flush();
+        return reponse(ms);
+    }
+    // A message with its checksum.
+    static QByteArray message(const QString& m) { return cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)); }
+    QString envoyer(const QString& m, int ms = 30000)
+    {
+        return cp1252::decode(brut(message(m), ms)).trimmed();
+    }
+    // Sends the messages in turn and expects "OK" to each; false at the first other reply.
+    bool ordres(const QStringList& liste)
+    {
+        for (const QString& o : liste)
+            if (envoyer(o) != QLatin1String("OK"))
+                return false;
+        return true;
+    }
+    QTcpSocket s;
+    QByteArray recu;
+};
+
+// A DDE host over the local socket.
+class HoteDde
+{
+public:
+    bool connecter(const QString& chemin, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            s.connectToServer(chemin);
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    static QByteArray trame(const QString& text)
+    {
+        const QByteArray data = text.toUtf8();
+        char n[4];
+        qToBigEndian<quint32>(quint32(data.size()), n);
+        return QByteArray(n, 4) + data;
+    }
+    QString requete(const QString& text, int ms = 30000)
+    {
+        s.write(trame(text));
+        s.flush();
+        QByteArray recu;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData()))
+                break;
+            if (!s.waitForReadyRead(200) && s.state() != QLocalSocket::ConnectedState)
+                break;
+            recu += s.readAll();
+        }
+        return recu.size() >= 4 ? QString::fromUtf8(recu.mid(4)) : QString();
+    }
+    QLocalSocket s;
+};
+
+// Every log file the program wrote (start-up log, catalogue and edition
+// logs, archived ones), and its settings, for failure messages and checks.
+inline QString journal(const Programme& prog)
+{
+    QString t;
+    const QDir d(prog.dossier("journaux"));
+    for (const QString& n : d.entryList({"*.log*"}, QDir::Files, QDir::Time | QDir::Reversed)) {
+        QFile f(d.filePath(n));
+        if (f.open(QIODevice::ReadOnly))
+            t += "== " + n + "\n" + QString::fromUtf8(f.readAll());
+    }
+    if (t.isEmpty())
+        t = QStringLiteral("(pas de journal)");
+    QFile c(prog.dir.path() + "/config/Korvan Software/Brivalin.ini");
+    if (c.open(QIODevice::ReadOnly))
+        t += QString::fromUtf8(c.readAll());
+    return t;
+}
+
+} // namespace hotetest
