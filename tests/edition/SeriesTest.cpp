@@ -312,7 +312,7 @@ TEST_F(Series, ADamagedFrameBlockFailsTheEditionInEveryModeWithOneBox)
         EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(
             QStringLiteral("Fonction fm_Charger_Cadres : Erreur Chargement Cadre 1\r\nà partir du fichier : ") + modele))
             << qPrintable(boxes.boxes[0].prompt);
-        EXPECT_EQ(job.x_Page1, -1) << "no job armed";
+        EXPECT_EQ(job.apercu()->x_Page1, -1) << "no job armed";
     }
     // Opened for design, the model still opens, to be mended.
     testsupport::MsgBoxRecorder boxes;
