@@ -397,13 +397,30 @@ void frmConfig::CreateKeyRegedit(const QString& Cle, const QString& Section, con
 
 void frmConfig::fm_Enregistrer_premier_lancement(const QString& key, const QString& value)
 {
-    // A store that refuses the write leaves the folder in force for this run.
+    QString refus;
     try {
         fc_Ecrire_configuration(key, value, true);
+        return;
     } catch (const std::exception& e) {
-        fa_App_Tracer(QStringLiteral("Premier lancement : ") + key + QStringLiteral(" non enregistré (")
-                      + apperr::describe(e) + QStringLiteral(")"));
+        refus = apperr::describe(e);
     }
+    // The machine-wide store refuses this user (it belongs to the
+    // administrator): the user's own store keeps the choice, and the reading
+    // rule finds it there as long as the machine-wide store has no value.
+    const QString debut = QStringLiteral("Premier lancement : ") + key + QStringLiteral(" = ") + value;
+    if (g_Personnalisation == 0) {
+        try {
+            SaveSetting(kAppli, kSectionConfiguration, key, value);
+            fa_App_Tracer_toujours(debut + QStringLiteral(" enregistré dans les paramètres de l'utilisateur, ")
+                                   + QStringLiteral("les paramètres communs n'étant pas modifiables (") + refus
+                                   + QStringLiteral(")"));
+            return;
+        } catch (const std::exception& e) {
+            refus += QStringLiteral(" ; ") + apperr::describe(e);
+        }
+    }
+    // Neither store takes it: the folder stays in force for this run only.
+    fa_App_Tracer_toujours(debut + QStringLiteral(" non enregistré (") + refus + QStringLiteral(")"));
 }
 
 void frmConfig::fa_Config_enchainement_auto()
@@ -427,7 +444,7 @@ void frmConfig::fa_Config_enchainement_auto()
         SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Racine_Journaux"), g_Racine_Journaux);
         fc_Creer_dossiers(g_Racine_Journaux + QStringLiteral("/x.log"));
     } catch (const std::exception& e) {
-        fa_App_Tracer(QStringLiteral("Premier lancement : dossier des journaux ") + g_Racine_Journaux
+        fa_App_Tracer_toujours(QStringLiteral("Premier lancement : dossier des journaux ") + g_Racine_Journaux
                       + QStringLiteral(" (") + apperr::describe(e) + QStringLiteral(")"));
     }
     reject();
