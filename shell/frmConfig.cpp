@@ -336,15 +336,20 @@ void frmConfig::btn_OuvrirDossierJournal_Click()
 
 void frmConfig::cmdOk_Click()
 {
-    // The numbers are checked first: a refused text changes nothing.
+    // The numbers are checked first: a refused text changes nothing. Only a
+    // box the user can change is checked; a disabled one shows the stored
+    // value, which is kept as it was read, even out of range.
     int16_t port = kPortDefaut;
-    int16_t limite = 0;
+    int16_t limite = fc_Texte2Entier(txtLimiteBuffer->text(), g_LimiteBuffer);
     try {
         if (chk_NumPort->isChecked())
-            port = fm_Entier(txtPortSock->text(), 1,
-                             QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 32767."));
-        limite = fm_Entier(txtLimiteBuffer->text(), 0,
-                           QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767."));
+            port = txtPortSock->isEnabled()
+                       ? fm_Entier(txtPortSock->text(), 1,
+                                   QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 32767."))
+                       : fc_Texte2Entier(txtPortSock->text(), g_Port_TCP);
+        if (txtLimiteBuffer->isEnabled())
+            limite = fm_Entier(txtLimiteBuffer->text(), 0,
+                               QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767."));
     } catch (const std::exception& e) {
         fm_Saisie_non_valide(e);
         return;

@@ -169,6 +169,47 @@ TEST_F(Options, OkRefusesBadNumbersAndKeepsPortWhenNotTicked)
     }
 }
 
+// A stored port and queue size out of range (-1): the boxes show them; OK
+// refuses them only where the user can change them, and otherwise keeps them.
+TEST_F(Options, OkChecksOnlyTheBoxesTheUserCanChange)
+{
+    struct Case { const char* nom; bool parUtilisateur; bool refuse; };
+    const Case cases[] = {
+        {"machine-wide, not administrator: boxes disabled", false, false},
+        {"per user: boxes enabled", true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setAdmin(false);
+        {
+            QSettings m(settingsstore::machineFile(kCleConfiguration + "Port_TCP"), QSettings::IniFormat);
+            m.setValue("Configuration/Port_TCP", "-1");
+            m.setValue("Configuration/LimiteBuffer", "-1");
+        }
+        SaveSetting(kAppli, kSectionConfiguration, "Port_TCP", "-1");
+        SaveSetting(kAppli, kSectionConfiguration, "LimiteBuffer", "-1");
+        SaveSetting(kAppli, kSectionConfiguration, "Personnalisation", c.parUtilisateur ? "-1" : "0");
+        fc_Charger_configuration();
+        ASSERT_EQ(g_Port_TCP, -1) << c.nom;
+        frmConfig d;
+        EXPECT_EQ(d.txtPortSock->text(), "-1") << c.nom;
+        EXPECT_EQ(d.txtLimiteBuffer->text(), "-1") << c.nom;
+        EXPECT_EQ(d.txtPortSock->isEnabled(), c.parUtilisateur) << c.nom;
+        EXPECT_EQ(d.txtLimiteBuffer->isEnabled(), c.parUtilisateur) << c.nom;
+        d.chk_Journal_Fichier->setChecked(true);
+        d.show();
+        testsupport::MsgBoxRecorder boxes;
+        d.cmdOk->click();
+        EXPECT_EQ(boxes.boxes.size(), c.refuse ? 1 : 0) << c.nom;
+        EXPECT_EQ(d.isVisible(), c.refuse) << c.nom;
+        EXPECT_EQ(g_Port_TCP, -1) << c.nom;
+        EXPECT_EQ(g_LimiteBuffer, -1) << c.nom;
+        EXPECT_EQ(utilisateur("Journal"), c.refuse ? "<absent>" : "-1") << c.nom;
+        EXPECT_EQ(machine("Port_TCP"), "-1") << c.nom;
+        TearDown();
+    }
+}
+
 TEST_F(Options, FolderStepFailureKeepsTheDialogOpen)
 {
     // The machine-wide store cannot be created: its folder lies under a file.
