@@ -1,4 +1,4 @@
-// Pictures of the options dialog and both choosers, written only when
+// Pictures of the options dialog, both choosers and the font dialog, written only when
 // BRIVALIN_CAPTURES names a folder (run under a virtual display to look at
 // them); skipped otherwise.
 
@@ -8,6 +8,7 @@
 #include "shell/frmConfig.h"
 #include "shell/frmListeCat.h"
 #include "shell/frmMain.h"
+#include "platform/FontDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "services/ModComHFlexGrid.h"
 
@@ -91,5 +92,14 @@ TEST_F(Capture, DialogsPictures)
         g.setRowSel(2);
         fc_Grille_Selectionner_ligne(g);
         photo(g, "grille");
+    }
+    {
+        // The font dialog on a Windows model's text: "Arial" 10, bold.
+        commondialog::FontChoice arial;
+        arial.name = "Arial";
+        arial.size = 10;
+        arial.bold = true;
+        commondialog::FontDialog d(arial);
+        photo(d, "police");
     }
 }
