@@ -7,20 +7,15 @@
 // setpriv as "nobody", otherwise as the current user, always with a
 // machine-wide folder this user cannot write.
 
-#include "platform/SettingsStore.h"
-#include "services/ModComOutils2.h"
-#include "services/global.h"
+#include "tests/shell/dialogs/DialogsSupport.h"
+
 #include "shell/ModDemarrage.h"
-#include "shell/frmComRepertoire.h"
-#include "tests/common/ModalScript.h"
-#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,12 +47,7 @@ void enTantQueUtilisateur(const QString& machine)
         ASSERT_TRUE(QDir().mkpath(d));
     {
         testsupport::ModalScript script;
-        script.then([](QDialog& d) { d.accept(); });   // the welcome screen
-        for (const QString& choix : {modeles, catalogues, editions})
-            script.then<frmComRepertoire>([choix](frmComRepertoire& c) {
-                c.allerA(choix);
-                c.Btn_ok->click();
-            });
+        dlgtest::repondrePremierLancement(script, {modeles, catalogues, editions});
         ASSERT_TRUE(fa_App_Initialiser());
         ASSERT_EQ(script.classes.size(), 4);
     }
