@@ -3,6 +3,7 @@
 #include "document/ClaExemp.h"
 #include "rules/ClaCond.h"
 #include "services/ModComOutils1.h"
+#include "services/ModFormat.h"
 #include "services/global.h"
 
 #include <QCheckBox>
@@ -72,7 +73,7 @@ void frmCondExemp::chk_ActQty_Click(int i)
 {
     const size_t k = size_t(i);
     activerTexte(chk_ActQty[k], txt_Quantity[k],
-                 QString::number(g_Cond_Courante ? g_Cond_Courante->Quantity(i) : 0.0));
+                 ModFormat::Str(g_Cond_Courante ? g_Cond_Courante->Quantity(i) : 0.0));
 }
 
 void frmCondExemp::fm_Remplir_actions(int i)

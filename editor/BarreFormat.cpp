@@ -113,11 +113,13 @@ void BarreFormat::rafraichir()
         return;
     m_maj = true;
     try {
+        // The family by its name as stored, even one this machine knows only
+        // through an alias ("Arial"): the box never shows the stand-in.
         const QString nom = tx->FontName();
-        if (!nom.isEmpty())
-            police->setCurrentFont(QFont(nom));
-        else
-            police->setEditText(QString());
+        const int i = nom.isEmpty() ? -1 : police->findText(nom, Qt::MatchFixedString);
+        if (i >= 0)
+            police->setCurrentIndex(i);
+        police->setEditText(nom);
         const int pts = tx->FontSize();
         taille->setEditText(pts > 0 ? QString::number(pts) : QString());
         gras->setChecked(tx->FontBold());

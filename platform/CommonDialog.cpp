@@ -1,23 +1,15 @@
 #include "platform/CommonDialog.h"
+
+#include "platform/FontDialog.h"
+#include "platform/ModalDialog.h"
+#include "platform/MsgBox.h"
 #include "platform/SystemColours.h"
 
-#include "platform/MsgBox.h"
-
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFontDialog>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHash>
-#include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
 namespace commondialog {
 namespace {
@@ -27,6 +19,8 @@ Handler& handler()
     static Handler h;
     return h;
 }
+
+} // namespace
 
 QColor toQColor(int bgr)
 {
@@ -39,106 +33,6 @@ int fromQColor(const QColor& c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
 }
-
-QIcon swatch(const QColor& c)
-{
-    QPixmap pm(36, 14);
-    pm.fill(c);
-    return QIcon(pm);
-}
-
-// Qt's font chooser speaks English without its translations: its captions
-// in French, found by their English text.
-void franciser(QWidget* fonts)
-{
-    static const QHash<QString, QString> textes{
-        {QStringLiteral("Font"), QStringLiteral("&Police :")},
-        {QStringLiteral("Font style"), QStringLiteral("St&yle :")},
-        {QStringLiteral("Size"), QStringLiteral("&Taille :")},
-        {QStringLiteral("Effects"), QStringLiteral("Effets")},
-        {QStringLiteral("Strikeout"), QStringLiteral("&Barré")},
-        {QStringLiteral("Underline"), QStringLiteral("&Souligné")},
-        {QStringLiteral("Sample"), QStringLiteral("Exemple")},
-        {QStringLiteral("Writing System"), QStringLiteral("S&cript :")},
-    };
-    const auto traduit = [](const QString& anglais) { return textes.value(QString(anglais).remove(QLatin1Char('&'))); };
-    for (QLabel* l : fonts->findChildren<QLabel*>())
-        if (const QString t = traduit(l->text()); !t.isEmpty())
-            l->setText(t);
-    for (QCheckBox* c : fonts->findChildren<QCheckBox*>())
-        if (const QString t = traduit(c->text()); !t.isEmpty())
-            c->setText(t);
-    for (QGroupBox* g : fonts->findChildren<QGroupBox*>())
-        if (const QString t = traduit(g->title()); !t.isEmpty())
-            g->setTitle(t);
-    for (QComboBox* c : fonts->findChildren<QComboBox*>())
-        if (c->count() > 0 && c->itemText(0) == QLatin1String("Any"))
-            c->setItemText(0, QStringLiteral("Tous"));
-}
-
-// One window for the font, its effects and its text colour: Qt's font
-// chooser (families, styles, sizes, underline, strike-through) with a
-// colour button under it.
-bool showFontDialog(const QString& title, FontChoice& f)
-{
-    QDialog dlg(QApplication::activeWindow());
-    dlg.setWindowTitle(title.isEmpty() ? QStringLiteral("Police") : title);
-    auto* lay = new QVBoxLayout(&dlg);
-
-    auto* fonts = new QFontDialog(&dlg);
-    fonts->setWindowFlags(Qt::Widget);
-    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    QFont start(f.name.isEmpty() ? QApplication::font().family() : f.name);
-    start.setPointSizeF(f.size > 0 ? f.size : 10);
-    start.setBold(f.bold);
-    start.setItalic(f.italic);
-    start.setUnderline(f.underline);
-    start.setStrikeOut(f.strikeOut);
-    fonts->setCurrentFont(start);
-    franciser(fonts);
-    lay->addWidget(fonts);
-
-    QColor colour = toQColor(f.color);
-    auto* ligne = new QHBoxLayout;
-    ligne->addWidget(new QLabel(QStringLiteral("Couleur :"), &dlg));
-    ligne->addSpacing(4);
-    auto* btnColour = new QPushButton(&dlg);
-    btnColour->setIcon(swatch(colour));
-    btnColour->setIconSize(QSize(36, 14));
-    btnColour->setToolTip(QStringLiteral("Couleur du texte"));
-    QObject::connect(btnColour, &QPushButton::clicked, &dlg, [&] {
-        const QColor c = QColorDialog::getColor(colour, &dlg, QStringLiteral("Couleur du texte"));
-        if (c.isValid()) {
-            colour = c;
-            btnColour->setIcon(swatch(colour));
-        }
-    });
-    ligne->addWidget(btnColour);
-    ligne->addStretch();
-    lay->addLayout(ligne);
-
-    auto* bb = new QDialogButtonBox(&dlg);
-    QPushButton* ok = bb->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    bb->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(bb);
-
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    const QFont chosen = fonts->currentFont();
-    f.name = chosen.family();
-    f.size = chosen.pointSizeF();
-    f.bold = chosen.bold();
-    f.italic = chosen.italic();
-    f.underline = chosen.underline();
-    f.strikeOut = chosen.strikeOut();
-    f.color = fromQColor(colour);
-    return true;
-}
-
-} // namespace
 
 bool chooseFont(FontChoice& font)
 {
@@ -177,7 +71,9 @@ Reply ask(const Request& r)
     if (handler())
         return handler()(r);
     Reply reply;
-    if (!msgbox::interactive()) {
+    // The font dialog is one of ours: a test may drive it as any other.
+    const bool answered = r.kind == Kind::Font ? modaldialog::answerable() : msgbox::interactive();
+    if (!answered) {
         msgbox::log(QStringLiteral("Dialogue sans écran, annulé : ") + r.title);
         return reply;
     }
@@ -190,8 +86,11 @@ Reply ask(const Request& r)
         return reply;
     }
     if (r.kind == Kind::Font) {
-        reply.font = r.font;
-        reply.accepted = showFontDialog(r.title, reply.font);
+        FontDialog dlg(r.font, QApplication::activeWindow());
+        if (!r.title.isEmpty())
+            dlg.setWindowTitle(r.title);
+        reply.accepted = modaldialog::exec(dlg) == QDialog::Accepted;
+        reply.font = reply.accepted ? dlg.choice() : r.font;
         return reply;
     }
     QFileDialog dlg(QApplication::activeWindow(), r.title, r.folder);

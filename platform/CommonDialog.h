@@ -7,6 +7,7 @@
 // Filters are given as label and pattern pairs separated by "|":
 // "Modèles (*.dbn)|*.dbn|Documents (*.ebn)|*.ebn".
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -49,13 +50,18 @@ using Handler = std::function<Reply(const Request&)>;
 
 // Shows the dialog (or asks the handler).
 Reply ask(const Request& request);
-// The font dialog started on `font` (title "Police"): true with `font`
-// changed when the user confirms; false, `font` unchanged, when cancelled.
+// The font dialog started on `font` (title "Police", FontDialog.h): true
+// with `font` changed when the user confirms; false, `font` unchanged, when
+// cancelled.
 bool chooseFont(FontChoice& font);
 
 // Replaces the way dialogs are answered; an empty handler restores the
 // normal behaviour. Returns the previous handler.
 Handler setHandler(Handler handler);
+
+// Colours 0x00BBGGRR (system colour codes resolved) to Qt's and back.
+QColor toQColor(int bgr);
+int fromQColor(const QColor& c);
 
 // The Qt name filters of a "label|pattern" filter text ("label (*.a;*.b)").
 QStringList nameFilters(const QString& filter);

@@ -4,9 +4,9 @@
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "services/ModFormat.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,11 +110,9 @@ Value fromDouble(double d)
     // Whole numbers of at most 15 digits are exact.
     if (std::fabs(d) < 1e15 && d == std::nearbyint(d))
         return makeDec(i128(static_cast<long long>(d)), 0);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", d);
-    // d.dddddddddddddde[+-]xx
-    bool neg = buf[0] == '-';
-    const char* p = buf + (neg ? 1 : 0);
+    const std::string sci = ModFormat::Scientific15(d); // d.dddddddddddddde[+-]xx
+    bool neg = sci[0] == '-';
+    const char* p = sci.c_str() + (neg ? 1 : 0);
     u128 mant = 0;
     int digits = 0;
     for (; *p && *p != 'e'; ++p) {

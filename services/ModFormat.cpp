@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -20,6 +20,41 @@ namespace {
 const QString kDepassement = QStringLiteral("Dépassement de capacité");
 
 [[noreturn]] void overflow() { throw AppError(apperr::Overflow, kDepassement); }
+
+// Reads "[+-]digits[.digits][e[+-]digits]", the form the readers below build,
+// with "." as mark whatever the C library's locale: +-HUGE_VAL beyond a
+// double, 0 below its smallest value.
+double readPlainNumber(const std::string& num)
+{
+    const char* b = num.data();
+    const char* e = b + num.size();
+    const bool negative = b != e && *b == '-';
+    if (b != e && (*b == '+' || *b == '-')) ++b;
+    double v = 0;
+    if (std::from_chars(b, e, v).ec == std::errc::result_out_of_range) {
+        // Out of range one way or the other: the place of the first
+        // significant digit against the decimal mark, plus the exponent.
+        long long place = 0;
+        bool point = false, seen = false;
+        const char* p = b;
+        for (; p != e && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '.') point = true;
+            else if (*p != '0') seen = true;
+            if (!seen && point && *p == '0') --place;
+            if (seen && !point) ++place;
+        }
+        long long exponent = 0;
+        if (p != e) {
+            ++p;
+            const bool down = p != e && *p == '-';
+            if (p != e && (*p == '+' || *p == '-')) ++p;
+            for (; p != e && exponent < 100000; ++p) exponent = exponent * 10 + (*p - '0');
+            if (down) exponent = -exponent;
+        }
+        v = place + exponent > 0 ? HUGE_VAL : 0.0;
+    }
+    return negative ? -v : v;
+}
 
 const QDate& origin()
 {
@@ -45,10 +80,9 @@ Digits toDigits(double v, int decimals)
         out.fracPart.assign(size_t(decimals), '0');
         return out;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);   // d.dddddddddddddde[+-]XX
+    const std::string sci = Scientific15(v);   // d.dddddddddddddde[+-]XX
     std::string mant;
-    const char* p = buf;
+    const char* p = sci.c_str();
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') mant.push_back(*p);
     const int pointPos = std::atoi(p + 1) + 1;     // digits before the point
@@ -484,6 +518,13 @@ QString generalDate(double date, const QLocale& l)
 // Number reader and general conversion
 // ===========================================================================
 
+std::string Scientific15(double value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    return std::string(buf, r.ptr);
+}
+
 double Val(const QString& text)
 {
     std::string s;
@@ -531,7 +572,7 @@ double Val(const QString& text)
         for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j) { e.push_back(s[j]); expDigits = true; }
         if (expDigits) num += e;
     }
-    const double v = std::strtod(num.c_str(), nullptr);
+    const double v = readPlainNumber(num);
     if (!std::isfinite(v)) overflow();
     return v == 0 ? 0.0 : v;
 }
@@ -541,10 +582,9 @@ QString Str(double value, const QLocale& locale)
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) overflow();
     if (value == 0) return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const std::string sci = Scientific15(std::fabs(value));
     std::string mant;
-    const char* p = buf;
+    const char* p = sci.c_str();
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') mant.push_back(*p);
     const int exp10 = std::atoi(p + 1);
@@ -601,7 +641,7 @@ bool IsNumeric(const QString& text, const QLocale& locale, double* out)
         if (!expDigits) return false;
     }
     if (i != t.size()) return false;
-    const double v = std::strtod(num.c_str(), nullptr);
+    const double v = readPlainNumber(num);
     if (!std::isfinite(v)) return false;
     if (out) *out = v;
     return true;

@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 namespace ModFormat {
 
@@ -55,6 +56,11 @@ struct Options {
 // does not fit; no number gives 0. Locale-independent ("," is NOT a mark).
 // Raises AppError 6 when the number is beyond a double.
 double Val(const QString& text);
+
+// The 15 significant digits of a double and its exponent,
+// "d.dddddddddddddde[+-]XX" (printf's "%.14e"), with "." whatever the C
+// library's locale.
+std::string Scientific15(double value);
 
 // General number-to-text conversion: no leading blank, "-" when negative,
 // up to 15 significant digits, no grouping, scientific form ("1E+15",

@@ -119,6 +119,14 @@ void fa_App_Tracer(const QString& text)
     }
 }
 
+void fa_App_Tracer_toujours(const QString& text)
+{
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    fa_App_Tracer(text);
+    g_Journal = journal;
+}
+
 void fa_App_Ouvrir_journal(const QString& name)
 {
     if (!g_Journal)

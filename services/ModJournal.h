@@ -13,6 +13,11 @@ void fa_App_Enregistrer_trace(TraceSink sink);
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);
 
+// A line that must reach the log whatever the file-log switch says (the
+// start's own notes, written before the start log opens): into the open log
+// file, else kept in memory for the next log file that opens.
+void fa_App_Tracer_toujours(const QString& text);
+
 // Opens the log file "<log folder>/<name with each \ and / as _>.log" when the
 // file log is on (closing an open one first, replacing an older file), writes
 // the header and the lines kept in memory. A name that fc_Nom_hote_admis

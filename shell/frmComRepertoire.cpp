@@ -226,9 +226,11 @@ void frmComRepertoire::Drive_box_Change(int index)
 
 void frmComRepertoire::Btn_ok_Click()
 {
-    // The root and a one-letter folder directly under it are refused.
-    if (lbl_repertoire->text().size() > 2) {
-        x_rep_choisi = lbl_repertoire->text();
+    // The root and a one-letter folder directly under it are refused, and so
+    // is the user's home folder, which stands here for a drive's root.
+    const QString dossier = lbl_repertoire->text();
+    if (dossier.size() > 2 && QDir::cleanPath(dossier) != QDir::cleanPath(QDir::homePath())) {
+        x_rep_choisi = dossier;
         x_rep_depart.clear();
         x_type_fichiers.clear();
         lbl_type_fichiers->clear();

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -281,11 +283,12 @@ void frmConfig::chk_NumPort_Click()
     txtPortSock->setEnabled(chk_NumPort->isChecked());
 }
 
-void frmConfig::fm_Choisir_dossier(QLabel* label, const QString& caption, const QString& pattern, const QString& hint)
+void frmConfig::fm_Choisir_dossier(QLabel* label, const QString& caption, const QString& pattern, const QString& hint,
+                                   const QString& depart)
 {
     frmComRepertoire chooser(this);
     chooser.setWindowTitle(caption);
-    chooser.x_rep_depart = label->text();
+    chooser.x_rep_depart = depart.isEmpty() ? label->text() : depart;
     chooser.x_type_fichiers = pattern;
     chooser.lbl_type_fichiers->setText(hint);
     modaldialog::exec(chooser);
@@ -295,9 +298,15 @@ void frmConfig::fm_Choisir_dossier(QLabel* label, const QString& caption, const 
 
 void frmConfig::Btn_RacineDocs_Click()
 {
+    fm_Choisir_modeles(QString());
+}
+
+void frmConfig::fm_Choisir_modeles(const QString& depart)
+{
     fm_Choisir_dossier(Lbl_RacineDocs, QStringLiteral("Modèles de documents"), QStringLiteral("*") + kExtDoc,
                        QStringLiteral("Modèles de documents ") + kAppliNom + QStringLiteral(" (*") + kExtDoc
-                           + QStringLiteral(")"));
+                           + QStringLiteral(")"),
+                       depart);
 }
 
 void frmConfig::Btn_RacineCats_Click()
@@ -327,15 +336,20 @@ void frmConfig::btn_OuvrirDossierJournal_Click()
 
 void frmConfig::cmdOk_Click()
 {
-    // The numbers are checked first: a refused text changes nothing.
+    // The numbers are checked first: a refused text changes nothing. Only a
+    // box the user can change is checked; a disabled one shows the stored
+    // value, which is kept as it was read, even out of range.
     int16_t port = kPortDefaut;
-    int16_t limite = 0;
+    int16_t limite = fc_Texte2Entier(txtLimiteBuffer->text(), g_LimiteBuffer);
     try {
         if (chk_NumPort->isChecked())
-            port = fm_Entier(txtPortSock->text(), 1,
-                             QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 32767."));
-        limite = fm_Entier(txtLimiteBuffer->text(), 0,
-                           QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767."));
+            port = txtPortSock->isEnabled()
+                       ? fm_Entier(txtPortSock->text(), 1,
+                                   QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 32767."))
+                       : fc_Texte2Entier(txtPortSock->text(), g_Port_TCP);
+        if (txtLimiteBuffer->isEnabled())
+            limite = fm_Entier(txtLimiteBuffer->text(), 0,
+                               QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767."));
     } catch (const std::exception& e) {
         fm_Saisie_non_valide(e);
         return;
@@ -397,37 +411,70 @@ void frmConfig::CreateKeyRegedit(const QString& Cle, const QString& Section, con
 
 void frmConfig::fm_Enregistrer_premier_lancement(const QString& key, const QString& value)
 {
-    // A store that refuses the write leaves the folder in force for this run.
+    QString refus;
     try {
         fc_Ecrire_configuration(key, value, true);
+        return;
     } catch (const std::exception& e) {
-        fa_App_Tracer(QStringLiteral("Premier lancement : ") + key + QStringLiteral(" non enregistré (")
-                      + apperr::describe(e) + QStringLiteral(")"));
+        refus = apperr::describe(e);
     }
+    // The machine-wide store refuses this user (it belongs to the
+    // administrator): the user's own store keeps the choice, and the reading
+    // rule finds it there as long as the machine-wide store has no value.
+    const QString debut = QStringLiteral("Premier lancement : ") + key + QStringLiteral(" = ") + value;
+    if (g_Personnalisation == 0) {
+        try {
+            SaveSetting(kAppli, kSectionConfiguration, key, value);
+            fa_App_Tracer_toujours(debut + QStringLiteral(" enregistré dans les paramètres de l'utilisateur, ")
+                                   + QStringLiteral("les paramètres communs n'étant pas modifiables (") + refus
+                                   + QStringLiteral(")"));
+            return;
+        } catch (const std::exception& e) {
+            refus += QStringLiteral(" ; ") + apperr::describe(e);
+        }
+    }
+    // Neither store takes it: the folder stays in force for this run only.
+    fa_App_Tracer_toujours(debut + QStringLiteral(" non enregistré (") + refus + QStringLiteral(")"));
 }
+
+namespace {
+
+// The folder above a chosen one, with its final separator: the preset of the
+// next chooser of the first run. The user's home folder stands for a drive's
+// root, so the chain never leads from inside it to outside it.
+QString fm_Dossier_au_dessus(const QString& folder)
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (QDir::cleanPath(folder) == home)
+        return home + QLatin1Char('/');
+    return fc_Extraire_chemin(folder, 1);
+}
+
+} // namespace
 
 void frmConfig::fa_Config_enchainement_auto()
 {
-    Btn_RacineDocs_Click();
+    // A documents folder that does not exist yet: the chooser opens at home.
+    fm_Choisir_modeles(QFileInfo(Lbl_RacineDocs->text()).isDir() ? QString() : QDir::homePath());
     g_Racine_Documents = Lbl_RacineDocs->text();
     fm_Enregistrer_premier_lancement(QStringLiteral("Racine_Documents"), g_Racine_Documents);
 
-    Lbl_RacineCats->setText(fc_Extraire_chemin(g_Racine_Documents, 1));
+    Lbl_RacineCats->setText(fm_Dossier_au_dessus(g_Racine_Documents));
     Btn_RacineCats_Click();
     g_Racine_Catalogues = Lbl_RacineCats->text();
     fm_Enregistrer_premier_lancement(QStringLiteral("Racine_Catalogues"), g_Racine_Catalogues);
 
-    Lbl_RacineEdis->setText(fc_Extraire_chemin(g_Racine_Catalogues, 1));
+    Lbl_RacineEdis->setText(fm_Dossier_au_dessus(g_Racine_Catalogues));
     Btn_RacineEdis_Click();
     g_Racine_Editions = Lbl_RacineEdis->text();
     fm_Enregistrer_premier_lancement(QStringLiteral("Racine_Editions"), g_Racine_Editions);
 
-    g_Racine_Journaux = fc_Extraire_chemin(g_Racine_Editions, 1) + QStringLiteral("Journaux");
+    g_Racine_Journaux = fm_Dossier_au_dessus(g_Racine_Editions) + QStringLiteral("Journaux");
     try {
         SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Racine_Journaux"), g_Racine_Journaux);
         fc_Creer_dossiers(g_Racine_Journaux + QStringLiteral("/x.log"));
     } catch (const std::exception& e) {
-        fa_App_Tracer(QStringLiteral("Premier lancement : dossier des journaux ") + g_Racine_Journaux
+        fa_App_Tracer_toujours(QStringLiteral("Premier lancement : dossier des journaux ") + g_Racine_Journaux
                       + QStringLiteral(" (") + apperr::describe(e) + QStringLiteral(")"));
     }
     reject();

@@ -70,8 +70,11 @@ private:
     void Form_Load();
     void fm_Remplir_partages();
     void fm_Appliquer_droits();
-    // Runs the folder chooser for one folder label.
-    void fm_Choisir_dossier(QLabel* label, const QString& caption, const QString& pattern, const QString& hint);
+    // Runs the folder chooser for one folder label, starting at the label's
+    // folder unless another start is given.
+    void fm_Choisir_dossier(QLabel* label, const QString& caption, const QString& pattern, const QString& hint,
+                            const QString& depart = QString());
+    void fm_Choisir_modeles(const QString& depart);
     bool fm_Valider_dossiers();
     void fm_Enregistrer_premier_lancement(const QString& key, const QString& value);
 };

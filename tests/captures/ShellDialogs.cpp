@@ -1,5 +1,5 @@
-// Pictures of the options dialog, both choosers and a list grid, written
-// into the folder BRIVALIN_CAPTURES names.
+// Pictures of the options dialog, both choosers, a list grid and the font
+// dialog, written into the folder BRIVALIN_CAPTURES names.
 
 #include "tests/captures/CaptureSupport.h"
 #include "tests/shell/dialogs/DialogsSupport.h"
@@ -8,6 +8,7 @@
 #include "shell/frmConfig.h"
 #include "shell/frmListeCat.h"
 #include "shell/frmMain.h"
+#include "platform/FontDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "services/ModComHFlexGrid.h"
 
@@ -87,5 +88,14 @@ TEST_F(CapturesShell, OptionsChoosersAndGrid)
         g.setRowSel(2);
         fc_Grille_Selectionner_ligne(g);
         photo(g, "grille");
+    }
+    {
+        // The font dialog on a Windows model's text: "Arial" 10, bold.
+        commondialog::FontChoice arial;
+        arial.name = "Arial";
+        arial.size = 10;
+        arial.bold = true;
+        commondialog::FontDialog d(arial);
+        photo(d, "police");
     }
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <clocale>
+
 namespace testsupport {
 
 namespace {
@@ -48,6 +50,21 @@ QProcessEnvironment programEnvironment(const QString& home)
     QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
     return env;
+}
+
+UserLocale::UserLocale(const char* name)
+{
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    m_previousC = current ? current : "C";
+    m_active = std::setlocale(LC_ALL, name) != nullptr;
+    if (m_active)
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(QLatin1Char('.'), 0, 0)));
+}
+
+UserLocale::~UserLocale()
+{
+    std::setlocale(LC_ALL, m_previousC.c_str());
+    QLocale::setDefault(m_previousQt);
 }
 
 MsgBoxRecorder::MsgBoxRecorder()

@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QString>
 #include <deque>
+#include <string>
 
 namespace testsupport {
 
@@ -44,10 +46,37 @@ bool attendre(F&& condition, int ms = 5000)
     return true;
 }
 
+// A text as the program shows it to the user, "." standing for the decimal
+// mark of the regional settings (lengths in dialogs, formatted values).
+inline QString regional(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
 // The environment for starting the program from a test: no display, and its
 // home, settings, data and runtime folder (created private: the instance lock
 // is per user and session) under home.
 QProcessEnvironment programEnvironment(const QString& home);
+
+// Puts this process under a user's regional settings while alive, as
+// QApplication does at start-up from LANG and LC_ALL: the C library's locale
+// (setlocale) and Qt's default locale; both are restored afterwards. active()
+// is false when the system lacks the locale (scripts/setup installs
+// fr_FR.UTF-8).
+class UserLocale
+{
+public:
+    explicit UserLocale(const char* name);
+    ~UserLocale();
+    UserLocale(const UserLocale&) = delete;
+    UserLocale& operator=(const UserLocale&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previousC;
+    QLocale m_previousQt;
+    bool m_active = false;
+};
 
 // Records every message and input box while alive and answers them from a
 // queue (the box's default button, or "" for an input box, once it is empty).

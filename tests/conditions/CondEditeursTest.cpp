@@ -706,6 +706,18 @@ TEST_F(CondEditeurs, CopyExtraCopies)
     e.fm_Activer_actions(1);
     EXPECT_TRUE(e.chk_ActQty[1]->isChecked());
     EXPECT_EQ(e.txt_Quantity[1]->text(), QStringLiteral("5"));
+    {
+        // A count that a file holds with a fraction shows with the regional mark.
+        ClaCond fraction;
+        fraction.setActQty(1, true);
+        fraction.setQuantity(1, 2.5);
+        g_Cond_Courante = &fraction;
+        frmCondExemp f;
+        f.x_Conds = &conds;
+        f.fm_Activer();
+        EXPECT_EQ(f.txt_Quantity[1]->text(), testsupport::regional("2.5"));
+        g_Cond_Courante = &cond;
+    }
     EXPECT_EQ(e.cbo_NextKey[1]->currentText(), QStringLiteral("Autre"));
     e.Opt_NoPrint[1]->setChecked(true);
     e.fm_Activer_actions(1);

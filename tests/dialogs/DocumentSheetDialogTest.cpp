@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using testsupport::regional;
+
 
 TEST(DocumentDialog, PaperAndMarginChecks)
 {
@@ -78,7 +80,7 @@ TEST(DocumentDialog, ExactTwipBoundsOfTheCustomPaperAndMargins)
     testsupport::MsgBoxRecorder rec;
     frmFtDoc d;
     EXPECT_EQ(d.lblMeasurement[0]->text(), QStringLiteral("pouce"));
-    EXPECT_EQ(d.txt_PaperWidth->text(), QStringLiteral("8.3"));   // A4 in converted twips
+    EXPECT_EQ(d.txt_PaperWidth->text(), regional("8.3"));   // A4 in converted twips
     d.cbo_PaperSize->setCurrentIndex(6);
     d.txt_PaperWidth->setText(QStringLiteral("22.7"));   // 32688 twips
     d.txt_PaperHeight->setText(QStringLiteral("1.4"));   // 2016 twips
@@ -126,9 +128,9 @@ TEST(DocumentDialog, BodyChecksAndCoupling)
     frmFtDoc d;
     d.txt_TopBody->setText(QStringLiteral("2.5"));
     d.txt_BottomBody->setText(QStringLiteral("10.0"));
-    EXPECT_EQ(d.txt_HeightBody->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(d.txt_HeightBody->text(), regional("7.5"));
     d.txt_HeightBody->setText(QStringLiteral("5"));
-    EXPECT_EQ(d.txt_BottomBody->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(d.txt_BottomBody->text(), regional("7.5"));
     EXPECT_EQ(d.txt_TopBody->text(), QStringLiteral("2.5"));
     d.opt_Statique->setChecked(true);
     EXPECT_FALSE(d.txt_TopBody->isEnabled());
@@ -150,7 +152,7 @@ TEST(DocumentDialog, OkRewritesRoundedValuesAndOrientationReachesEverySheet)
     {
         frmFtDoc d;
         EXPECT_EQ(d.cbo_PaperSize->currentIndex(), 6);
-        EXPECT_EQ(d.txt_PaperWidth->text(), QStringLiteral("21.0"));
+        EXPECT_EQ(d.txt_PaperWidth->text(), regional("21.0"));
         d.Btn_OK_Click();
     }
     EXPECT_EQ(m.doc.LeftMargin(), 510);

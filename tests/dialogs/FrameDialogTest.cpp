@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+using testsupport::regional;
+
 
 namespace {
 
@@ -244,12 +246,12 @@ TEST(FrameDialog, LinkedBoxesAndWriteBackOfGeometryAndBackground)
     m.tx->setZoomFactor(50);
     frmFtCadre d;
     d.activer();
-    EXPECT_EQ(d.txt_Left->text(), QStringLiteral("2.0"));
-    EXPECT_EQ(d.Txt_Right->text(), QStringLiteral("12.0"));
+    EXPECT_EQ(d.txt_Left->text(), regional("2.0"));
+    EXPECT_EQ(d.Txt_Right->text(), regional("12.0"));
     d.Txt_Right->setText(QStringLiteral("14"));
-    EXPECT_EQ(d.txt_Width->text(), QStringLiteral("12.0"));
+    EXPECT_EQ(d.txt_Width->text(), regional("12.0"));
     d.txt_Height->setText(QStringLiteral("3"));
-    EXPECT_EQ(d.Txt_Bottom->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(d.Txt_Bottom->text(), regional("5.0"));
     d.Shape_BackColor->setCouleur(0x00FF00);
     d.Btn_OK_Click();
     EXPECT_EQ(g_Retour_OK, -1);
@@ -436,7 +438,7 @@ TEST(MultiLineGroup, DynamicPresentationDisablesRowsAndStoresOneRow)
     m.doc.setTopBody(2835);
     m.doc.setBottomBody(14175);
     frmFtCadre d;
-    EXPECT_EQ(d.Lbl_RowBuild->text(), QStringLiteral("Dynamique, hauteur du corps = 20.0 cm"));
+    EXPECT_EQ(d.Lbl_RowBuild->text(), regional("Dynamique, hauteur du corps = 20.0 cm"));
     ASSERT_TRUE(d.fa_FtCadre_Associer_groupe(QStringLiteral("Lignes")));
     EXPECT_FALSE(d.txt_RowCount->isEnabled());
     EXPECT_EQ(d.txt_RowCount->text(), QString());
@@ -464,7 +466,7 @@ TEST(MultiLineGroup, PresentationChangedToDynamicStaysAfterAnnuler)
         doc->Btn_OK_Click();
     });
     d.Btn_Build_Click();
-    EXPECT_EQ(d.Lbl_RowBuild->text(), QStringLiteral("Dynamique, hauteur du corps = 20.0 cm"));
+    EXPECT_EQ(d.Lbl_RowBuild->text(), regional("Dynamique, hauteur du corps = 20.0 cm"));
     EXPECT_FALSE(d.txt_RowCount->isEnabled());
     d.btn_Annuler_Click();
     EXPECT_EQ(m.doc.RowBuild(), 1);

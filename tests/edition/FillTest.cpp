@@ -85,7 +85,7 @@ TEST_F(Fill, CalculatedTotalIsRightToTheCentAndARejectedOneShowsStars)
             g_trace.clear();
             w->fa_Doc_Remplir_cadres_edition();
             const int idx = w->x_Doc->Cadres().Count();
-            EXPECT_EQ(texte(w, idx), QString::fromUtf8(c.total) + QStringLiteral(" / ") + QString::fromUtf8(c.ratio));
+            EXPECT_EQ(texte(w, idx), testsupport::regional(c.total) + QStringLiteral(" / ") + QString::fromUtf8(c.ratio));
             if (QByteArray(c.ratio) == "***") {
                 ASSERT_EQ(g_trace.size(), 1) << "logged even with the file log off";
                 EXPECT_TRUE(g_trace[0].contains(QStringLiteral("    Erreur Evaluation de Ratio : 3/0 = [0 Division par zéro]")))

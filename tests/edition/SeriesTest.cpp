@@ -134,9 +134,9 @@ TEST_F(Series, OnScreenEditionOfThreeHeadersIsSavedAndReadBackEqual)
         EXPECT_EQ(texte(w, entetes[k]), attendus[k]);
         EXPECT_EQ(texte(w, statuts[k]), statutsAttendus[k]);
         EXPECT_EQ(ed.Pages().Item(k + 1)->LogicalPage(), k + 1);
-        EXPECT_EQ(texte(w, copies(w, kTotal)[k]), QStringLiteral("Total : 59.98"));
+        EXPECT_EQ(texte(w, copies(w, kTotal)[k]), testsupport::regional("Total : 59.98"));
     }
-    EXPECT_EQ(texte(w, copies(w, kLigne)[0]), QStringLiteral("Vis : 0.40"));
+    EXPECT_EQ(texte(w, copies(w, kLigne)[0]), testsupport::regional("Vis : 0.40"));
     EXPECT_EQ(texte(w, copies(w, kLigne)[1]), QString()) << "a row without values stays empty";
     EXPECT_EQ(ed.Pages().Item(1)->Header(), QStringLiteral("A1")) << "header text trimmed";
     EXPECT_EQ(ed.FileName, QStringLiteral("Facture__A1_-A3"));
@@ -200,7 +200,7 @@ TEST_F(Series, NewPageOnScreenCarriesTheHeaderValuesButNotTheRows)
     EXPECT_EQ(texte(w, entetes[2]), QStringLiteral("Client :   N°  ")) << "a new header starts empty";
     const QList<int> lignes = copies(w, kLigne);
     ASSERT_EQ(lignes.size(), 3);
-    EXPECT_EQ(texte(w, lignes[0]), QStringLiteral("Vis : 2.50"));
+    EXPECT_EQ(texte(w, lignes[0]), testsupport::regional("Vis : 2.50"));
     EXPECT_TRUE(ed.Cadres().Item(lignes[0])->IsFilled());
     EXPECT_FALSE(ed.Cadres().Item(lignes[1])->IsFilled()) << "row values stay on their page";
     EXPECT_EQ(texte(w, lignes[1]), QString()) << "an unfilled row frame is neither loaded nor evaluated";
@@ -512,7 +512,7 @@ TEST_F(Series, RowZeroReachesEveryRowAndRowNOnlyItsOwn)
     w->fa_Doc_Lancer_impression_auto();
     ASSERT_EQ(job.series.size(), 1);
     EXPECT_EQ(job.series[0][rangs[0] - 1], QStringLiteral("Tous :  "));
-    EXPECT_EQ(job.series[0][rangs[1] - 1], QStringLiteral("Tous : 7.00"));
+    EXPECT_EQ(job.series[0][rangs[1] - 1], testsupport::regional("Tous : 7.00"));
     EXPECT_EQ(job.series[0][rangs[2] - 1], QStringLiteral("Tous :  "));
 }
 

@@ -6,8 +6,13 @@
 
 #include "editor/BarreFormat.h"
 #include "editor/ReglePara.h"
+#include "platform/FontDialog.h"
+#include "tests/common/ModalScript.h"
 
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QMenu>
 #include <QSet>
@@ -247,6 +252,45 @@ TEST_F(Menus, TheFormatBarFollowsAndFormatsTheFocusedFrame)
     EXPECT_TRUE(bar->gras->isChecked());
     EXPECT_EQ(bar->taille->currentText(), QStringLiteral("18"));
     EXPECT_TRUE(w->x_Doc->Modified());
+}
+
+// A Windows model's "Arial", which this machine draws with a stand-in: the
+// format bar and the font dialog name it as stored, and OK without a change
+// leaves family, size and style exactly as they were.
+TEST_F(Menus, AWindowsFontKeepsItsNameThroughTheFormatBarAndTheFontDialog)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    tx->setSelStart(0);
+    tx->setSelLength(6);
+    tx->setFontName(QStringLiteral("Arial"));
+    tx->setFontSize(11);
+    BarreFormat* bar = BarreFormat::instance();
+    ASSERT_NE(bar, nullptr);
+    bar->rafraichir();
+    EXPECT_EQ(bar->police->currentText(), QStringLiteral("Arial"));
+    bar->gras->trigger();
+    EXPECT_EQ(tx->FontName(), QStringLiteral("Arial"));
+
+    testsupport::ModalScript script;
+    QString famille, style, taille;
+    script.then<commondialog::FontDialog>([&](commondialog::FontDialog& d) {
+        famille = d.familyEdit->text();
+        style = d.styleEdit->text();
+        taille = d.sizeEdit->text();
+        d.okButton->click();
+    });
+    w->mnu_FtCaractere_Click();
+    EXPECT_EQ(script.classes, QStringList{"commondialog::FontDialog"});
+    EXPECT_EQ(famille, QStringLiteral("Arial"));
+    EXPECT_EQ(style, QStringLiteral("Gras"));
+    EXPECT_EQ(taille, QStringLiteral("11"));
+    EXPECT_EQ(tx->FontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(tx->FontSize(), 11);
+    EXPECT_TRUE(tx->FontBold());
+    EXPECT_FALSE(tx->FontItalic());
 }
 
 TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)

@@ -190,3 +190,48 @@ TEST(HoteProcessus, WholeEditionOverEachCarrier)
             EXPECT_TRUE(t.contains(QString::fromLatin1(v))) << v;
     }
 }
+
+// A numeric total sent with "." by the host prints with its cents in the
+// decimal mark of the user's regional settings.
+TEST(HoteProcessus, NumericTotalKeepsItsCentsUnderTheUsersLocale)
+{
+    if (!programmePresent())
+        GTEST_SKIP() << "program not built";
+    const struct { const char* langue; const char* total; } cas[] = {
+        {"fr_FR.UTF-8", "1 234,50"},
+        {"C.UTF-8", "1 234.50"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.langue);
+        const QString langue = QString::fromLatin1(c.langue);
+        Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) {
+            env.insert("LANG", langue);
+            env.insert("LC_ALL", langue);
+        });
+        // The invoice's total made a numeric field with a grouped two-decimal format.
+        QFile modele(prog.dossier("modeles") + "/Facture.dbn");
+        ASSERT_TRUE(modele.open(QIODevice::ReadWrite));
+        QByteArray octets = modele.readAll();
+        const QByteArray avant = R"("Champ","TxIdx 1","Total","","A",0,"",)";
+        ASSERT_TRUE(octets.contains(avant));
+        octets.replace(avant, R"("Champ","TxIdx 1","Total","","N",0,"# ##0.00",)");
+        modele.resize(0);
+        modele.write(octets);
+        modele.close();
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Totaux)", "NEWHEADER(F1)",
+                              "SETFIELD(Numero,0,F1)", "SETFIELD(Total,0,1234.50)", "ENDPRINT"})
+            EXPECT_EQ(h.envoyer(QString::fromLatin1(o)), QStringLiteral("OK")) << o;
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+        const QString pdf = prog.dossier("editions") + "/Totaux.pdf";
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << journal(prog).toStdString();
+        QProcess texte;
+        texte.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(texte.waitForFinished(30000));
+        const QString t = QString::fromUtf8(texte.readAllStandardOutput());
+        EXPECT_TRUE(t.contains(QString::fromLatin1(c.total))) << t.toStdString();
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        EXPECT_TRUE(prog.finiDans(15000));
+    }
+}

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,10 +43,13 @@ inline bool programmePresent()
     return QFileInfo(programme()).isExecutable();
 }
 
-// A free port below 32768: the setting is read as a 16-bit number.
+// A free port below 32768: the setting is read as a 16-bit number. Test
+// processes run side by side and start their programs one after another: a
+// random start keeps two of them from probing the same ports and handing one
+// port to two programs (consecutive process ids did).
 inline quint16 portLibre()
 {
-    static quint16 suivant = quint16(20000 + QCoreApplication::applicationPid() % 10000);
+    static quint16 suivant = quint16(20000 + QRandomGenerator::global()->bounded(12000));
     for (int essai = 0; essai < 1000; ++essai) {
         const quint16 p = suivant++;
         if (suivant > 32000)

@@ -54,6 +54,35 @@ TEST(ModFormatVal, NumberBeyondADoubleIsAnOverflow)
     EXPECT_EQ(errorOf([] { Val(QStringLiteral("1e400")); }), apperr::Overflow);
 }
 
+// QApplication hands the user's regional settings to the C library; numbers
+// still read and print by the locale the caller names, "." for the reader.
+TEST(ModFormatVal, NumbersIgnoreTheCLibraryLocale)
+{
+    testsupport::UserLocale user("fr_FR.UTF-8");
+    if (!user.active())
+        GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup installs it)";
+    const struct { const char* text; double expected; } reads[] = {
+        {"1234.50", 1234.5}, {"-1.5e3", -1500}, {".25", 0.25}, {"7.", 7}, {"1e-400", 0}, {"0.000001e-320", 0},
+    };
+    for (const auto& c : reads) {
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
+        double v = -1;
+        EXPECT_TRUE(IsNumeric(QString::fromUtf8(c.text), QLocale::c(), &v)) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.expected) << c.text;
+    }
+    EXPECT_EQ(errorOf([] { Val(QStringLiteral("-12.5e308")); }), apperr::Overflow);
+    EXPECT_FALSE(IsNumeric(QStringLiteral("1e400"), QLocale::c()));
+    double v = 0;
+    EXPECT_TRUE(IsNumeric(QStringLiteral("1 234,5"), kFr, &v));
+    EXPECT_DOUBLE_EQ(v, 1234.5);
+
+    EXPECT_EQ(Str(1234.5, QLocale::c()), QStringLiteral("1234.5"));
+    EXPECT_EQ(Str(-1.5e-7, kFr), QStringLiteral("-1,5E-07"));
+    EXPECT_EQ(FormatNumber(1234.5, QStringLiteral("# ##0.00"), fr()), QStringLiteral("1 234,50"));
+    EXPECT_EQ(FormatNumber(1234.5, QStringLiteral("# ##0.00"), en()), QStringLiteral("1 234.50"));
+    EXPECT_EQ(FormatNumber(0.125, QStringLiteral("0.00"), en()), QStringLiteral("0.13"));
+}
+
 TEST(ModFormatStr, GeneralConversionKeepsFifteenDigitsAndTheLocaleMark)
 {
     const struct { double v; const char* en; const char* fr; } cases[] = {

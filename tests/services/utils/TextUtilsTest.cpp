@@ -135,6 +135,19 @@ TEST(DecimalNumbers, PointMarkUnderALocaleWhoseMarkIsNeitherCommaNorPoint)
     EXPECT_DOUBLE_EQ(fc_Val_decimal(fc_Str_decimal(0.125)), 0.125);
 }
 
+TEST(DecimalNumbers, SameUnderTheUsersCLibraryLocale)
+{
+    testsupport::UserLocale user("fr_FR.UTF-8");
+    if (!user.active())
+        GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup installs it)";
+    EXPECT_DOUBLE_EQ(fc_Val_decimal("1234.50"), 1234.5);
+    EXPECT_DOUBLE_EQ(fc_Val_decimal("1234,50"), 1234.5);
+    EXPECT_EQ(fc_Str_decimal(1234.5), "1234.5");
+    EXPECT_EQ(fc_Str_decimal(fc_Val_decimal("-0.001")), "-0.001");
+    EXPECT_EQ(fc_Formater_decimal("2.55"), QStringLiteral("2,6"));
+    EXPECT_EQ(fc_Formater_valeur("1234,5", "0.00"), QStringLiteral("1234,50"));
+}
+
 TEST(Counting, NonOverlappingAndCaseInsensitive)
 {
     const struct { const char* text; const char* what; const char* n; } cases[] = {

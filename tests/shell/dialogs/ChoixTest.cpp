@@ -86,7 +86,9 @@ TEST_F(Choix, FolderChooserOkAndCancel)
 {
     struct Case { QString dossier; bool accepte; };
     const QString d = dir("ab");
-    for (const Case& c : {Case{"/", false}, Case{"/a", false}, Case{"/ab", true}, Case{d, true}}) {
+    const QString home = QDir::homePath();
+    for (const Case& c : {Case{"/", false}, Case{"/a", false}, Case{"/ab", true}, Case{d, true}, Case{home, false},
+                          Case{home + "/", false}, Case{home + "/Data", true}}) {
         frmComRepertoire ch;
         ch.x_type_fichiers = "*.dbn";
         ch.lbl_type_fichiers->setText("Modèles");

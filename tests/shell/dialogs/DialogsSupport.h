@@ -6,17 +6,31 @@
 #include "platform/SettingsStore.h"
 #include "services/ModComOutils2.h"
 #include "services/global.h"
+#include "shell/frmComRepertoire.h"
 #include "tests/common/ModalScript.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace dlgtest {
+
+// The first run answered: the welcome screen confirmed, then each folder
+// chooser confirmed on its folder, in turn.
+inline void repondrePremierLancement(testsupport::ModalScript& script, const QStringList& dossiers)
+{
+    script.then([](QDialog& d) { d.accept(); });
+    for (const QString& choix : dossiers)
+        script.then<frmComRepertoire>([choix](frmComRepertoire& c) {
+            c.allerA(choix);
+            c.Btn_ok->click();
+        });
+}
 
 class DialogsTest : public ::testing::Test
 {

@@ -169,6 +169,47 @@ TEST_F(Options, OkRefusesBadNumbersAndKeepsPortWhenNotTicked)
     }
 }
 
+// A stored port and queue size out of range (-1): the boxes show them; OK
+// refuses them only where the user can change them, and otherwise keeps them.
+TEST_F(Options, OkChecksOnlyTheBoxesTheUserCanChange)
+{
+    struct Case { const char* nom; bool parUtilisateur; bool refuse; };
+    const Case cases[] = {
+        {"machine-wide, not administrator: boxes disabled", false, false},
+        {"per user: boxes enabled", true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setAdmin(false);
+        {
+            QSettings m(settingsstore::machineFile(kCleConfiguration + "Port_TCP"), QSettings::IniFormat);
+            m.setValue("Configuration/Port_TCP", "-1");
+            m.setValue("Configuration/LimiteBuffer", "-1");
+        }
+        SaveSetting(kAppli, kSectionConfiguration, "Port_TCP", "-1");
+        SaveSetting(kAppli, kSectionConfiguration, "LimiteBuffer", "-1");
+        SaveSetting(kAppli, kSectionConfiguration, "Personnalisation", c.parUtilisateur ? "-1" : "0");
+        fc_Charger_configuration();
+        ASSERT_EQ(g_Port_TCP, -1) << c.nom;
+        frmConfig d;
+        EXPECT_EQ(d.txtPortSock->text(), "-1") << c.nom;
+        EXPECT_EQ(d.txtLimiteBuffer->text(), "-1") << c.nom;
+        EXPECT_EQ(d.txtPortSock->isEnabled(), c.parUtilisateur) << c.nom;
+        EXPECT_EQ(d.txtLimiteBuffer->isEnabled(), c.parUtilisateur) << c.nom;
+        d.chk_Journal_Fichier->setChecked(true);
+        d.show();
+        testsupport::MsgBoxRecorder boxes;
+        d.cmdOk->click();
+        EXPECT_EQ(boxes.boxes.size(), c.refuse ? 1 : 0) << c.nom;
+        EXPECT_EQ(d.isVisible(), c.refuse) << c.nom;
+        EXPECT_EQ(g_Port_TCP, -1) << c.nom;
+        EXPECT_EQ(g_LimiteBuffer, -1) << c.nom;
+        EXPECT_EQ(utilisateur("Journal"), c.refuse ? "<absent>" : "-1") << c.nom;
+        EXPECT_EQ(machine("Port_TCP"), "-1") << c.nom;
+        TearDown();
+    }
+}
+
 TEST_F(Options, FolderStepFailureKeepsTheDialogOpen)
 {
     // The machine-wide store cannot be created: its folder lies under a file.
@@ -282,4 +323,53 @@ TEST_F(Options, FirstRunChainChoosesFoldersInTurn)
     EXPECT_EQ(g_Racine_Journaux, journaux);
     EXPECT_EQ(utilisateur("Racine_Journaux"), journaux);
     EXPECT_TRUE(QFileInfo(journaux).isDir());
+}
+
+// The user's home folder stands for a drive's root: the first run's presets
+// never lead out of it, its chooser refuses home itself, and the models
+// chooser opens at home while the documents folder does not exist yet.
+TEST_F(Options, FirstRunPresetsStayInsideTheHomeFolder)
+{
+    const QByteArray ancienHome = qgetenv("HOME");
+    const QString home = dir("maison");
+    qputenv("HOME", home.toLocal8Bit());
+    g_Personnalisation = -1;
+    for (const bool documentsPresents : {true, false}) {
+        SCOPED_TRACE(documentsPresents ? "documents folder present" : "no documents folder");
+        const QString documents = home + "/Documents";
+        if (documentsPresents)
+            QDir().mkpath(documents);
+        else
+            QDir(documents).removeRecursively();
+        g_Racine_Documents = documents;
+        // The user accepts every preset; OK at home is refused, then cancelled.
+        ModalScript script;
+        QStringList departs;
+        testsupport::MsgBoxRecorder boxes;
+        for (int i = 0; i < 3; ++i)
+            script.then<frmComRepertoire>([&](frmComRepertoire& c) {
+                departs << c.lbl_repertoire->text();
+                c.Btn_ok->click();
+                if (c.result() != QDialog::Accepted)
+                    c.Btn_annuler->click();
+            });
+        {
+            frmConfig d;
+            d.fa_Config_enchainement_auto();
+        }
+        ASSERT_EQ(departs.size(), 3);
+        EXPECT_EQ(departs[0], documentsPresents ? documents : home);
+        EXPECT_EQ(departs[1], home + "/");
+        EXPECT_EQ(departs[2], home + "/");
+        EXPECT_EQ(g_Racine_Documents, documents);
+        EXPECT_EQ(g_Racine_Catalogues, home + "/");
+        EXPECT_EQ(g_Racine_Editions, home + "/");
+        EXPECT_EQ(g_Racine_Journaux, home + "/Journaux");
+        EXPECT_TRUE(QFileInfo(home + "/Journaux").isDir());
+        int refus = 0;
+        for (const auto& b : boxes.boxes)
+            refus += b.prompt == QLatin1String("Dossier non valide");
+        EXPECT_EQ(refus, documentsPresents ? 2 : 3);
+    }
+    qputenv("HOME", ancienHome);
 }

@@ -44,12 +44,7 @@ TEST_F(Initialisation, FreshSettingsRunTheFirstRunAndSetTheGlobals)
     const QString data = dir("Data");
     const QString modeles = dir("Data/Modeles"), catalogues = dir("Data/Catalogues"), editions = dir("Data/Editions");
     ModalScript script;
-    script.then([](QDialog& d) { d.accept(); });   // the welcome screen
-    for (const QString& choix : {modeles, catalogues, editions})
-        script.then<frmComRepertoire>([choix](frmComRepertoire& c) {
-            c.allerA(choix);
-            c.Btn_ok->click();
-        });
+    repondrePremierLancement(script, {modeles, catalogues, editions});
     ASSERT_TRUE(fa_App_Initialiser());
     EXPECT_EQ(script.classes,
               QStringList({"frmAccueil", "frmComRepertoire", "frmComRepertoire", "frmComRepertoire"}));
