@@ -129,11 +129,9 @@ int32_t ClaCat::Save()
     FileError = 0;
     FileDescription.clear();
     try {
-        safesave::checkTarget(FilePath);
-        safesave::removeStaleTemps(FilePath);
-        safesave::removeStaleTemps(backup);
-        temp = safesave::tempPathFor(FilePath);
-        QFile::remove(temp);
+        safesave::checkTarget(FilePath, backup);
+        safesave::removeStaleTemps(FilePath, backup);
+        temp = safesave::createTemp(FilePath);
         FileNumber = datafile::openOutput(temp);
         const int32_t count = m_Variables->ActivesCount();
         if (count > 32767)

@@ -11,6 +11,8 @@
 #include "rules/ColVariables.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -354,4 +356,175 @@ TEST(SaveFaults, SaveThroughALinkKeepsTheLink)
     ASSERT_GT(back.Load(), 0);
     EXPECT_EQ(back.Title(), QStringLiteral("Par le lien"));
     EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
+
+namespace {
+
+// The two files saved through a temporary file: a model and a catalogue, each
+// saved with a title that the file then holds.
+struct Saver {
+    const char* kind;
+    const char* name;    // file name
+    const char* bakName; // its backup's name
+    bool (*save)(const QString& path, const QString& title);
+};
+
+bool saveModel(const QString& path, const QString& title)
+{
+    ClaDoc doc;
+    buildDoc(doc);
+    doc.setTitle(title);
+    doc.FilePath = path;
+    doc.NeedUpdate(true);
+    const bool ok = docfile::saveDocument(doc, TextStores().storeOf());
+    EXPECT_EQ(doc.Modified(), !ok);
+    return ok;
+}
+
+bool saveCatalogue(const QString& path, const QString& title)
+{
+    ClaCat cat;
+    cat.setTitle(title);
+    cat.FilePath = path;
+    cat.FileName = QFileInfo(path).completeBaseName();
+    return cat.Save() > 0;
+}
+
+const Saver kSavers[] = {
+    {"modèle", "Facture.dbn", "Facture.bak", saveModel},
+    {"catalogue", "Ventes.cbn", "Ventes.cbn.bak", saveCatalogue},
+};
+
+bool holds(const QString& path, const char* title)
+{
+    return readAll(path).contains(title);
+}
+
+} // namespace
+
+// A save through a chain of links writes the file the chain ends at (which
+// may not exist yet); every link stays a link.
+TEST(SaveTargets, ChainOfLinksIsFollowedToItsEnd)
+{
+    for (const Saver& s : kSavers) {
+        for (bool endExists : {true, false}) {
+            SCOPED_TRACE(std::string(s.kind) + (endExists ? " existant" : " nouveau"));
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            const QString end = dir.filePath(QStringLiteral("sous/reel"));
+            const QString middle = dir.filePath(QStringLiteral("milieu"));
+            const QString path = dir.filePath(QString::fromUtf8(s.name));
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sous"))));
+            if (endExists) {
+                ASSERT_TRUE(s.save(end, QStringLiteral("Avant")));
+            }
+            ASSERT_TRUE(QFile::link(QStringLiteral("sous/reel"), middle)); // relative
+            ASSERT_TRUE(QFile::link(middle, path));                         // absolute
+            ASSERT_TRUE(s.save(path, QStringLiteral("Par la chaine")));
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_TRUE(QFileInfo(middle).isSymLink());
+            EXPECT_TRUE(holds(end, "Par la chaine"));
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+            EXPECT_TRUE(tempFilesIn(dir.filePath(QStringLiteral("sous"))).isEmpty());
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+        }
+    }
+}
+
+// Links planted at the names that a save's temporary file could take are
+// never followed: the temporary file is created afresh under a name nobody can
+// guess, and the save writes only its own file.
+TEST(SaveTargets, TemporaryFileIsCreatedExclusively)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString victim = dir.filePath(QStringLiteral("victime"));
+        // The names of a temporary file made from the time and the process.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int sec = -1; sec <= 5; ++sec)
+            QFile::link(victim, dir.filePath(QLatin1Char('.') + QString::fromUtf8(s.name) + QLatin1Char('.')
+                                             + now.addSecs(sec).toString(QStringLiteral("yyyyMMddHHmmss"))
+                                             + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+                                             + QStringLiteral(".tmp")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Premier")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        EXPECT_FALSE(QFileInfo::exists(victim));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(holds(path, "Second"));
+        EXPECT_FALSE(QFileInfo(dir.filePath(QString::fromUtf8(s.bakName))).isSymLink());
+    }
+    // Two temporary files of one target never share a name.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Facture.dbn"));
+    const QString a = safesave::createTemp(target);
+    const QString b = safesave::createTemp(target);
+    EXPECT_NE(a, b);
+    for (const QString& t : {a, b}) {
+        EXPECT_TRUE(safesave::isTempName(QFileInfo(t).fileName())) << qPrintable(t);
+        EXPECT_TRUE(QFileInfo(t).isFile() && !QFileInfo(t).isSymLink()) << qPrintable(t);
+    }
+}
+
+// A read-only file is not saved over: error 75, and the file, its
+// permissions and its (absent) backup stay as they were.
+TEST(SaveTargets, ReadOnlyFileIsRefused)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Original")));
+        const QByteArray before = readAll(path);
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        EXPECT_FALSE(s.save(path, QStringLiteral("Modifie")));
+        EXPECT_TRUE(readAll(path) == before);
+        EXPECT_FALSE(QFile::permissions(path)
+                     & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(s.bakName))));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] Erreur d'accès au chemin/fichier")))
+            << qPrintable(boxes.boxes[0].prompt);
+        QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
+    }
+}
+
+// A backup name that the previous version cannot take (a folder there before
+// the save, or one that appears during it) fails the save with error 75
+// naming the backup; the file keeps its previous version, nothing is lost.
+TEST(SaveTargets, BackupThatCannotBeKeptIsReported)
+{
+    HookGuard guard;
+    for (const Saver& s : kSavers) {
+        for (bool during : {false, true}) {
+            SCOPED_TRACE(std::string(s.kind) + (during ? " pendant" : " avant"));
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            const QString path = dir.filePath(QString::fromUtf8(s.name));
+            const QString bak = dir.filePath(QString::fromUtf8(s.bakName));
+            ASSERT_TRUE(s.save(path, QStringLiteral("Precedent")));
+            const QByteArray before = readAll(path);
+            if (during) {
+                filefault::setStepHook([&bak](const char* step) {
+                    if (qstrcmp(step, "fichier remplace") == 0)
+                        QDir().mkpath(bak + QStringLiteral("/dedans"));
+                });
+            } else {
+                ASSERT_TRUE(QDir().mkpath(bak + QStringLiteral("/dedans")));
+            }
+            EXPECT_FALSE(s.save(path, QStringLiteral("Nouveau")));
+            filefault::setStepHook({});
+            EXPECT_TRUE(readAll(path) == before);
+            EXPECT_TRUE(QFileInfo(bak + QStringLiteral("/dedans")).isDir());
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] Erreur d'accès au chemin/fichier : ") + bak))
+                << qPrintable(boxes.boxes[0].prompt);
+        }
+    }
 }
