@@ -51,7 +51,7 @@ QByteArray native(const QString& path)
 // A failed write or flush: a full disk, or an input/output error.
 [[noreturn]] void raiseWriteErrno(int err)
 {
-    datafile::raise(err == ENOSPC || err == EDQUOT ? datafile::ErrDiskFull : datafile::ErrDevice);
+    datafile::raise(datafile::writeErrorOf(err));
 }
 
 [[noreturn]] void raiseAccess(const QString& path)
