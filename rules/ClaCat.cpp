@@ -82,6 +82,14 @@ void ClaCat::AddStandardVariables()
     }
 }
 
+bool ClaCat::IsStandardKey(const QString& p_Key)
+{
+    for (const StandardVar& s : kStandard)
+        if (p_Key.compare(QLatin1String(s.key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void ClaCat::recordError(int number, const QString& description, bool withLoc)
 {
     FileError = number;
