@@ -256,8 +256,8 @@ void checkTarget(const QString& target, const QString& backup)
 
 void copyFile(const QString& from, const QString& to)
 {
-    const QString target = finalTarget(to);
-    if (QFileInfo(target).isDir())
+    const QString target = QFileInfo(to).absoluteFilePath();
+    if (isFolderNotLink(target))
         raiseAccess(to);
     const QString temp = tempCopy(from, target);
     if (::rename(native(temp).constData(), native(target).constData()) != 0) {

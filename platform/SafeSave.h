@@ -48,8 +48,9 @@ void removeStaleTemps(const QString& target, const QString& backup = QString());
 void checkTarget(const QString& target, const QString& backup = QString());
 
 // Makes `to` a copy of `from`, forced to the disk: written under a temporary
-// name beside `to`, which then replaces `to` in one rename. Raises AppError
-// (75 when `from` cannot be read or `to` is a folder, 61 on a full disk).
+// name beside `to`, which then replaces `to` in one rename (a backup: a link
+// named `to` is replaced, not followed). Raises AppError (75 when `from`
+// cannot be read or `to` is a folder, 61 on a full disk).
 void copyFile(const QString& from, const QString& to);
 
 // Makes `temp` the new `target`: forces it to the disk, keeps the old target

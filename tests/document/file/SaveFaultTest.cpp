@@ -697,3 +697,24 @@ TEST(SaveTargets, BackupThatCannotBeKeptIsReported)
         }
     }
 }
+
+// A link at the backup's name is replaced by the backup, never followed: the
+// file it points to keeps its content.
+TEST(SaveTargets, LinkAtTheBackupNameIsReplaced)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString bak = dir.filePath(QString::fromUtf8(s.bakName));
+        const QString other = dir.filePath(QStringLiteral("autre"));
+        writeAll(other, "autre");
+        ASSERT_TRUE(QFile::link(other, bak));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Premier")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        EXPECT_EQ(readAll(other), QByteArray("autre"));
+        EXPECT_FALSE(QFileInfo(bak).isSymLink());
+        EXPECT_TRUE(holds(bak, "Premier"));
+    }
+}
