@@ -13,7 +13,6 @@
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
-#include "platform/FileFault.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 #include "services/ModApplication.h"
@@ -107,26 +106,11 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
     QList<DataFileWriter::Loss> lossy;
     QStringList lossyWords;
     try {
-        safesave::checkTarget(FilePath);
-        if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
-            // Copied under a temporary name first, so that the copy carries
-            // its name only once whole.
-            const QString versionBak = docfile::versionBackupPath(FilePath);
-            const QString copy = safesave::tempPathFor(versionBak);
-            QFile::remove(copy);
-            if (!QFile::copy(FilePath, copy) || !filefault::syncPath(copy)) {
-                QFile::remove(copy);
-                raiseAccess();
-            }
-            if (QFileInfo::exists(versionBak) && !QFile::remove(versionBak)) {
-                QFile::remove(copy);
-                raiseAccess();
-            }
-            if (!QFile::rename(copy, versionBak)) {
-                QFile::remove(copy);
-                raiseAccess();
-            }
-        }
+        safesave::checkTarget(FilePath, bakPath);
+        // Copied under a temporary name first, so that the copy carries its
+        // name only once whole.
+        if (m_version < kFormatVersion && QFileInfo::exists(FilePath))
+            safesave::copyFile(FilePath, docfile::versionBackupPath(FilePath));
 
         label = QStringLiteral("Ecriture fichier temporaire");
         FileEnreg = 0;
@@ -134,11 +118,8 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         FileError = 0;
         FileDescription.clear();
         FileNumber = 0;
-        safesave::removeStaleTemps(FilePath);
-        safesave::removeStaleTemps(bakPath);
-        FileTemp = safesave::tempPathFor(FilePath);
-        if (QFileInfo::exists(FileTemp) && !QFile::remove(FileTemp))
-            raiseAccess();
+        safesave::removeStaleTemps(FilePath, bakPath);
+        FileTemp = safesave::createTemp(FilePath);
         tempMade = true;
         FileNumber = datafile::openOutput(FileTemp);
 

@@ -126,7 +126,8 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
         for (int i = 1; i <= cadres.Count(); ++i) {
             if (!cadres.Item(i)->IsActive())
                 continue;
-            const int32_t offset = fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, !first, true);
+            // Messages name the document, not its temporary file.
+            const int32_t offset = fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, !first, true, doc.FilePath);
             if (offset == 0)
                 return false;
             first = false;
@@ -145,7 +146,7 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
                 return false;
             }
         }
-        if (!first && fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, true, false) == 0)
+        if (!first && fa_Fic_Ecrire_Marqueur_Section(temp, kSectionCadre, true, false, doc.FilePath) == 0)
             return false;
         return true;
     };

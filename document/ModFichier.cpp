@@ -7,9 +7,11 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <limits>
 
-int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_Section, bool p_CrLf, bool p_Marqueur)
+int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_Section, bool p_CrLf, bool p_Marqueur,
+                                       const QString& p_Document)
 {
     QFile f(p_Path);
     try {
@@ -22,8 +24,9 @@ int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_S
             bytes += '[' + p_Section.toLatin1() + "]\r\n";
         if (!filefault::writeAllowed(p_Path, f.size(), bytes.size()))
             datafile::raise(datafile::ErrDiskFull);
+        errno = 0;
         if (f.write(bytes) != bytes.size() || !f.flush())
-            datafile::raise(f.error() == QFileDevice::ResourceError ? datafile::ErrDiskFull : datafile::ErrDevice);
+            datafile::raise(datafile::writeErrorOf(f));
         const qint64 size = f.size();
         f.close();
         if (size > std::numeric_limits<int32_t>::max())
@@ -31,7 +34,8 @@ int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_S
         return int32_t(size);
     } catch (const std::exception& e) {
         f.close();
-        msgbox::show(QStringLiteral("Impossible de sauvegarder ") + p_Path + QStringLiteral(".\r\n")
+        msgbox::show(QStringLiteral("Impossible de sauvegarder ") + (p_Document.isEmpty() ? p_Path : p_Document)
+                         + QStringLiteral(".\r\n")
                          + QStringLiteral("Erreur ecriture Marqueur Section ") + p_Section + QStringLiteral("\r\n")
                          + QString::number(apperr::numberOf(e)) + QLatin1Char(' ') + apperr::describe(e),
                      msgbox::OKOnly);

@@ -1,13 +1,17 @@
 #pragma once
 // What every fuzz target of the program's file readers shares: a headless
 // application whose message boxes answer at once, a private temporary folder
-// and the input written to a file there.
+// and the input written to a file there. The folders go when the target
+// ends (libFuzzer ends with exit(), which runs static destructors); scripts/fuzz
+// also runs the targets in a temporary folder of its own, removed whatever
+// the way a target ends.
 
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
 #include "services/global.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -21,10 +25,17 @@ inline QTemporaryDir*& folder()
     return dir;
 }
 
+// A private folder of the target, removed at exit.
+inline QTemporaryDir& privateFolder(const char* name)
+{
+    static QTemporaryDir dir(QDir::tempPath() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-XXXXXX"));
+    return dir;
+}
+
 inline void start(const char* name)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir home;
+    QTemporaryDir& home = privateFolder(name);
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
@@ -32,7 +43,8 @@ inline void start(const char* name)
     static char* argv[] = {const_cast<char*>(name), nullptr};
     new QApplication(argc, argv);
     msgbox::setHandler([](const msgbox::Request&) { return msgbox::Reply{}; });
-    folder() = new QTemporaryDir();
+    static QTemporaryDir inputs(home.filePath(QStringLiteral("entrees-XXXXXX")));
+    folder() = &inputs;
 }
 
 // Writes the input into a file of that name in the private folder; the

@@ -30,15 +30,18 @@ bool g_textOnly = false; // BRIVALIN_FUZZ_TEXT_ONLY=1: the text part alone
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir home;
+    // Private folders, removed at exit (libFuzzer ends with exit()).
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/docfile_fuzz-XXXXXX"));
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
     static int argc = 1;
     static char arg0[] = "docfile_fuzz";
     static char* argv[] = {arg0, nullptr};
     new QApplication(argc, argv);
     msgbox::setHandler([](const msgbox::Request&) { return msgbox::Reply{}; });
-    g_dir = new QTemporaryDir();
+    static QTemporaryDir inputs(home.filePath(QStringLiteral("entrees-XXXXXX")));
+    g_dir = &inputs;
     g_path = g_dir->filePath(QStringLiteral("fuzz.dbn"));
     // Read in place: the temp folder's volume counts as local.
     g_Lecteurs_locaux = {localdrives::mountPointOf(g_path)};

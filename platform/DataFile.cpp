@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,16 @@ QString describeError(int number)
     case ErrPathNotFound: return QStringLiteral("Chemin d'accès introuvable");
     default: return QStringLiteral("Erreur %1").arg(number);
     }
+}
+
+int writeErrorOf(int err)
+{
+    return err == ENOSPC || err == EDQUOT ? ErrDiskFull : ErrDevice;
+}
+
+int writeErrorOf(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::ResourceError ? ErrDiskFull : writeErrorOf(errno);
 }
 
 void raise(int number)
@@ -426,8 +437,9 @@ void DataFileWriter::flush()
         datafile::raise(datafile::ErrDevice);
     if (!filefault::writeAllowed(m_file.fileName(), m_flushed, m_buffer.size()))
         datafile::raise(datafile::ErrDiskFull);
+    errno = 0;
     if (m_file.write(m_buffer) != m_buffer.size())
-        datafile::raise(m_file.error() == QFileDevice::ResourceError ? datafile::ErrDiskFull : datafile::ErrDevice);
+        datafile::raise(datafile::writeErrorOf(m_file));
     m_flushed += m_buffer.size();
     m_buffer.clear();
 }
@@ -448,8 +460,14 @@ void DataFileWriter::close()
     } catch (...) {
         ok = false;
     }
-    if (!m_file.flush() || !filefault::syncFile(m_file))
+    errno = 0;
+    if (ok && !m_file.flush()) {
         ok = false;
+        error = datafile::writeErrorOf(m_file);
+    } else if (ok && !filefault::syncFile(m_file)) {
+        ok = false;
+        error = datafile::writeErrorOf(errno);
+    }
     m_file.close();
     if (!ok)
         datafile::raise(error);

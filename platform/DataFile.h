@@ -36,6 +36,11 @@ constexpr int ErrPermission = 70;       // "Permission refusée"
 constexpr int ErrPathNotFound = 76;     // "Chemin d'accès introuvable"
 
 QString describeError(int number);
+// The error of a failed write or flush: 61 for a full disk (ENOSPC, EDQUOT),
+// 57 for any other failure. For a file, called right after the failed call:
+// a short write leaves no error on the file, only errno tells why.
+int writeErrorOf(int err);
+int writeErrorOf(const QFileDevice& file);
 // Raises AppError(number, describeError(number)).
 [[noreturn]] void raise(int number);
 }

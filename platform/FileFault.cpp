@@ -3,6 +3,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,7 +55,9 @@ bool syncPath(const QString& path)
     // A folder's entries may not be syncable on every file system: only a
     // file's failure counts.
     const bool ok = ::fsync(fd) == 0 || dir;
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return ok;
 }
 

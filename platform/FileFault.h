@@ -22,9 +22,11 @@ void setStepHook(StepHook hook);
 bool writeAllowed(const QString& path, qint64 offset, qint64 bytes);
 void step(const char* name);
 
-// Forces an open file's written data to the disk; false on failure.
+// Forces an open file's written data to the disk; false on failure (errno
+// then tells why).
 bool syncFile(QFileDevice& file);
-// Forces a file (or a folder's entries) to the disk; false on failure.
+// Forces a file (or a folder's entries) to the disk; false on failure (errno
+// then tells why).
 bool syncPath(const QString& path);
 
 } // namespace filefault

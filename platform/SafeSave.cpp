@@ -1,3 +1,6 @@
+// safesave: the final target of a path, exclusive temporary files, the
+// checks before a save, and the replacing of a file with its backup.
+
 #include "platform/SafeSave.h"
 
 #include "platform/AppError.h"
@@ -5,15 +8,17 @@
 #include "platform/FileFault.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace safesave {
@@ -29,77 +34,188 @@ QByteArray native(const QString& path)
 {
     switch (err) {
     case ENOENT:
-    case ENOTDIR: datafile::raise(76);
+    case ENOTDIR: datafile::raise(datafile::ErrPathNotFound);
     case ENOSPC:
-    case EDQUOT: datafile::raise(61);
+    case EDQUOT: datafile::raise(datafile::ErrDiskFull);
     case EACCES:
     case EPERM:
-    case EROFS: datafile::raise(70);
-    case EISDIR: datafile::raise(datafile::ErrPathAccess);
+    case EROFS: datafile::raise(datafile::ErrPermission);
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST:
+    case ELOOP: datafile::raise(datafile::ErrPathAccess);
     default: datafile::raise(datafile::ErrDevice);
     }
 }
 
-// Copies `from` to `to` (created), checking every write, and forces it to
-// the disk.
-bool copySynced(const QString& from, const QString& to)
+// A failed write or flush: a full disk, or an input/output error.
+[[noreturn]] void raiseWriteErrno(int err)
+{
+    datafile::raise(datafile::writeErrorOf(err));
+}
+
+[[noreturn]] void raiseAccess(const QString& path)
+{
+    throw AppError(datafile::ErrPathAccess,
+                   datafile::describeError(datafile::ErrPathAccess) + QStringLiteral(" : ") + path);
+}
+
+// Ten letters or digits from the system's random source.
+QString randomWord()
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString word;
+    for (int i = 0; i < 10; ++i)
+        word += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return word;
+}
+
+// A new hidden name beside `file` for this process; `create` makes it and
+// returns false with errno EEXIST when the name is taken (another is tried).
+template <typename Create>
+QString uniqueName(const QFileInfo& file, Create create)
+{
+    const QString stem = file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1Char('.')
+                         + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.');
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const QString path = stem + randomWord() + QStringLiteral(".tmp");
+        if (create(path))
+            return path;
+        if (errno != EEXIST)
+            raiseErrno(errno);
+    }
+    raiseErrno(EEXIST);
+}
+
+// Opens a new file exclusively, never through a link; -1 with errno on failure.
+int createExclusive(const QString& path)
+{
+    return ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Writes all of `from` into the open descriptor `fd` of `to` and forces it to
+// the disk; raises on failure (the caller removes `to`).
+void copyInto(const QString& from, int fd, const QString& to)
 {
     QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray chunk;
+    if (!in.open(QIODevice::ReadOnly))
+        raiseAccess(from);
     qint64 written = 0;
+    QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (!filefault::writeAllowed(to, written, chunk.size()) || out.write(chunk) != chunk.size())
-            return false;
+        if (!filefault::writeAllowed(to, written, chunk.size()))
+            datafile::raise(datafile::ErrDiskFull);
+        const char* p = chunk.constData();
+        qint64 left = chunk.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                raiseWriteErrno(n < 0 ? errno : ENOSPC);
+            p += n;
+            left -= n;
+        }
         written += chunk.size();
     }
     if (in.error() != QFileDevice::NoError)
-        return false;
-    return filefault::syncFile(out);
+        raiseAccess(from);
+    if (::fsync(fd) != 0)
+        raiseWriteErrno(errno);
 }
 
-// A target reached through a symbolic link is the file it points to: the
-// link stays a link.
-QString realTarget(const QString& target)
+// A copy of `from` under a new temporary name beside `near`.
+QString tempCopy(const QString& from, const QString& near)
 {
-    const QFileInfo fi(target);
-    return fi.isSymLink() && !fi.symLinkTarget().isEmpty() ? fi.symLinkTarget() : target;
+    int fd = -1;
+    const QString path = uniqueName(QFileInfo(near), [&fd](const QString& p) {
+        fd = createExclusive(p);
+        return fd >= 0;
+    });
+    try {
+        copyInto(from, fd, path);
+    } catch (...) {
+        ::close(fd);
+        QFile::remove(path);
+        throw;
+    }
+    ::close(fd);
+    return path;
+}
+
+// No write permission on the file at all (the read-only attribute), or none
+// for this process.
+bool isReadOnly(const QString& path)
+{
+    struct stat st {};
+    const QByteArray p = native(path);
+    if (::stat(p.constData(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(p.constData(), W_OK) != 0;
 }
 
 const QRegularExpression& tempPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(\\d{14})\\.(\\d+)\\.tmp$"));
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(\\d+)\\.[0-9A-Za-z]{10}\\.tmp$"));
+    return re;
+}
+
+// The names of earlier versions: ".<name>.<yyyyMMddHHmmss>.<process>.tmp".
+const QRegularExpression& olderTempPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.\\d{14}\\.(\\d+)\\.tmp$"));
     return re;
 }
 
 } // namespace
 
-QString tempPathFor(const QString& target)
+QString finalTarget(const QString& path)
 {
-    const QFileInfo fi(realTarget(target));
-    return fi.absolutePath() + QLatin1String("/.") + fi.fileName() + QLatin1Char('.')
-           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.')
-           + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray p = native(current);
+        struct stat st {};
+        if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size())
+            return current;
+        link.truncate(n);
+        current = QDir::cleanPath(QFileInfo(current).absoluteDir().absoluteFilePath(QFile::decodeName(link)));
+    }
+    raiseAccess(path); // a loop of links
+}
+
+QString createTemp(const QString& target)
+{
+    return uniqueName(QFileInfo(finalTarget(target)), [](const QString& p) {
+        const int fd = createExclusive(p);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    });
 }
 
 bool isTempName(const QString& fileName)
 {
-    return tempPattern().match(fileName).hasMatch();
+    return tempPattern().match(fileName).hasMatch() || olderTempPattern().match(fileName).hasMatch();
 }
 
-void removeStaleTemps(const QString& target)
+namespace {
+
+void removeStaleTempsOf(const QFileInfo& fi)
 {
-    const QFileInfo fi(realTarget(target));
     QDir dir(fi.absolutePath());
-    const QStringList names = dir.entryList({QLatin1Char('.') + fi.fileName() + QStringLiteral(".*.tmp")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const auto m = tempPattern().match(name);
+        auto m = tempPattern().match(name);
+        if (!m.hasMatch())
+            m = olderTempPattern().match(name);
         if (!m.hasMatch() || m.captured(1) != fi.fileName())
             continue;
-        const qint64 pid = m.captured(3).toLongLong();
+        const qint64 pid = m.captured(2).toLongLong();
         if (pid == QCoreApplication::applicationPid())
             continue;
         if (pid > 0 && pid <= 0x7fffffff && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
@@ -108,20 +224,54 @@ void removeStaleTemps(const QString& target)
     }
 }
 
-void checkTarget(const QString& target)
+// A backup is replaced by name: a link there is replaced, never followed.
+bool isFolderNotLink(const QString& path)
 {
-    const QFileInfo fi(realTarget(target));
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void removeStaleTemps(const QString& target, const QString& backup)
+{
+    removeStaleTempsOf(QFileInfo(finalTarget(target)));
+    if (!backup.isEmpty())
+        removeStaleTempsOf(QFileInfo(backup));
+}
+
+void checkTarget(const QString& target, const QString& backup)
+{
+    const QString path = finalTarget(target);
+    const QFileInfo fi(path);
     if (fi.isDir())
         datafile::raise(datafile::ErrPathAccess);
     if (!QFileInfo(fi.absolutePath()).isDir())
-        datafile::raise(76);
+        datafile::raise(datafile::ErrPathNotFound);
+    if (fi.exists() && isReadOnly(path))
+        datafile::raise(datafile::ErrPathAccess);
+    if (!backup.isEmpty() && isFolderNotLink(backup))
+        raiseAccess(backup);
+}
+
+void copyFile(const QString& from, const QString& to)
+{
+    const QString target = QFileInfo(to).absoluteFilePath();
+    if (isFolderNotLink(target))
+        raiseAccess(to);
+    const QString temp = tempCopy(from, target);
+    if (::rename(native(temp).constData(), native(target).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(temp);
+        raiseErrno(err);
+    }
 }
 
 void commit(const QString& temp, const QString& linkOrTarget, const QString& backup)
 {
-    const QString target = realTarget(linkOrTarget);
+    const QString target = finalTarget(linkOrTarget);
     if (!filefault::syncPath(temp))
-        datafile::raise(datafile::ErrDevice);
+        raiseWriteErrno(errno);
     filefault::step("temporaire ecrit");
 
     const QFileInfo old(target);
@@ -129,14 +279,17 @@ void commit(const QString& temp, const QString& linkOrTarget, const QString& bac
         QFile::setPermissions(temp, old.permissions());
 
     QString backupTemp;
+    QString backupPath;
     if (!backup.isEmpty() && old.exists()) {
-        backupTemp = tempPathFor(backup);
-        QFile::remove(backupTemp);
-        if (::link(native(target).constData(), native(backupTemp).constData()) != 0) {
-            if (!copySynced(target, backupTemp)) {
-                QFile::remove(backupTemp);
-                datafile::raise(datafile::ErrPathAccess);
-            }
+        backupPath = QFileInfo(backup).absoluteFilePath();
+        const QByteArray from = native(target);
+        try {
+            backupTemp = uniqueName(QFileInfo(backupPath), [&from](const QString& p) {
+                return ::link(from.constData(), native(p).constData()) == 0;
+            });
+        } catch (const AppError&) {
+            // No hard link across file systems, or on this one: a copy.
+            backupTemp = tempCopy(target, backupPath);
         }
         filefault::step("sauvegarde liee");
     }
@@ -149,8 +302,17 @@ void commit(const QString& temp, const QString& linkOrTarget, const QString& bac
     }
     filefault::step("fichier remplace");
 
-    if (!backupTemp.isEmpty() && ::rename(native(backupTemp).constData(), native(backup).constData()) != 0)
-        QFile::remove(backupTemp); // the file is saved; the previous backup stays
+    if (!backupTemp.isEmpty()
+        && ::rename(native(backupTemp).constData(), native(backupPath).constData()) != 0) {
+        // The previous version cannot be kept as the backup: it takes the
+        // file's name back, and the save fails rather than losing it.
+        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0)
+            throw AppError(datafile::ErrPathAccess, datafile::describeError(datafile::ErrPathAccess)
+                                                        + QStringLiteral(" : ") + backup
+                                                        + QStringLiteral("\r\nVersion précédente conservée sous ")
+                                                        + backupTemp);
+        raiseAccess(backup);
+    }
     filefault::syncPath(old.absolutePath());
 }
 

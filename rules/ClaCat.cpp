@@ -82,6 +82,14 @@ void ClaCat::AddStandardVariables()
     }
 }
 
+bool ClaCat::IsStandardKey(const QString& p_Key)
+{
+    for (const StandardVar& s : kStandard)
+        if (p_Key.compare(QLatin1String(s.key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void ClaCat::recordError(int number, const QString& description, bool withLoc)
 {
     FileError = number;
@@ -129,11 +137,9 @@ int32_t ClaCat::Save()
     FileError = 0;
     FileDescription.clear();
     try {
-        safesave::checkTarget(FilePath);
-        safesave::removeStaleTemps(FilePath);
-        safesave::removeStaleTemps(backup);
-        temp = safesave::tempPathFor(FilePath);
-        QFile::remove(temp);
+        safesave::checkTarget(FilePath, backup);
+        safesave::removeStaleTemps(FilePath, backup);
+        temp = safesave::createTemp(FilePath);
         FileNumber = datafile::openOutput(temp);
         const int32_t count = m_Variables->ActivesCount();
         if (count > 32767)

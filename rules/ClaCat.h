@@ -45,6 +45,8 @@ public:
 
     // The root "$" and the nine standard variables (run by the constructor).
     void AddStandardVariables();
+    // True for the key of one of the nine standard variables (any letter case).
+    static bool IsStandardKey(const QString& p_Key);
 
 private:
     void WriteHeader();

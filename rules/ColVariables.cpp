@@ -142,21 +142,24 @@ ClaVariable* ColVariables::Item(const QString& key) const
     return m_index.value(fold(key), nullptr);
 }
 
-// An entry is saved unless it is "$" or lies anywhere below "$": entries that
-// a host placed under the standard root stay in memory, and so do their
-// children, whose parent would otherwise be missing from the file.
+// An entry is saved unless it is "$" or a child of "$" (every catalogue makes
+// those itself), or lies below an entry that a host placed under "$": that one
+// stays in memory, and so do its descendants, whose parent would be missing
+// from the file. Entries below a standard variable are saved: every catalogue
+// holds their parent.
 static bool isSaved(const ColVariables& col, const ClaVariable* v)
 {
     if (v->Key() == kRoot)
         return false;
+    const ClaVariable* e = v;
     int guard = col.Count();
-    while (!v->NodeParent().isEmpty() && guard-- > 0) {
-        if (v->NodeParent() == kRoot)
-            return false;
-        const ClaVariable* p = col.Item(v->NodeParent());
+    while (!e->NodeParent().isEmpty() && guard-- > 0) {
+        if (e->NodeParent() == kRoot)
+            return e != v && ClaCat::IsStandardKey(e->Key());
+        const ClaVariable* p = col.Item(e->NodeParent());
         if (!p)
             return true;
-        v = p;
+        e = p;
     }
     return true;
 }
@@ -191,6 +194,10 @@ void ColVariables::ReadFile()
     v->ReadFile();
     if (m_CatParent && m_CatParent->FileError != 0)
         return;
+    // The root's entries are never saved: one read under it could not be kept.
+    if (v->NodeParent() == kRoot)
+        throw AppError(apperr::BadRecord, QStringLiteral("Entrée '") + v->Key()
+                                              + QStringLiteral("' placée sous la racine des données standard '$'"));
     InheritRowGroup(v.get());
     insert(std::move(v));
 }

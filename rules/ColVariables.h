@@ -35,8 +35,8 @@ public:
     ClaVariable* Item(int index) const;
     ClaVariable* Item(const QString& key) const;
     int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
-    // Entries that are saved: neither "$" nor a child of "$". Raises error 6
-    // beyond 32767.
+    // Entries that are saved: neither "$" nor a child of "$", nor below an
+    // entry a host placed under "$". Raises error 6 beyond 32767.
     int32_t ActivesCount() const;
 
     // Enumeration in insertion order (elements are std::unique_ptr<ClaVariable>).
@@ -47,6 +47,8 @@ public:
     void SetCatParent(ClaCat* cat);
     void InheritRowGroup(ClaVariable* v) const;
     void WriteFile();
+    // Reads one Var record into a new entry; a record placed under "$" is
+    // refused (error 10002), as the root's entries are never saved.
     void ReadFile();
 
 private:

@@ -4,6 +4,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
+#include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStringDecoder>
+#include <cerrno>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -515,9 +517,16 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
     if (f.size() < offset && !f.resize(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    if (!f.seek(offset) || !filefault::writeAllowed(path, offset, block.size()) || f.write(block) != block.size()
-        || !f.flush())
+    if (!f.seek(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+    if (!filefault::writeAllowed(path, offset, block.size()))
+        datafile::raise(datafile::ErrDiskFull);
+    errno = 0;
+    if (f.write(block) != block.size() || !f.flush()) {
+        if (datafile::writeErrorOf(f) == datafile::ErrDiskFull)
+            datafile::raise(datafile::ErrDiskFull);
+        raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+    }
     f.close();
     return offset + block.size();
 }

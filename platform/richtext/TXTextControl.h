@@ -128,7 +128,8 @@ public:
     // ---- content blocks --------------------------------------------------------
     // Writes the whole content into the file at the byte offset (the file is
     // created when missing, bytes after the block are kept). Returns the
-    // offset just after the block. Raises ErrFileIO.
+    // offset just after the block. Raises ErrFileIO, or error 61 "Disque
+    // plein" when the disk is full.
     qint64 Save(const QString& path, qint64 offset) const;
     // Replaces the content by the block stored at the offset; returns the
     // offset just after the block. Raises ErrFileIO / ErrBadBlock and then

@@ -1,16 +1,39 @@
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 
 namespace testsupport {
 
 namespace {
 QTemporaryDir* g_root = nullptr;
+
+// Private folders of test processes that have ended without removing theirs.
+void removeStaleRoots(const QString& tmp)
+{
+    static const QRegularExpression name(QStringLiteral("^brivalin-test-(\\d+)-[^-]+$"));
+    QDir dir(tmp);
+    const QStringList folders = dir.entryList({QStringLiteral("brivalin-test-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders) {
+        const auto m = name.match(folder);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid <= 0 || pid > 0x7fffffff || pid == QCoreApplication::applicationPid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs (or is not ours)
+        QDir(dir.filePath(folder)).removeRecursively();
+    }
 }
+} // namespace
 
 QString tempRoot()
 {
@@ -23,16 +46,25 @@ void isolateUserFolders()
 {
     if (g_root)
         return;
-    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/brivalin-test-XXXXXX"));
+    const QString tmp = QDir::tempPath();
+    removeStaleRoots(tmp);
+    g_root = new QTemporaryDir(tmp + QStringLiteral("/brivalin-test-")
+                               + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     const QString root = g_root->path();
     const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                           "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
+                           "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "TMPDIR"};
     for (const char* n : names) {
         const QString dir = root + QLatin1Char('/') + QString::fromLatin1(n).toLower();
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(n, dir.toLocal8Bit());
     }
+}
+
+void removeTempRoot()
+{
+    delete g_root;
+    g_root = nullptr;
 }
 
 QProcessEnvironment programEnvironment(const QString& home)

@@ -16,9 +16,17 @@
 
 namespace testsupport {
 
-// Points HOME and the XDG folders of this test process at a private temporary
-// folder, so settings and data never touch the user's own or another test's.
+// Points HOME, the XDG folders and TMPDIR of this test process at a private
+// temporary folder, "brivalin-test-<process>-XXXXXX" in the temporary folder,
+// so settings, data and every temporary file of the tests and of the programs
+// they start stay there and never touch the user's own or another test's.
+// Called before the application exists (Qt reads the runtime folder then).
+// Also removes the folders that test processes no longer running left
+// behind (a crash, a kill at a time-out).
 void isolateUserFolders();
+// Removes the private folder with everything in it; the test main calls it
+// after the tests, whether they passed or failed.
+void removeTempRoot();
 // The private temporary folder of this process.
 QString tempRoot();
 // The number of the error f raises, 0 when it raises none.

@@ -8,10 +8,16 @@ int main(int argc, char** argv)
     // Tests never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Korvan Software");
-    QCoreApplication::setApplicationName("Brivalin");
     testsupport::isolateUserFolders();
-    return RUN_ALL_TESTS();
+    testing::InitGoogleTest(&argc, argv);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QCoreApplication::setOrganizationName("Korvan Software");
+        QCoreApplication::setApplicationName("Brivalin");
+        result = RUN_ALL_TESTS();
+    }
+    // What the tests left in the private folder goes with it, failed or not.
+    testsupport::removeTempRoot();
+    return result;
 }

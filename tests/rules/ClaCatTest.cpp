@@ -358,6 +358,69 @@ TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)
     EXPECT_EQ(readAll(bak), second);
 }
 
+namespace {
+
+QStringList keysOf(const ClaCat& cat)
+{
+    QStringList keys;
+    for (const auto& v : cat.Variables())
+        keys << v->NodeParent() + QLatin1Char('/') + v->Key();
+    return keys;
+}
+
+const QString kFaults = QStringLiteral(BRIVALIN_FIXTURES "/faults/");
+
+} // namespace
+
+// The catalogues of the fault fixtures (the fuzzer's finds among them): each
+// is refused at load with the load's message, or loads, saves and reads back
+// with the same entries, none dropped.
+TEST_F(CatFile, FaultFixturesReadBackWholeOrAreRefused)
+{
+    const QStringList names = QDir(kFaults).entryList({QStringLiteral("*.cbn")}, QDir::Files);
+    ASSERT_GE(names.size(), 6);
+    for (const QString& name : names) {
+        SCOPED_TRACE(qPrintable(name));
+        ClaCat cat;
+        if (load(cat, kFaults + name) == 0) {
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(shown.last().prompt.startsWith(QStringLiteral("Impossible de lire ")));
+            continue;
+        }
+        cat.FilePath = path("copie.cbn");
+        ASSERT_GT(cat.Save(), 0);
+        ClaCat back;
+        ASSERT_GT(load(back, cat.FilePath), 0);
+        EXPECT_EQ(keysOf(back), keysOf(cat));
+    }
+}
+
+// The entries of the standard root "$" are never saved, so an entry that a
+// file places there could not be kept: the load refuses it. An entry below a
+// standard variable is saved with the others and reads back.
+TEST_F(CatFile, EntriesUnderTheStandardEntries)
+{
+    ClaCat root;
+    EXPECT_EQ(load(root, kFaults + QStringLiteral("cat-sous-racine.cbn")), 0);
+    EXPECT_EQ(root.FileError, 10002);
+    EXPECT_EQ(root.FileEnreg, 5);
+    EXPECT_EQ(root.FileDescription, QStringLiteral("Entrée 'PERSO' placée sous la racine des données standard '$'"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].prompt.endsWith(QStringLiteral("\r\nEnregistrement 5\r\n[10002] ") + root.FileDescription));
+
+    ClaCat standard;
+    ASSERT_GT(load(standard, kFaults + QStringLiteral("cat-sous-standard.cbn")), 0);
+    EXPECT_EQ(standard.Variables().ActivesCount(), 2);
+    standard.FilePath = path("standard.cbn");
+    ASSERT_GT(standard.Save(), 0);
+    ClaCat back;
+    ASSERT_GT(load(back, standard.FilePath), 0);
+    ASSERT_NE(back.Variables().Item(QStringLiteral("JOUR")), nullptr);
+    EXPECT_EQ(back.Variables().Item(QStringLiteral("JOUR"))->NodeParent(), QStringLiteral("Date"));
+    EXPECT_EQ(back.Variables().Item(QStringLiteral("PAGES"))->NodeParent(), QStringLiteral("NumPage"));
+    EXPECT_EQ(back.Variables().GetTree(QStringLiteral("JOUR")), QStringLiteral("Données standard Brivalin/Date édition/"));
+}
+
 } // namespace
 
 namespace {

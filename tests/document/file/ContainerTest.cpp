@@ -135,7 +135,7 @@ TEST(DocFileBackups, EachSaveKeepsThePreviousFile)
     EXPECT_FALSE(QFileInfo::exists(bak));
     // The temporary file is written beside the file, under a hidden name.
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(QFileInfo(doc.FilePath).absolutePath())
-                                   + "/\\.Facture\\.dbn\\.\\d{14}\\.\\d+\\.tmp$")
+                                   + "/\\.Facture\\.dbn\\.\\d+\\.[0-9A-Za-z]{10}\\.tmp$")
                     .match(doc.FileTemp)
                     .hasMatch())
         << qPrintable(doc.FileTemp);

@@ -11,12 +11,23 @@
 #include "rules/ColVariables.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,8 +88,20 @@ QStringList saveFolders(QTemporaryDir& a, std::unique_ptr<QTemporaryDir>& b)
 
 } // namespace
 
-// A disk that fills up at any byte of the save: the save reports the failure,
-// the file and its backup stay as they were, no temporary file is left.
+// Says a full disk, naming the document (never its hidden temporary file,
+// never as a component's or an input/output error).
+static void expectDiskFull(const QString& prompt, const QString& document)
+{
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Disque plein"))) << qPrintable(prompt);
+    EXPECT_TRUE(prompt.contains(document)) << qPrintable(prompt);
+    EXPECT_FALSE(prompt.contains(QStringLiteral(".tmp"))) << qPrintable(prompt);
+    EXPECT_FALSE(prompt.contains(QStringLiteral("OLE"))) << qPrintable(prompt);
+    EXPECT_FALSE(prompt.contains(QStringLiteral("[57]"))) << qPrintable(prompt);
+}
+
+// A disk that fills up at any byte of the save: the save reports the failure
+// as a full disk, the file and its backup stay as they were, no temporary
+// file is left.
 TEST(SaveFaults, FullDiskAtAnyByteFailsAndChangesNothing)
 {
     HookGuard guard;
@@ -89,7 +112,12 @@ TEST(SaveFaults, FullDiskAtAnyByteFailsAndChangesNothing)
         testsupport::MsgBoxRecorder boxes;
         prepare(s, folder);
         const qint64 total = s.before.size();
-        for (qint64 limit : {qint64(0), qint64(1), qint64(100), total / 2, total - 20}) {
+        // In the records, in each marker line, in the first block, at the last CR LF.
+        const qint64 marker1 = s.before.indexOf("[TX Cadre]");
+        const qint64 marker2 = s.before.indexOf("\r\n[TX Cadre]", marker1 + 1);
+        ASSERT_GT(marker1, 0);
+        ASSERT_GT(marker2, marker1);
+        for (qint64 limit : {qint64(0), qint64(1), qint64(100), marker1 + 4, marker1 + 40, marker2 + 6, total - 2}) {
             boxes.boxes.clear();
             filefault::setWriteHook([&](const QString& path, qint64 offset, qint64 bytes) {
                 return !path.endsWith(QLatin1String(".tmp")) || offset + bytes <= limit;
@@ -100,11 +128,154 @@ TEST(SaveFaults, FullDiskAtAnyByteFailsAndChangesNothing)
             EXPECT_EQ(readAll(folder + QStringLiteral("/Facture.bak")), s.bak) << limit;
             EXPECT_TRUE(tempFilesIn(folder).isEmpty()) << limit;
             EXPECT_TRUE(s.doc.Modified());
-            EXPECT_EQ(boxes.boxes.size(), 1) << limit;
+            ASSERT_EQ(boxes.boxes.size(), 1) << limit;
+            expectDiskFull(boxes.boxes[0].prompt, s.doc.FilePath);
         }
         // With room again, the save goes through.
         EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
         EXPECT_EQ(readAll(folder + QStringLiteral("/Facture.bak")), s.before);
+    }
+}
+
+namespace {
+
+// Runs `body` in a child process that sees a small memory file system of its
+// own mounted on `folder` (a private mount namespace, and a user namespace
+// when the process may not mount otherwise). What the child writes to the
+// descriptor it receives comes back; nullopt when the machine does not allow
+// such a mount.
+std::optional<QByteArray> inSmallFileSystem(const QString& folder, const std::function<void(int fd)>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        close(fds[0]);
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                _exit(77);
+            auto put = [](const char* file, const std::string& text) {
+                const int f = open(file, O_WRONLY);
+                const bool ok = f >= 0 && write(f, text.data(), text.size()) == ssize_t(text.size());
+                if (f >= 0)
+                    close(f);
+                return ok;
+            };
+            put("/proc/self/setgroups", "deny");
+            if (!put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
+                || !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+                _exit(77);
+        }
+        // Nothing mounted here may reach the machine's own namespace.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("brivalin-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0)
+            _exit(77);
+        body(fds[1]);
+        close(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return out;
+}
+
+// Fills the file system of `folder` so that `room` bytes stay free.
+bool leaveRoom(const QString& folder, qint64 room)
+{
+    struct statvfs st {};
+    if (statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    const qint64 free = qint64(st.f_bavail) * qint64(st.f_frsize);
+    QFile filler(folder + QStringLiteral("/plein"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray page(4096, 'x');
+    for (qint64 left = free - room; left > 0; left -= page.size())
+        filler.write(page.left(int(std::min<qint64>(left, page.size()))));
+    return filler.flush();
+}
+
+} // namespace
+
+// A really full disk (a small file system filled up): the model and the
+// catalogue are not saved, the failure is said as a full disk naming the file,
+// and the file stays as it was, without a temporary file beside it.
+TEST(SaveFaults, RealFullDiskIsReportedAsDiskFull)
+{
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("Facture.dbn"));
+    const QString catalogue = dir.filePath(QStringLiteral("Ventes.cbn"));
+    const std::optional<QByteArray> out = inSmallFileSystem(dir.path(), [&](int fd) {
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        buildDoc(doc);
+        doc.FilePath = model;
+        TextStores stores;
+        QRandomGenerator random(7); // a text that does not compress
+        QString text;
+        for (int i = 0; i < 40000; ++i)
+            text += QChar(u'a' + random.bounded(26));
+        stores.control(1)->setText(text);
+        ClaCat cat;
+        cat.FilePath = catalogue;
+        cat.FileName = QStringLiteral("Ventes");
+        for (int i = 0; i < 1000; ++i)
+            cat.Variables().Add(QString(), QStringLiteral("Variable %1").arg(i), true, false);
+        const std::function<bool()> saves[] = {
+            [&] { return docfile::saveDocument(doc, stores.storeOf()); },
+            [&] { return cat.Save() > 0; },
+        };
+        QStringList report;
+        for (const QString& path : {model, catalogue}) {
+            const auto& save = saves[path == model ? 0 : 1];
+            if (!save())
+                return;
+            const QByteArray before = readAll(path);
+            const qint64 pages = before.size() / 4096;
+            // Room for nothing, for some records, for all but the last bytes.
+            for (qint64 room : {qint64(0), qint64(8192), (pages - 1) * 4096}) {
+                boxes.boxes.clear();
+                doc.setTitle(QStringLiteral("Autre %1").arg(room));
+                doc.NeedUpdate(true);
+                cat.setTitle(QStringLiteral("Autre %1").arg(room));
+                if (!leaveRoom(dir.path(), room))
+                    return;
+                const bool saved = save();
+                QFile::remove(dir.filePath(QStringLiteral("plein")));
+                report << path + QLatin1Char(' ') + QString::number(room) << QString::number(saved)
+                       << QString::number(readAll(path) == before) << QString::number(tempFilesIn(dir.path()).size())
+                       << QString::number(boxes.boxes.size())
+                       << (boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
+            }
+        }
+        const QByteArray bytes = report.join(QStringLiteral("\n====\n")).toUtf8();
+        [[maybe_unused]] ssize_t w = write(fd, bytes.constData(), size_t(bytes.size()));
+    });
+    if (!out)
+        GTEST_SKIP() << "no private file system can be mounted here";
+    const QStringList r = QString::fromUtf8(*out).split(QStringLiteral("\n====\n"));
+    ASSERT_EQ(r.size(), 2 * 3 * 6) << out->constData();
+    for (qsizetype i = 0; i + 5 < r.size(); i += 6) {
+        SCOPED_TRACE(qPrintable(r[i]));
+        EXPECT_EQ(r[i + 1], QStringLiteral("0")) << "enregistré";
+        EXPECT_EQ(r[i + 2], QStringLiteral("1")) << "fichier changé";
+        EXPECT_EQ(r[i + 3], QStringLiteral("0")) << "fichiers temporaires";
+        EXPECT_EQ(r[i + 4], QStringLiteral("1")) << "messages";
+        expectDiskFull(r[i + 5], r[i].section(QLatin1Char(' '), 0, 0));
     }
 }
 
@@ -354,4 +525,196 @@ TEST(SaveFaults, SaveThroughALinkKeepsTheLink)
     ASSERT_GT(back.Load(), 0);
     EXPECT_EQ(back.Title(), QStringLiteral("Par le lien"));
     EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+}
+
+namespace {
+
+// The two files saved through a temporary file: a model and a catalogue, each
+// saved with a title that the file then holds.
+struct Saver {
+    const char* kind;
+    const char* name;    // file name
+    const char* bakName; // its backup's name
+    bool (*save)(const QString& path, const QString& title);
+};
+
+bool saveModel(const QString& path, const QString& title)
+{
+    ClaDoc doc;
+    buildDoc(doc);
+    doc.setTitle(title);
+    doc.FilePath = path;
+    doc.NeedUpdate(true);
+    const bool ok = docfile::saveDocument(doc, TextStores().storeOf());
+    EXPECT_EQ(doc.Modified(), !ok);
+    return ok;
+}
+
+bool saveCatalogue(const QString& path, const QString& title)
+{
+    ClaCat cat;
+    cat.setTitle(title);
+    cat.FilePath = path;
+    cat.FileName = QFileInfo(path).completeBaseName();
+    return cat.Save() > 0;
+}
+
+const Saver kSavers[] = {
+    {"modèle", "Facture.dbn", "Facture.bak", saveModel},
+    {"catalogue", "Ventes.cbn", "Ventes.cbn.bak", saveCatalogue},
+};
+
+bool holds(const QString& path, const char* title)
+{
+    return readAll(path).contains(title);
+}
+
+} // namespace
+
+// A save through a chain of links writes the file the chain ends at (which
+// may not exist yet); every link stays a link.
+TEST(SaveTargets, ChainOfLinksIsFollowedToItsEnd)
+{
+    for (const Saver& s : kSavers) {
+        for (bool endExists : {true, false}) {
+            SCOPED_TRACE(std::string(s.kind) + (endExists ? " existant" : " nouveau"));
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            const QString end = dir.filePath(QStringLiteral("sous/reel"));
+            const QString middle = dir.filePath(QStringLiteral("milieu"));
+            const QString path = dir.filePath(QString::fromUtf8(s.name));
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("sous"))));
+            if (endExists) {
+                ASSERT_TRUE(s.save(end, QStringLiteral("Avant")));
+            }
+            ASSERT_TRUE(QFile::link(QStringLiteral("sous/reel"), middle)); // relative
+            ASSERT_TRUE(QFile::link(middle, path));                         // absolute
+            ASSERT_TRUE(s.save(path, QStringLiteral("Par la chaine")));
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_TRUE(QFileInfo(middle).isSymLink());
+            EXPECT_TRUE(holds(end, "Par la chaine"));
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+            EXPECT_TRUE(tempFilesIn(dir.filePath(QStringLiteral("sous"))).isEmpty());
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+        }
+    }
+}
+
+// Links planted at the names that a save's temporary file could take are
+// never followed: the temporary file is created afresh under a name nobody can
+// guess, and the save writes only its own file.
+TEST(SaveTargets, TemporaryFileIsCreatedExclusively)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString victim = dir.filePath(QStringLiteral("victime"));
+        // The names of a temporary file made from the time and the process.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int sec = -1; sec <= 5; ++sec)
+            QFile::link(victim, dir.filePath(QLatin1Char('.') + QString::fromUtf8(s.name) + QLatin1Char('.')
+                                             + now.addSecs(sec).toString(QStringLiteral("yyyyMMddHHmmss"))
+                                             + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+                                             + QStringLiteral(".tmp")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Premier")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        EXPECT_FALSE(QFileInfo::exists(victim));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(holds(path, "Second"));
+        EXPECT_FALSE(QFileInfo(dir.filePath(QString::fromUtf8(s.bakName))).isSymLink());
+    }
+    // Two temporary files of one target never share a name.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Facture.dbn"));
+    const QString a = safesave::createTemp(target);
+    const QString b = safesave::createTemp(target);
+    EXPECT_NE(a, b);
+    for (const QString& t : {a, b}) {
+        EXPECT_TRUE(safesave::isTempName(QFileInfo(t).fileName())) << qPrintable(t);
+        EXPECT_TRUE(QFileInfo(t).isFile() && !QFileInfo(t).isSymLink()) << qPrintable(t);
+    }
+}
+
+// A read-only file is not saved over: error 75, and the file, its
+// permissions and its (absent) backup stay as they were.
+TEST(SaveTargets, ReadOnlyFileIsRefused)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Original")));
+        const QByteArray before = readAll(path);
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        EXPECT_FALSE(s.save(path, QStringLiteral("Modifie")));
+        EXPECT_TRUE(readAll(path) == before);
+        EXPECT_FALSE(QFile::permissions(path)
+                     & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(s.bakName))));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] Erreur d'accès au chemin/fichier")))
+            << qPrintable(boxes.boxes[0].prompt);
+        QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
+    }
+}
+
+// A backup name that the previous version cannot take (a folder there before
+// the save, or one that appears during it) fails the save with error 75
+// naming the backup; the file keeps its previous version, nothing is lost.
+TEST(SaveTargets, BackupThatCannotBeKeptIsReported)
+{
+    HookGuard guard;
+    for (const Saver& s : kSavers) {
+        for (bool during : {false, true}) {
+            SCOPED_TRACE(std::string(s.kind) + (during ? " pendant" : " avant"));
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            const QString path = dir.filePath(QString::fromUtf8(s.name));
+            const QString bak = dir.filePath(QString::fromUtf8(s.bakName));
+            ASSERT_TRUE(s.save(path, QStringLiteral("Precedent")));
+            const QByteArray before = readAll(path);
+            if (during) {
+                filefault::setStepHook([&bak](const char* step) {
+                    if (qstrcmp(step, "fichier remplace") == 0)
+                        QDir().mkpath(bak + QStringLiteral("/dedans"));
+                });
+            } else {
+                ASSERT_TRUE(QDir().mkpath(bak + QStringLiteral("/dedans")));
+            }
+            EXPECT_FALSE(s.save(path, QStringLiteral("Nouveau")));
+            filefault::setStepHook({});
+            EXPECT_TRUE(readAll(path) == before);
+            EXPECT_TRUE(QFileInfo(bak + QStringLiteral("/dedans")).isDir());
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] Erreur d'accès au chemin/fichier : ") + bak))
+                << qPrintable(boxes.boxes[0].prompt);
+        }
+    }
+}
+
+// A link at the backup's name is replaced by the backup, never followed: the
+// file it points to keeps its content.
+TEST(SaveTargets, LinkAtTheBackupNameIsReplaced)
+{
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString bak = dir.filePath(QString::fromUtf8(s.bakName));
+        const QString other = dir.filePath(QStringLiteral("autre"));
+        writeAll(other, "autre");
+        ASSERT_TRUE(QFile::link(other, bak));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Premier")));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        EXPECT_EQ(readAll(other), QByteArray("autre"));
+        EXPECT_FALSE(QFileInfo(bak).isSymLink());
+        EXPECT_TRUE(holds(bak, "Premier"));
+    }
 }

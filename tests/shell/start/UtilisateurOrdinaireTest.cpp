@@ -108,6 +108,11 @@ TEST(UtilisateurOrdinaire, PremierLancementSansDroitsSurLesParametresCommuns)
         if (QProcess::execute(setpriv, prive + QStringList{"true"}) != 0)
             GTEST_SKIP() << "setpriv cannot drop the privileges of root here (no CAP_SETUID?)";
         ASSERT_EQ(::chown(QFile::encodeName(enfant).constData(), pw->pw_uid, gr->gr_gid), 0);
+        // The test process keeps its folders private (owner only): the other
+        // user may pass through them, to its own folder, without reading them.
+        for (QString d = QFileInfo(dossier.path()).path(); d.startsWith(testsupport::tempRoot());
+             d = QFileInfo(d).path())
+            QFile::setPermissions(d, QFile::permissions(d) | QFileDevice::ExeOther);
         // A copy that nobody may run, wherever the build folder lies.
         const QString copie = dossier.path() + "/" + QFileInfo(programme).fileName();
         ASSERT_TRUE(QFile::copy(programme, copie));
