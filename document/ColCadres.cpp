@@ -11,7 +11,26 @@
 
 namespace {
 
-QString folded(const QString& key) { return key.toCaseFolded(); }
+// Keys are compared case-folded. ASCII keys ("Cadre 12") fold to their
+// lower case, without the general folding.
+QString folded(const QString& key)
+{
+    const char16_t* d = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] >= 0x80)
+            return key.toCaseFolded();
+        upper = upper || (d[i] >= u'A' && d[i] <= u'Z');
+    }
+    if (!upper)
+        return key;
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = (d[i] >= u'A' && d[i] <= u'Z') ? char16_t(d[i] + 32) : d[i];
+    return out;
+}
 
 QString trimRight(const QString& s)
 {

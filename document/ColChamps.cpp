@@ -37,7 +37,22 @@ namespace {
 // folds case character by character; ASCII text is compared here directly.
 bool sameKey(QStringView a, QStringView b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
+    // Case folding keeps the length of a text, and keys of one frame mostly
+    // differ by their last character: both are looked at first.
+    if (a.size() != b.size())
+        return false;
+    const qsizetype n = a.size();
+    if (n > 0) {
+        char16_t x = a[n - 1].unicode(), y = b[n - 1].unicode();
+        if (x < 0x80 && y < 0x80 && x != y) {
+            if (x >= u'A' && x <= u'Z')
+                x += 32;
+            if (y >= u'A' && y <= u'Z')
+                y += 32;
+            if (x != y)
+                return false;
+        }
+    }
     for (qsizetype i = 0; i < n; ++i) {
         char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80)
@@ -49,7 +64,7 @@ bool sameKey(QStringView a, QStringView b)
         if (x != y)
             return false;
     }
-    return a.size() == b.size();
+    return true;
 }
 } // namespace
 
@@ -239,6 +254,12 @@ void ColChamps::SetDocParent(ClaDoc* doc)
         m_doc = doc;
     for (auto& c : m_items)
         c->SetDocParent(doc);
+}
+
+void ColChamps::reserve(int count)
+{
+    if (count > 0)
+        m_items.reserve(size_t(count));
 }
 
 ClaChamp* ColChamps::Append(std::unique_ptr<ClaChamp> champ)

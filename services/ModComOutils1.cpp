@@ -55,15 +55,14 @@ void fc_Tableau2Chaine(QString& text, std::span<int16_t> options)
 
 void fc_Chaine2Tableau(const QString& text, std::span<int16_t> options)
 {
-    for (size_t i = 0; i < options.size(); ++i) {
-        const int pos = int(i);
-        if (pos >= text.size()) {
-            options[i] = 0;
-            continue;
-        }
-        const QChar c = text[pos];
-        options[i] = (c >= u'0' && c <= u'9') ? int16_t(c.unicode() - u'0') : int16_t(0);
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    const size_t n = std::min(size_t(text.size()), options.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned digit = unsigned(d[i]) - unsigned(u'0');
+        options[i] = digit <= 9 ? int16_t(digit) : int16_t(0);
     }
+    for (size_t i = n; i < options.size(); ++i)
+        options[i] = 0;
 }
 
 // ===========================================================================
@@ -77,11 +76,13 @@ QString fc_Coder_guillemets(const QString& text)
     return s;
 }
 
-QString fc_Decoder_guillemets(QString& text)
+const QString& fc_Decoder_guillemets(QString& text)
 {
     // Most texts hold no doubled quote: look for one before replacing.
-    const QChar* d = text.constData();
     const qsizetype n = text.size();
+    if (n < 2)
+        return text;
+    const QChar* d = text.constData();
     qsizetype i = 0;
     while (i + 1 < n && !(d[i] == u'\'' && d[i + 1] == u'\''))
         ++i;

@@ -40,7 +40,7 @@ void fc_Chaine2Tableau(const QString& text, std::span<int16_t> options);
 QString fc_Coder_guillemets(const QString& text);
 // Every pair of apostrophes, scanned left to right without overlap, replaced
 // by a double quote, in the argument itself; the same text is returned.
-QString fc_Decoder_guillemets(QString& text);
+const QString& fc_Decoder_guillemets(QString& text);
 // Same on a copy (for temporaries).
 QString fc_Decoder_guillemets(const QString& text);
 
