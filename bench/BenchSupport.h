@@ -12,6 +12,8 @@
 #include "editor/frmDoc.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
 #include "services/global.h"
 
 #include <QApplication>
@@ -104,12 +106,23 @@ constexpr int kFeuilles = 50;
 constexpr int kCadresParFeuille = 20;
 
 // Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
-// with two lines of text and one field label. Empty when it was not written.
+// with two lines of text and one field label, bound to the catalogue
+// "Banc" written beside it, which holds the fields' variable, so opening the
+// model keeps every field. Empty when either file was not written. The
+// folder is the models' and catalogues' folder (racinesDans).
 inline QString ecrireModele(const QString& dossier)
 {
+    ClaCat cat;
+    cat.setTitle(QStringLiteral("Banc"));
+    cat.Variables().Add(QString(), QStringLiteral("Client"), true, false)->setTitle(QStringLiteral("Client"));
+    cat.FilePath = dossier + QStringLiteral("/Banc.cbn");
+    if (!cat.Save())
+        return QString();
     ClaDoc doc;
     doc.FileName = QStringLiteral("Banc");
     doc.FilePath = dossier + QStringLiteral("/Banc.dbn");
+    doc.setCatalogue(QStringLiteral("Banc"));
+    doc.setVersionCat(cat.VersionCat());
     doc.setPageFormat(QStringLiteral("A4"));
     doc.setWidth(11906);
     doc.setHeight(16837);
