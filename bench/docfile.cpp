@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     std::printf("load text part:               %8.1f ms\n", median(loadText));
     std::printf("load text part and blocks:    %8.1f ms\n", median(loadAll));
     std::printf("bare read and line split:     %8.2f ms\n", b);
-    std::printf("ratio text part load / bare:  %8.1f x (target 5 x)\n", median(loadText) / b);
     std::printf("ratio whole load / bare:      %8.1f x\n", median(loadAll) / b);
+    std::printf("ratio text part load / bare:  %8.1f x (target 5 x)\n", median(loadText) / b);
     return 0;
 }
