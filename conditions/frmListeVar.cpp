@@ -6,6 +6,7 @@
 #include "document/ColCadres.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
+#include "services/ModComOutils1.h"
 #include "services/global.h"
 
 #include <QAction>
@@ -46,25 +47,7 @@ constexpr int RoleVariable = Qt::UserRole + 4;
 // Twips to pixels of the screen.
 constexpr int px(int twips) { return twips / 15; }
 
-// Keys are looked up case-folded; an ASCII key folds to its lower case.
-QString plie(const QString& key)
-{
-    const char16_t* d = reinterpret_cast<const char16_t*>(key.constData());
-    const qsizetype n = key.size();
-    bool majuscule = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] >= 0x80)
-            return key.toCaseFolded();
-        majuscule = majuscule || (d[i] >= u'A' && d[i] <= u'Z');
-    }
-    if (!majuscule)
-        return key;
-    QString out(n, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i)
-        o[i] = (d[i] >= u'A' && d[i] <= u'Z') ? char16_t(d[i] + 32) : d[i];
-    return out;
-}
+QString plie(const QString& key) { return fc_Plier_cle(key); }
 
 // A node of the chooser's tree. Its key, Tag, pictures and kind are members
 // read through data(), so a node costs one item and its text; the picture

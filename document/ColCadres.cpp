@@ -5,32 +5,14 @@
 #include "document/ClaPage.h"
 #include "document/ColPages.h"
 #include "platform/AppError.h"
+#include "services/ModComOutils1.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// Keys are compared case-folded. ASCII keys ("Cadre 12") fold to their
-// lower case, without the general folding.
-QString folded(const QString& key)
-{
-    const char16_t* d = reinterpret_cast<const char16_t*>(key.constData());
-    const qsizetype n = key.size();
-    bool upper = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] >= 0x80)
-            return key.toCaseFolded();
-        upper = upper || (d[i] >= u'A' && d[i] <= u'Z');
-    }
-    if (!upper)
-        return key;
-    QString out(n, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < n; ++i)
-        o[i] = (d[i] >= u'A' && d[i] <= u'Z') ? char16_t(d[i] + 32) : d[i];
-    return out;
-}
+QString folded(const QString& key) { return fc_Plier_cle(key); }
 
 QString trimRight(const QString& s)
 {

@@ -33,6 +33,11 @@ QString ColChamps::FieldKey(int16_t FieldIndex)
 }
 
 namespace {
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
 // Same outcome as QString::compare(a, b, Qt::CaseInsensitive) == 0, which
 // folds case character by character; ASCII text is compared here directly.
 bool sameKey(QStringView a, QStringView b)
@@ -43,25 +48,15 @@ bool sameKey(QStringView a, QStringView b)
         return false;
     const qsizetype n = a.size();
     if (n > 0) {
-        char16_t x = a[n - 1].unicode(), y = b[n - 1].unicode();
-        if (x < 0x80 && y < 0x80 && x != y) {
-            if (x >= u'A' && x <= u'Z')
-                x += 32;
-            if (y >= u'A' && y <= u'Z')
-                y += 32;
-            if (x != y)
-                return false;
-        }
+        const char16_t x = a[n - 1].unicode(), y = b[n - 1].unicode();
+        if (x < 0x80 && y < 0x80 && asciiLower(x) != asciiLower(y))
+            return false;
     }
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80)
             return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
+        if (asciiLower(x) != asciiLower(y))
             return false;
     }
     return true;

@@ -281,25 +281,26 @@ inline size_t recentSlot(const char* p, qsizetype n)
     return size_t(h >> 40);
 }
 
+// The first and the last W bytes of two texts of n bytes (W <= n <= 2 W)
+// are the same: the texts are.
+template <typename W>
+inline bool sameEnds(const char* a, const char* b, qsizetype n)
+{
+    W x0, x1, y0, y1;
+    std::memcpy(&x0, a, sizeof(W));
+    std::memcpy(&y0, b, sizeof(W));
+    std::memcpy(&x1, a + n - sizeof(W), sizeof(W));
+    std::memcpy(&y1, b + n - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Same bytes, for the short texts of that table (2 to 32 bytes).
 inline bool sameShortBytes(const char* a, const char* b, qsizetype n)
 {
-    if (n >= 8 && n <= 16) {
-        uint64_t x0, x1, y0, y1;
-        std::memcpy(&x0, a, 8);
-        std::memcpy(&y0, b, 8);
-        std::memcpy(&x1, a + n - 8, 8);
-        std::memcpy(&y1, b + n - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t x0, x1, y0, y1;
-        std::memcpy(&x0, a, 4);
-        std::memcpy(&y0, b, 4);
-        std::memcpy(&x1, a + n - 4, 4);
-        std::memcpy(&y1, b + n - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+    if (n >= 8 && n <= 16)
+        return sameEnds<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8)
+        return sameEnds<uint32_t>(a, b, n);
     return std::memcmp(a, b, size_t(n)) == 0;
 }
 

@@ -83,10 +83,10 @@ const QString& fc_Decoder_guillemets(QString& text)
     if (n < 2)
         return text;
     const QChar* d = text.constData();
-    qsizetype i = 0;
-    while (i + 1 < n && !(d[i] == u'\'' && d[i + 1] == u'\''))
-        ++i;
-    if (i + 1 >= n)
+    qsizetype i = text.indexOf(u'\'');
+    while (i >= 0 && i + 1 < n && d[i + 1] != u'\'')
+        i = text.indexOf(u'\'', i + 2);
+    if (i < 0 || i + 1 >= n)
         return text;
     // QString::replace scans left to right without overlap.
     text.replace(QStringLiteral("''"), QStringLiteral("\""));
@@ -97,6 +97,25 @@ QString fc_Decoder_guillemets(const QString& text)
 {
     QString s = text;
     return fc_Decoder_guillemets(s);
+}
+
+QString fc_Plier_cle(const QString& key)
+{
+    const char16_t* d = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] >= 0x80)
+            return key.toCaseFolded();
+        upper = upper || (d[i] >= u'A' && d[i] <= u'Z');
+    }
+    if (!upper)
+        return key;
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = (d[i] >= u'A' && d[i] <= u'Z') ? char16_t(d[i] + 32) : d[i];
+    return out;
 }
 
 QString fc_Nom_fichier_valide(const QString& text)

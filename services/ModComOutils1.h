@@ -44,6 +44,10 @@ const QString& fc_Decoder_guillemets(QString& text);
 // Same on a copy (for temporaries).
 QString fc_Decoder_guillemets(const QString& text);
 
+// A key as the keyed collections compare it: case-folded. An ASCII key
+// folds to its lower case without the general folding.
+QString fc_Plier_cle(const QString& key);
+
 // The text made usable as a file name: ":" "\" "/" "*" "?" "<" ">" and
 // blanks to "_", a double quote to "'", "|" to "!".
 QString fc_Nom_fichier_valide(const QString& text);
