@@ -628,22 +628,15 @@ void frmListeVar::fm_Construire_arbre_variables()
         }
     }
     // Children sorted by their text at every level; the root level keeps
-    // catalogue order. Each text's sort key is made once.
+    // catalogue order. They are sorted before they reach their parent.
     QCollator ordre(QLocale(QLocale::French, QLocale::France));
     ordre.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<std::pair<QCollatorSortKey, QTreeWidgetItem*>> cles;
     for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
         Noeud* noeud = commeNoeud(n);
-        if (noeud->enfants.size() >= 2) {
-            cles.clear();
-            cles.reserve(size_t(noeud->enfants.size()));
-            for (QTreeWidgetItem* enfant : std::as_const(noeud->enfants))
-                cles.emplace_back(ordre.sortKey(enfant->text(0)), enfant);
-            std::stable_sort(cles.begin(), cles.end(),
-                             [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-            for (size_t i = 0; i < cles.size(); ++i)
-                noeud->enfants[qsizetype(i)] = cles[i].second;
-        }
+        if (noeud->enfants.size() >= 2)
+            std::stable_sort(noeud->enfants.begin(), noeud->enfants.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+                return ordre.compare(a->text(0), b->text(0)) < 0;
+            });
     }
     // Each level reaches its parent in one call, deepest levels first.
     for (qsizetype i = m_ordre.size() - 1; i >= 0; --i) {
