@@ -194,6 +194,20 @@ TEST(DataFileReader, OptionDigits)
         EXPECT_EQ(digits, c.digits) << c.item;
         EXPECT_EQ(in.readInt16(), 5) << c.item;
     }
+    // Long items: whole runs of digits and runs broken by other characters.
+    const struct { const char* item; std::array<int16_t, 12> digits; } longs[] = {
+        {"\"012345678901234\"", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}},
+        {"\"01234567:9;1/34\"", {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 0, 1}},
+        {"\"0123456 89012\"", {0, 1, 2, 3, 4, 5, 6, 0, 8, 9, 0, 1}},
+        {"\"000000000\"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : longs) {
+        DataFileReader in{QByteArray(c.item)};
+        std::array<int16_t, 12> digits;
+        digits.fill(-1);
+        in.readDigits(digits);
+        EXPECT_EQ(digits, c.digits) << c.item;
+    }
 }
 
 // Strict readers refuse a number item that holds anything but a number.
