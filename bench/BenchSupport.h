@@ -12,6 +12,8 @@
 #include "editor/frmDoc.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
 #include "services/global.h"
 
 #include <QApplication>
@@ -114,11 +116,22 @@ inline void modeleA4(ClaDoc& doc, const QString& dossier, const QString& nom)
 }
 
 // Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
-// with two lines of text and one field label. Empty when it was not written.
+// with two lines of text and one field label, bound to the catalogue
+// "Banc" written beside it, which holds the fields' variable, so opening the
+// model keeps every field. Empty when either file was not written. The
+// folder is the models' and catalogues' folder (racinesDans).
 inline QString ecrireModele(const QString& dossier)
 {
+    ClaCat cat;
+    cat.setTitle(QStringLiteral("Banc"));
+    cat.Variables().Add(QString(), QStringLiteral("Client"), true, false)->setTitle(QStringLiteral("Client"));
+    cat.FilePath = dossier + QStringLiteral("/Banc.cbn");
+    if (!cat.Save())
+        return QString();
     ClaDoc doc;
     modeleA4(doc, dossier, QStringLiteral("Banc"));
+    doc.setCatalogue(QStringLiteral("Banc"));
+    doc.setVersionCat(cat.VersionCat());
     std::vector<std::unique_ptr<TXTextControl>> controles;
     std::vector<std::unique_ptr<docfile::TXStore>> stores;
     for (int p = 1; p <= kFeuilles; ++p) {

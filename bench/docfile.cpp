@@ -144,7 +144,12 @@ int main(int argc, char** argv)
     std::printf("load text part:               %8.1f ms\n", median(loadText));
     std::printf("load text part and blocks:    %8.1f ms\n", median(loadAll));
     std::printf("bare read and line split:     %8.2f ms\n", b);
-    std::printf("ratio text part load / bare:  %8.1f x (target 5 x)\n", median(loadText) / b);
+    // The best rounds, steadier than the medians on a busy machine.
+    const double bestText = *std::min_element(loadText.begin(), loadText.end());
+    const double bestBare = *std::min_element(bare.begin(), bare.end());
+    std::printf("best rounds: text part %.1f ms, bare %.2f ms, ratio %.1f x\n", bestText, bestBare,
+                bestText / bestBare);
     std::printf("ratio whole load / bare:      %8.1f x\n", median(loadAll) / b);
+    std::printf("ratio text part load / bare:  %8.1f x (target 5 x)\n", median(loadText) / b);
     return 0;
 }

@@ -44,7 +44,7 @@ double chargementSeul(const QString& path)
 }
 
 // The window: opened from the menus, first sheet painted.
-double fenetre(frmMain& main, const QString& path, double* peinture)
+double fenetre(frmMain& main, const QString& path, double* peinture, int* supprimes)
 {
     QElapsedTimer t;
     t.start();
@@ -53,6 +53,7 @@ double fenetre(frmMain& main, const QString& path, double* peinture)
         return -1;
     *peinture = banc::peindreFeuille(w);
     const double total = t.nsecsElapsed() / 1e6;
+    *supprimes = int(w->x_Rejets.count(QStringLiteral("Champ supprimé")));
     w->x_Doc->setLocked(true);
     for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
         delete s;
@@ -77,15 +78,18 @@ int main(int argc, char** argv)
     main.resize(1280, 900);
     main.show();
     double bestLoad = 1e9, bestWin = 1e9, bestPaint = 1e9;
+    int supprimes = 0;
     for (int r = 0; r < runs; ++r) {
         bestLoad = std::min(bestLoad, chargementSeul(path));
         double paint = 0;
-        const double w = fenetre(main, path, &paint);
+        const double w = fenetre(main, path, &paint, &supprimes);
         if (w < 0)
             return 1;
         bestWin = std::min(bestWin, w);
         bestPaint = std::min(bestPaint, paint);
     }
+    // The model's catalogue holds its variables: opening it removes no field.
+    std::printf("champs supprimés à l'ouverture : %d\n", supprimes);
     std::printf("chargement du fichier seul : %8.1f ms\n", bestLoad);
     std::printf("fenêtre ouverte et peinte  : %8.1f ms (dont peinture de la 1re feuille %.1f ms)\n", bestWin, bestPaint);
     std::printf("rapport fenêtre / fichier  : %8.2f (objectif : 3 au plus, et moins de 1000 ms)\n", bestWin / bestLoad);

@@ -209,6 +209,9 @@ int main(int argc, char** argv)
     remplissage += r.nsecsElapsed();
     const double total = t.nsecsElapsed() / 1e9;
 
+    // What the last series shows, as a check that the fill did its work.
+    for (int i : {1, 2, 3, w.x_Doc->Cadres().Count()})
+        std::printf("  cadre %d : %s\n", i, qPrintable(w.TX_Cadre[size_t(i)]->Text().simplified().left(110)));
     std::printf("Modèle : 1 feuille, %d cadres, 20 champs (10 simples, 5 à conditions, 1 total calculé, "
                 "4 d'un groupe de %d lignes)\n", w.x_Doc->Cadres().Count(), kRows);
     std::printf("Chargement pour l'édition (mode 3) : %.1f ms\n", chargement);
@@ -221,9 +224,6 @@ int main(int argc, char** argv)
                 impression * 1000.0 / series, chrono.enregistrement / 1e6 / series, chrono.ecriture / 1e6 / series);
     std::printf("  remplissage / impression : %.0f %% (cible <= 20 %%)\n", impression > 0 ? 100.0 * remplir / impression : 0.0);
     (void)remplissage;
-    // What the last series shows, as a check that the fill did its work.
-    for (int i : {1, 2, 3, w.x_Doc->Cadres().Count()})
-        std::printf("  cadre %d : %s\n", i, qPrintable(w.TX_Cadre[size_t(i)]->Text().simplified().left(110)));
     w.x_Doc->setLocked(true);
     fa_Imp_Installer_hooks(nullptr);
     return 0;

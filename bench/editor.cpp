@@ -77,10 +77,12 @@ int main(int argc, char** argv)
     main.resize(1280, 900);
     main.show();
     double bestPaint = 1e9, bestMove = 1e9, bestGroup = 1e9, bestPaste = 1e9;
+    int supprimes = 0;
     for (int r = 0; r < runs; ++r) {
         frmDoc* w = main.fa_Main_Ouvrir_document(path, 0);
         if (!w)
             return 1;
+        supprimes = int(w->x_Rejets.count(QStringLiteral("Champ supprimé")));
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->showMaximized();
         QCoreApplication::processEvents();
@@ -126,6 +128,8 @@ int main(int argc, char** argv)
             delete s;
         g_Cadre_copie = nullptr;
     }
+    // The model's catalogue holds its variables: opening it removes no field.
+    std::printf("champs supprimés à l'ouverture : %d\n", supprimes);
     std::printf("peinture de la feuille     : %8.2f ms\n", bestPaint);
     std::printf("cadre glissé, par mouvement: %8.2f ms (%.2f peintures ; objectif : 2 au plus)\n", bestMove,
                 bestMove / bestPaint);

@@ -6,6 +6,7 @@
 #include "document/ColCadres.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
+#include "services/ModComOutils1.h"
 #include "services/global.h"
 
 #include <QAction>
@@ -46,7 +47,75 @@ constexpr int RoleVariable = Qt::UserRole + 4;
 // Twips to pixels of the screen.
 constexpr int px(int twips) { return twips / 15; }
 
-QString plie(const QString& key) { return key.toCaseFolded(); }
+QString plie(const QString& key) { return fc_Plier_cle(key); }
+
+// A node of the chooser's tree. Its key, Tag, pictures and kind are members
+// read through data(), so a node costs one item and its text; the picture
+// shown is the open one while the node is expanded. While the tree is built,
+// a node knows its parent and gathers its children before they are sorted
+// and attached, so the tree widget takes each level in one call.
+class Noeud : public QTreeWidgetItem
+{
+public:
+    QString cle, tag, image, imageOuverte;
+    bool variable = false;
+    Noeud* parentConstruit = nullptr;
+    QList<QTreeWidgetItem*> enfants;
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case RoleCle: return cle;
+            case RoleTag: return tag;
+            case RoleImage: return image;
+            case RoleImageOuverte: return imageOuverte;
+            case RoleVariable: return variable;
+            case Qt::DecorationRole:
+                if (image.isEmpty())
+                    break;
+                return frmListeVar::icone(!imageOuverte.isEmpty() && isExpanded() ? imageOuverte : image);
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        QString* membre = nullptr;
+        if (column == 0) {
+            switch (role) {
+            case RoleCle: membre = &cle; break;
+            case RoleTag: membre = &tag; break;
+            case RoleImage: membre = &image; break;
+            case RoleImageOuverte: membre = &imageOuverte; break;
+            case RoleVariable:
+                variable = value.toBool();
+                emitDataChanged();
+                return;
+            default: break;
+            }
+        }
+        if (!membre) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        *membre = value.toString();
+        emitDataChanged();
+    }
+
+    // The parent: the tree's once attached, else the one the build gave.
+    static QTreeWidgetItem* parentDe(QTreeWidgetItem* item)
+    {
+        if (QTreeWidgetItem* p = item->parent())
+            return p;
+        auto* n = dynamic_cast<Noeud*>(item);
+        return n ? n->parentConstruit : nullptr;
+    }
+};
+
+Noeud* commeNoeud(QTreeWidgetItem* item) { return static_cast<Noeud*>(item); }
 
 // Folder pictures: closed and open forms in one colour.
 QPixmap dossier(const QColor& c, bool ouvert)
@@ -504,9 +573,13 @@ QString frmListeVar::texteNoeud(const ClaVariable& v) const
 
 void frmListeVar::poserImages(QTreeWidgetItem* item, const QString& ferme, const QString& ouvert)
 {
-    item->setData(0, RoleImage, ferme);
-    item->setData(0, RoleImageOuverte, ouvert);
-    item->setIcon(0, icone(item->isExpanded() && !ouvert.isEmpty() ? ouvert : ferme));
+    // Every node of the tree is a Noeud: its picture follows its pictures
+    // and its expanded state.
+    Noeud* n = commeNoeud(item);
+    n->image = ferme;
+    n->imageOuverte = ouvert;
+    if (n->treeWidget())
+        n->setData(0, RoleImage, ferme);
 }
 
 bool frmListeVar::groupeLie(const QString& groupe) const
@@ -522,22 +595,25 @@ void frmListeVar::fm_Construire_arbre_variables()
     tvw_Arbo->clear();
     m_noeuds.clear();
     m_ordre.clear();
-    m_infos.clear();
     tvw_Arbo->setRootIsDecorated(true);
     tvw_Arbo->setItemsExpandable(true);
     QList<QTreeWidgetItem*> racines;
-    QList<QPair<QTreeWidgetItem*, bool>> ouverts;
+    QList<QTreeWidgetItem*> ouverts;
     if (g_Cat) {
         m_ordre.reserve(g_Cat->Variables().Count());
+        m_noeuds.reserve(g_Cat->Variables().Count());
+        // Each node is made once, with its text, key and qualification, and
+        // gathered under its parent; nothing reaches the tree widget yet.
         for (const auto& e : g_Cat->Variables()) {
             const ClaVariable& v = *e;
-            QTreeWidgetItem* parent = v.NodeParent().isEmpty() ? nullptr : m_noeuds.value(plie(v.NodeParent()));
-            auto* item = new QTreeWidgetItem();
+            Noeud* parent = v.NodeParent().isEmpty() ? nullptr : commeNoeud(m_noeuds.value(plie(v.NodeParent())));
+            auto* item = new Noeud();
             item->setText(0, texteNoeud(v));
-            item->setData(0, RoleCle, v.Key());
-            item->setData(0, RoleVariable, v.IsVar());
+            item->cle = v.Key();
+            item->variable = v.IsVar();
+            item->parentConstruit = parent;
             if (parent)
-                parent->addChild(item);
+                parent->enfants.append(item);
             else
                 racines.append(item);
             m_noeuds.insert(plie(v.Key()), item);
@@ -547,31 +623,32 @@ void frmListeVar::fm_Construire_arbre_variables()
             else {
                 fm_Qualifier_dossier(item, v);
                 if (v.Expanded() != 0)
-                    ouverts.append({item, true});
+                    ouverts.append(item);
             }
-            if (v.IsVar())
-                m_infos.push_back({item, v.Key(), QStringLiteral("[") + v.Key() + QStringLiteral("]"), item->text(0),
-                                   Tag(item), true});
         }
     }
     // Children sorted by their text at every level; the root level keeps
-    // catalogue order. Done before the items reach the tree.
+    // catalogue order. They are sorted before they reach their parent.
     QCollator ordre(QLocale(QLocale::French, QLocale::France));
     ordre.setCaseSensitivity(Qt::CaseInsensitive);
     for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
-        if (n->childCount() < 2)
-            continue;
-        QList<QTreeWidgetItem*> enfants = n->takeChildren();
-        std::stable_sort(enfants.begin(), enfants.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-            return ordre.compare(a->text(0), b->text(0)) < 0;
-        });
-        n->addChildren(enfants);
+        Noeud* noeud = commeNoeud(n);
+        if (noeud->enfants.size() >= 2)
+            std::stable_sort(noeud->enfants.begin(), noeud->enfants.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+                return ordre.compare(a->text(0), b->text(0)) < 0;
+            });
+    }
+    // Each level reaches its parent in one call, deepest levels first.
+    for (qsizetype i = m_ordre.size() - 1; i >= 0; --i) {
+        Noeud* noeud = commeNoeud(m_ordre[i]);
+        if (!noeud->enfants.isEmpty())
+            noeud->addChildren(noeud->enfants);
+        noeud->enfants = {};
+        noeud->parentConstruit = nullptr;
     }
     tvw_Arbo->addTopLevelItems(racines);
-    for (const auto& o : ouverts) {
-        o.first->setExpanded(true);
-        o.first->setIcon(0, icone(o.first->data(0, RoleImageOuverte).toString()));
-    }
+    for (QTreeWidgetItem* o : std::as_const(ouverts))
+        o->setExpanded(true);
     tvw_Arbo->setUpdatesEnabled(true);
     // The list is filled now when it shows, else the first time it is needed.
     m_listeAFaire = true;
@@ -582,7 +659,7 @@ void frmListeVar::fm_Construire_arbre_variables()
 
 void frmListeVar::fm_Qualifier_dossier(QTreeWidgetItem* item, const ClaVariable& v)
 {
-    item->setData(0, RoleTag, QStringLiteral("+"));
+    commeNoeud(item)->tag = QStringLiteral("+");
     if (v.IsGroup()) {
         bool utilisable;
         if (!x_RowGroup.isEmpty())
@@ -601,7 +678,7 @@ void frmListeVar::fm_Qualifier_dossier(QTreeWidgetItem* item, const ClaVariable&
         poserImages(item, QStringLiteral("BFJ"), QStringLiteral("BOJ"));
         return;
     }
-    QTreeWidgetItem* parent = item->parent();
+    QTreeWidgetItem* parent = Noeud::parentDe(item);
     const QString image = parent ? Image(parent) : QString();
     if (image == QLatin1String("BFR") || !parent)
         poserImages(item, QStringLiteral("BFO"), QStringLiteral("BOO"));
@@ -611,40 +688,40 @@ void frmListeVar::fm_Qualifier_dossier(QTreeWidgetItem* item, const ClaVariable&
 
 void frmListeVar::fm_Qualifier_variable(QTreeWidgetItem* item, const ClaVariable& v)
 {
-    auto refuser = [&](const char* tag) {
-        item->setData(0, RoleTag, QString::fromLatin1(tag));
+    auto refuser = [&](const QString& tag) {
+        commeNoeud(item)->tag = tag;
         poserImages(item, QStringLiteral("VG"), QString());
     };
-    QTreeWidgetItem* parent = item->parent();
+    QTreeWidgetItem* parent = Noeud::parentDe(item);
     if (parent && Image(parent) == QLatin1String("BFG"))
-        return refuser("VX");
+        return refuser(QStringLiteral("VX"));
     const QString& m = x_Select;
     if (m == QLatin1String("VE")) {
         if (!v.IsExemp())
-            return refuser("VLX");
+            return refuser(QStringLiteral("VLX"));
         return typeTest(item, v);
     }
     if (m == QLatin1String("VC") || m == QLatin1String("VD")) {
         if (v.IsExemp())
-            return refuser("VLX");
+            return refuser(QStringLiteral("VLX"));
         if ((m == QLatin1String("VC") ? kExclusVC : kExclusVD).contains(v.Key()))
-            return refuser("VLX");
+            return refuser(QStringLiteral("VLX"));
         return typeTest(item, v);
     }
     if (v.IsExemp())
-        return refuser("VLX");
-    item->setData(0, RoleTag, m);
+        return refuser(QStringLiteral("VLX"));
+    commeNoeud(item)->tag = m;
     poserImages(item, v.Key() == QLatin1String("Libre") ? QStringLiteral("SV") : QStringLiteral("VB"), QString());
 }
 
 void frmListeVar::typeTest(QTreeWidgetItem* item, const ClaVariable& v)
 {
     if (x_DataType != QLatin1String("?") && x_DataType != v.DataType()) {
-        item->setData(0, RoleTag, QStringLiteral("VTX"));
+        commeNoeud(item)->tag = QStringLiteral("VTX");
         poserImages(item, QStringLiteral("VG"), QString());
         return;
     }
-    item->setData(0, RoleTag, x_Select);
+    commeNoeud(item)->tag = x_Select;
     poserImages(item, QStringLiteral("VB"), QString());
 }
 
@@ -654,7 +731,6 @@ void frmListeVar::fm_Construire_arbre_groupes()
     tvw_Arbo->clear();
     m_noeuds.clear();
     m_ordre.clear();
-    m_infos.clear();
     lvw_Liste->clear();
     m_listeAFaire = false;
     tvw_Arbo->setRootIsDecorated(false);
@@ -663,10 +739,10 @@ void frmListeVar::fm_Construire_arbre_groupes()
             const ClaVariable& v = *e;
             if (v.IsVar() || !v.IsGroup())
                 continue;
-            auto* item = new QTreeWidgetItem(tvw_Arbo);
+            auto* item = new Noeud();
             item->setText(0, v.Title() + QStringLiteral(" (Variables Multi-Lignes)"));
-            item->setData(0, RoleCle, v.Key());
-            item->setData(0, RoleVariable, false);
+            item->cle = v.Key();
+            tvw_Arbo->addTopLevelItem(item);
             m_noeuds.insert(plie(v.Key()), item);
             m_ordre.append(item);
             fm_Qualifier_groupe(item, v);
@@ -678,10 +754,10 @@ void frmListeVar::fm_Construire_arbre_groupes()
 void frmListeVar::fm_Qualifier_groupe(QTreeWidgetItem* item, const ClaVariable& v)
 {
     if (!groupeLie(v.Key())) {
-        item->setData(0, RoleTag, QStringLiteral("G"));
+        commeNoeud(item)->tag = QStringLiteral("G");
         poserImages(item, QStringLiteral("BFR"), QStringLiteral("BOR"));
     } else {
-        item->setData(0, RoleTag, QStringLiteral("GX"));
+        commeNoeud(item)->tag = QStringLiteral("GX");
         poserImages(item, QStringLiteral("BFG"), QStringLiteral("BOG"));
     }
 }
@@ -733,15 +809,15 @@ void frmListeVar::fm_Remplir_liste_variables()
     const QString recherche = cbo_Recherche->currentText();
     QList<QTreeWidgetItem*> lignes;
     const QStringMatcher cherche(recherche, Qt::CaseInsensitive);
-    for (const Info& info : m_infos) {
-        if (!info.variable)
+    for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
+        const Noeud* info = commeNoeud(n);
+        if (!info->variable)
             continue;
-        QTreeWidgetItem* n = info.item;
-        if (!tous && info.tag != x_Select)
+        if (!tous && info->tag != x_Select)
             continue;
-        const QString& cle = info.cle;
-        const QString& code = info.code;
-        if (!recherche.isEmpty() && cherche.indexIn(code) < 0 && cherche.indexIn(info.texte) < 0)
+        const QString& cle = info->cle;
+        const QString code = QStringLiteral("[") + cle + QStringLiteral("]");
+        if (!recherche.isEmpty() && cherche.indexIn(code) < 0 && cherche.indexIn(n->text(0)) < 0)
             continue;
         const ClaVariable* v = g_Cat ? g_Cat->Variables().Item(cle) : nullptr;
         if (!v)

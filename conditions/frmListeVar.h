@@ -144,13 +144,6 @@ private:
     // Nodes by case-folded key, and in the order the build added them.
     QHash<QString, QTreeWidgetItem*> m_noeuds;
     QList<QTreeWidgetItem*> m_ordre;
-    // What the list reads of each variable node, in the same order.
-    struct Info {
-        QTreeWidgetItem* item;
-        QString cle, code, texte, tag;
-        bool variable;
-    };
-    std::vector<Info> m_infos;
     bool m_modeGroupes = false;
     bool m_visible = false;
     bool m_listeAFaire = false;   // the tree was built since the list was last filled

@@ -175,6 +175,8 @@ private:
     void ReadFile_v4();
     void ReadFile_v6();
     void ReadFile_v9();
+    // The readers of versions 6 to 8 and 9 and up, on one layout.
+    void readVersion6(int version);
     void ConvertOutLine();
 
     void setDigit(int option, int16_t v) { m_opt[option] = (v < 0 || v > 9) ? 0 : v; }

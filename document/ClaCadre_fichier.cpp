@@ -105,6 +105,7 @@ void ClaCadre::ReadFile()
                 return;
         }
     };
+    Champs.reserve(Champs.Count() + m_nbChamps);
     loop(m_nbChamps, [this] { Champs.ReadFile(); });
     loop(m_nbExprs, [this] { Exprs.ReadFile(); });
     loop(m_nbConds, [this] { Conds.ReadFile(); });
@@ -211,17 +212,19 @@ void ClaCadre::ReadFile_v4()
 namespace {
 
 struct CadreRecord {
-    QString word, key, title, rowGroup, options;
+    bool isCadre = false; // the record word is "Cadre"; otherwise it is in word
+    QString word, key, title, rowGroup;
+    std::array<int16_t, ClaCadre::OptCount> options{};
     int16_t pageNum = 0, nbChamps = 0, nbExprs = 0, nbConds = 0, rowCount = 0, rowNum = 0, bodyNum = 0;
     int32_t left = 0, top = 0, width = 0, height = 0;
     int32_t backColor = 0, altColor = 0, inLineColor = 0, outLineColor = 0;
     int16_t positionX = 0, positionY = 0;
 };
 
-CadreRecord readCadre6(DataFileReader& in)
+// Versions 6 and up; (9) the position offsets.
+void readCadre6(DataFileReader& in, CadreRecord& r, int version)
 {
-    CadreRecord r;
-    r.word = in.readString();
+    r.isCadre = in.readWord(QLatin1StringView("Cadre"), &r.word);
     r.key = in.readString();
     r.title = in.readString();
     r.pageNum = in.readInt16();
@@ -240,25 +243,31 @@ CadreRecord readCadre6(DataFileReader& in)
     r.altColor = in.readInt32();
     r.inLineColor = in.readInt32();
     r.outLineColor = in.readInt32();
-    r.options = in.readString();
-    return r;
+    in.readDigits(r.options);
+    if (version >= 9) {
+        r.positionX = in.readInt16();
+        r.positionY = in.readInt16();
+    }
 }
 
 } // namespace
 
-void ClaCadre::ReadFile_v6()
+// Versions 6 and up: the whole record is read, its word checked, then the
+// frame takes its items.
+void ClaCadre::readVersion6(int version)
 {
     try {
-        DataFileReader& in = records::in(m_doc);
-        const CadreRecord r = readCadre6(in);
-        records::checkWord(r.word, QStringLiteral("Cadre"));
-        m_key = r.key;
-        m_title = r.title;
+        CadreRecord r;
+        readCadre6(records::in(m_doc), r, version);
+        if (!r.isCadre)
+            records::checkWord(r.word, QStringLiteral("Cadre"));
+        m_key = std::move(r.key);
+        m_title = std::move(r.title);
         m_pageNum = r.pageNum;
         m_nbChamps = r.nbChamps;
         m_nbExprs = r.nbExprs;
         m_nbConds = r.nbConds;
-        m_rowGroup = r.rowGroup;
+        m_rowGroup = std::move(r.rowGroup);
         m_rowCount = r.rowCount;
         m_rowNum = r.rowNum;
         m_bodyNum = r.bodyNum;
@@ -267,41 +276,24 @@ void ClaCadre::ReadFile_v6()
         m_altColor = r.altColor;
         m_inLineColor = r.inLineColor;
         m_outLineColor = r.outLineColor;
-        setOptions(r.options);
+        std::copy(r.options.begin(), r.options.end(), m_opt.begin() + 1);
+        if (version >= 9) {
+            m_positionX = r.positionX;
+            m_positionY = r.positionY;
+        }
     } catch (const std::exception& e) {
         records::storeReadError(m_doc, e);
     }
 }
 
+void ClaCadre::ReadFile_v6()
+{
+    readVersion6(6);
+}
+
 void ClaCadre::ReadFile_v9()
 {
-    try {
-        DataFileReader& in = records::in(m_doc);
-        const CadreRecord r = readCadre6(in);
-        const int16_t positionX = in.readInt16();
-        const int16_t positionY = in.readInt16();
-        records::checkWord(r.word, QStringLiteral("Cadre"));
-        m_key = r.key;
-        m_title = r.title;
-        m_pageNum = r.pageNum;
-        m_nbChamps = r.nbChamps;
-        m_nbExprs = r.nbExprs;
-        m_nbConds = r.nbConds;
-        m_rowGroup = r.rowGroup;
-        m_rowCount = r.rowCount;
-        m_rowNum = r.rowNum;
-        m_bodyNum = r.bodyNum;
-        setGeometryValues(r.left, r.top, r.width, r.height);
-        m_backColor = r.backColor;
-        m_altColor = r.altColor;
-        m_inLineColor = r.inLineColor;
-        m_outLineColor = r.outLineColor;
-        setOptions(r.options);
-        m_positionX = positionX;
-        m_positionY = positionY;
-    } catch (const std::exception& e) {
-        records::storeReadError(m_doc, e);
-    }
+    readVersion6(9);
 }
 
 // The single border code of files up to version 5, held in the OutLine digit.

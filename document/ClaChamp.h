@@ -136,6 +136,8 @@ private:
     void ReadFile_v6();
     void ReadFile_v8();
     void ReadFile_v9();
+    // The readers of versions 6, 8 and 9 and up, on one layout.
+    void readVersion6(int version);
 
     void FillDate(const QString& v);
     void FillBool(const QString& v);

@@ -189,16 +189,18 @@ void ClaChamp::ReadFile_v4()
 namespace {
 
 struct ChampRecord {
-    QString word, key, variable, label, dataType, formatStr, defaultValue, codage, options;
+    bool isChamp = false; // the record word is "Champ"; otherwise it is in word
+    QString word, key, variable, label, dataType, formatStr, defaultValue, codage;
+    std::array<int16_t, 3> options{}; // CtLength, CanModify, IsRow
     int16_t length = 0, nbConds = 0, reserved1 = 0, reserved2 = 0;
     int32_t back = 0, fore = 0;
 };
 
-// Versions 6 and up: the layout up to nbConds; then (8) the coding.
-ChampRecord readChamp6(DataFileReader& in, bool withCodage)
+// Versions 6 and up: the layout up to nbConds; then (8) the coding, (9) the
+// two reserved integers.
+void readChamp6(DataFileReader& in, ChampRecord& r, int version)
 {
-    ChampRecord r;
-    r.word = in.readString();
+    r.isChamp = in.readWord(QLatin1StringView("Champ"), &r.word);
     r.key = in.readString();
     r.variable = in.readString();
     r.label = in.readString();
@@ -209,82 +211,65 @@ ChampRecord readChamp6(DataFileReader& in, bool withCodage)
     r.back = in.readInt32();
     r.fore = in.readInt32();
     r.nbConds = in.readInt16();
-    if (withCodage)
+    if (version >= 8)
         r.codage = in.readString();
-    r.options = in.readString();
-    return r;
+    in.readDigits(r.options);
+    if (version >= 9) {
+        r.reserved1 = in.readInt16();
+        r.reserved2 = in.readInt16();
+    }
 }
 
 } // namespace
 
-void ClaChamp::ReadFile_v6()
+// Versions 6 and up: the whole record is read, its word checked, then the
+// field takes its items; escaped texts are restored and the old data type
+// "L" becomes "I".
+void ClaChamp::readVersion6(int version)
 {
     try {
-        const ChampRecord r = readChamp6(records::in(m_doc), false);
-        records::checkWord(r.word, QStringLiteral("Champ"));
-        m_key = r.key;
-        m_variable = r.variable;
-        m_label = fc_Decoder_guillemets(r.label);
-        m_dataType = r.dataType == QLatin1String("L") ? QStringLiteral("I") : r.dataType;
+        ChampRecord r;
+        readChamp6(records::in(m_doc), r, version);
+        if (!r.isChamp)
+            records::checkWord(r.word, QStringLiteral("Champ"));
+        m_key = std::move(r.key);
+        m_variable = std::move(r.variable);
+        fc_Decoder_guillemets(r.label);
+        m_label = std::move(r.label);
+        m_dataType = r.dataType == QLatin1String("L") ? QStringLiteral("I") : std::move(r.dataType);
         m_length = r.length;
-        m_formatStr = fc_Decoder_guillemets(r.formatStr);
-        m_defaultValue = fc_Decoder_guillemets(r.defaultValue);
+        fc_Decoder_guillemets(r.formatStr);
+        m_formatStr = std::move(r.formatStr);
+        fc_Decoder_guillemets(r.defaultValue);
+        m_defaultValue = std::move(r.defaultValue);
         m_textBkColor = r.back;
         m_foreColor = r.fore;
         m_nbConds = r.nbConds;
-        setOptions(r.options);
+        if (version >= 8)
+            m_codage = std::move(r.codage);
+        std::copy(r.options.begin(), r.options.end(), m_options.begin() + 1);
+        if (version >= 9) {
+            m_reserved1 = r.reserved1;
+            m_reserved2 = r.reserved2;
+        }
     } catch (const std::exception& e) {
         records::storeReadError(m_doc, e);
     }
+}
+
+void ClaChamp::ReadFile_v6()
+{
+    readVersion6(6);
 }
 
 void ClaChamp::ReadFile_v8()
 {
-    try {
-        const ChampRecord r = readChamp6(records::in(m_doc), true);
-        records::checkWord(r.word, QStringLiteral("Champ"));
-        m_key = r.key;
-        m_variable = r.variable;
-        m_label = fc_Decoder_guillemets(r.label);
-        m_dataType = r.dataType == QLatin1String("L") ? QStringLiteral("I") : r.dataType;
-        m_length = r.length;
-        m_formatStr = fc_Decoder_guillemets(r.formatStr);
-        m_defaultValue = fc_Decoder_guillemets(r.defaultValue);
-        m_textBkColor = r.back;
-        m_foreColor = r.fore;
-        m_nbConds = r.nbConds;
-        m_codage = r.codage;
-        setOptions(r.options);
-    } catch (const std::exception& e) {
-        records::storeReadError(m_doc, e);
-    }
+    readVersion6(8);
 }
 
 void ClaChamp::ReadFile_v9()
 {
-    try {
-        DataFileReader& in = records::in(m_doc);
-        const ChampRecord r = readChamp6(in, true);
-        const int16_t reserved1 = in.readInt16();
-        const int16_t reserved2 = in.readInt16();
-        records::checkWord(r.word, QStringLiteral("Champ"));
-        m_key = r.key;
-        m_variable = r.variable;
-        m_label = fc_Decoder_guillemets(r.label);
-        m_dataType = r.dataType == QLatin1String("L") ? QStringLiteral("I") : r.dataType;
-        m_length = r.length;
-        m_formatStr = fc_Decoder_guillemets(r.formatStr);
-        m_defaultValue = fc_Decoder_guillemets(r.defaultValue);
-        m_textBkColor = r.back;
-        m_foreColor = r.fore;
-        m_nbConds = r.nbConds;
-        m_codage = r.codage;
-        setOptions(r.options);
-        m_reserved1 = reserved1;
-        m_reserved2 = reserved2;
-    } catch (const std::exception& e) {
-        records::storeReadError(m_doc, e);
-    }
+    readVersion6(9);
 }
 
 // ---------------------------------------------------------------- ColChamps

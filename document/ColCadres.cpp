@@ -5,13 +5,14 @@
 #include "document/ClaPage.h"
 #include "document/ColPages.h"
 #include "platform/AppError.h"
+#include "services/ModComOutils1.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-QString folded(const QString& key) { return key.toCaseFolded(); }
+QString folded(const QString& key) { return fc_Plier_cle(key); }
 
 QString trimRight(const QString& s)
 {

@@ -33,23 +33,33 @@ QString ColChamps::FieldKey(int16_t FieldIndex)
 }
 
 namespace {
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
 // Same outcome as QString::compare(a, b, Qt::CaseInsensitive) == 0, which
 // folds case character by character; ASCII text is compared here directly.
 bool sameKey(QStringView a, QStringView b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= 0x80 || y >= 0x80)
-            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
+    // Case folding keeps the length of a text, and keys of one frame mostly
+    // differ by their last character: both are looked at first.
+    if (a.size() != b.size())
+        return false;
+    const qsizetype n = a.size();
+    if (n > 0) {
+        const char16_t x = a[n - 1].unicode(), y = b[n - 1].unicode();
+        if (x < 0x80 && y < 0x80 && asciiLower(x) != asciiLower(y))
             return false;
     }
-    return a.size() == b.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+        if (asciiLower(x) != asciiLower(y))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -239,6 +249,12 @@ void ColChamps::SetDocParent(ClaDoc* doc)
         m_doc = doc;
     for (auto& c : m_items)
         c->SetDocParent(doc);
+}
+
+void ColChamps::reserve(int count)
+{
+    if (count > 0)
+        m_items.reserve(size_t(count));
 }
 
 ClaChamp* ColChamps::Append(std::unique_ptr<ClaChamp> champ)

@@ -55,6 +55,8 @@ public:
     ClaChamp* Item(const QString& key) const;
     ClaChamp* GetItemByFieldIndex(int16_t FieldIndex) const;
     int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+    // Room for `count` fields in all, before a reader adds them one by one.
+    void reserve(int count);
 
     // Enumeration in collection order.
     QList<ClaChamp*> NewEnum() const;

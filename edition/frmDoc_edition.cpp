@@ -527,10 +527,9 @@ void frmDoc::fm_Affecter_champs_cadre(int16_t p_idx)
             return;
     }
     fm_Evaluer_champs_cadre(p_idx);
-    tx->update();
-    ceder();
     tx->setProgramEditing(false);
     tx->Move(zoomA(F->Left()), zoomA(F->Top()), zoomA(F->Width()), zoomA(F->Height()));
+    // One refresh and one yield for the frame, once it is filled and placed.
     tx->update();
     ceder();
 }

@@ -18,7 +18,6 @@
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
-#include "services/ModBMP.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -218,6 +217,9 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
     TXTextControl* tx = cadre(p_idx);
     if (!tx)
         return;
+    // The control's program-editing switch is turned on once for the frame,
+    // at its first picture, and given back after the last.
+    const bool editing = tx->ProgramEditing();
     for (const auto& owned : F->Exprs) {
         ClaExpr* expr = owned.get();
         if (expr->DataType() != QLatin1String("I"))
@@ -240,23 +242,24 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
             tx->setFieldCurrent(champ->TxFieldIndex());
             const int position = std::max(0, tx->FieldStart() - 1);
             int16_t echelle = 100;
+            // The file is read once for the edition; its picture goes to the control.
+            const ImagesEdition::Image& lue = x_Images.lire(path);
             if (path.right(3).compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0 && fm_Fichier_image_existe(path)) {
-                const QImage image = regularfile::readImage(path);
-                if (image.isNull())
+                if (lue.picture.isNull())
                     throw AppError(481, QStringLiteral("Image incorrecte"));
+                if (!lue.entete)
+                    throw AppError(62, QStringLiteral("Lecture au-delà de la fin du fichier"));
                 int32_t W = 0, H = 0;
-                GetStdScaleSize(image, W, H, 1);
-                const double parCmImage = fc_BMP_Lire_entete(path) / 100.0;
+                GetStdScaleSize(lue.picture, W, H, 1);
+                const double parCmImage = lue.resolutionY / 100.0;
                 const double parCmEcran = 567.0 / TXTextControl::TwipsPerUnit;
                 const double ratio = parCmImage > 0 ? parCmEcran / parCmImage : 1.0;
                 W = int32_t(std::nearbyint(W * ratio));
                 H = int32_t(std::nearbyint(H * ratio));
                 echelle = fm_Calculer_echelle_image(F->Height(), F->Width(), H, W);
             }
-            const bool editing = tx->ProgramEditing();
             tx->setProgramEditing(true);
-            const int id = tx->ObjectInsertAsChar(path, position, echelle, echelle);
-            tx->setProgramEditing(editing);
+            const int id = tx->ObjectInsertAsChar(path, lue.picture, position, echelle, echelle);
             expr->setObjectIndex(int16_t(id));
             tx->update();
         } catch (const std::exception& e) {
@@ -265,6 +268,7 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
                           + QStringLiteral(")"));
         }
     }
+    tx->setProgramEditing(editing);
 }
 
 void frmDoc::fm_Retirer_images_champs(int16_t p_idx)
@@ -273,16 +277,16 @@ void frmDoc::fm_Retirer_images_champs(int16_t p_idx)
     TXTextControl* tx = cadre(p_idx);
     if (!tx)
         return;
+    const bool editing = tx->ProgramEditing();
     for (const auto& owned : F->Exprs) {
         ClaExpr* expr = owned.get();
         if (expr->DataType() == QLatin1String("I") && expr->ObjectIndex() > 0) {
-            const bool editing = tx->ProgramEditing();
             tx->setProgramEditing(true);
             tx->ObjectDelete(expr->ObjectIndex());
-            tx->setProgramEditing(editing);
             expr->setObjectIndex(0);
         }
     }
+    tx->setProgramEditing(editing);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 // hidden template.
 
 #include "document/ClaDoc.h"
+#include "edition/ImagesEdition.h"
 #include "rules/ClaCat.h"
 
 #include <QByteArray>
@@ -124,6 +125,8 @@ public:
     std::array<int, 3> x_Position_curseur{};   // [1] line, [2] column from 0
     QString x_Id_cadre_actif;
     std::vector<QByteArray> x_Matrices;
+    // The pictures of the image fields, read once for the window's editions.
+    ImagesEdition x_Images;
     bool x_PremiereActivation = true;
 
     // ---- controls ----

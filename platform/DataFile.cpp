@@ -6,6 +6,7 @@
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -53,26 +54,31 @@ namespace {
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isSep(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
+
 // One-character ASCII items (types, flags, single digits) are frequent: they
-// share one string each instead of allocating their own.
-const QString& asciiChar(unsigned char c)
+// read as texts over one constant table, which copies share without a count.
+QString asciiChar(unsigned char c)
 {
-    static const auto table = [] {
-        std::array<QString, 128> t;
+    static constexpr auto table = [] {
+        std::array<char16_t, 128> t {};
         for (int i = 0; i < 128; ++i)
-            t[size_t(i)] = QString(QChar(char16_t(i)));
+            t[size_t(i)] = char16_t(i);
         return t;
     }();
-    return table[c];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(table.data() + c), 1);
+}
+
+const QString& emptyNotNull()
+{
+    static const QString empty = QString::fromLatin1("", 0);
+    return empty;
 }
 
 // Windows-1252 bytes to text in one pass, straight from the file buffer.
 QString decodeRange(const char* p, qsizetype n)
 {
-    if (n == 0) {
-        static const QString empty = QString::fromLatin1("", 0); // empty, not null
-        return empty;
-    }
+    if (n == 0)
+        return emptyNotNull();
     if (n == 1 && static_cast<unsigned char>(p[0]) < 0x80)
         return asciiChar(static_cast<unsigned char>(p[0]));
     QString out(n, Qt::Uninitialized);
@@ -259,37 +265,143 @@ void DataFileReader::setData(QByteArray data)
     return item;
 }
 
+namespace {
+
+// Slot of a short text (2 to 32 bytes) in the reader's table: its length and
+// its first and last bytes, read a word at a time. Texts that share a slot
+// are told apart by their bytes.
+inline size_t recentSlot(const char* p, qsizetype n)
+{
+    uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else {
+        a = static_cast<unsigned char>(p[0]) | unsigned(static_cast<unsigned char>(p[1])) << 8;
+        b = static_cast<unsigned char>(p[n - 1]);
+    }
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(n);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h >> 40);
+}
+
+// The first and the last W bytes of two texts of n bytes (W <= n <= 2 W)
+// are the same: the texts are.
+template <typename W>
+inline bool sameEnds(const char* a, const char* b, qsizetype n)
+{
+    W x0, x1, y0, y1;
+    std::memcpy(&x0, a, sizeof(W));
+    std::memcpy(&y0, b, sizeof(W));
+    std::memcpy(&x1, a + n - sizeof(W), sizeof(W));
+    std::memcpy(&y1, b + n - sizeof(W), sizeof(W));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
+// Same bytes, for the short texts of that table (2 to 32 bytes).
+inline bool sameShortBytes(const char* a, const char* b, qsizetype n)
+{
+    if (n >= 8 && n <= 16)
+        return sameEnds<uint64_t>(a, b, n);
+    if (n >= 4 && n < 8)
+        return sameEnds<uint32_t>(a, b, n);
+    return std::memcmp(a, b, size_t(n)) == 0;
+}
+
+} // namespace
+
 QString DataFileReader::text(Item item)
 {
     if (item.n < 2 || item.n > kRecentMax)
         return decodeRange(item.p, item.n);
-    size_t h = size_t(item.n);
-    for (qsizetype i = 0; i < item.n; ++i)
-        h = h * 31 + static_cast<unsigned char>(item.p[i]);
     if (!m_recent)
         m_recent = std::make_unique<RecentText[]>(kRecentSlots);
-    RecentText& slot = m_recent[(h ^ (h >> 11)) % kRecentSlots];
-    if (slot.n == item.n && std::memcmp(slot.bytes, item.p, size_t(item.n)) == 0)
-        return slot.text;
+    // Two slots per place, the one used last first: a text met again stays
+    // when texts met once (frame keys and titles) pass through.
+    RecentText* pair = &m_recent[(recentSlot(item.p, item.n) % (kRecentSlots / 2)) * 2];
+    if (pair[0].n == item.n && sameShortBytes(pair[0].bytes, item.p, item.n))
+        return pair[0].text;
+    if (pair[1].n == item.n && sameShortBytes(pair[1].bytes, item.p, item.n)) {
+        std::swap(pair[0], pair[1]);
+        return pair[0].text;
+    }
+    pair[1] = std::move(pair[0]);
+    RecentText& slot = pair[0];
     slot.text = decodeRange(item.p, item.n);
     slot.n = item.n;
     std::memcpy(slot.bytes, item.p, size_t(item.n));
     return slot.text;
 }
 
-QString DataFileReader::readString()
+const QString& DataFileReader::emptyText()
 {
+    return emptyNotNull(); // empty, not null
+}
+
+QString DataFileReader::readStringItem()
+{
+    // A quoted item without a doubled quote, its separator right after the
+    // closing quote: the item's bytes are found without the general reader.
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    const qsizetype i = m_pos;
+    if (i < n && p[i] == '"') {
+        const char* end = static_cast<const char*>(std::memchr(p + i + 1, '"', size_t(n - (i + 1))));
+        if (end) {
+            const qsizetype after = endOfSeparator(p, n, (end - p) + 1);
+            if (after >= 0) {
+                m_pos = after;
+                return text({p + i + 1, end - (p + i + 1)});
+            }
+        }
+    }
     return text(nextItem());
+}
+
+void DataFileReader::overflow()
+{
+    datafile::raise(datafile::ErrOverflow);
 }
 
 bool DataFileReader::readWord(QLatin1StringView word, QString* item)
 {
+    // The expected word between quotes, right before its separator.
+    const char* p = m_data.constData();
+    const qsizetype n = m_data.size();
+    const qsizetype i = m_pos;
+    const qsizetype w = word.size();
+    if (i + w + 2 <= n && p[i] == '"' && p[i + 1 + w] == '"' && std::memcmp(p + i + 1, word.data(), size_t(w)) == 0) {
+        const qsizetype after = endOfSeparator(p, n, i + w + 2);
+        if (after >= 0) {
+            m_pos = after;
+            return true;
+        }
+    }
     const Item it = nextItem();
     if (it.n == word.size() && std::memcmp(it.p, word.data(), size_t(it.n)) == 0)
         return true;
     if (item)
         *item = text(it);
     return false;
+}
+
+void DataFileReader::readDigits(std::span<int16_t> digits)
+{
+    const Item it = nextItem();
+    const size_t n = std::min(size_t(it.n), digits.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(it.p[i])) - unsigned('0');
+        digits[i] = d <= 9 ? int16_t(d) : int16_t(0);
+    }
+    for (size_t i = n; i < digits.size(); ++i)
+        digits[i] = 0;
 }
 
 void DataFileReader::skipItem()
@@ -369,18 +481,12 @@ bool DataFileReader::atRecordsEnd(QString* word)
     return false;
 }
 
-int16_t DataFileReader::readInt16()
-{
-    return static_cast<int16_t>(readNumber(-32768.0, 32767.0));
-}
-
-int32_t DataFileReader::readInt32()
-{
-    return static_cast<int32_t>(readNumber(-2147483648.0, 2147483647.0));
-}
-
 double DataFileReader::readDouble()
 {
+    long long w;
+    bool neg;
+    if (quickInteger(&w, &neg))
+        return w == 0 && neg ? -0.0 : double(w);
     double v = readNumber(0, 0);
     if (!std::isfinite(v))
         datafile::raise(datafile::ErrOverflow);

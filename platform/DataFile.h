@@ -21,6 +21,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace datafile {
 // Run-time error numbers raised by the readers and writers.
@@ -58,7 +59,12 @@ public:
     void setData(QByteArray data);
 
     // One item as text (quoted or bare). Raises 62 at the end of the data.
-    QString readString();
+    QString readString()
+    {
+        if (quickEmpty())
+            return emptyText();
+        return readStringItem();
+    }
     // Reads one item and tells whether it is exactly `word` (ASCII), without
     // building a string when it is; otherwise `item` receives its text.
     // Raises 62 at the end of the data.
@@ -66,9 +72,32 @@ public:
     // One item read as a number of the given width: text that is not a
     // number gives 0; a decimal part is rounded half to even; a value out of
     // range raises 6. Raises 62 at the end of the data.
-    int16_t readInt16();
-    int32_t readInt32();
+    int16_t readInt16()
+    {
+        long long v;
+        if (quickInteger(&v)) {
+            if (v < -32768 || v > 32767)
+                overflow();
+            return int16_t(v);
+        }
+        return static_cast<int16_t>(readNumber(-32768.0, 32767.0));
+    }
+    int32_t readInt32()
+    {
+        long long v;
+        if (quickInteger(&v)) {
+            if (v < -2147483648LL || v > 2147483647LL)
+                overflow();
+            return int32_t(v);
+        }
+        return static_cast<int32_t>(readNumber(-2147483648.0, 2147483647.0));
+    }
     double readDouble();
+    // One item read as option digits: the character at each place, when a
+    // digit 0 to 9, gives that place its value, any other character 0; places
+    // beyond the item's end get 0 and characters beyond the last place are
+    // ignored. Raises 62 at the end of the data.
+    void readDigits(std::span<int16_t> digits);
     // Skips one item.
     void skipItem();
     // Strict numbers: a number item holding anything but a number (blanks
@@ -97,6 +126,70 @@ public:
 private:
     static constexpr qsizetype kRecentMax = 32;
     static constexpr size_t kRecentSlots = 512;
+
+    // When the byte at i ends an item (a separator, or the end of the data):
+    // the position after that separator (CR LF counting as one); otherwise -1.
+    static qsizetype endOfSeparator(const char* p, qsizetype n, qsizetype i)
+    {
+        if (i >= n)
+            return n;
+        const char c = p[i];
+        if (c == ',' || c == '\n')
+            return i + 1;
+        if (c == '\r')
+            return (i + 1 < n && p[i + 1] == '\n') ? i + 2 : i + 1;
+        return -1;
+    }
+    // The two most frequent items, read without the general item reader:
+    // an empty quoted item, and a bare decimal integer (an optional minus
+    // sign and up to 18 digits) right before its separator. Each reads as
+    // the general form would; when the next item is not of that form, the
+    // position does not move and the answer is false.
+    bool quickEmpty()
+    {
+        const char* p = m_data.constData();
+        const qsizetype n = m_data.size();
+        const qsizetype i = m_pos;
+        if (i + 2 > n || p[i] != '"' || p[i + 1] != '"')
+            return false;
+        const qsizetype after = endOfSeparator(p, n, i + 2);
+        if (after < 0)
+            return false;
+        m_pos = after;
+        return true;
+    }
+    bool quickInteger(long long* value, bool* negative = nullptr)
+    {
+        const char* p = m_data.constData();
+        const qsizetype n = m_data.size();
+        qsizetype k = m_pos;
+        const bool neg = k < n && p[k] == '-';
+        if (neg)
+            ++k;
+        const qsizetype digits = k;
+        long long w = 0;
+        while (k < n && k - digits < 18) {
+            const unsigned d = unsigned(static_cast<unsigned char>(p[k])) - unsigned('0');
+            if (d > 9)
+                break;
+            w = w * 10 + d;
+            ++k;
+        }
+        if (k == digits)
+            return false;
+        const qsizetype after = endOfSeparator(p, n, k);
+        if (after < 0)
+            return false;
+        m_pos = after;
+        *value = neg ? -w : w;
+        if (negative)
+            *negative = neg;
+        return true;
+    }
+    static const QString& emptyText();
+    // The general forms.
+    QString readStringItem();
+    [[noreturn]] static void overflow();
 
     // Bytes of one item, pointing into m_data.
     struct Item {

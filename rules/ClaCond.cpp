@@ -175,14 +175,14 @@ void ClaCond::WriteFile()
 }
 
 // layout: 1 (versions 1 to 4), 5 (5 to 8), 9 (9 and later).
-QString ClaCond::readPair(int layout)
+std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
 {
     ClaDoc* doc = m_DocParent;
     if (!doc)
         throw AppError(datafile::ErrBadFileNumber, datafile::describeError(datafile::ErrBadFileNumber));
     // The sets are read into a copy, kept whether or not the read completes.
     Jeux sets = m_Sets.get();
-    QString options;
+    std::array<int16_t, kNbOptions> options{};
     try {
         DataFileReader& in = datafile::input(doc->FileNumber);
         doc->FileEnreg += 1;
@@ -200,7 +200,7 @@ QString ClaCond::readPair(int layout)
         m_DataType = in.readString();
         sets[0].NextKey = in.readString();
         sets[1].NextKey = in.readString();
-        options = in.readString();
+        in.readDigits(options);
         doc->FileEnreg += 1;
         if (!in.readWord(QLatin1StringView("Act"), &word))
             throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
@@ -249,19 +249,10 @@ void ClaCond::ReadFile_v9() { readPair(9); }
 void ClaCond::ReadFile()
 {
     const int32_t version = m_DocParent ? m_DocParent->version() : 9;
-    setOptionsText(readPair(version <= 4 ? 1 : version <= 8 ? 5 : 9));
+    m_Options = readPair(version <= 4 ? 1 : version <= 8 ? 5 : 9);
 }
 
 // ---------------------------------------------------------------- action sets
-
-namespace {
-
-bool sameText(const QString& a, const QString& b)
-{
-    return a.isNull() == b.isNull() && a == b;
-}
-
-} // namespace
 
 const ClaCond::Jeux& ClaCond::JeuxActions::tmpl(Kind k)
 {
@@ -284,26 +275,32 @@ const ClaCond::Jeux& ClaCond::JeuxActions::tmpl(Kind k)
 
 void ClaCond::JeuxActions::assign(Jeux&& v)
 {
-    const auto same = [](const Jeux& a, const Jeux& b) {
-        for (int i = 0; i < 2; ++i) {
-            const JeuActions &x = a[i], &y = b[i];
-            if (!sameText(x.Reserved, y.Reserved) || !sameText(x.TextBefore, y.TextBefore)
-                || !sameText(x.TextAfter, y.TextAfter) || !sameText(x.NextKey, y.NextKey)
-                || !sameText(x.FontName, y.FontName) || x.Quantity != y.Quantity
-                || std::signbit(x.Quantity) != std::signbit(y.Quantity) || x.BackColor != y.BackColor
-                || x.ForeColor != y.ForeColor || x.FontSize != y.FontSize || x.PositionX != y.PositionX
-                || x.PositionY != y.PositionY || x.FontBold != y.FontBold || x.FontItalic != y.FontItalic
-                || x.FontStrikeThru != y.FontStrikeThru || x.FontUnderLine != y.FontUnderLine)
-                return false;
-        }
-        return true;
+    // Every template holds empty texts and zero numbers, and they differ only
+    // by which texts are null: New all, ReadShort the reserved text only,
+    // ReadFull none.
+    const auto blank = [](const JeuActions& x) {
+        return x.Reserved.isEmpty() && x.TextBefore.isEmpty() && x.TextAfter.isEmpty() && x.NextKey.isEmpty()
+               && x.FontName.isEmpty() && x.Quantity == 0 && !std::signbit(x.Quantity) && x.BackColor == 0
+               && x.ForeColor == 0 && x.FontSize == 0 && x.PositionX == 0 && x.PositionY == 0 && x.FontBold == 0
+               && x.FontItalic == 0 && x.FontStrikeThru == 0 && x.FontUnderLine == 0;
     };
-    for (Kind k : {New, ReadShort, ReadFull})
-        if (same(v, tmpl(k))) {
+    // 0 every text null, 1 only the reserved text null, 2 none null, -1 other.
+    const auto nulls = [](const JeuActions& x) {
+        const bool others[4] = {x.TextBefore.isNull(), x.TextAfter.isNull(), x.NextKey.isNull(), x.FontName.isNull()};
+        const bool allNull = others[0] && others[1] && others[2] && others[3];
+        const bool noneNull = !others[0] && !others[1] && !others[2] && !others[3];
+        if (x.Reserved.isNull())
+            return allNull ? 0 : noneNull ? 1 : -1;
+        return noneNull ? 2 : -1;
+    };
+    if (blank(v[0]) && blank(v[1])) {
+        const int k = nulls(v[0]);
+        if (k >= 0 && k == nulls(v[1])) {
             held.reset();
-            kind = k;
+            kind = Kind(k);
             return;
         }
+    }
     if (held)
         *held = std::move(v);
     else

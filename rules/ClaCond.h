@@ -195,9 +195,9 @@ private:
     // digit0 is the set-0 digit; set 1 is the next one.
     bool flag(int digit0, int idx) const { return m_Options[digit0 - 1 + (idx == 1 ? 1 : 0)] != 0; }
     void setFlag(int digit0, int idx, bool v) { m_Options[digit0 - 1 + (idx == 1 ? 1 : 0)] = v ? 1 : 0; }
-    // Reads the two records; returns the options item read (empty when the
-    // read stopped before it).
-    QString readPair(int layout);
+    // Reads the two records; returns the option digits read (all 0 when the
+    // read stopped before them).
+    std::array<int16_t, kNbOptions> readPair(int layout);
     bool compareText(bool caseSensitive) const;
 
     QString m_Key, m_Title, m_Exp1, m_Exp2;

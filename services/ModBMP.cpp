@@ -23,6 +23,11 @@ int32_t fc_BMP_Lire_entete(const QString& path)
     QByteArray head;
     if (!regularfile::readAll(path, &head, 200))
         throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
+    return fc_BMP_Lire_entete(head);
+}
+
+int32_t fc_BMP_Lire_entete(const QByteArray& head)
+{
     if (head.size() < 46)
         throw AppError(62, QStringLiteral("Lecture au-delà de la fin du fichier"));
     auto b = [&head](int i) { return uint8_t(head[i]); };

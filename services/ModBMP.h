@@ -1,6 +1,7 @@
 #pragma once
 // Reading the vertical resolution stored in a bitmap file header.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -10,6 +11,9 @@
 // missing file, 62 for a file too short to hold offset 45, 75 when it cannot
 // be read.
 int32_t fc_BMP_Lire_entete(const QString& path);
+// The same number read from a file's first bytes already in memory; AppError
+// 62 when they are too short to hold offset 45.
+int32_t fc_BMP_Lire_entete(const QByteArray& head);
 // The signed 32-bit number formed by four bytes, most significant first.
 int32_t fc_BMP_Lire_long(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
 // The signed 16-bit number formed by two bytes, most significant first.

@@ -55,15 +55,14 @@ void fc_Tableau2Chaine(QString& text, std::span<int16_t> options)
 
 void fc_Chaine2Tableau(const QString& text, std::span<int16_t> options)
 {
-    for (size_t i = 0; i < options.size(); ++i) {
-        const int pos = int(i);
-        if (pos >= text.size()) {
-            options[i] = 0;
-            continue;
-        }
-        const QChar c = text[pos];
-        options[i] = (c >= u'0' && c <= u'9') ? int16_t(c.unicode() - u'0') : int16_t(0);
+    const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+    const size_t n = std::min(size_t(text.size()), options.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned digit = unsigned(d[i]) - unsigned(u'0');
+        options[i] = digit <= 9 ? int16_t(digit) : int16_t(0);
     }
+    for (size_t i = n; i < options.size(); ++i)
+        options[i] = 0;
 }
 
 // ===========================================================================
@@ -77,15 +76,17 @@ QString fc_Coder_guillemets(const QString& text)
     return s;
 }
 
-QString fc_Decoder_guillemets(QString& text)
+const QString& fc_Decoder_guillemets(QString& text)
 {
     // Most texts hold no doubled quote: look for one before replacing.
-    const QChar* d = text.constData();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i + 1 < n && !(d[i] == u'\'' && d[i + 1] == u'\''))
-        ++i;
-    if (i + 1 >= n)
+    if (n < 2)
+        return text;
+    const QChar* d = text.constData();
+    qsizetype i = text.indexOf(u'\'');
+    while (i >= 0 && i + 1 < n && d[i + 1] != u'\'')
+        i = text.indexOf(u'\'', i + 2);
+    if (i < 0 || i + 1 >= n)
         return text;
     // QString::replace scans left to right without overlap.
     text.replace(QStringLiteral("''"), QStringLiteral("\""));
@@ -96,6 +97,25 @@ QString fc_Decoder_guillemets(const QString& text)
 {
     QString s = text;
     return fc_Decoder_guillemets(s);
+}
+
+QString fc_Plier_cle(const QString& key)
+{
+    const char16_t* d = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    bool upper = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] >= 0x80)
+            return key.toCaseFolded();
+        upper = upper || (d[i] >= u'A' && d[i] <= u'Z');
+    }
+    if (!upper)
+        return key;
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = (d[i] >= u'A' && d[i] <= u'Z') ? char16_t(d[i] + 32) : d[i];
+    return out;
 }
 
 QString fc_Nom_fichier_valide(const QString& text)

@@ -40,9 +40,13 @@ void fc_Chaine2Tableau(const QString& text, std::span<int16_t> options);
 QString fc_Coder_guillemets(const QString& text);
 // Every pair of apostrophes, scanned left to right without overlap, replaced
 // by a double quote, in the argument itself; the same text is returned.
-QString fc_Decoder_guillemets(QString& text);
+const QString& fc_Decoder_guillemets(QString& text);
 // Same on a copy (for temporaries).
 QString fc_Decoder_guillemets(const QString& text);
+
+// A key as the keyed collections compare it: case-folded. An ASCII key
+// folds to its lower case without the general folding.
+QString fc_Plier_cle(const QString& key);
 
 // The text made usable as a file name: ":" "\" "/" "*" "?" "<" ">" and
 // blanks to "_", a double quote to "'", "|" to "!".

@@ -2009,7 +2009,13 @@ QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
 
 int TXTextControl::ObjectInsertAsChar(const QString& file, int pos, double scaleX, double scaleY)
 {
-    const QImage img = d->picture(file);
+    return ObjectInsertAsChar(file, d->picture(file), pos, scaleX, scaleY);
+}
+
+int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, int pos, double scaleX, double scaleY)
+{
+    if (!img.isNull())
+        d->imageCache.insert(file, img);
     if (img.isNull())
         raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
     if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)

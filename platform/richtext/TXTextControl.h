@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 
+class QImage;
 class QTextDocument;
 class QTextTable;
 class QPainter;
@@ -309,6 +310,10 @@ public:
     // Image in the text flow at a position (-1: the caret), scales in percent;
     // returns its object number. Raises ErrImage when the file is not a picture.
     int ObjectInsertAsChar(const QString& file, int pos = -1, double scaleX = 100, double scaleY = 100);
+    // Same with the picture of that file already read by the caller: the
+    // control keeps it under the file's name (a null picture raises ErrImage).
+    int ObjectInsertAsChar(const QString& file, const QImage& picture, int pos = -1, double scaleX = 100,
+                           double scaleY = 100);
     // Image placed at a position of the frame (twips from its top-left corner).
     int ObjectInsertFixed(const QString& file, int xTwips = 0, int yTwips = 0,
                           double scaleX = 100, double scaleY = 100);

@@ -264,6 +264,11 @@ TEST(DocFileBadInput, EachFaultGivesItsRecordNumberAndError)
         {"format missing", replaced("\"Format\"", "\"Formats\""), 4, 10002, "Données format doc non trouvées"},
         {"word out of place", replaced("\"Page\"", "\"Cadre\""), 5, 10002, "Type enregistrement 'Cadre' au lieu de 'Page'"},
         {"field word", replaced("\"Champ\"", "\"champ\""), 7, 10002, "Type enregistrement 'champ' au lieu de 'Champ'"},
+        {"frame word", replaced("\"Cadre\",\"Cadre 1\"", "Cadres,\"Cadre 1\""), 6, 10002,
+         "Type enregistrement 'Cadres' au lieu de 'Cadre'"},
+        // The whole record is read before its word is checked.
+        {"field word, record cut", replaced("\"Champ\"", "\"champ\"").left(kGood.indexOf("\"Champ\"") + 20), 7, 62,
+         "Lecture au-delà de la fin du fichier"},
         {"count overflow", replaced("\"100\",1,1", "\"100\",40000,1"), 3, 6, "Dépassement de capacité"},
         {"geometry overflow", replaced(",100,100,1000,1000,", ",100,100,99999999999,1000,"), 6, 6, "Dépassement de capacité"},
         {"truncated", kGood.left(kGood.indexOf("\"Champ\"") + 20), 7, 62, "Lecture au-delà de la fin du fichier"},

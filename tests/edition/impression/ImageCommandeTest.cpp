@@ -125,6 +125,51 @@ TEST_F(ImageCommande, ImageFieldIsPlacedScaledAndRemovedAfterPrinting)
     EXPECT_TRUE(texte);
 }
 
+// A picture file is read once for the window's editions, and read again
+// when the host writes another picture under the same name: the sheet then
+// shows the new picture at the new picture's size.
+TEST_F(ImageCommande, PictureFileReadOnceAndAgainWhenItChanges)
+{
+    const QString chemin = fichier(QStringLiteral("photo.bmp"));
+    auto ecrire = [&](int largeur, int hauteur) {
+        QImage bmp(largeur, hauteur, QImage::Format_RGB32);
+        bmp.fill(Qt::blue);
+        bmp.setDotsPerMeterX(3780);
+        bmp.setDotsPerMeterY(3780);
+        return bmp.save(chemin, "BMP");
+    };
+    ASSERT_TRUE(ecrire(200, 100));   // 3000 x 1500 twips: 49 % of it fits the frame
+
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 1500, 750, QString(), true);
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    ClaChamp* c = champ(w, idx);
+    c->setDataType(QStringLiteral("I"));
+    F->Exprs.Add(c->Key())->setDataType(QStringLiteral("I"));
+    c->setCondExpr(chemin);
+    auto taille = [&] {
+        const QStringList im = images(1);
+        if (im.size() != 1)
+            return QSize();
+        const QStringList v = im.first().split(u' ');
+        return QSize(v.value(3).toInt(), v.value(4).toInt());
+    };
+
+    for (int fois = 0; fois < 3; ++fois) {
+        w->mnu_Apercu_Click();
+        EXPECT_NEAR(taille().width(), 1470, 2) << fois;
+    }
+    EXPECT_EQ(w->x_Images.lectures(), 1);
+
+    // 100 x 40 pixels: 1500 x 600 twips, printed at 99 %.
+    ASSERT_TRUE(ecrire(100, 40));
+    w->mnu_Apercu_Click();
+    EXPECT_NEAR(taille().width(), 1485, 2);
+    EXPECT_NEAR(taille().height(), 594, 15);   // within a pixel of the screen
+    EXPECT_EQ(w->x_Images.lectures(), 2);
+    EXPECT_TRUE(g_lignes.filter(QStringLiteral("Image non imprimée")).isEmpty());
+}
+
 TEST_F(ImageCommande, PictureScaleAndSize)
 {
     struct Cas { int fh, fw, ph, pw, s; };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,13 @@ TEST(DataFileReader, NumbersByWidth)
         {"9999999999", 32, 0, 6},
         {"0012", 16, 12, 0},
         {"1-2", 16, 1, 0},
+        {"+5", 16, 5, 0},
+        {"-", 32, 0, 0},
+        {"12 ", 16, 12, 0},
+        {"-32768.4", 16, -32768, 0},
+        {"123456789012345678", 0, 123456789012345678.0, 0},
+        {"1234567890123456789", 0, 1234567890123456789.0, 0},
+        {"99999999999999999999", 32, 0, 6},
     };
     for (const Case& c : cases) {
         DataFileReader in(QByteArray(c.item) + "\r\n");
@@ -127,6 +136,77 @@ TEST(DataFileReader, NumbersByWidth)
         } catch (const AppError& e) {
             EXPECT_EQ(e.number(), c.error) << c.item;
         }
+    }
+}
+
+// Items read in one pass (an empty quoted item, a bare integer right before
+// its separator) leave the reader where the general item reader would, at
+// every kind of separator and at the end of the data.
+TEST(DataFileReader, SeparatorsAfterShortItems)
+{
+    DataFileReader in(QByteArray("\"\",-0,7\r\n\"\"\n12\r\"\" ,\"\"x,\"\"\"\",-3"));
+    EXPECT_EQ(in.readString(), QString());
+    EXPECT_EQ(in.pos(), 3);
+    const double minusZero = in.readDouble();
+    EXPECT_EQ(minusZero, 0.0);
+    EXPECT_TRUE(std::signbit(minusZero)); // as the general reader gives it
+    EXPECT_EQ(in.readInt16(), 7);
+    EXPECT_EQ(in.pos(), 9);
+    const QString empty = in.readString();
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_EQ(in.pos(), 12);
+    EXPECT_EQ(in.readInt32(), 12);
+    EXPECT_EQ(in.pos(), 15);
+    EXPECT_EQ(in.readString(), QString()); // a blank before the comma
+    EXPECT_EQ(in.readString(), QString()); // junk after the closing quote
+    EXPECT_EQ(in.readString(), QStringLiteral("\"")); // a doubled quote
+    EXPECT_EQ(in.readInt16(), -3);
+    EXPECT_TRUE(in.atEnd());
+    for (const char* tail : {"", "\r\n"}) {
+        DataFileReader last(QByteArray("\"\"") + tail);
+        EXPECT_TRUE(last.readString().isEmpty());
+        EXPECT_TRUE(last.atEnd());
+        DataFileReader over(QByteArray("40000") + tail);
+        try {
+            over.readInt16();
+            ADD_FAILURE() << "no overflow";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), 6);
+        }
+        EXPECT_TRUE(over.atEnd()); // the item is read before the error
+    }
+}
+
+// Option digits read straight from an item: a digit gives its value, any
+// other character 0, a missing place 0; extra characters are left out.
+TEST(DataFileReader, OptionDigits)
+{
+    const struct { const char* item; std::array<int16_t, 4> digits; } cases[] = {
+        {"\"1234\"", {1, 2, 3, 4}}, {"\"19\"", {1, 9, 0, 0}}, {"\"\"", {0, 0, 0, 0}},
+        {"\"9x\xE9" "7\"", {9, 0, 0, 7}}, {"123456", {1, 2, 3, 4}}, {"\"1\"\"2\"", {1, 0, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        DataFileReader in(QByteArray(c.item) + ",5");
+        std::array<int16_t, 4> digits;
+        digits.fill(-1);
+        in.readDigits(digits);
+        EXPECT_EQ(digits, c.digits) << c.item;
+        EXPECT_EQ(in.readInt16(), 5) << c.item;
+    }
+    // Long items: whole runs of digits and runs broken by other characters.
+    const struct { const char* item; std::array<int16_t, 12> digits; } longs[] = {
+        {"\"012345678901234\"", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}},
+        {"\"01234567:9;1/34\"", {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 0, 1}},
+        {"\"0123456 89012\"", {0, 1, 2, 3, 4, 5, 6, 0, 8, 9, 0, 1}},
+        {"\"000000000\"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : longs) {
+        DataFileReader in{QByteArray(c.item)};
+        std::array<int16_t, 12> digits;
+        digits.fill(-1);
+        in.readDigits(digits);
+        EXPECT_EQ(digits, c.digits) << c.item;
     }
 }
 

@@ -64,6 +64,15 @@ TEST(Quotes, EscapingRoundTripsAndPairsOfApostrophesBecomeQuotes)
         EXPECT_EQ(fc_Decoder_guillemets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// Keys fold as QString::toCaseFolded folds them, ASCII ones or not.
+TEST(Keys, FoldedAsCaseFolding)
+{
+    for (const char* k : {"Cadre 12", "cadre 12", "TxIdx 3", "", "Libellé", "ÉTÉ ÇA", "Straße", "[Z]_@"}) {
+        const QString key = QString::fromUtf8(k);
+        EXPECT_EQ(fc_Plier_cle(key), key.toCaseFolded()) << k;
+    }
+}
+
 TEST(FileNames, ForbiddenCharactersAreReplaced)
 {
     const struct { const char* in; const char* out; } cases[] = {
