@@ -8,6 +8,7 @@
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXRtf.h"
+#include "platform/richtext/TXTextControl_p.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -41,90 +42,9 @@
 #include <cmath>
 #include <functional>
 
+using namespace txctl;
+
 namespace {
-
-enum Prop {
-    PropField = QTextFormat::UserProperty + 1,     // char: field number
-    PropObject = QTextFormat::UserProperty + 2,    // image char: object id
-    PropScaleX = QTextFormat::UserProperty + 3,    // image char: scale in percent
-    PropScaleY = QTextFormat::UserProperty + 4,
-    PropTableId = QTextFormat::UserProperty + 5,   // table: table number
-    PropFrameStyle = QTextFormat::UserProperty + 6, // block: border bits
-    PropFrameWidth = QTextFormat::UserProperty + 7, // block: line width (twips)
-    PropFrameDist = QTextFormat::UserProperty + 8,  // block: distance (twips)
-    PropPadLeft = QTextFormat::UserProperty + 9,    // block: room made for the frame lines (units)
-    PropPadTop = QTextFormat::UserProperty + 10,
-    PropPadRight = QTextFormat::UserProperty + 11,
-    PropPadBottom = QTextFormat::UserProperty + 12,
-};
-
-constexpr double Unit = TXTextControl::TwipsPerUnit;
-constexpr int DefaultFrameWidth = 20;
-constexpr int DefaultFrameDist = 0;
-constexpr double DocMargin = 2;   // layout units between the frame's edge and the text
-constexpr double Grip = 4;        // layout units of the move/resize border
-
-// Fixed-resolution device on which every document is laid out (96 dpi: 1 unit = 15 twips).
-QPaintDevice* layoutDevice()
-{
-    static QImage* img = [] {
-        auto* i = new QImage(1, 1, QImage::Format_ARGB32);
-        i->setDotsPerMeterX(3780);
-        i->setDotsPerMeterY(3780);
-        return i;
-    }();
-    return img;
-}
-
-// Natural size of a picture in twips.
-QSizeF naturalTwips(const QImage& img)
-{
-    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780.0;
-    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780.0;
-    return QSizeF(img.width() * 1440.0 / (dpmX * 0.0254), img.height() * 1440.0 / (dpmY * 0.0254));
-}
-
-QImage placeholderImage()
-{
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(QColor(220, 220, 220));
-    QPainter p(&img);
-    p.setPen(Qt::gray);
-    p.drawRect(0, 0, 31, 31);
-    p.drawLine(0, 0, 31, 31);
-    p.drawLine(31, 0, 0, 31);
-    return img;
-}
-
-// The control's document: pictures are read from their files, and only
-// from regular files (a name may point at a FIFO or a device).
-class TXDocument : public QTextDocument
-{
-public:
-    using QTextDocument::QTextDocument;
-protected:
-    QVariant loadResource(int type, const QUrl& name) override
-    {
-        const QString local = name.toLocalFile();
-        if (type == QTextDocument::ImageResource) {
-            QImage img = regularfile::readImage(local.isEmpty() ? name.toString() : local);
-            if (img.isNull() && !local.isEmpty())
-                img = regularfile::readImage(name.toString());
-            if (img.isNull())
-                img = placeholderImage();
-            return img;
-        }
-        // style sheets named by pasted text: data and resources as Qt reads
-        // them, files when they are regular files
-        const QString scheme = name.scheme().toLower();
-        if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))
-            return QTextDocument::loadResource(type, name);
-        QByteArray bytes;
-        if (!regularfile::readAll(local.isEmpty() ? name.path() : local, &bytes, 1 << 20))
-            return QVariant();
-        return bytes;
-    }
-};
 
 int vkFromQt(int key)
 {
@@ -174,70 +94,32 @@ TXTextControl::DialogHook& dialogHook()
     return hook;
 }
 
-struct FieldRange { int number = 0; int start = -1; int end = -1; };  // [start, end) positions
-
 } // namespace
-
-struct TXTextControl::Impl {
-    QMap<qint32, txblock::FieldInfo> fields;
-    int nextField = 1, nextObject = 1, nextTable = 1;
-    QList<txblock::PlacedImage> placed;
-    QHash<QString, QImage> imageCache;
-    int explicitField = 0;        // made current by the program, or just removed
-    bool explicitFieldSet = false;
-    int lastCaretField = 0;       // for entered/left notifications
-    QList<int> undoKinds, redoKinds;
-    int batchDepth = 0;          // open groups of program changes
-    QTextCursor batchCursor;     // holds the edit block of the outermost group
-    // mouse
-    enum Drag { None, Select, Move, Resize } drag = None;
-    int resizeEdges = 0;          // 1 left, 2 top, 4 right, 8 bottom
-    QPointF dragStart;            // in parent coordinates
-    double startL = 0, startT = 0, startW = 0, startH = 0;
-    bool geometryChanged = false;
-
-    // user edits: checked against the fields, undoable with their kind
-    static bool allowed(TXTextControl& tx, int s, int e, int* notify);
-    static bool replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
-                        const QTextDocumentFragment* frag = nullptr);
-    static void noteUndo(TXTextControl& tx, int stepsBefore, int kind);
-    static void caretMoved(TXTextControl& tx);
-    static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
-    static bool runDialog(TXTextControl& tx, const QString& kind);
-    // An error met while serving the user: the Error event, then a box unless cancelled.
-    static void userError(TXTextControl& tx, const std::exception& e)
-    {
-        bool cancel = false;
-        emit tx.Error(tx.m_index, apperr::numberOf(e), apperr::describe(e), 0,
-                      QStringLiteral("TXTextControl"), QString(), 0, &cancel);
-        if (!cancel)
-            msgbox::show(apperr::describe(e), msgbox::Critical);
-    }
-    // The layout is made on first need, at the fixed resolution.
-    static QAbstractTextDocumentLayout* layout(const TXTextControl& tx)
-    {
-        QAbstractTextDocumentLayout* l = tx.m_doc->documentLayout();
-        if (!tx.d->layoutReady) {
-            l->setPaintDevice(layoutDevice());
-            tx.d->layoutReady = true;
-        }
-        return l;
-    }
-    bool layoutReady = false;
-
-    QImage picture(const QString& file)
-    {
-        auto it = imageCache.find(file);
-        if (it != imageCache.end())
-            return *it;
-        QImage img = regularfile::readImage(file);
-        imageCache.insert(file, img);
-        return img;
-    }
-};
 
 // ---------------------------------------------------------------------------
 // construction
+
+QVariant TXDocument::loadResource(int type, const QUrl& name)
+{
+    const QString local = name.toLocalFile();
+    if (type == QTextDocument::ImageResource) {
+        QImage img = regularfile::readImage(local.isEmpty() ? name.toString() : local);
+        if (img.isNull() && !local.isEmpty())
+            img = regularfile::readImage(name.toString());
+        if (img.isNull())
+            img = placeholderImage();
+        return img;
+    }
+    // style sheets named by pasted text: data and resources as Qt reads
+    // them, files when they are regular files
+    const QString scheme = name.scheme().toLower();
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("qrc"))
+        return QTextDocument::loadResource(type, name);
+    QByteArray bytes;
+    if (!regularfile::readAll(local.isEmpty() ? name.path() : local, &bytes, 1 << 20))
+        return QVariant();
+    return bytes;
+}
 
 TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
     : QGraphicsObject(sheet), m_index(index), m_doc(new TXDocument(this)), d(std::make_unique<Impl>())
@@ -280,6 +162,30 @@ void TXTextControl::relayout()
     const double w = std::max(1.0, m_widthTw / Unit);
     if (m_doc->textWidth() != w)
         m_doc->setTextWidth(w);
+}
+
+namespace {
+// Fixed-resolution device on which every document is laid out (96 dpi: 1 unit = 15 twips).
+QPaintDevice* layoutDevice()
+{
+    static QImage* img = [] {
+        auto* i = new QImage(1, 1, QImage::Format_ARGB32);
+        i->setDotsPerMeterX(3780);
+        i->setDotsPerMeterY(3780);
+        return i;
+    }();
+    return img;
+}
+} // namespace
+
+QAbstractTextDocumentLayout* TXTextControl::Impl::layout(const TXTextControl& tx)
+{
+    QAbstractTextDocumentLayout* l = tx.m_doc->documentLayout();
+    if (!tx.d->layoutReady) {
+        l->setPaintDevice(layoutDevice());
+        tx.d->layoutReady = true;
+    }
+    return l;
 }
 
 QTextDocument* TXTextControl::document() const
@@ -762,21 +668,6 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
 
 namespace {
 
-// Every fragment piece of [s, e) with its document position.
-template <class F>
-void forEachFragment(QTextDocument* doc, int s, int e, F&& fn)
-{
-    for (QTextBlock b = doc->findBlock(s); b.isValid() && b.position() < std::max(e, s + 1); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            const int fs = fr.position(), fe = fr.position() + fr.length();
-            const int a = std::max(fs, s), z = std::min(fe, e);
-            if (a < z)
-                fn(fr, a, z);
-        }
-    }
-}
-
 // The field number a fragment's format carries (0 for none). Formats are
 // shared by index: each distinct index is read once per scan.
 class FieldOfFormat
@@ -804,6 +695,31 @@ private:
     QHash<int, int> m_large;
 };
 
+FieldRange findField(QTextDocument* doc, int n)
+{
+    FieldRange r{};
+    if (n <= 0)
+        return r;
+    FieldOfFormat fieldOf;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fieldOf(fr) != n)
+                continue;
+            if (r.number == 0) {
+                r = {n, fr.position(), fr.position() + fr.length()};
+            } else {
+                r.start = std::min(r.start, fr.position());
+                r.end = std::max(r.end, fr.position() + fr.length());
+            }
+        }
+    return r;
+}
+
+} // namespace
+
+namespace txctl {
+
 QList<FieldRange> scanFields(QTextDocument* doc)
 {
     QList<FieldRange> out;
@@ -827,27 +743,6 @@ QList<FieldRange> scanFields(QTextDocument* doc)
         }
     std::sort(out.begin(), out.end(), [](const FieldRange& a, const FieldRange& b) { return a.start < b.start; });
     return out;
-}
-
-FieldRange findField(QTextDocument* doc, int n)
-{
-    FieldRange r{};
-    if (n <= 0)
-        return r;
-    FieldOfFormat fieldOf;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            if (fieldOf(fr) != n)
-                continue;
-            if (r.number == 0) {
-                r = {n, fr.position(), fr.position() + fr.length()};
-            } else {
-                r.start = std::min(r.start, fr.position());
-                r.end = std::max(r.end, fr.position() + fr.length());
-            }
-        }
-    return r;
 }
 
 // The field under a caret position: the one whose text holds the character
@@ -917,7 +812,7 @@ void allTables(QTextFrame* frame, QList<QTextTable*>& out)
     }
 }
 
-} // namespace
+} // namespace txctl
 
 // ---------------------------------------------------------------------------
 // editing switches
@@ -933,13 +828,15 @@ void TXTextControl::setProgramEditing(bool on)
     d->redoKinds.clear();
 }
 
-static void forgetUndo(QTextDocument* doc)
+namespace txctl {
+void forgetUndo(QTextDocument* doc)
 {
     if (doc->isUndoRedoEnabled()) {
         doc->setUndoRedoEnabled(false);
         doc->setUndoRedoEnabled(true);
     }
 }
+} // namespace txctl
 
 // ---------------------------------------------------------------------------
 // fields
@@ -1388,7 +1285,7 @@ int TXTextControl::CaretColumn() const
 // ---------------------------------------------------------------------------
 // paragraphs: frame lines, alignment, lists, tab stops
 
-namespace {
+namespace txctl {
 QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur)
 {
     QList<QTextBlock> out;
@@ -1402,21 +1299,7 @@ QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur)
     }
     return out;
 }
-
-template <class F>
-void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
-{
-    QTextCursor c(doc);
-    c.beginEditBlock();
-    for (const QTextBlock& b : selectedBlocks(doc, cur)) {
-        QTextBlockFormat f = b.blockFormat();
-        fn(f);
-        c.setPosition(b.position());
-        c.setBlockFormat(f);
-    }
-    c.endEditBlock();
-}
-} // namespace
+} // namespace txctl
 
 // Makes room between the paragraph's text and its frame lines: the margins
 // grow by the distance and the lines' width on every side that has a line.
@@ -1972,6 +1855,30 @@ void TXTextControl::TableDeleteColumn()
 // ---------------------------------------------------------------------------
 // images
 
+namespace txctl {
+
+// Natural size of a picture in twips.
+QSizeF naturalTwips(const QImage& img)
+{
+    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780.0;
+    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780.0;
+    return QSizeF(img.width() * 1440.0 / (dpmX * 0.0254), img.height() * 1440.0 / (dpmY * 0.0254));
+}
+
+QImage placeholderImage()
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(QColor(220, 220, 220));
+    QPainter p(&img);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 31, 31);
+    p.drawLine(0, 0, 31, 31);
+    p.drawLine(31, 0, 0, 31);
+    return img;
+}
+
+} // namespace txctl
+
 namespace {
 int imageCharPos(QTextDocument* doc, int id)
 {
@@ -1987,7 +1894,9 @@ int imageCharPos(QTextDocument* doc, int id)
         }
     return -1;
 }
+} // namespace
 
+namespace txctl {
 QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
 {
     if (pos < 0 || pos + 1 > doc->characterCount() - 1)
@@ -1996,7 +1905,7 @@ QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
     c.setPosition(pos + 1);
     return c.charFormat().toImageFormat();
 }
-} // namespace
+} // namespace txctl
 
 int TXTextControl::ObjectInsertAsChar(const QString& file, int pos, double scaleX, double scaleY)
 {
@@ -2048,12 +1957,24 @@ int TXTextControl::ObjectInsertFixed(const QString& file, int xTwips, int yTwips
     return p.id;
 }
 
-static txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id)
+namespace txctl {
+txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id)
 {
     for (auto& p : list)
         if (p.id == id)
             return &p;
     return nullptr;
+}
+} // namespace txctl
+
+QImage TXTextControl::Impl::picture(const QString& file)
+{
+    auto it = imageCache.find(file);
+    if (it != imageCache.end())
+        return *it;
+    QImage img = regularfile::readImage(file);
+    imageCache.insert(file, img);
+    return img;
 }
 
 void TXTextControl::setObjectCurrent(int id)
@@ -2877,6 +2798,15 @@ void TXTextControl::PrintPage(int page)
 
 // ---------------------------------------------------------------------------
 // events
+
+void TXTextControl::Impl::userError(TXTextControl& tx, const std::exception& e)
+{
+    bool cancel = false;
+    emit tx.Error(tx.m_index, apperr::numberOf(e), apperr::describe(e), 0,
+                  QStringLiteral("TXTextControl"), QString(), 0, &cancel);
+    if (!cancel)
+        msgbox::show(apperr::describe(e), msgbox::Critical);
+}
 
 void TXTextControl::focusInEvent(QFocusEvent* e)
 {
