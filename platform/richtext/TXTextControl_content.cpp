@@ -21,6 +21,10 @@ using namespace txctl;
 // ---------------------------------------------------------------------------
 // content blocks
 
+bool TXTextControl::LoadRetry() const { return d->loadRetry; }
+void TXTextControl::setLoadRetry(bool on) { d->loadRetry = on; }
+bool TXTextControl::LoadedDespiteChecksum() const { return d->loadedDespiteSum; }
+
 QByteArray TXTextControl::SaveToMemory() const
 {
     txblock::Properties p;
@@ -42,7 +46,7 @@ bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
 QString TXTextControl::loadBlock(const QByteArray& bytes)
 {
     txblock::Properties p;
-    m_loadedDespiteSum = false;
+    d->loadedDespiteSum = false;
     bool mismatch = false;
     // a control that holds nothing yet reads straight into its document
     const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty()
@@ -52,7 +56,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         const QTextFrameFormat rootFormat = m_doc->rootFrame()->frameFormat();
         const QTextBlockFormat blockFormat = m_doc->begin().blockFormat();
         const QTextCharFormat charFormat = m_doc->begin().charFormat();
-        const txblock::Status st = txblock::decode(bytes, *m_doc, p, m_loadRetry, &mismatch);
+        const txblock::Status st = txblock::decode(bytes, *m_doc, p, d->loadRetry, &mismatch);
         m_doc->setUndoRedoEnabled(false);
         if (st != txblock::Status::Ok) {
             // back to the empty content it had, formats included
@@ -69,7 +73,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         }
     } else {
         auto* doc = new TXDocument(this);
-        const txblock::Status st = txblock::decode(bytes, *doc, p, m_loadRetry, &mismatch);
+        const txblock::Status st = txblock::decode(bytes, *doc, p, d->loadRetry, &mismatch);
         if (st != txblock::Status::Ok) {
             delete doc;
             return txblock::describe(st);
@@ -82,7 +86,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         m_doc->setUndoRedoEnabled(!m_programEditing);
     }
     relayout();
-    m_loadedDespiteSum = mismatch;
+    d->loadedDespiteSum = mismatch;
     m_cursor = QTextCursor(m_doc);
     m_backColor = p.backColor;
     m_verticalOffset = p.verticalOffset;

@@ -128,6 +128,14 @@ struct TXTextControl::Impl {
     QPointF dragStart;            // in parent coordinates
     double startL = 0, startT = 0, startW = 0, startH = 0;
     bool geometryChanged = false;
+    // content blocks: second-attempt switch, and a block kept despite its check sum
+    bool loadRetry = false;
+    bool loadedDespiteSum = false;
+    // tab stop the Tab* members read and write (1 to 14)
+    int tabCurrent = 1;
+    // PrintPage's device (coordinates in twips) and position on it
+    QPainter* printDevice = nullptr;
+    double printX = 0, printY = 0;
 
     // user edits: checked against the fields, undoable with their kind
     static bool allowed(TXTextControl& tx, int s, int e, int* notify);

@@ -175,11 +175,17 @@ void TXTextControl::printTo(QPainter& painter, double xTwips, double yTwips) con
     painter.restore();
 }
 
+void TXTextControl::setPrintDevice(QPainter* painter) { d->printDevice = painter; }
+QPainter* TXTextControl::PrintDevice() const { return d->printDevice; }
+double TXTextControl::PrintOffsetX() const { return d->printX; }
+double TXTextControl::PrintOffsetY() const { return d->printY; }
+void TXTextControl::setPrintOffset(double xTwips, double yTwips) { d->printX = xTwips; d->printY = yTwips; }
+
 void TXTextControl::PrintPage(int page)
 {
-    if (!m_printDevice)
+    if (!d->printDevice)
         raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
     if (page != 1)
         return;   // the content of a frame is one page
-    printTo(*m_printDevice, m_printX, m_printY);
+    printTo(*d->printDevice, d->printX, d->printY);
 }

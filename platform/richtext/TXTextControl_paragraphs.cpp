@@ -191,11 +191,13 @@ void TXTextControl::setListType(int type)
     c.endEditBlock();
 }
 
+int TXTextControl::TabCurrent() const { return d->tabCurrent; }
+
 void TXTextControl::setTabCurrent(int k)
 {
     if (k < 1 || k > 14)
         raiseError(ErrBadValue, QStringLiteral("Numéro de tabulation incorrect"));
-    m_tabCurrent = k;
+    d->tabCurrent = k;
 }
 
 static QList<QTextOption::Tab> sortedTabs(const QTextBlockFormat& f)
@@ -248,15 +250,15 @@ void TXTextControl::setIndentFL(int twips)
 int TXTextControl::TabPos() const
 {
     const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
-    return m_tabCurrent <= tabs.size() ? int(std::lround(tabs[m_tabCurrent - 1].position * Unit)) : 0;
+    return d->tabCurrent <= tabs.size() ? int(std::lround(tabs[d->tabCurrent - 1].position * Unit)) : 0;
 }
 
 int TXTextControl::TabType() const
 {
     const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
-    if (m_tabCurrent > tabs.size())
+    if (d->tabCurrent > tabs.size())
         return 0;
-    switch (tabs[m_tabCurrent - 1].type) {
+    switch (tabs[d->tabCurrent - 1].type) {
     case QTextOption::LeftTab: return TabLeft;
     case QTextOption::RightTab: return TabRight;
     case QTextOption::CenterTab: return TabCenter;
@@ -267,7 +269,7 @@ int TXTextControl::TabType() const
 
 void TXTextControl::setTabPos(int twips)
 {
-    const int k = m_tabCurrent;
+    const int k = d->tabCurrent;
     changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
         QList<QTextOption::Tab> tabs = sortedTabs(f);
         if (k <= tabs.size()) {
@@ -289,7 +291,7 @@ void TXTextControl::setTabType(int kind)
         raiseError(ErrBadValue, QStringLiteral("Type de tabulation incorrect"));
     static const QTextOption::TabType map[] = {QTextOption::LeftTab, QTextOption::RightTab,
                                                QTextOption::CenterTab, QTextOption::DelimiterTab};
-    const int k = m_tabCurrent;
+    const int k = d->tabCurrent;
     changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
         QList<QTextOption::Tab> tabs = sortedTabs(f);
         if (k <= tabs.size()) {
