@@ -8,16 +8,24 @@
 // the view's transform.
 //
 // Member functions are defined by subject:
+//  - editor/frmDoc.cpp: construction, life cycle, layout, zoom and page
+//    navigation, status bar, display options, toolbar commands;
+//  - editor/frmDoc_cadres.cpp: sheets and frames, moving and resizing them;
+//  - editor/frmDoc_commandes.cpp: Edit menu, pop-up menus, program clipboard;
+//  - editor/frmDoc_insertion.cpp: inserting fields, Insert and Format commands;
 //  - document/frmDoc_fichier.cpp: loading a document into the window, saving;
 //  - edition/frmDoc_edition.cpp: the loaders, series and fill of host editions;
-//  - editor/frmDoc.cpp: life cycle, layout, zoom, navigation, status bar,
-//    display options, menus.
+//  - edition/frmDoc_impression.cpp: page printing, preview, command sheets.
+// Its sheet pictures are SheetItem (editor/SheetItem.h), its page ruler
+// PageRuler (editor/PageRuler.h).
 //
 // Arrays index from 1 like the collections they mirror; element 0 is a
 // hidden template.
 
 #include "document/ClaDoc.h"
 #include "edition/ImagesEdition.h"
+#include "editor/PageRuler.h"
+#include "editor/SheetItem.h"
 #include "rules/ClaCat.h"
 
 #include <QByteArray>
@@ -42,60 +50,6 @@ class QScrollBar;
 class QToolButton;
 class frmDoc;
 class QImage;
-
-// A sheet picture: a white sheet (light yellow for a command sheet) in layout
-// units, with the margins and the body drawn when the window's display
-// options say so. Parent of the frame controls of its sheet.
-class SheetItem : public QGraphicsObject
-{
-    Q_OBJECT
-public:
-    SheetItem(frmDoc* window, int index);
-    int Index() const { return m_index; }
-    // Size in display units of the window's zoom (twips at zoom 100).
-    void setDisplaySize(int width, int height, int zoom);
-    int displayWidth() const { return m_w; }
-    int displayHeight() const { return m_h; }
-    void setBackColor(int bgr);
-    int BackColor() const { return m_back; }
-    QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
-    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-
-private:
-    frmDoc* m_window;
-    int m_index;
-    int m_w = 0, m_h = 0, m_zoom = 100;
-    int m_back = 0xFFFFFF;
-};
-
-// The page ruler: a strip along the top and the left of the work area
-// graduated in the document's unit, whose origins follow the sheet.
-class PageRuler : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit PageRuler(QWidget* parent = nullptr);
-    static constexpr int Inset = 354;    // twips of the strips
-    void setUnits(int units) { m_units = units; update(); }
-    int Units() const { return m_units; }
-    void setZoom(int zoom) { m_zoom = zoom; update(); }
-    int Zoom() const { return m_zoom; }
-    // Origins: the sheet's left and top in display units of the work area.
-    void setOrigins(int left, int top) { m_left = left; m_top = top; update(); }
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    int m_units = 0, m_zoom = 100, m_left = 0, m_top = 0;
-};
 
 class frmDoc : public QWidget
 {

@@ -1,3 +1,6 @@
+// Content blocks: writing a document with its properties to the binary form described in
+// TXContentBlock.h, reading it back with every value checked, and the bounds a block holds.
+
 #include "platform/richtext/TXContentBlock.h"
 
 #include <QDataStream>

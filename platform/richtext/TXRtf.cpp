@@ -1,3 +1,6 @@
+// RTF reading: the plain text of a file, and its formatted paragraphs and simple tables
+// for the control's import (a small reader of the control words word processors write).
+
 #include "platform/richtext/TXRtf.h"
 
 #include "platform/Cp1252.h"

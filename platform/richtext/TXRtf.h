@@ -4,17 +4,16 @@
 // (font and colour tables, pictures, stylesheets, info) are skipped.
 
 #include <QByteArray>
-#include <QString>
-
-namespace txrtf {
-QString toPlainText(const QByteArray& rtf);
-}
-
 #include <QList>
+#include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <utility>
 
 namespace txrtf {
+
+// The text alone: paragraphs, lines and rows end with "\n", tabs and cells are "\t".
+QString toPlainText(const QByteArray& rtf);
 
 // Formatted content of an RTF file, in the subset word processors write:
 // fonts, sizes, bold, italic, underline, strike-through, text and highlight

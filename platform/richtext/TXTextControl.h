@@ -141,11 +141,11 @@ public:
     bool LoadFromMemory(const QByteArray& bytes);
     // Second-attempt switch of the loaders: when on, a block whose check sum
     // does not match is still read when its payload can be decoded.
-    bool LoadRetry() const { return m_loadRetry; }
-    void setLoadRetry(bool on) { m_loadRetry = on; }
+    bool LoadRetry() const;
+    void setLoadRetry(bool on);
     // True when the last load kept a block whose check sum did not match
     // (possible on the second attempt only): its content may be altered.
-    bool LoadedDespiteChecksum() const { return m_loadedDespiteSum; }
+    bool LoadedDespiteChecksum() const;
     // Empties the control.
     void ResetContents();
 
@@ -270,7 +270,7 @@ public:
     void setIndentFL(int twips);
 
     // ---- tab stops (paragraph at the caret; 1 to 14) ---------------------------------------
-    int TabCurrent() const { return m_tabCurrent; }
+    int TabCurrent() const;
     void setTabCurrent(int k);
     int TabPos() const;                // twips, 0 when not set
     void setTabPos(int twips);
@@ -364,12 +364,12 @@ public:
 
     // ---- printing --------------------------------------------------------------------------------
     // Device used by PrintPage: a painter whose coordinates are twips.
-    void setPrintDevice(QPainter* painter) { m_printDevice = painter; }
-    QPainter* PrintDevice() const { return m_printDevice; }
+    void setPrintDevice(QPainter* painter);
+    QPainter* PrintDevice() const;
     // Print position (twips) of the top-left corner on that device.
-    double PrintOffsetX() const { return m_printX; }
-    double PrintOffsetY() const { return m_printY; }
-    void setPrintOffset(double xTwips, double yTwips) { m_printX = xTwips; m_printY = yTwips; }
+    double PrintOffsetX() const;
+    double PrintOffsetY() const;
+    void setPrintOffset(double xTwips, double yTwips);
     // Prints page 1 (the content within the frame) on the print device.
     void PrintPage(int page = 1);
     // Draws the content onto a painter whose coordinates are twips, with the
@@ -425,9 +425,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
-public:
-    struct Impl;
 private:
+    struct Impl;
     friend struct Impl;
     void applyGeometry();
     void relayout();
@@ -450,16 +449,11 @@ private:
     int m_borderStyle = 0;
     bool m_controlChars = false;
     bool m_tableGrid = true;
-    bool m_loadRetry = false;
-    bool m_loadedDespiteSum = false;
     bool m_programEditing = false;
     bool m_insertMode = true;
     bool m_formatSelection = true;
     bool m_autoExpand = false;
     int m_backColor = 0xFFFFFF;
-    int m_tabCurrent = 1;
     int m_objectCurrent = 0;
     int m_verticalOffset = 0;
-    QPainter* m_printDevice = nullptr;
-    double m_printX = 0, m_printY = 0;
 };

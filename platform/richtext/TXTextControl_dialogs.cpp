@@ -1,0 +1,197 @@
+// TXTextControl, its own dialogs: find and replace, paragraph, list and table cell, and the
+// hook that tests and headless stations use in their place.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/MsgBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <algorithm>
+#include <cmath>
+
+using namespace txctl;
+
+namespace {
+TXTextControl::DialogHook& dialogHook()
+{
+    static TXTextControl::DialogHook hook;
+    return hook;
+}
+} // namespace
+
+void TXTextControl::setDialogHook(DialogHook hook)
+{
+    dialogHook() = std::move(hook);
+}
+
+bool TXTextControl::Impl::runDialog(TXTextControl& tx, const QString& kind)
+{
+    if (dialogHook()) {
+        dialogHook()(tx, kind);
+        return true;
+    }
+    if (!msgbox::interactive()) {
+        msgbox::log(QStringLiteral("Dialogue du texte ignoré sans écran : ") + kind);
+        return true;
+    }
+    return false;
+}
+
+void TXTextControl::FindReplace(int mode)
+{
+    if (mode != 1 && mode != 2)
+        raiseError(ErrBadValue, QStringLiteral("Mode de recherche incorrect"));
+    if (Impl::runDialog(*this, mode == 1 ? QStringLiteral("find") : QStringLiteral("replace")))
+        return;
+    QDialog dlg;
+    dlg.setWindowTitle(mode == 1 ? QStringLiteral("Rechercher") : QStringLiteral("Remplacer"));
+    auto* form = new QFormLayout(&dlg);
+    auto* what = new QLineEdit(SelText(), &dlg);
+    auto* with = new QLineEdit(&dlg);
+    auto* matchCase = new QCheckBox(QStringLiteral("Respecter la casse"), &dlg);
+    auto* whole = new QCheckBox(QStringLiteral("Mot entier"), &dlg);
+    form->addRow(QStringLiteral("Rechercher :"), what);
+    if (mode == 2)
+        form->addRow(QStringLiteral("Remplacer par :"), with);
+    form->addRow(matchCase);
+    form->addRow(whole);
+    auto* box = new QDialogButtonBox(&dlg);
+    auto* next = box->addButton(QStringLiteral("Suivant"), QDialogButtonBox::ActionRole);
+    QPushButton* one = nullptr;
+    QPushButton* all = nullptr;
+    if (mode == 2) {
+        one = box->addButton(QStringLiteral("Remplacer"), QDialogButtonBox::ActionRole);
+        all = box->addButton(QStringLiteral("Remplacer tout"), QDialogButtonBox::ActionRole);
+    }
+    box->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto findNext = [&] {
+        if (Find(what->text(), -1, matchCase->isChecked(), whole->isChecked()) < 0
+            && Find(what->text(), 0, matchCase->isChecked(), whole->isChecked()) < 0)
+            msgbox::show(QStringLiteral("Texte introuvable."), msgbox::Information);
+    };
+    QObject::connect(next, &QPushButton::clicked, &dlg, findNext);
+    if (one)
+        QObject::connect(one, &QPushButton::clicked, &dlg, [&] {
+            if (SelLength() > 0 && QString::compare(SelText(), what->text(),
+                                                    matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+                Impl::replace(*this, SelStart(), SelStart() + SelLength(), with->text(), UndoTyping);
+            findNext();
+        });
+    if (all)
+        QObject::connect(all, &QPushButton::clicked, &dlg, [&] {
+            const int n = ReplaceAll(what->text(), with->text(), matchCase->isChecked());
+            msgbox::show(QString::number(n) + QStringLiteral(" remplacement(s) effectué(s)."), msgbox::Information);
+        });
+    dlg.exec();
+}
+
+void TXTextControl::ParagraphDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("paragraph")))
+        return;
+    const QTextBlockFormat bf = m_cursor.blockFormat();
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Paragraphe"));
+    auto* form = new QFormLayout(&dlg);
+    auto* align = new QComboBox(&dlg);
+    align->addItems({QStringLiteral("Gauche"), QStringLiteral("Droite"), QStringLiteral("Centré"),
+                     QStringLiteral("Justifié")});
+    align->setCurrentIndex(std::max(0, Alignment()));
+    auto twipsBox = [&](double units) {
+        auto* sb = new QSpinBox(&dlg);
+        sb->setRange(0, 16000);
+        sb->setSuffix(QStringLiteral(" twips"));
+        sb->setValue(int(std::lround(units * Unit)));
+        return sb;
+    };
+    auto* left = twipsBox(bf.leftMargin() - bf.doubleProperty(PropPadLeft));
+    auto* right = twipsBox(bf.rightMargin() - bf.doubleProperty(PropPadRight));
+    auto* first = twipsBox(bf.textIndent());
+    auto* before = twipsBox(bf.topMargin() - bf.doubleProperty(PropPadTop));
+    auto* after = twipsBox(bf.bottomMargin() - bf.doubleProperty(PropPadBottom));
+    form->addRow(QStringLiteral("Alignement :"), align);
+    form->addRow(QStringLiteral("Retrait à gauche :"), left);
+    form->addRow(QStringLiteral("Retrait à droite :"), right);
+    form->addRow(QStringLiteral("Première ligne :"), first);
+    form->addRow(QStringLiteral("Espace avant :"), before);
+    form->addRow(QStringLiteral("Espace après :"), after);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    setAlignment(align->currentIndex());
+    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+        f.setLeftMargin(left->value() / Unit + f.doubleProperty(PropPadLeft));
+        f.setRightMargin(right->value() / Unit + f.doubleProperty(PropPadRight));
+        f.setTextIndent(first->value() / Unit);
+        f.setTopMargin(before->value() / Unit + f.doubleProperty(PropPadTop));
+        f.setBottomMargin(after->value() / Unit + f.doubleProperty(PropPadBottom));
+    });
+    emit Change(m_index);
+}
+
+void TXTextControl::ListAttrDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("list")))
+        return;
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Puces et numéros"));
+    auto* form = new QFormLayout(&dlg);
+    auto* kind = new QComboBox(&dlg);
+    kind->addItems({QStringLiteral("Aucun"), QStringLiteral("Puces"), QStringLiteral("Numéros")});
+    kind->setCurrentIndex(ListType());
+    form->addRow(QStringLiteral("Liste :"), kind);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() == QDialog::Accepted) {
+        setListType(kind->currentIndex());
+        emit Change(m_index);
+    }
+}
+
+void TXTextControl::TableAttrDialog()
+{
+    if (Impl::runDialog(*this, QStringLiteral("table")))
+        return;
+    const int t = TableAtInputPos();
+    if (!t)
+        return;
+    const int r = TableRowAtInputPos(), c = TableColAtInputPos();
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Cellule du tableau"));
+    auto* form = new QFormLayout(&dlg);
+    const char* labels[] = {"Largeur :", "Distance à gauche :", "Distance en haut :",
+                            "Distance à droite :", "Distance en bas :"};
+    QList<QSpinBox*> boxes;
+    for (int a = CellWidth; a <= CellBottomDistance; ++a) {
+        auto* sb = new QSpinBox(&dlg);
+        sb->setRange(0, 32767);
+        sb->setSuffix(QStringLiteral(" twips"));
+        sb->setValue(TableCellAttribute(t, r, c, a));
+        form->addRow(QString::fromUtf8(labels[a - 1]), sb);
+        boxes.append(sb);
+    }
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    for (int a = CellWidth; a <= CellBottomDistance; ++a)
+        setTableCellAttribute(t, r, c, a, boxes[a - 1]->value());
+    emit Change(m_index);
+}

@@ -1,0 +1,276 @@
+// TXTextControl, editing: the user's changes checked against the fields and noted for
+// undo, caret moves, the clipboard, undo and redo, find and replace.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/richtext/TXContentBlock.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
+
+using namespace txctl;
+
+bool TXTextControl::Impl::allowed(TXTextControl& tx, int s, int e, int* notify)
+{
+    *notify = 0;
+    if (tx.m_programEditing || tx.m_editMode != 0)
+        return false;
+    for (const FieldRange& r : scanFields(tx.m_doc)) {
+        const txblock::FieldInfo info = tx.d->fields.value(r.number, txblock::FieldInfo{false, true, 0});
+        if (s == e) {
+            if (r.start < s && s < r.end) {          // typing inside a field
+                if (!info.changeable)
+                    return false;
+                *notify = r.number;
+            }
+            continue;
+        }
+        if (e <= r.start || s >= r.end)
+            continue;                                  // untouched
+        if (s <= r.start && e >= r.end) {              // the whole field goes
+            if (!info.deleteable)
+                return false;
+            continue;
+        }
+        if (info.changeable && s >= r.start && e <= r.end) {   // a part of a changeable field
+            *notify = r.number;
+            continue;
+        }
+        return false;                                  // would split a field apart
+    }
+    return true;
+}
+
+void TXTextControl::Impl::noteUndo(TXTextControl& tx, int before, int kind)
+{
+    // one kind per command of the document's undo stack
+    const int n = tx.m_doc->availableUndoSteps();
+    auto& k = tx.d->undoKinds;
+    if (n <= before)
+        return;
+    k.resize(std::min<qsizetype>(k.size(), before));
+    while (k.size() < before)
+        k.append(UndoTyping);
+    while (k.size() < n)
+        k.append(kind);
+}
+
+bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
+                                  const QTextDocumentFragment* frag)
+{
+    int notify = 0;
+    if (!allowed(tx, s, e, &notify)) {
+        QApplication::beep();
+        return false;
+    }
+    QTextDocument* doc = tx.m_doc;
+    const int before = doc->availableUndoSteps();
+    QTextCursor c(doc);
+    c.setPosition(s);
+    QTextCharFormat fmt;
+    if (notify > 0) {
+        QTextCursor f(doc);
+        f.setPosition(s + 1);
+        fmt = f.charFormat();                     // the field's own format and mark
+    } else {
+        fmt = plainFormat(tx.m_cursor.charFormat());
+    }
+    c.setPosition(e, QTextCursor::KeepAnchor);
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const int from = c.position();
+    if (frag) {
+        c.insertFragment(*frag);
+        const int to = c.position();
+        clearPropInRange(doc, from, to, PropField);
+        // pasted pictures get numbers of this control
+        QList<int> imagePositions;
+        forEachFragment(doc, from, to, [&](const QTextFragment& fr, int a, int z) {
+            if (fr.charFormat().isImageFormat())
+                for (int p = a; p < z; ++p)
+                    imagePositions.append(p);
+        });
+        for (int p : imagePositions) {
+            QTextImageFormat f = imageFormatAt(doc, p);
+            f.setProperty(PropObject, tx.d->nextObject++);
+            QTextCursor ic(doc);
+            ic.setPosition(p);
+            ic.setPosition(p + 1, QTextCursor::KeepAnchor);
+            ic.setCharFormat(f);
+        }
+        c.setPosition(to);
+    } else {
+        const QStringList parts = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                c.insertBlock();
+            if (!parts[i].isEmpty())
+                c.insertText(parts[i], fmt);
+        }
+    }
+    c.endEditBlock();
+    tx.m_cursor = c;
+    tx.m_cursor.setCharFormat(fmt);
+    noteUndo(tx, before, kind);
+    emit tx.Change(tx.m_index);
+    if (notify > 0)
+        emit tx.FieldNotify(tx.m_index, notify);
+    caretMoved(tx);
+    return true;
+}
+
+void TXTextControl::Impl::caretMoved(TXTextControl& tx)
+{
+    tx.d->explicitFieldSet = false;
+    const int f = fieldAtCaret(tx.m_doc, tx.m_cursor.position());
+    const int last = tx.d->lastCaretField;
+    if (f != last) {
+        tx.d->lastCaretField = f;
+        if (last > 0)
+            emit tx.FieldLeft(tx.m_index, last);
+        if (f > 0)
+            emit tx.FieldEntered(tx.m_index, f);
+    }
+    emit tx.PosChange(tx.m_index);
+    tx.update();
+}
+
+void TXTextControl::Clip(int mode)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    const int s = m_cursor.selectionStart(), e = m_cursor.selectionEnd();
+    switch (mode) {
+    case ClipCut:
+    case ClipCopy: {
+        if (s == e)
+            return;
+        if (mode == ClipCut) {
+            int notify = 0;
+            if (!Impl::allowed(*this, s, e, &notify)) {
+                QApplication::beep();
+                return;
+            }
+        }
+        const QTextDocumentFragment frag(m_cursor);
+        auto* mime = new QMimeData;
+        mime->setHtml(frag.toHtml());           // field marks do not travel
+        QString t = frag.toPlainText();
+        t.remove(QChar::ObjectReplacementCharacter);
+        mime->setText(t);
+        cb->setMimeData(mime);
+        if (mode == ClipCut)
+            Impl::replace(*this, s, e, QString(), UndoDeletion);
+        return;
+    }
+    case ClipPaste: {
+        const QMimeData* mime = cb->mimeData();
+        if (!mime)
+            return;
+        if (mime->hasHtml()) {
+            const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), m_doc);
+            // tables nested deeper than a content block may hold are refused
+            QTextDocument pasted;
+            QTextCursor(&pasted).insertFragment(frag);
+            if (txblock::nestingAt(*m_doc, s) + txblock::nestingDepth(pasted) > txblock::MaxNesting) {
+                QApplication::beep();
+                return;
+            }
+            Impl::replace(*this, s, e, QString(), UndoTyping, &frag);
+        } else if (mime->hasText()) {
+            QString t = mime->text();
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            Impl::replace(*this, s, e, t, UndoTyping);
+        }
+        return;
+    }
+    case ClipDelete:
+        if (s != e)
+            Impl::replace(*this, s, e, QString(), UndoDeletion);
+        return;
+    default:
+        raiseError(ErrBadValue, QStringLiteral("Mode de presse-papiers incorrect"));
+    }
+}
+
+void TXTextControl::Undo()
+{
+    if (m_programEditing || !m_doc->isUndoAvailable())
+        return;
+    m_doc->undo(&m_cursor);
+    emit Change(m_index);
+    Impl::caretMoved(*this);
+}
+
+void TXTextControl::Redo()
+{
+    if (m_programEditing || !m_doc->isRedoAvailable())
+        return;
+    m_doc->redo(&m_cursor);
+    emit Change(m_index);
+    Impl::caretMoved(*this);
+}
+
+int TXTextControl::CanUndo() const
+{
+    const int s = m_doc->availableUndoSteps();
+    if (m_programEditing || s == 0 || !m_doc->isUndoAvailable())
+        return UndoNone;
+    return s - 1 < d->undoKinds.size() ? d->undoKinds[s - 1] : int(UndoTyping);
+}
+
+int TXTextControl::CanRedo() const
+{
+    if (m_programEditing || !m_doc->isRedoAvailable())
+        return UndoNone;
+    const int s = m_doc->availableUndoSteps();
+    return (s < d->undoKinds.size() ? d->undoKinds[s] : int(UndoTyping)) + 9;
+}
+
+int TXTextControl::Find(const QString& text, int from, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return -1;
+    QTextDocument::FindFlags fl;
+    if (matchCase)
+        fl |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        fl |= QTextDocument::FindWholeWords;
+    const int start = from < 0 ? m_cursor.selectionEnd() : from;
+    const QTextCursor found = m_doc->find(text, start, fl);
+    if (found.isNull())
+        return -1;
+    m_cursor = found;
+    Impl::caretMoved(*this);
+    return found.selectionStart();
+}
+
+int TXTextControl::ReplaceAll(const QString& find, const QString& with, bool matchCase)
+{
+    if (find.isEmpty())
+        return 0;
+    QTextDocument::FindFlags fl;
+    if (matchCase)
+        fl |= QTextDocument::FindCaseSensitively;
+    int count = 0, pos = 0;
+    for (;;) {
+        const QTextCursor found = m_doc->find(find, pos, fl);
+        if (found.isNull())
+            break;
+        const int s = found.selectionStart(), e = found.selectionEnd();
+        m_cursor = found;
+        if (Impl::replace(*this, s, e, with, UndoTyping)) {
+            ++count;
+            pos = s + with.size();
+        } else {
+            pos = e;                       // a protected field keeps its text
+        }
+    }
+    return count;
+}

@@ -1,0 +1,351 @@
+// TXTextControl, events: keys, input method, mouse (caret, selection, pictures, moving and
+// resizing the frame), focus and hover, told to the program as the control's signals.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextCursor>
+#include <algorithm>
+#include <cmath>
+
+using namespace txctl;
+
+namespace {
+
+int vkFromQt(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;   // same codes 65..90
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0)
+           | (m & Qt::AltModifier ? 4 : 0);
+}
+
+int buttonCode(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+} // namespace
+
+void TXTextControl::Impl::userError(TXTextControl& tx, const std::exception& e)
+{
+    bool cancel = false;
+    emit tx.Error(tx.m_index, apperr::numberOf(e), apperr::describe(e), 0,
+                  QStringLiteral("TXTextControl"), QString(), 0, &cancel);
+    if (!cancel)
+        msgbox::show(apperr::describe(e), msgbox::Critical);
+}
+
+void TXTextControl::focusInEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusInEvent(e);
+    update();
+    emit GotFocus(m_index);
+}
+
+void TXTextControl::focusOutEvent(QFocusEvent* e)
+{
+    QGraphicsObject::focusOutEvent(e);
+    update();
+    emit LostFocus(m_index);
+}
+
+void TXTextControl::keyPressEvent(QKeyEvent* e)
+{
+    try {
+        int vk = vkFromQt(e->key());
+        int sh = shiftState(e->modifiers());
+        emit KeyDown(m_index, &vk, &sh);
+        e->accept();
+        if (vk == 0 && vkFromQt(e->key()) != 0)
+            return;                                  // the handler took the key
+        if (m_programEditing || m_editMode == 2)
+            return;
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        const bool shift = e->modifiers() & Qt::ShiftModifier;
+        const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        auto move = [&](QTextCursor::MoveOperation op) {
+            m_cursor.movePosition(op, mode);
+            Impl::caretMoved(*this);
+        };
+        if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
+        if (e == QKeySequence::Cut) { Clip(ClipCut); return; }
+        if (e == QKeySequence::Paste) { Clip(ClipPaste); return; }
+        if (e == QKeySequence::Undo) { Undo(); return; }
+        if (e == QKeySequence::Redo || (ctrl && e->key() == Qt::Key_Y)) { Redo(); return; }
+        if (e == QKeySequence::SelectAll) {
+            m_cursor.select(QTextCursor::Document);
+            Impl::caretMoved(*this);
+            return;
+        }
+        switch (e->key()) {
+        case Qt::Key_Left: move(ctrl ? QTextCursor::WordLeft : QTextCursor::Left); return;
+        case Qt::Key_Right: move(ctrl ? QTextCursor::WordRight : QTextCursor::Right); return;
+        case Qt::Key_Up: move(QTextCursor::Up); return;
+        case Qt::Key_Down: move(QTextCursor::Down); return;
+        case Qt::Key_Home: move(ctrl ? QTextCursor::Start : QTextCursor::StartOfLine); return;
+        case Qt::Key_End: move(ctrl ? QTextCursor::End : QTextCursor::EndOfLine); return;
+        case Qt::Key_Insert: case Qt::Key_PageUp: case Qt::Key_PageDown: return;
+        default: break;
+        }
+        if (m_editMode != 0)
+            return;
+        const int s = m_cursor.selectionStart(), end = m_cursor.selectionEnd();
+        if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
+            if (s != end) {
+                Impl::replace(*this, s, end, QString(), UndoDeletion);
+                return;
+            }
+            QTextCursor c = m_cursor;
+            const bool back = e->key() == Qt::Key_Backspace;
+            c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                           QTextCursor::KeepAnchor);
+            if (c.hasSelection() && !c.currentTable() == !m_cursor.currentTable())
+                Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Impl::replace(*this, s, end, QStringLiteral("\n"), UndoTyping);
+            return;
+        }
+        QString text = e->text();
+        if (e->key() == Qt::Key_Tab)
+            text = QStringLiteral("\t");
+        if (text.isEmpty() || (!text[0].isPrint() && text != QLatin1String("\t")) || ctrl)
+            return;
+        int e2 = end;
+        if (!m_insertMode && s == end && !m_cursor.atBlockEnd())
+            e2 = s + 1;                              // overwrite
+        Impl::replace(*this, s, e2, text, UndoTyping);
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
+    }
+}
+
+void TXTextControl::inputMethodEvent(QInputMethodEvent* e)
+{
+    try {
+        if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
+            Impl::replace(*this, m_cursor.selectionStart(), m_cursor.selectionEnd(), e->commitString(),
+                          UndoTyping);
+        e->accept();
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
+    }
+}
+
+namespace {
+int edgesAt(const QRectF& r, const QPointF& p, double grip)
+{
+    int edges = 0;
+    if (p.x() <= r.left() + grip) edges |= 1;
+    if (p.y() <= r.top() + grip) edges |= 2;
+    if (p.x() >= r.right() - grip) edges |= 4;
+    if (p.y() >= r.bottom() - grip) edges |= 8;
+    return edges;
+}
+} // namespace
+
+void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
+{
+    try {
+        if (!hasFocus()) {
+            emit RequestFocus(m_index, 0);
+            setFocus(Qt::MouseFocusReason);
+        }
+        e->accept();
+        const QPointF lp = e->pos();
+        const double k = Unit * m_zoom / 100.0;
+        // the caret (or the picture) goes where the user clicked before the
+        // mouse-down event, so that its handler sees the field clicked on
+        auto mouseDown = [&] {
+            emit MouseDown(m_index, buttonCode(e->button()), shiftState(e->modifiers()),
+                           int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+        };
+        const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
+        const double grip = Grip * 100.0 / std::max(1, m_zoom);
+        const int edges = edgesAt(frame, lp, grip);
+        if (e->button() == Qt::LeftButton && edges && m_sizeMode != 0) {
+            d->drag = ((edges & (4 | 8)) && (m_sizeMode & 2)) ? Impl::Resize
+                      : (m_sizeMode & 1) ? Impl::Move : Impl::None;
+            d->resizeEdges = edges;
+            d->dragStart = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
+            d->startL = m_leftTw; d->startT = m_topTw; d->startW = m_widthTw; d->startH = m_heightTw;
+            d->geometryChanged = false;
+            if (d->drag != Impl::None) {
+                mouseDown();
+                return;
+            }
+        }
+        if (m_editMode == 2) {
+            mouseDown();
+            return;
+        }
+        // a picture placed on the frame
+        for (auto it = d->placed.crbegin(); it != d->placed.crend(); ++it) {
+            QImage img = d->picture(it->file);
+            const QSizeF tw = img.isNull() ? QSizeF(480, 480) : naturalTwips(img);
+            const QRectF r(it->xTwips / Unit, it->yTwips / Unit, tw.width() / Unit * it->scaleX / 100.0,
+                           tw.height() / Unit * it->scaleY / 100.0);
+            if (r.contains(lp)) {
+                m_objectCurrent = it->id;
+                update();
+                mouseDown();
+                return;
+            }
+        }
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
+        const bool inSelection = m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
+                                 && pos <= m_cursor.selectionEnd();
+        if (pos >= 0 && !(e->button() == Qt::RightButton && inSelection)) {
+            m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                            : QTextCursor::MoveAnchor);
+            const QTextCharFormat f = imageFormatAt(m_doc, pos);
+            m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
+            if (e->button() == Qt::LeftButton)
+                d->drag = Impl::Select;
+            Impl::caretMoved(*this);
+        }
+        mouseDown();
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
+    }
+}
+
+void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
+{
+    const QPointF lp = e->pos();
+    const double k = Unit * m_zoom / 100.0;
+    emit MouseMove(m_index, buttonCode(e->buttons()), shiftState(e->modifiers()),
+                   int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
+    if (d->drag == Impl::Select) {
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
+        if (pos >= 0 && pos != m_cursor.position()) {
+            m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
+            Impl::caretMoved(*this);
+        }
+    } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
+        // The pointer in the sheet's coordinates, from the scene position: the
+        // item's own mapping may still hold its place before the last move.
+        const QPointF p = parentItem() ? parentItem()->mapFromScene(e->scenePos()) : e->scenePos();
+        const QPointF delta = (p - d->dragStart) * Unit;
+        double l = d->startL, t = d->startT, w = d->startW, h = d->startH;
+        if (d->drag == Impl::Move) {
+            l += delta.x();
+            t += delta.y();
+        } else {
+            if (d->resizeEdges & 4) w = std::max(Unit, w + delta.x());
+            if (d->resizeEdges & 8) h = std::max(Unit, h + delta.y());
+        }
+        // whole display units at the current zoom
+        auto snap = [this](double tw) { return toTwips(toDisplay(tw, m_zoom), m_zoom); };
+        setGeometryTwips(snap(l), snap(t), snap(w), snap(h));
+        d->geometryChanged = true;
+    }
+}
+
+void TXTextControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    const auto drag = d->drag;
+    d->drag = Impl::None;
+    if (d->geometryChanged) {
+        d->geometryChanged = false;
+        if (drag == Impl::Move) {
+            emit Moved(m_index);
+        } else if (drag == Impl::Resize) {
+            emit Resized(m_index);
+            emit SizeNotify(m_index);
+        }
+    }
+    e->accept();
+}
+
+void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
+{
+    try {
+        e->accept();
+        if (m_editMode == 2)
+            return;
+        const QPointF lp = e->pos();
+        if (m_objectCurrent > 0 && placedById(d->placed, m_objectCurrent)) {
+            emit ObjectDblClicked(m_index, m_objectCurrent);
+            return;
+        }
+        const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
+        if (pos < 0)
+            return;
+        const QTextCharFormat f = imageFormatAt(m_doc, pos);
+        if (f.isImageFormat() && f.intProperty(PropObject) > 0) {
+            m_objectCurrent = f.intProperty(PropObject);
+            emit ObjectDblClicked(m_index, m_objectCurrent);
+            return;
+        }
+        m_cursor.setPosition(pos);
+        const int field = fieldAtCaret(m_doc, pos);
+        if (field > 0) {
+            Impl::caretMoved(*this);
+            emit FieldDblClicked(m_index, field);
+            return;
+        }
+        m_cursor.select(QTextCursor::WordUnderCursor);
+        Impl::caretMoved(*this);
+    } catch (const std::exception& ex) {
+        Impl::userError(*this, ex);
+    }
+}
+
+void TXTextControl::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
+{
+    const QRectF frame(0, 0, m_widthTw / Unit, m_heightTw / Unit);
+    const int edges = m_sizeMode ? edgesAt(frame, e->pos(), Grip * 100.0 / std::max(1, m_zoom)) : 0;
+    if ((edges & 12) == 12 && (m_sizeMode & 2))
+        setCursor(Qt::SizeFDiagCursor);
+    else if ((edges & 4) && (m_sizeMode & 2))
+        setCursor(Qt::SizeHorCursor);
+    else if ((edges & 8) && (m_sizeMode & 2))
+        setCursor(Qt::SizeVerCursor);
+    else if (edges && (m_sizeMode & 1))
+        setCursor(Qt::SizeAllCursor);
+    else
+        setCursor(m_editMode == 2 ? Qt::ArrowCursor : Qt::IBeamCursor);
+}

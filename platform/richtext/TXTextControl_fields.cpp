@@ -1,0 +1,352 @@
+// TXTextControl, fields: the helpers that find fields and tables in the document, then the
+// fields themselves (inserting, making current, reading and writing their text and flags).
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/AppError.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
+#include <tuple>
+
+using namespace txctl;
+
+// ---------------------------------------------------------------------------
+// helpers over the document
+
+namespace {
+
+// The field number a fragment's format carries (0 for none). Formats are
+// shared by index: each distinct index is read once per scan.
+class FieldOfFormat
+{
+public:
+    int operator()(const QTextFragment& fr)
+    {
+        const int idx = fr.charFormatIndex();
+        if (idx >= 0 && idx < 64) {
+            if (!(m_known & (quint64(1) << idx))) {
+                m_small[idx] = fr.charFormat().intProperty(PropField);
+                m_known |= quint64(1) << idx;
+            }
+            return m_small[idx];
+        }
+        auto it = m_large.constFind(idx);
+        if (it == m_large.constEnd())
+            it = m_large.insert(idx, fr.charFormat().intProperty(PropField));
+        return *it;
+    }
+
+private:
+    quint64 m_known = 0;
+    int m_small[64] = {};
+    QHash<int, int> m_large;
+};
+
+FieldRange findField(QTextDocument* doc, int n)
+{
+    FieldRange r{};
+    if (n <= 0)
+        return r;
+    FieldOfFormat fieldOf;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fieldOf(fr) != n)
+                continue;
+            if (r.number == 0) {
+                r = {n, fr.position(), fr.position() + fr.length()};
+            } else {
+                r.start = std::min(r.start, fr.position());
+                r.end = std::max(r.end, fr.position() + fr.length());
+            }
+        }
+    return r;
+}
+
+} // namespace
+
+namespace txctl {
+
+QList<FieldRange> scanFields(QTextDocument* doc)
+{
+    QList<FieldRange> out;
+    QHash<int, int> at;
+    FieldOfFormat fieldOf;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int n = fieldOf(fr);
+            if (n <= 0)
+                continue;
+            auto found = at.find(n);
+            if (found == at.end()) {
+                at.insert(n, out.size());
+                out.append({n, fr.position(), fr.position() + fr.length()});
+            } else {
+                FieldRange& r = out[*found];
+                r.start = std::min(r.start, fr.position());
+                r.end = std::max(r.end, fr.position() + fr.length());
+            }
+        }
+    std::sort(out.begin(), out.end(), [](const FieldRange& a, const FieldRange& b) { return a.start < b.start; });
+    return out;
+}
+
+// The field under a caret position: the one whose text holds the character
+// after the caret.
+int fieldAtCaret(QTextDocument* doc, int pos)
+{
+    const QTextBlock b = doc->findBlock(pos);
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        if (pos >= fr.position() && pos < fr.position() + fr.length())
+            return fr.charFormat().intProperty(PropField);
+    }
+    return 0;
+}
+
+// Text the program writes never lands inside a field: a caret standing
+// within one moves to the field's end.
+void leaveField(QTextDocument* doc, QTextCursor& cur)
+{
+    if (cur.hasSelection())
+        return;
+    const int pos = cur.position();
+    for (const FieldRange& r : scanFields(doc))
+        if (r.start < pos && pos < r.end) {
+            cur.setPosition(r.end);
+            return;
+        }
+}
+
+void clearPropInRange(QTextDocument* doc, int s, int e, int prop)
+{
+    QList<std::tuple<int, int, QTextCharFormat>> pieces;
+    forEachFragment(doc, s, e, [&](const QTextFragment& fr, int a, int z) {
+        if (fr.charFormat().hasProperty(prop))
+            pieces.append({a, z, fr.charFormat()});
+    });
+    QTextCursor c(doc);
+    for (auto& [a, z, f] : pieces) {
+        f.clearProperty(prop);
+        c.setPosition(a);
+        c.setPosition(z, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+}
+
+QTextCharFormat plainFormat(QTextCharFormat f)
+{
+    f.clearProperty(PropField);
+    f.clearProperty(PropObject);
+    f.clearProperty(PropScaleX);
+    f.clearProperty(PropScaleY);
+    if (f.isImageFormat()) {
+        f.clearProperty(QTextFormat::ImageName);
+        f.clearProperty(QTextFormat::ImageWidth);
+        f.clearProperty(QTextFormat::ImageHeight);
+        f.setObjectType(QTextFormat::NoObject);
+    }
+    return f;
+}
+
+void allTables(QTextFrame* frame, QList<QTextTable*>& out)
+{
+    for (QTextFrame* f : frame->childFrames()) {
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            out.append(t);
+        allTables(f, out);
+    }
+}
+
+} // namespace txctl
+
+// ---------------------------------------------------------------------------
+// fields
+
+int TXTextControl::FieldInsert(const QString& text)
+{
+    if (text.isEmpty())
+        raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
+    leaveField(m_doc, m_cursor);
+    const int n = d->nextField++;
+    QTextCharFormat f = plainFormat(m_cursor.charFormat());
+    f.setProperty(PropField, n);
+    m_cursor.insertText(text, f);
+    d->fields.insert(n, txblock::FieldInfo{false, true, 0});
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    d->explicitField = n;
+    d->explicitFieldSet = true;
+    emit Change(m_index);
+    return n;
+}
+
+int TXTextControl::FieldCurrent() const
+{
+    if (d->explicitFieldSet)
+        return d->explicitField;
+    return fieldAtCaret(m_doc, m_cursor.selectionStart());
+}
+
+void TXTextControl::setFieldCurrent(int number)
+{
+    if (number > 0 && findField(m_doc, number).number == 0)
+        raiseError(ErrNoField, QStringLiteral("Champ inexistant : ") + QString::number(number));
+    d->explicitField = std::max(0, number);
+    d->explicitFieldSet = true;
+}
+
+static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
+{
+    const int n = tx.FieldCurrent();
+    FieldRange r = n > 0 ? findField(doc, n) : FieldRange{};
+    if (r.number == 0)
+        throw AppError(TXTextControl::ErrNoField, QStringLiteral("Aucun champ courant"));
+    return r;
+}
+
+int TXTextControl::FieldStart() const { return currentRange(*this, m_doc).start + 1; }
+int TXTextControl::FieldEnd() const { return currentRange(*this, m_doc).end; }
+
+QString TXTextControl::FieldText() const
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    QTextCursor c(m_doc);
+    c.setPosition(r.start);
+    c.setPosition(r.end, QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setFieldText(const QString& text)
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    if (text.isEmpty())
+        raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
+    QTextCursor c(m_doc);
+    c.setPosition(r.start + 1);
+    QTextCharFormat f = c.charFormat();   // format of the field's first character
+    f.setProperty(PropField, r.number);
+    c.setPosition(r.start);
+    c.setPosition(r.end, QTextCursor::KeepAnchor);
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const QStringList parts = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            c.insertBlock();
+        if (!parts[i].isEmpty())
+            c.insertText(parts[i], f);
+    }
+    c.endEditBlock();
+    if (d->batchDepth == 0)
+        forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
+
+void TXTextControl::beginProgramBatch()
+{
+    if (d->batchDepth++ == 0) {
+        d->batchCursor = QTextCursor(m_doc);
+        d->batchCursor.beginEditBlock();
+    }
+}
+
+void TXTextControl::endProgramBatch()
+{
+    if (d->batchDepth <= 0)
+        return;
+    if (--d->batchDepth == 0) {
+        d->batchCursor.endEditBlock();
+        d->batchCursor = QTextCursor();
+        forgetUndo(m_doc);
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
+}
+
+bool TXTextControl::FieldChangeable() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).changeable;
+}
+
+void TXTextControl::setFieldChangeable(bool on)
+{
+    d->fields[currentRange(*this, m_doc).number].changeable = on;
+}
+
+bool TXTextControl::FieldDeleteable() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).deleteable;
+}
+
+void TXTextControl::setFieldDeleteable(bool on)
+{
+    d->fields[currentRange(*this, m_doc).number].deleteable = on;
+}
+
+int TXTextControl::FieldType() const
+{
+    return d->fields.value(currentRange(*this, m_doc).number).type;
+}
+
+void TXTextControl::setFieldType(int v)
+{
+    d->fields[currentRange(*this, m_doc).number].type = v;
+}
+
+int TXTextControl::FieldNext(int after) const
+{
+    const QList<FieldRange> all = scanFields(m_doc);
+    if (after <= 0)
+        return all.isEmpty() ? 0 : all.first().number;
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].number == after)
+            return i + 1 < all.size() ? all[i + 1].number : 0;
+    return 0;
+}
+
+void TXTextControl::FieldDelete(bool keepText)
+{
+    const FieldRange r = currentRange(*this, m_doc);
+    if (keepText) {
+        clearPropInRange(m_doc, r.start, r.end, PropField);
+    } else {
+        QTextCursor c(m_doc);
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    d->fields.remove(r.number);
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    d->explicitField = r.number;   // still answered right after the removal
+    d->explicitFieldSet = true;
+    emit Change(m_index);
+}
+
+int TXTextControl::FieldCount() const { return scanFields(m_doc).size(); }
+
+QList<int> TXTextControl::fieldNumbers() const
+{
+    QList<int> out;
+    for (const auto& r : scanFields(m_doc))
+        out.append(r.number);
+    return out;
+}

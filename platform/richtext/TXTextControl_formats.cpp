@@ -1,0 +1,277 @@
+// TXTextControl, selection and character formats: the selection and its text, colours,
+// font and its styles (over the selection or the whole text), the caret's line and column.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/SystemColours.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+using namespace txctl;
+
+int TXTextControl::SelStart() const { return m_cursor.selectionStart(); }
+int TXTextControl::SelLength() const { return m_cursor.selectionEnd() - m_cursor.selectionStart(); }
+
+void TXTextControl::setSelStart(int pos)
+{
+    const int end = TextLength();
+    m_cursor.setPosition(std::clamp(pos, 0, end));
+    update();
+}
+
+void TXTextControl::setSelLength(int len)
+{
+    const int s = m_cursor.selectionStart();
+    const int end = TextLength();
+    const int e = len < 0 ? end : std::clamp(s + len, s, end);
+    m_cursor.setPosition(s);
+    m_cursor.setPosition(e, QTextCursor::KeepAnchor);
+    update();
+}
+
+QString TXTextControl::SelText() const
+{
+    QString t = m_cursor.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setSelText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    leaveField(m_doc, m_cursor);
+    const QTextCharFormat f = plainFormat(m_cursor.charFormat());
+    m_cursor.beginEditBlock();
+    m_cursor.removeSelectedText();
+    const QStringList parts = t.split(QLatin1Char('\n'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            m_cursor.insertBlock();
+        if (!parts[i].isEmpty())
+            m_cursor.insertText(parts[i], f);
+    }
+    m_cursor.endEditBlock();
+    m_cursor.setCharFormat(f);
+    emit Change(m_index);
+}
+
+namespace {
+// The character formats that the selection (or the caret) shows.
+QList<QTextCharFormat> selectionFormats(QTextDocument* doc, const QTextCursor& cur, bool whole)
+{
+    QList<QTextCharFormat> out;
+    int s = cur.selectionStart(), e = cur.selectionEnd();
+    if (whole) {
+        s = 0;
+        e = doc->characterCount() - 1;
+    }
+    if (s == e) {
+        if (!cur.hasSelection()) {
+            out.append(cur.charFormat());   // the caret's own format, what typing will use
+        } else {
+            QTextCursor c(doc);
+            c.setPosition(s);
+            out.append(c.charFormat());
+        }
+        return out;
+    }
+    forEachFragment(doc, s, e, [&](const QTextFragment& fr, int, int) { out.append(fr.charFormat()); });
+    if (out.isEmpty())
+        out.append(cur.charFormat());
+    return out;
+}
+
+template <class T, class F>
+bool single(const QList<QTextCharFormat>& fmts, F&& get, T* value)
+{
+    bool first = true;
+    for (const auto& f : fmts) {
+        const T v = get(f);
+        if (first) {
+            *value = v;
+            first = false;
+        } else if (!(v == *value)) {
+            return false;
+        }
+    }
+    return !first;
+}
+} // namespace
+
+static QFont docFont(QTextDocument* doc) { return doc->defaultFont(); }
+
+int TXTextControl::ForeColor() const
+{
+    int v = 0;
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
+                   ? fromQColor(f.foreground().color()) : 0;
+    }, &v);
+    return one ? v : -1;
+}
+
+int TXTextControl::TextBkColor() const
+{
+    int v = 0;
+    const int back = m_backColor;
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [back](const QTextCharFormat& f) {
+        return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
+                   ? fromQColor(f.background().color()) : back;
+    }, &v);
+    return one ? v : -1;
+}
+
+QString TXTextControl::FontName() const
+{
+    QString v;
+    const QString def = docFont(m_doc).family();
+    const bool one = single<QString>(selectionFormats(m_doc, m_cursor, false), [&def](const QTextCharFormat& f) {
+        const QStringList fams = f.fontFamilies().toStringList();
+        if (!fams.isEmpty())
+            return fams.first();
+        return f.hasProperty(QTextFormat::FontFamily) ? f.stringProperty(QTextFormat::FontFamily) : def;
+    }, &v);
+    return one ? v : QString();
+}
+
+int TXTextControl::FontSize() const
+{
+    int v = 0;
+    const double def = docFont(m_doc).pointSizeF();
+    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [def](const QTextCharFormat& f) {
+        const double p = f.fontPointSize() > 0 ? f.fontPointSize() : def;
+        return int(std::lround(p));
+    }, &v);
+    return one ? v : 0;
+}
+
+bool TXTextControl::FontBold() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (f.fontWeight() < QFont::DemiBold)
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontItalic() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontItalic())
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontUnderLine() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontUnderline())
+            return false;
+    return true;
+}
+
+bool TXTextControl::FontStrikeThru() const
+{
+    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+        if (!f.fontStrikeOut())
+            return false;
+    return true;
+}
+
+namespace {
+void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, const QTextCharFormat& mod)
+{
+    if (!selectionScope) {
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.mergeCharFormat(mod);
+        cur.mergeCharFormat(mod);   // and the caret's
+        return;
+    }
+    cur.mergeCharFormat(mod);
+}
+} // namespace
+
+#define TX_SET_CHAR(body)                                                   \
+    do {                                                                    \
+        QTextCharFormat mod;                                                \
+        body;                                                               \
+        const int before = m_doc->availableUndoSteps();                     \
+        applyCharFormat(m_doc, m_cursor, m_formatSelection, mod);           \
+        Impl::noteUndo(*this, before, UndoFormat);                          \
+        update();                                                           \
+    } while (0)
+
+// -1 and 0x40000000 stand for "no single colour": writing them back changes
+// nothing. A system colour is written as its classic value.
+static bool singleColour(int bgr)
+{
+    QColor sys;
+    return (bgr >= 0 && bgr <= 0xFFFFFF) || syscolours::resolve(bgr, &sys);
+}
+
+void TXTextControl::setForeColor(int bgr)
+{
+    if (singleColour(bgr))
+        TX_SET_CHAR(mod.setForeground(toQColor(bgr)));
+}
+
+void TXTextControl::setTextBkColor(int bgr)
+{
+    if (singleColour(bgr))
+        TX_SET_CHAR(mod.setBackground(toQColor(bgr)));
+}
+void TXTextControl::setFontName(const QString& name) { TX_SET_CHAR(mod.setFontFamilies(QStringList{name})); }
+void TXTextControl::setFontSize(int points)
+{
+    if (points <= 0 || points > 1638)
+        raiseError(ErrBadValue, QStringLiteral("Taille de police incorrecte"));
+    TX_SET_CHAR(mod.setFontPointSize(points));
+}
+void TXTextControl::setFontBold(bool on) { TX_SET_CHAR(mod.setFontWeight(on ? QFont::Bold : QFont::Normal)); }
+void TXTextControl::setFontItalic(bool on) { TX_SET_CHAR(mod.setFontItalic(on)); }
+void TXTextControl::setFontUnderLine(bool on) { TX_SET_CHAR(mod.setFontUnderline(on)); }
+void TXTextControl::setFontStrikeThru(bool on) { TX_SET_CHAR(mod.setFontStrikeOut(on)); }
+
+int TXTextControl::CaretLine() const
+{
+    Impl::layout(*this)->documentSize();
+    const int pos = m_cursor.position();
+    int line = 0;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        QTextLayout* lay = b.layout();
+        const int count = std::max(1, lay ? lay->lineCount() : 1);
+        if (b.contains(pos) || !b.next().isValid()) {
+            if (lay && lay->lineCount() > 0) {
+                const QTextLine l = lay->lineForTextPosition(pos - b.position());
+                return line + (l.isValid() ? l.lineNumber() : 0);
+            }
+            return line;
+        }
+        line += count;
+    }
+    return line;
+}
+
+int TXTextControl::CaretColumn() const
+{
+    Impl::layout(*this)->documentSize();
+    const int pos = m_cursor.position();
+    const QTextBlock b = m_doc->findBlock(pos);
+    if (QTextLayout* lay = b.layout(); lay && lay->lineCount() > 0) {
+        const QTextLine l = lay->lineForTextPosition(pos - b.position());
+        if (l.isValid())
+            return pos - b.position() - l.textStart();
+    }
+    return pos - b.position();
+}

@@ -1,0 +1,364 @@
+// TXTextControl, images: pictures in the text flow and pictures placed on the frame,
+// their files, scales and distances, and the picture types the control reads.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/RegularFile.h"
+
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+using namespace txctl;
+
+namespace txctl {
+
+// Natural size of a picture in twips.
+QSizeF naturalTwips(const QImage& img)
+{
+    const double dpmX = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780.0;
+    const double dpmY = img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : 3780.0;
+    return QSizeF(img.width() * 1440.0 / (dpmX * 0.0254), img.height() * 1440.0 / (dpmY * 0.0254));
+}
+
+QImage placeholderImage()
+{
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(QColor(220, 220, 220));
+    QPainter p(&img);
+    p.setPen(Qt::gray);
+    p.drawRect(0, 0, 31, 31);
+    p.drawLine(0, 0, 31, 31);
+    p.drawLine(31, 0, 0, 31);
+    return img;
+}
+
+} // namespace txctl
+
+namespace {
+int imageCharPos(QTextDocument* doc, int id)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.charFormat().isImageFormat() && fr.charFormat().intProperty(PropObject) == id) {
+                const QString t = fr.text();
+                for (int i = 0; i < t.size(); ++i)
+                    if (t[i] == QChar::ObjectReplacementCharacter)
+                        return fr.position() + i;
+            }
+        }
+    return -1;
+}
+} // namespace
+
+namespace txctl {
+QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
+{
+    if (pos < 0 || pos + 1 > doc->characterCount() - 1)
+        return QTextImageFormat();
+    QTextCursor c(doc);
+    c.setPosition(pos + 1);
+    return c.charFormat().toImageFormat();
+}
+} // namespace txctl
+
+int TXTextControl::ObjectInsertAsChar(const QString& file, int pos, double scaleX, double scaleY)
+{
+    return ObjectInsertAsChar(file, d->picture(file), pos, scaleX, scaleY);
+}
+
+int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, int pos, double scaleX, double scaleY)
+{
+    if (!img.isNull())
+        d->imageCache.insert(file, img);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const QSizeF tw = naturalTwips(img);
+    QTextImageFormat f;
+    const QTextCharFormat base = plainFormat(m_cursor.charFormat());
+    f.merge(base);
+    f.setObjectType(QTextFormat::ImageObject);
+    f.setName(file);
+    f.setWidth(tw.width() / Unit * scaleX / 100.0);
+    f.setHeight(tw.height() / Unit * scaleY / 100.0);
+    const int id = d->nextObject++;
+    f.setProperty(PropObject, id);
+    f.setProperty(PropScaleX, scaleX);
+    f.setProperty(PropScaleY, scaleY);
+    QTextCursor c = m_cursor;
+    if (pos >= 0) {
+        c.setPosition(std::clamp(pos, 0, TextLength()));
+    }
+    c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_objectCurrent = id;
+    emit Change(m_index);
+    return id;
+}
+
+int TXTextControl::ObjectInsertFixed(const QString& file, int xTwips, int yTwips, double scaleX, double scaleY)
+{
+    const QImage img = d->picture(file);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    txblock::PlacedImage p;
+    p.id = d->nextObject++;
+    p.file = file;
+    p.xTwips = xTwips;
+    p.yTwips = yTwips;
+    p.scaleX = scaleX;
+    p.scaleY = scaleY;
+    d->placed.append(p);
+    m_objectCurrent = p.id;
+    update();
+    emit Change(m_index);
+    return p.id;
+}
+
+namespace txctl {
+txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id)
+{
+    for (auto& p : list)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+} // namespace txctl
+
+QImage TXTextControl::Impl::picture(const QString& file)
+{
+    auto it = imageCache.find(file);
+    if (it != imageCache.end())
+        return *it;
+    QImage img = regularfile::readImage(file);
+    imageCache.insert(file, img);
+    return img;
+}
+
+void TXTextControl::setObjectCurrent(int id)
+{
+    if (id > 0 && imageCharPos(m_doc, id) < 0 && !placedById(d->placed, id))
+        raiseError(ErrNoObject, QStringLiteral("Objet inexistant : ") + QString::number(id));
+    m_objectCurrent = std::max(0, id);
+    update();
+}
+
+void TXTextControl::ObjectDelete(int id)
+{
+    const int pos = imageCharPos(m_doc, id);
+    if (pos >= 0) {
+        QTextCursor c(m_doc);
+        c.setPosition(pos);
+        c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    } else if (placedById(d->placed, id)) {
+        d->placed.removeIf([id](const txblock::PlacedImage& p) { return p.id == id; });
+        update();
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Objet inexistant : ") + QString::number(id));
+    }
+    if (m_objectCurrent == id)
+        m_objectCurrent = 0;
+    emit Change(m_index);
+}
+
+int TXTextControl::ObjectNext(int after) const
+{
+    QList<int> ids;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat() && f.intProperty(PropObject) > 0)
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    ids.append(f.intProperty(PropObject));
+        }
+    for (const auto& p : d->placed)
+        ids.append(p.id);
+    if (after <= 0)
+        return ids.isEmpty() ? 0 : ids.first();
+    const int i = ids.indexOf(after);
+    return i >= 0 && i + 1 < ids.size() ? ids[i + 1] : 0;
+}
+
+QString TXTextControl::ObjectFileName() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0)
+        return imageFormatAt(m_doc, pos).name();
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->file;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return QString();
+}
+
+namespace {
+void resizeImageChar(QTextDocument* doc, int pos, const QImage& img, const QString* file,
+                     const double* sx, const double* sy)
+{
+    QTextImageFormat f = imageFormatAt(doc, pos);
+    if (file)
+        f.setName(*file);
+    if (sx)
+        f.setProperty(PropScaleX, *sx);
+    if (sy)
+        f.setProperty(PropScaleY, *sy);
+    const double scaleX = f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
+    const double scaleY = f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
+    const QSizeF tw = naturalTwips(img);
+    f.setWidth(tw.width() / Unit * scaleX / 100.0);
+    f.setHeight(tw.height() / Unit * scaleY / 100.0);
+    QTextCursor c(doc);
+    c.setPosition(pos);
+    c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
+}
+} // namespace
+
+void TXTextControl::setObjectFileName(const QString& file)
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    auto* p = placedById(d->placed, m_objectCurrent);
+    if (pos < 0 && !p)
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    d->imageCache.remove(file);
+    const QImage img = d->picture(file);
+    if (img.isNull())
+        raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
+    if (pos >= 0)
+        resizeImageChar(m_doc, pos, img, &file, nullptr, nullptr);
+    else
+        p->file = file;
+    update();
+    emit Change(m_index);
+}
+
+double TXTextControl::ObjectScaleX() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        return f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
+    }
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->scaleX;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+double TXTextControl::ObjectScaleY() const
+{
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        return f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
+    }
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->scaleY;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+void TXTextControl::setObjectScaleX(double percent)
+{
+    if (!(percent >= 1 && percent <= 1000))
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QString file = imageFormatAt(m_doc, pos).name();
+        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+                        nullptr, &percent, nullptr);
+    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->scaleX = percent;
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    }
+    update();
+    emit Change(m_index);
+}
+
+void TXTextControl::setObjectScaleY(double percent)
+{
+    if (!(percent >= 1 && percent <= 1000))
+        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    if (pos >= 0) {
+        const QString file = imageFormatAt(m_doc, pos).name();
+        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+                        nullptr, nullptr, &percent);
+    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->scaleY = percent;
+    } else {
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    }
+    update();
+    emit Change(m_index);
+}
+
+int TXTextControl::ObjectMargins() const
+{
+    if (placedById(d->placed, m_objectCurrent))
+        return 1;
+    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+        return 0;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+int TXTextControl::ObjectDistance(int side) const
+{
+    if (side < 1 || side > 4)
+        raiseError(ErrBadValue, QStringLiteral("Côté incorrect"));
+    if (auto* p = placedById(d->placed, m_objectCurrent))
+        return p->distance[side - 1];
+    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+        return 0;
+    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    return 0;
+}
+
+void TXTextControl::setObjectDistance(int side, int twips)
+{
+    if (side < 1 || side > 4 || twips < 0 || twips > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Distance incorrecte"));
+    if (auto* p = placedById(d->placed, m_objectCurrent)) {
+        p->distance[side - 1] = twips;
+        emit Change(m_index);
+        return;
+    }
+    if (imageCharPos(m_doc, m_objectCurrent) < 0)
+        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    // an image in the text flow has no distances: nothing to set
+}
+
+QString TXTextControl::ImageFilters() const
+{
+    struct Kind { const char* label; QStringList exts; };
+    const QList<Kind> kinds = {
+        {"Bitmap (*.bmp)", {"bmp"}}, {"JPEG (*.jpg;*.jpeg)", {"jpg", "jpeg"}},
+        {"PNG (*.png)", {"png"}}, {"GIF (*.gif)", {"gif"}}, {"TIFF (*.tif;*.tiff)", {"tif", "tiff"}},
+    };
+    QList<QByteArray> supported = QImageReader::supportedImageFormats();
+    QStringList all, parts;
+    for (const auto& k : kinds) {
+        QStringList pats;
+        for (const auto& e : k.exts)
+            if (supported.contains(e.toLatin1()))
+                pats.append(QStringLiteral("*.") + e);
+        if (pats.isEmpty())
+            continue;
+        all += pats;
+        parts << QString::fromLatin1(k.label) << pats.join(QLatin1Char(';'));
+    }
+    return (QStringList{QStringLiteral("Toutes les images"), all.join(QLatin1Char(';'))} + parts)
+        .join(QLatin1Char('|'));
+}

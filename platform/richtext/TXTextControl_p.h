@@ -1,0 +1,155 @@
+#pragma once
+// Private to the TXTextControl_*.cpp files: the control's hidden state (Impl), the numbers
+// of its format properties, and the document helpers that more than one file needs.
+
+#include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/TXTextControl.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFormat>
+#include <QVariant>
+#include <algorithm>
+#include <exception>
+
+class QAbstractTextDocumentLayout;
+class QPainter;
+class QTextDocumentFragment;
+class QTextFrame;
+class QTextTable;
+class QUrl;
+
+namespace txctl {
+
+enum Prop {
+    PropField = QTextFormat::UserProperty + 1,     // char: field number
+    PropObject = QTextFormat::UserProperty + 2,    // image char: object id
+    PropScaleX = QTextFormat::UserProperty + 3,    // image char: scale in percent
+    PropScaleY = QTextFormat::UserProperty + 4,
+    PropTableId = QTextFormat::UserProperty + 5,   // table: table number
+    PropFrameStyle = QTextFormat::UserProperty + 6, // block: border bits
+    PropFrameWidth = QTextFormat::UserProperty + 7, // block: line width (twips)
+    PropFrameDist = QTextFormat::UserProperty + 8,  // block: distance (twips)
+    PropPadLeft = QTextFormat::UserProperty + 9,    // block: room made for the frame lines (units)
+    PropPadTop = QTextFormat::UserProperty + 10,
+    PropPadRight = QTextFormat::UserProperty + 11,
+    PropPadBottom = QTextFormat::UserProperty + 12,
+};
+
+constexpr double Unit = TXTextControl::TwipsPerUnit;
+constexpr int DefaultFrameWidth = 20;
+constexpr int DefaultFrameDist = 0;
+constexpr double DocMargin = 2;   // layout units between the frame's edge and the text
+constexpr double Grip = 4;        // layout units of the move/resize border
+
+struct FieldRange { int number = 0; int start = -1; int end = -1; };  // [start, end) positions
+
+// The control's document: pictures are read from their files, and only
+// from regular files (a name may point at a FIFO or a device).
+class TXDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// Every fragment piece of [s, e) with its document position.
+template <class F>
+void forEachFragment(QTextDocument* doc, int s, int e, F&& fn)
+{
+    for (QTextBlock b = doc->findBlock(s); b.isValid() && b.position() < std::max(e, s + 1); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int fs = fr.position(), fe = fr.position() + fr.length();
+            const int a = std::max(fs, s), z = std::min(fe, e);
+            if (a < z)
+                fn(fr, a, z);
+        }
+    }
+}
+
+// the text and its fields
+QList<FieldRange> scanFields(QTextDocument* doc);
+int fieldAtCaret(QTextDocument* doc, int pos);
+void leaveField(QTextDocument* doc, QTextCursor& cur);
+void clearPropInRange(QTextDocument* doc, int s, int e, int prop);
+QTextCharFormat plainFormat(QTextCharFormat f);
+void allTables(QTextFrame* frame, QList<QTextTable*>& out);
+void forgetUndo(QTextDocument* doc);
+
+// paragraphs
+QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur);
+
+template <class F>
+void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
+{
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    for (const QTextBlock& b : selectedBlocks(doc, cur)) {
+        QTextBlockFormat f = b.blockFormat();
+        fn(f);
+        c.setPosition(b.position());
+        c.setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+
+// pictures
+QSizeF naturalTwips(const QImage& img);
+QImage placeholderImage();
+QTextImageFormat imageFormatAt(QTextDocument* doc, int pos);
+txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id);
+
+} // namespace txctl
+
+struct TXTextControl::Impl {
+    QMap<qint32, txblock::FieldInfo> fields;
+    int nextField = 1, nextObject = 1, nextTable = 1;
+    QList<txblock::PlacedImage> placed;
+    QHash<QString, QImage> imageCache;
+    int explicitField = 0;        // made current by the program, or just removed
+    bool explicitFieldSet = false;
+    int lastCaretField = 0;       // for entered/left notifications
+    QList<int> undoKinds, redoKinds;
+    int batchDepth = 0;          // open groups of program changes
+    QTextCursor batchCursor;     // holds the edit block of the outermost group
+    // mouse
+    enum Drag { None, Select, Move, Resize } drag = None;
+    int resizeEdges = 0;          // 1 left, 2 top, 4 right, 8 bottom
+    QPointF dragStart;            // in parent coordinates
+    double startL = 0, startT = 0, startW = 0, startH = 0;
+    bool geometryChanged = false;
+    // content blocks: second-attempt switch, and a block kept despite its check sum
+    bool loadRetry = false;
+    bool loadedDespiteSum = false;
+    // tab stop the Tab* members read and write (1 to 14)
+    int tabCurrent = 1;
+    // PrintPage's device (coordinates in twips) and position on it
+    QPainter* printDevice = nullptr;
+    double printX = 0, printY = 0;
+
+    // user edits: checked against the fields, undoable with their kind
+    static bool allowed(TXTextControl& tx, int s, int e, int* notify);
+    static bool replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
+                        const QTextDocumentFragment* frag = nullptr);
+    static void noteUndo(TXTextControl& tx, int stepsBefore, int kind);
+    static void caretMoved(TXTextControl& tx);
+    static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
+    static bool runDialog(TXTextControl& tx, const QString& kind);
+    // An error met while serving the user: the Error event, then a box unless cancelled.
+    static void userError(TXTextControl& tx, const std::exception& e);
+    // The layout is made on first need, at the fixed resolution.
+    static QAbstractTextDocumentLayout* layout(const TXTextControl& tx);
+    bool layoutReady = false;
+
+    QImage picture(const QString& file);
+};

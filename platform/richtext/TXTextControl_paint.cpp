@@ -1,0 +1,191 @@
+// TXTextControl, drawing: the content drawn on screen (with caret, selection, table grid and
+// paragraph marks) and on paper through the same routine, and printing on a device.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
+#include <algorithm>
+#include <tuple>
+
+using namespace txctl;
+
+void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool screen)
+{
+    QTextDocument* doc = tx.m_doc;
+    const QRectF frame(0, 0, tx.m_widthTw / Unit, tx.m_heightTw / Unit);
+    p->save();
+    p->fillRect(frame, toQColor(tx.m_backColor));
+    const bool outerClipping = p->hasClipping();
+    const QPainterPath outerClip = outerClipping ? p->clipPath() : QPainterPath();
+    p->setClipRect(frame, Qt::IntersectClip);
+
+    QAbstractTextDocumentLayout* layout = Impl::layout(tx);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = frame;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    if (screen && tx.hasFocus() && tx.m_editMode != 2) {
+        ctx.cursorPosition = tx.m_cursor.position();
+        if (tx.m_cursor.hasSelection()) {
+            QAbstractTextDocumentLayout::Selection sel;
+            sel.cursor = tx.m_cursor;
+            sel.format.setBackground(QColor(51, 153, 255));
+            sel.format.setForeground(Qt::white);
+            ctx.selections.append(sel);
+        }
+    }
+    layout->draw(p, ctx);
+
+    // pictures placed on the frame
+    for (const auto& pi : tx.d->placed) {
+        QImage img = tx.d->picture(pi.file);
+        if (img.isNull())
+            img = placeholderImage();
+        const QSizeF tw = naturalTwips(img);
+        const QRectF r(pi.xTwips / Unit, pi.yTwips / Unit, tw.width() / Unit * pi.scaleX / 100.0,
+                       tw.height() / Unit * pi.scaleY / 100.0);
+        p->drawImage(r, img);
+        if (screen && pi.id == tx.m_objectCurrent) {
+            p->setPen(QPen(Qt::darkGray, 0, Qt::DashLine));
+            p->drawRect(r);
+        }
+    }
+
+    // paragraph frame lines
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat bf = b.blockFormat();
+        const int bits = bf.intProperty(PropFrameStyle);
+        if (!(bits & 0x1F))
+            continue;
+        const double w = (bf.hasProperty(PropFrameWidth) ? bf.intProperty(PropFrameWidth) : DefaultFrameWidth) / Unit;
+        const double dist = (bf.hasProperty(PropFrameDist) ? bf.intProperty(PropFrameDist) : DefaultFrameDist) / Unit;
+        // the block's rectangle holds its margins; the lines stand in the room they make
+        const QRectF br = layout->blockBoundingRect(b);
+        const double originX = br.left() + bf.leftMargin();
+        const double textWidth = b.layout()->lineCount() ? b.layout()->lineAt(0).width()
+                                                         : br.width() - bf.leftMargin() - bf.rightMargin();
+        QRectF box(originX, br.top() + bf.topMargin(), std::max(0.0, textWidth),
+                   std::max(0.0, br.height() - bf.topMargin() - bf.bottomMargin()));
+        box.adjust(-dist - w / 2, -dist - w / 2, dist + w / 2, dist + w / 2);
+        QPen pen(Qt::black, std::max(w, 0.01));
+        pen.setCapStyle(Qt::SquareCap);
+        p->setPen(pen);
+        auto lines = [&](const QRectF& r) {
+            if (bits & FrameLeft) p->drawLine(r.topLeft(), r.bottomLeft());
+            if (bits & FrameRight) p->drawLine(r.topRight(), r.bottomRight());
+            if (bits & FrameTop) p->drawLine(r.topLeft(), r.topRight());
+            if (bits & FrameBottom) p->drawLine(r.bottomLeft(), r.bottomRight());
+        };
+        lines(box);
+        if (bits & FrameDouble)
+            lines(box.adjusted(2 * w, 2 * w, -2 * w, -2 * w));
+        if (bits & FrameTabLines)
+            for (const auto& t : bf.tabPositions()) {
+                const double x = originX + t.position;
+                p->drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
+            }
+    }
+
+    if (screen) {
+        // grid of tables drawn without borders
+        if (tx.m_tableGrid) {
+            QList<QTextTable*> tables;
+            allTables(doc->rootFrame(), tables);
+            p->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+            for (QTextTable* t : tables) {
+                if (t->format().border() > 0)
+                    continue;
+                const double pad = t->format().cellPadding();
+                QList<double> top(t->rows(), 1e9), bottom(t->rows(), -1e9);
+                QList<std::tuple<int, int, QRectF>> cells;
+                for (int r = 0; r < t->rows(); ++r)
+                    for (int c = 0; c < t->columns(); ++c) {
+                        const QTextTableCell cell = t->cellAt(r, c);
+                        if (cell.row() != r || cell.column() != c)
+                            continue;
+                        QRectF u;
+                        for (auto it = cell.begin(); !it.atEnd(); ++it)
+                            if (it.currentBlock().isValid())
+                                u = u.isNull() ? layout->blockBoundingRect(it.currentBlock())
+                                               : u.united(layout->blockBoundingRect(it.currentBlock()));
+                        u.adjust(-pad, -pad, pad, pad);
+                        cells.append({r, cell.rowSpan(), u});
+                        top[r] = std::min(top[r], u.top());
+                        bottom[r + cell.rowSpan() - 1] = std::max(bottom[r + cell.rowSpan() - 1], u.bottom());
+                    }
+                for (auto& [r, span, u] : cells)
+                    p->drawRect(QRectF(QPointF(u.left(), top[r]), QPointF(u.right(), bottom[r + span - 1])));
+            }
+        }
+        // paragraph marks
+        if (tx.m_controlChars) {
+            p->setPen(QColor(128, 128, 128));
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                QTextLayout* lay = b.layout();
+                if (!lay || lay->lineCount() == 0)
+                    continue;
+                // the empty paragraph that only opens a table has no mark of its own
+                if (b.length() == 1 && b.next().isValid() && !QTextCursor(b).currentTable()
+                    && QTextCursor(b.next()).currentTable())
+                    continue;
+                const QTextLine last = lay->lineAt(lay->lineCount() - 1);
+                const QRectF br = layout->blockBoundingRect(b);
+                p->setFont(b.charFormat().font());
+                p->drawText(QPointF(br.left() + last.x() + last.naturalTextWidth(),
+                                    br.top() + last.y() + last.ascent()),
+                            QString(QChar(0x00B6)));
+            }
+        }
+        if (tx.m_borderStyle) {
+            // The text is clipped to the frame; the outline is not, so its
+            // left and top lines stay whole when the frame falls between
+            // two device pixels.
+            if (outerClipping)
+                p->setClipPath(outerClip);
+            else
+                p->setClipping(false);
+            p->setPen(QPen(Qt::black, 0));
+            p->drawRect(frame.adjusted(0, 0, -0.5, -0.5));
+        }
+    }
+    p->restore();
+}
+
+void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    Impl::drawContent(*this, painter, true);
+}
+
+void TXTextControl::printTo(QPainter& painter, double xTwips, double yTwips) const
+{
+    painter.save();
+    painter.translate(xTwips, yTwips);
+    painter.scale(Unit, Unit);
+    Impl::drawContent(*this, &painter, false);
+    painter.restore();
+}
+
+void TXTextControl::setPrintDevice(QPainter* painter) { d->printDevice = painter; }
+QPainter* TXTextControl::PrintDevice() const { return d->printDevice; }
+double TXTextControl::PrintOffsetX() const { return d->printX; }
+double TXTextControl::PrintOffsetY() const { return d->printY; }
+void TXTextControl::setPrintOffset(double xTwips, double yTwips) { d->printX = xTwips; d->printY = yTwips; }
+
+void TXTextControl::PrintPage(int page)
+{
+    if (!d->printDevice)
+        raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
+    if (page != 1)
+        return;   // the content of a frame is one page
+    printTo(*d->printDevice, d->printX, d->printY);
+}

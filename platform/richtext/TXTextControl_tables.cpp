@@ -1,0 +1,292 @@
+// TXTextControl, tables: inserting a table, reading and writing its cells, adding and
+// removing rows and columns. The interface and its units are described in TXTextControl.h.
+
+#include "platform/richtext/TXTextControl_p.h"
+
+#include "platform/AppError.h"
+#include "platform/richtext/TXContentBlock.h"
+
+#include <QApplication>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <algorithm>
+#include <cmath>
+
+using namespace txctl;
+
+static QTextTable* tableById(QTextDocument* doc, int id)
+{
+    QList<QTextTable*> all;
+    allTables(doc->rootFrame(), all);
+    for (QTextTable* t : all)
+        if (t->format().intProperty(PropTableId) == id)
+            return t;
+    return nullptr;
+}
+
+static QTextTableCell cellOf(QTextDocument* doc, int table, int row, int col)
+{
+    QTextTable* t = tableById(doc, table);
+    if (!t || row < 1 || col < 1 || row > t->rows() || col > t->columns())
+        throw AppError(TXTextControl::ErrNoTable, QStringLiteral("Cellule de tableau inexistante"));
+    return t->cellAt(row - 1, col - 1);
+}
+
+int TXTextControl::TableInsert(int rows, int columns, int pos)
+{
+    if (rows < 1 || columns < 1)
+        return 0;
+    rows = std::min(rows, 1000);
+    columns = std::min(columns, 63);
+    if (pos >= 0)
+        m_cursor.setPosition(std::clamp(pos, 0, TextLength()));
+    // no table deeper than a content block may hold
+    if (txblock::nestingAt(*m_doc, m_cursor.selectionStart()) >= txblock::MaxNesting) {
+        QApplication::beep();
+        return 0;
+    }
+    const int id = d->nextTable++;
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(2);
+    tf.setProperty(PropTableId, id);
+    const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+    QList<QTextLength> widths;
+    for (int c = 0; c < columns; ++c)
+        widths.append(QTextLength(QTextLength::FixedLength, avail / columns));
+    tf.setColumnWidthConstraints(widths);
+    const int before = m_doc->availableUndoSteps();
+    m_cursor.beginEditBlock();
+    if (m_cursor.hasSelection())
+        m_cursor.removeSelectedText();
+    m_cursor.insertTable(rows, columns, tf);
+    m_cursor.endEditBlock();
+    Impl::noteUndo(*this, before, UndoTyping);
+    emit Change(m_index);
+    return id;
+}
+
+int TXTextControl::TableAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->format().intProperty(PropTableId) : 0;
+}
+
+int TXTextControl::TableRowAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->cellAt(m_cursor).row() + 1 : 0;
+}
+
+int TXTextControl::TableColAtInputPos() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t ? t->cellAt(m_cursor).column() + 1 : 0;
+}
+
+int TXTextControl::TableRows(int table) const
+{
+    QTextTable* t = tableById(m_doc, table);
+    return t ? t->rows() : 0;
+}
+
+int TXTextControl::TableColumns(int table) const
+{
+    QTextTable* t = tableById(m_doc, table);
+    return t ? t->columns() : 0;
+}
+
+int TXTextControl::TableCellAttribute(int table, int row, int col, int attr) const
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextTable* t = tableById(m_doc, table);
+    const QTextTableFormat tf = t->format();
+    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    auto pad = [&](int prop, double v) {
+        return int(std::lround((cf.hasProperty(prop) ? v : tf.cellPadding()) * Unit));
+    };
+    switch (attr) {
+    case CellWidth: {
+        const QList<QTextLength> w = tf.columnWidthConstraints();
+        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        double units = avail / t->columns();
+        if (col - 1 < w.size()) {
+            const QTextLength& l = w[col - 1];
+            if (l.type() == QTextLength::FixedLength)
+                units = l.rawValue();
+            else if (l.type() == QTextLength::PercentageLength)
+                units = avail * l.rawValue() / 100.0;
+        }
+        return int(std::lround(units * Unit));
+    }
+    case CellLeftDistance: return pad(QTextFormat::TableCellLeftPadding, cf.leftPadding());
+    case CellTopDistance: return pad(QTextFormat::TableCellTopPadding, cf.topPadding());
+    case CellRightDistance: return pad(QTextFormat::TableCellRightPadding, cf.rightPadding());
+    case CellBottomDistance: return pad(QTextFormat::TableCellBottomPadding, cf.bottomPadding());
+    }
+    raiseError(ErrBadValue, QStringLiteral("Attribut de cellule incorrect"));
+    return 0;
+}
+
+void TXTextControl::setTableCellAttribute(int table, int row, int col, int attr, int value)
+{
+    QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextTable* t = tableById(m_doc, table);
+    if (value < 0 || value > 32767)
+        raiseError(ErrBadValue, QStringLiteral("Valeur de cellule incorrecte"));
+    const double units = value / Unit;
+    if (attr == CellWidth) {
+        QTextTableFormat tf = t->format();
+        QList<QTextLength> w = tf.columnWidthConstraints();
+        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        while (w.size() < t->columns())
+            w.append(QTextLength(QTextLength::FixedLength, avail / t->columns()));
+        w[col - 1] = QTextLength(QTextLength::FixedLength, units);
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+        return;
+    }
+    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    switch (attr) {
+    case CellLeftDistance: cf.setLeftPadding(units); break;
+    case CellTopDistance: cf.setTopPadding(units); break;
+    case CellRightDistance: cf.setRightPadding(units); break;
+    case CellBottomDistance: cf.setBottomPadding(units); break;
+    default: raiseError(ErrBadValue, QStringLiteral("Attribut de cellule incorrect"));
+    }
+    cell.setFormat(cf);
+}
+
+int TXTextControl::TableCellStart(int table, int row, int col) const
+{
+    return cellOf(m_doc, table, row, col).firstPosition() + 1;
+}
+
+int TXTextControl::TableCellLength(int table, int row, int col) const
+{
+    const QTextTableCell c = cellOf(m_doc, table, row, col);
+    return c.lastPosition() - c.firstPosition();
+}
+
+QString TXTextControl::TableCellText(int table, int row, int col) const
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextCursor c(m_doc);
+    c.setPosition(cell.firstPosition());
+    c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    QString t = c.selectedText();
+    t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return t;
+}
+
+void TXTextControl::setTableCellText(int table, int row, int col, const QString& text)
+{
+    const QTextTableCell cell = cellOf(m_doc, table, row, col);
+    QTextCursor c(m_doc);
+    c.setPosition(cell.firstPosition());
+    c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+    const QTextCharFormat f = plainFormat(c.charFormat());
+    c.insertText(text, f);
+    emit Change(m_index);
+}
+
+bool TXTextControl::TableCanInsertLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanInsertColumn() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t && t->columns() < 63 && m_editMode != 2;
+}
+bool TXTextControl::TableCanDeleteLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanDeleteColumn() const
+{
+    QTextTable* t = m_cursor.currentTable();
+    return t && t->columns() > 1 && m_editMode != 2;
+}
+bool TXTextControl::TableCanChangeAttr() const { return m_cursor.currentTable() && m_editMode != 2; }
+
+void TXTextControl::TableInsertLines(int position, int count)
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    if (count < 1)
+        return;
+    const QTextTableCell cell = t->cellAt(m_cursor);
+    t->insertRows(position == 1 ? cell.row() : cell.row() + cell.rowSpan(), count);
+    emit Change(m_index);
+}
+
+void TXTextControl::TableInsertColumn(int position)
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    const QTextTableCell cell = t->cellAt(m_cursor);
+    const int at = position == 1 ? cell.column() : cell.column() + cell.columnSpan();
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> w = tf.columnWidthConstraints();
+    t->insertColumns(at, 1);
+    if (!w.isEmpty()) {
+        // the new column takes the width of the one it stands beside
+        w.insert(std::min<qsizetype>(at, w.size()), w[std::min<qsizetype>(cell.column(), w.size() - 1)]);
+        tf = t->format();
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+    }
+    emit Change(m_index);
+}
+
+void TXTextControl::TableDeleteLines()
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    int r0 = t->cellAt(m_cursor).row(), n = 1;
+    if (m_cursor.hasSelection()) {
+        int fr = 0, nr = 0, fc = 0, nc = 0;
+        m_cursor.selectedTableCells(&fr, &nr, &fc, &nc);
+        if (nr > 0) {
+            r0 = fr;
+            n = nr;
+        }
+    }
+    m_cursor.clearSelection();
+    const int col = t->cellAt(m_cursor).column();
+    if (n >= t->rows()) {
+        t->removeRows(0, t->rows());
+    } else {
+        t->removeRows(r0, n);
+        m_cursor = t->cellAt(std::min(r0, t->rows() - 1), std::max(0, col)).firstCursorPosition();
+    }
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
+
+void TXTextControl::TableDeleteColumn()
+{
+    QTextTable* t = m_cursor.currentTable();
+    if (!t)
+        raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
+    const int c = t->cellAt(m_cursor).column();
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> w = tf.columnWidthConstraints();
+    m_cursor.clearSelection();
+    const int row = t->cellAt(m_cursor).row();
+    t->removeColumns(c, 1);
+    if (t->columns() > 0)
+        m_cursor = t->cellAt(std::max(0, row), std::min(c, t->columns() - 1)).firstCursorPosition();
+    if (c < w.size() && t->columns() > 0) {
+        w.removeAt(c);
+        tf = t->format();
+        tf.setColumnWidthConstraints(w);
+        t->setFormat(tf);
+    }
+    forgetUndo(m_doc);
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    emit Change(m_index);
+}
