@@ -23,6 +23,13 @@ struct CompareCase {
     int result;
 };
 
+// Names the case by its operands in the test list.
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    *os << c.type << ' ' << c.ope << " \"" << c.v1 << "\" \"" << c.v2 << '"' << (c.bin ? " bin" : "") << " -> "
+        << c.result;
+}
+
 const CompareCase kCompare[] = {
     // numeric: "," or ".", empty and letters read 0
     {"N", 0, "1,5", "1.5", false, 1},

@@ -13,6 +13,12 @@ struct EvalCase {
     int err;
 };
 
+// Names the case by its text in the test list.
+void PrintTo(const EvalCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" -> " << c.value << " (" << c.err << ')';
+}
+
 // Tables of typed expressions with their value and outcome code.
 const EvalCase kCases[] = {
     // precedence and associativity
