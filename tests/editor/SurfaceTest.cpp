@@ -79,6 +79,7 @@ TEST_F(Surface, ALockedDocumentIgnoresTheSheet)
     w->x_Doc->setLocked(true);
     glisser(w, Qt::AltModifier, {1000, 1000}, {4000, 4000});
     presser(w, Qt::RightButton, Qt::NoModifier, 2000, 2000);
+    relacher(w, Qt::RightButton, Qt::NoModifier, 2000, 2000);
     EXPECT_EQ(w->x_Doc->Cadres().Count(), 0);
     EXPECT_EQ(w->fm_Dernier_popup(), nullptr);
 }
