@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace systeminfo {
 
 QString versionName()
@@ -17,7 +20,18 @@ QString userName()
     QString n = qEnvironmentVariable("USERNAME");
     if (n.isEmpty())
         n = qEnvironmentVariable("USER");
+    // A program started without a login environment (by a service, or a
+    // host with an emptied environment) still names its account.
+    if (n.isEmpty())
+        n = accountName();
     return n;
+}
+
+QString accountName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString();
 }
 
 QString sessionName()

@@ -8,8 +8,10 @@ namespace systeminfo {
 
 // Name of the running system ("Debian GNU/Linux 12 (bookworm)"...).
 QString versionName();
-// USERNAME, else USER, else "".
+// USERNAME, else USER, else the name of the process's account.
 QString userName();
+// Name of the account the process runs as ("" when the system knows none).
+QString accountName();
 // SESSIONNAME as set in the environment ("" normally).
 QString sessionName();
 // A small number for the login session (XDG_SESSION_ID when numeric, else the

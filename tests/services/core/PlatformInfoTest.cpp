@@ -10,11 +10,14 @@ TEST(InfosSysteme, UserNamePrefersUSERNAME)
 {
     const QByteArray oldUsername = qgetenv("USERNAME"), oldUser = qgetenv("USER");
     struct Case { const char* username; const char* user; const char* expected; };
-    const Case cases[] = {{"jdupont", "root", "jdupont"}, {"", "mmartin", "mmartin"}, {"", "", ""}};
+    // without either, the account the tests run as
+    const QByteArray account = systeminfo::accountName().toLatin1();
+    ASSERT_FALSE(account.isEmpty());
+    const Case cases[] = {{"jdupont", "root", "jdupont"}, {"", "mmartin", "mmartin"}, {"", "", account.constData()}};
     for (const auto& c : cases) {
         qputenv("USERNAME", c.username);
         qputenv("USER", c.user);
-        EXPECT_EQ(systeminfo::userName(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(systeminfo::userName(), QString::fromLatin1(c.expected)) << c.username << "/" << c.user;
     }
     qputenv("USERNAME", oldUsername);
     qputenv("USER", oldUser);
