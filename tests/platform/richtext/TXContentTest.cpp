@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPen>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -165,6 +166,69 @@ TEST_F(ContentKinds, EveryKindComesBackThroughMemoryAndIsStable)
         EXPECT_EQ(again.SaveToMemory(), second);
         EXPECT_EQ(second.size(), bytes.size());
     }
+}
+
+// A control that is given a block (or a text) keeps its bytes and makes its
+// document only when something needs it; it then holds, writes and draws
+// what a control that made its document at once holds, writes and draws.
+TEST_F(ContentKinds, AControlKeepsItsContentUntilItNeedsItsDocument)
+{
+    auto drawn = [](TXTextControl& tx) {
+        tx.setGeometryTwips(0, 0, 4500, 1500);
+        QImage image(320, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        tx.paint(&p, nullptr, nullptr);
+        return image;
+    };
+    auto objects = [](const TXTextControl& tx) {
+        QList<int> ids;
+        for (int id = tx.ObjectNext(0); id > 0 && ids.size() < 10; id = tx.ObjectNext(id))
+            ids.append(id);
+        return ids;
+    };
+    const QString path = dir.filePath(QStringLiteral("bloc.bin"));
+    for (const Kind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        TXTextControl src;
+        k.build(src, dir.path());
+        const QByteArray bytes = src.SaveToMemory();
+        TXTextControl made;
+        made.document();
+        ASSERT_TRUE(made.LoadFromMemory(bytes));
+        ASSERT_TRUE(made.hasDocument());
+
+        TXTextControl kept;
+        ASSERT_TRUE(kept.LoadFromMemory(bytes));
+        EXPECT_FALSE(kept.LoadFromMemory(bytes.left(bytes.size() - 3)));   // refused, the block stays
+        kept.setBackColor(0xE0E0E0);
+        made.setBackColor(0xE0E0E0);
+        EXPECT_EQ(kept.SaveToMemory(), made.SaveToMemory());
+        EXPECT_EQ(kept.Save(path, 0), made.SaveToMemory().size());
+        EXPECT_EQ(objects(kept), objects(made));
+        kept.setBackColor(src.BackColor());
+        made.setBackColor(src.BackColor());
+        const bool flowPicture = QByteArray(k.name).startsWith("images");
+        EXPECT_EQ(kept.hasDocument(), flowPicture) << "only a picture in the text needs the document to be listed";
+
+        EXPECT_EQ(drawn(kept), drawn(made));
+        EXPECT_TRUE(kept.hasDocument());
+        k.check(kept);
+    }
+
+    // a text given to a control that has not made its document (a name tag)
+    TXTextControl tag, made;
+    made.document();
+    for (TXTextControl* tx : {&tag, &made}) {
+        tx->setProgramEditing(true);
+        tx->setText(QStringLiteral("Cadre 12\r\n(Lignes #2)"));
+        tx->setGeometryTwips(0, 0, 1500, 250);
+    }
+    EXPECT_FALSE(tag.hasDocument());
+    EXPECT_EQ(tag.SaveToMemory(), made.SaveToMemory());
+    EXPECT_FALSE(tag.hasDocument());
+    EXPECT_EQ(drawn(tag), drawn(made));
+    EXPECT_EQ(tag.Text(), QStringLiteral("Cadre 12\n(Lignes #2)"));
 }
 
 TEST_F(ContentKinds, TwoBlocksBackToBackWithMarkersReadBackExactly)
