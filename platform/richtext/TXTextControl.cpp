@@ -102,8 +102,10 @@ void TXTextControl::makeDocument() const
 {
     auto* self = const_cast<TXTextControl*>(this);
     m_doc = new TXDocument(self);
-    m_doc->setUndoRedoEnabled(!m_programEditing);
+    // settling and filling the document are not the user's to undo
+    m_doc->setUndoRedoEnabled(false);
     readKept(*m_doc);
+    m_doc->setUndoRedoEnabled(!m_programEditing);
     d->kept = Impl::Kept::Nothing;
     d->keptBlock = QByteArray();
     d->keptText = QString();

@@ -114,11 +114,13 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         }
     } else {
         auto* doc = new TXDocument(this);
+        doc->setUndoRedoEnabled(false);
         const txblock::Status st = txblock::decode(bytes, *doc, p, d->loadRetry, &mismatch);
         if (st != txblock::Status::Ok) {
             delete doc;
             return txblock::describe(st);
         }
+        settle(*doc);   // before undo is on: nothing of the load is undone
         QTextDocument* old = m_doc;
         m_doc = doc;
         d->layoutReady = false;
