@@ -5,7 +5,10 @@
 // QGraphicsScene and edited in place. Its text lives in a QTextDocument laid
 // out once at a fixed resolution (1 layout unit = 15 twips, design metrics),
 // so line breaks are the same at every zoom and on paper; the view's transform
-// does the zooming.
+// does the zooming. The document is made on first need (a paint, an edit, a
+// query, a print): until then the control keeps only the content block it
+// was given, checked when loaded, or its plain text, so that the many frames
+// of a model that are never shown cost little.
 //
 // Units
 //  - Scene / parent-item coordinates: layout units, i.e. twips / 15 (pixels of
