@@ -76,6 +76,12 @@ int main(int argc, char** argv)
     std::printf("modèle : %d cadres, %.2f Mo ; ouvert en %.0f ms\n", cadres, taille / 1048576.0, ms);
     std::printf("mémoire : %.0f Mo avant, %.0f Mo après (+%.0f Mo, %.1f Ko par cadre), %.0f fois la taille du fichier\n",
                 avant / 1024.0, apres / 1024.0, mo, (apres - avant) / double(cadres), mo * 1048576.0 / taille);
+    int faits = 0, etiquettes = 0;
+    for (TXTextControl* tx : w->TX_Cadre)
+        faits += tx && tx->hasDocument();
+    for (TXTextControl* tag : w->TX_Idcadre)
+        etiquettes += tag && tag->hasDocument();
+    std::printf("documents faits : %d contrôles de cadre, %d étiquettes\n", faits, etiquettes);
     w->x_Doc->setLocked(true);
     for (QMdiSubWindow* s : main.mdiArea()->subWindowList())
         delete s;

@@ -34,6 +34,13 @@ void fa_Cad_Appliquer_couleurs_champ(TXTextControl& tx, int32_t fond, int32_t te
 
 void fa_Cad_Basculer_couleur_champs_cadre(TXTextControl& tx, ClaCadre& cadre, bool p_Colorer)
 {
+    // Without fields, colouring only puts the caret at the start of the text:
+    // a control that has not made its document yet has it there already.
+    if (cadre.Champs.Count() == 0 && !tx.hasDocument()) {
+        tx.setFieldCurrent(0);
+        tx.update();
+        return;
+    }
     int n = 0;
     // Program editing ends on every path; after an error the caret and the
     // colours stay where the error left them.

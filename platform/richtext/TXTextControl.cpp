@@ -50,46 +50,68 @@ QVariant TXDocument::loadResource(int type, const QUrl& name)
 }
 
 TXTextControl::TXTextControl(int index, QGraphicsItem* sheet)
-    : QGraphicsObject(sheet), m_index(index), m_doc(new TXDocument(this)), d(std::make_unique<Impl>())
+    : QGraphicsObject(sheet), m_index(index), d(std::make_unique<Impl>())
 {
     setFlag(ItemIsFocusable, true);
     setFlag(ItemAcceptsInputMethod, true);
     setFlag(ItemUsesExtendedStyleOption, false);
     setAcceptHoverEvents(true);
-    m_doc->setUndoRedoEnabled(true);
-    connect(m_doc, &QTextDocument::contentsChanged, this, [this] { update(); });
-    relayout();
-    m_cursor = QTextCursor(m_doc);
     applyGeometry();
 }
 
 TXTextControl::~TXTextControl()
 {
     // the document goes before the item does
-    disconnect(m_doc, nullptr, this, nullptr);
+    if (m_doc)
+        disconnect(m_doc, nullptr, this, nullptr);
     m_cursor = QTextCursor();
     delete m_doc;
     m_doc = nullptr;
 }
 
+void TXTextControl::relayout()
+{
+    if (m_doc)
+        settle(*m_doc);
+}
+
 // The document's settings are given before its layout exists, so that the
 // layout is made once, at the fixed resolution.
-void TXTextControl::relayout()
+void TXTextControl::settle(QTextDocument& doc) const
 {
     static const QFont font = [] {
         QFont f(QStringLiteral("Arial"));
         f.setPointSizeF(10);
         return f;
     }();
-    if (!m_doc->useDesignMetrics())
-        m_doc->setUseDesignMetrics(true);
-    if (m_doc->documentMargin() != DocMargin)
-        m_doc->setDocumentMargin(DocMargin);
-    if (m_doc->defaultFont() != font)
-        m_doc->setDefaultFont(font);
+    if (!doc.useDesignMetrics())
+        doc.setUseDesignMetrics(true);
+    if (doc.documentMargin() != DocMargin)
+        doc.setDocumentMargin(DocMargin);
+    if (doc.defaultFont() != font)
+        doc.setDefaultFont(font);
     const double w = std::max(1.0, m_widthTw / Unit);
-    if (m_doc->textWidth() != w)
-        m_doc->setTextWidth(w);
+    if (doc.textWidth() != w)
+        doc.setTextWidth(w);
+}
+
+// The document is made when something first needs it (a paint, an edit, a
+// query, a print); a control that is never shown keeps only its content's
+// bytes. The document ends as it would have had it been made at once.
+void TXTextControl::makeDocument() const
+{
+    auto* self = const_cast<TXTextControl*>(this);
+    m_doc = new TXDocument(self);
+    // settling and filling the document are not the user's to undo
+    m_doc->setUndoRedoEnabled(false);
+    readKept(*m_doc);
+    m_doc->setUndoRedoEnabled(!m_programEditing);
+    d->kept = Impl::Kept::Nothing;
+    d->keptBlock = QByteArray();
+    d->keptText = QString();
+    d->keptImages = false;
+    m_cursor = QTextCursor(m_doc);
+    connect(m_doc, &QTextDocument::contentsChanged, self, [self] { self->update(); });
 }
 
 namespace {
@@ -108,7 +130,7 @@ QPaintDevice* layoutDevice()
 
 QAbstractTextDocumentLayout* TXTextControl::Impl::layout(const TXTextControl& tx)
 {
-    QAbstractTextDocumentLayout* l = tx.m_doc->documentLayout();
+    QAbstractTextDocumentLayout* l = tx.doc()->documentLayout();
     if (!tx.d->layoutReady) {
         l->setPaintDevice(layoutDevice());
         tx.d->layoutReady = true;
@@ -203,7 +225,7 @@ void TXTextControl::applyGeometry()
     prepareGeometryChange();
     setPos(m_leftTw / Unit, m_topTw / Unit);
     const double w = std::max(1.0, m_widthTw / Unit);
-    if (!qFuzzyCompare(m_doc->textWidth(), w))
+    if (m_doc && !qFuzzyCompare(m_doc->textWidth(), w))
         m_doc->setTextWidth(w);
     update();
 }
@@ -229,7 +251,10 @@ void TXTextControl::setBackColor(int bgr)
 
 qint64 TXTextControl::estimatedMemory() const
 {
-    qint64 bytes = sizeof(*this) + sizeof(Impl) + 4096;   // item, document and layout objects
+    qint64 bytes = sizeof(*this) + sizeof(Impl);
+    if (!m_doc)
+        return bytes + d->keptBlock.size() + d->keptText.size() * qint64(sizeof(QChar));
+    bytes += 4096;   // document and layout objects
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
         bytes += 256 + b.length() * 16;
     return bytes;
@@ -244,7 +269,8 @@ void TXTextControl::setProgramEditing(bool on)
         return;
     m_programEditing = on;
     // what the program writes is not for the user to undo
-    m_doc->setUndoRedoEnabled(!on);
+    if (m_doc)
+        m_doc->setUndoRedoEnabled(!on);
     d->undoKinds.clear();
     d->redoKinds.clear();
 }

@@ -5,7 +5,10 @@
 // QGraphicsScene and edited in place. Its text lives in a QTextDocument laid
 // out once at a fixed resolution (1 layout unit = 15 twips, design metrics),
 // so line breaks are the same at every zoom and on paper; the view's transform
-// does the zooming.
+// does the zooming. The document is made on first need (a paint, an edit, a
+// query, a print): until then the control keeps only the content block it
+// was given, checked when loaded, or its plain text, so that the many frames
+// of a model that are never shown cost little.
 //
 // Units
 //  - Scene / parent-item coordinates: layout units, i.e. twips / 15 (pixels of
@@ -83,6 +86,10 @@ public:
     void setContainer(QGraphicsItem* sheet);
     // The document, laid out at the control's fixed resolution.
     QTextDocument* document() const;
+    // True once the control has made its document, on its first paint,
+    // edit, query or print. Until then it keeps the content it was given:
+    // a content block (checked when it was loaded) or a plain text.
+    bool hasDocument() const { return m_doc != nullptr; }
 
     // ---- display-unit helpers ------------------------------------------------
     // Smallest whole number not below twips x zoom / 100.
@@ -430,6 +437,18 @@ private:
     friend struct Impl;
     void applyGeometry();
     void relayout();
+    // Gives a document the control's settings (font, margin, width).
+    void settle(QTextDocument& doc) const;
+    // The document and the caret in it, made on first need with the content
+    // the control keeps until then.
+    QTextDocument* doc() const { if (!m_doc) makeDocument(); return m_doc; }
+    QTextCursor& caret() const { if (!m_doc) makeDocument(); return m_cursor; }
+    void makeDocument() const;
+    // Puts the kept content into a new document, as the control's own
+    // document holds it once made.
+    void readKept(QTextDocument& doc) const;
+    // The content block of a document with the control's properties.
+    QByteArray blockOf(const QTextDocument& doc) const;
     void raiseError(int number, const QString& description) const;
     // Replaces the content by a block: empty on success, else why it was
     // refused (the content is then unchanged).
@@ -438,8 +457,8 @@ private:
     void insertRtf(const QByteArray& bytes);
 
     int m_index;
-    QTextDocument* m_doc;
-    QTextCursor m_cursor;
+    mutable QTextDocument* m_doc = nullptr;
+    mutable QTextCursor m_cursor;
     std::unique_ptr<Impl> d;
 
     double m_leftTw = 0, m_topTw = 0, m_widthTw = 1500, m_heightTw = 750;

@@ -29,6 +29,16 @@ bool TXTextControl::LoadedDespiteChecksum() const { return d->loadedDespiteSum; 
 
 QByteArray TXTextControl::SaveToMemory() const
 {
+    if (m_doc)
+        return blockOf(*m_doc);
+    // the kept content, as the document would hold it, without keeping one
+    TXDocument kept;
+    readKept(kept);
+    return blockOf(kept);
+}
+
+QByteArray TXTextControl::blockOf(const QTextDocument& doc) const
+{
     txblock::Properties p;
     p.backColor = m_backColor;
     p.verticalOffset = m_verticalOffset;
@@ -37,7 +47,22 @@ QByteArray TXTextControl::SaveToMemory() const
     p.nextTable = d->nextTable;
     p.fields = d->fields;
     p.placed = d->placed;
-    return txblock::encode(*m_doc, p);
+    return txblock::encode(doc, p);
+}
+
+void TXTextControl::readKept(QTextDocument& doc) const
+{
+    settle(doc);
+    if (d->kept == Impl::Kept::Block) {
+        txblock::Properties p;
+        txblock::decode(d->keptBlock, doc, p, true);   // it was read when loaded
+    } else if (d->kept == Impl::Kept::Text) {
+        const bool undo = doc.isUndoRedoEnabled();
+        doc.setUndoRedoEnabled(false);
+        doc.setPlainText(d->keptText);
+        doc.setUndoRedoEnabled(undo);
+    }
+    settle(doc);
 }
 
 bool TXTextControl::LoadFromMemory(const QByteArray& bytes)
@@ -50,10 +75,24 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
     txblock::Properties p;
     d->loadedDespiteSum = false;
     bool mismatch = false;
+    // A control that has not made its document reads the block to check it
+    // and keeps its bytes; the document is made from them on first need.
+    std::unique_ptr<TXDocument> checked;
+    if (!m_doc) {
+        checked = std::make_unique<TXDocument>();
+        const txblock::Status st = txblock::decode(bytes, *checked, p, d->loadRetry, &mismatch);
+        if (st != txblock::Status::Ok)
+            return txblock::describe(st);
+    }
     // a control that holds nothing yet reads straight into its document
-    const bool empty = m_doc->isEmpty() && d->placed.isEmpty() && m_doc->rootFrame()->childFrames().isEmpty()
-                       && !m_doc->isUndoAvailable() && !m_doc->isRedoAvailable();
-    if (empty) {
+    const bool empty = !checked && m_doc->isEmpty() && d->placed.isEmpty()
+                       && m_doc->rootFrame()->childFrames().isEmpty() && !m_doc->isUndoAvailable()
+                       && !m_doc->isRedoAvailable();
+    if (checked) {
+        d->kept = Impl::Kept::Block;
+        d->keptBlock = bytes;
+        d->keptText = QString();
+    } else if (empty) {
         const bool undo = m_doc->isUndoRedoEnabled();
         const QTextFrameFormat rootFormat = m_doc->rootFrame()->frameFormat();
         const QTextBlockFormat blockFormat = m_doc->begin().blockFormat();
@@ -75,11 +114,13 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
         }
     } else {
         auto* doc = new TXDocument(this);
+        doc->setUndoRedoEnabled(false);
         const txblock::Status st = txblock::decode(bytes, *doc, p, d->loadRetry, &mismatch);
         if (st != txblock::Status::Ok) {
             delete doc;
             return txblock::describe(st);
         }
+        settle(*doc);   // before undo is on: nothing of the load is undone
         QTextDocument* old = m_doc;
         m_doc = doc;
         d->layoutReady = false;
@@ -89,18 +130,22 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
     }
     relayout();
     d->loadedDespiteSum = mismatch;
-    m_cursor = QTextCursor(m_doc);
+    if (m_doc)
+        m_cursor = QTextCursor(m_doc);
+    const QTextDocument* content = m_doc ? m_doc : checked.get();
     m_backColor = p.backColor;
     m_verticalOffset = p.verticalOffset;
     d->fields = p.fields;
     d->placed = p.placed;
     // numbers are never given twice, whatever the stored counters say
     int maxField = 0, maxObject = 0, maxTable = 0;
-    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+    bool images = false;
+    for (QTextBlock b = content->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             maxField = std::max(maxField, f.intProperty(PropField));
             maxObject = std::max(maxObject, f.intProperty(PropObject));
+            images = images || (f.isImageFormat() && f.intProperty(PropObject) > 0);
         }
     for (const auto& pi : d->placed)
         maxObject = std::max(maxObject, int(pi.id));
@@ -110,7 +155,8 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
             walk(f);
         }
     };
-    walk(m_doc->rootFrame());
+    walk(content->rootFrame());
+    d->keptImages = checked && images;
     d->nextField = std::max({int(p.nextField), maxField + 1, 1});
     d->nextObject = std::max({int(p.nextObject), maxObject + 1, 1});
     d->nextTable = std::max({int(p.nextTable), maxTable + 1, 1});
@@ -128,11 +174,18 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
 {
     if (offset < 0)
         raiseError(ErrFileIO, QStringLiteral("Position incorrecte dans le fichier ") + path);
+    // the kept content, as the document would hold it, without keeping one
+    std::unique_ptr<TXDocument> kept;
+    if (!m_doc) {
+        kept = std::make_unique<TXDocument>();
+        readKept(*kept);
+    }
+    const QTextDocument& content = m_doc ? *m_doc : *kept;
     // A text that could not be read back is not written: the save fails.
-    const QString beyond = txblock::exceedsBounds(*m_doc);
+    const QString beyond = txblock::exceedsBounds(content);
     if (!beyond.isEmpty())
         raiseError(ErrFileIO, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
-    const QByteArray block = SaveToMemory();
+    const QByteArray block = blockOf(content);
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
@@ -177,7 +230,7 @@ qint64 TXTextControl::Load(const QString& path, qint64 offset)
 
 void TXTextControl::ResetContents()
 {
-    m_doc->clear();
+    doc()->clear();
     m_doc->setUndoRedoEnabled(false);
     m_doc->setUndoRedoEnabled(true);
     relayout();
@@ -197,7 +250,7 @@ void TXTextControl::ResetContents()
 
 QString TXTextControl::Text() const
 {
-    QString t = m_doc->toPlainText();
+    QString t = doc()->toPlainText();
     t.replace(QChar::ObjectReplacementCharacter, QString());
     return t;
 }
@@ -207,12 +260,18 @@ void TXTextControl::setText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const bool undo = m_doc->isUndoRedoEnabled();
-    m_doc->setUndoRedoEnabled(false);
-    m_doc->setPlainText(t);
-    m_doc->setUndoRedoEnabled(undo);
-    relayout();
-    m_cursor = QTextCursor(m_doc);
+    if (!m_doc && d->kept != Impl::Kept::Block) {
+        // kept until the document is made (a name tag is seldom shown)
+        d->kept = Impl::Kept::Text;
+        d->keptText = t;
+    } else {
+        const bool undo = doc()->isUndoRedoEnabled();
+        m_doc->setUndoRedoEnabled(false);
+        m_doc->setPlainText(t);
+        m_doc->setUndoRedoEnabled(undo);
+        relayout();
+        m_cursor = QTextCursor(m_doc);
+    }
     d->fields.clear();
     d->placed.clear();
     m_objectCurrent = 0;
@@ -224,5 +283,5 @@ void TXTextControl::setText(const QString& text)
 
 int TXTextControl::TextLength() const
 {
-    return m_doc->characterCount() - 1;
+    return doc()->characterCount() - 1;
 }

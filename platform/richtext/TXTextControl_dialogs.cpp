@@ -99,7 +99,7 @@ void TXTextControl::ParagraphDialog()
 {
     if (Impl::runDialog(*this, QStringLiteral("paragraph")))
         return;
-    const QTextBlockFormat bf = m_cursor.blockFormat();
+    const QTextBlockFormat bf = caret().blockFormat();
     QDialog dlg;
     dlg.setWindowTitle(QStringLiteral("Paragraphe"));
     auto* form = new QFormLayout(&dlg);
@@ -132,7 +132,7 @@ void TXTextControl::ParagraphDialog()
     if (dlg.exec() != QDialog::Accepted)
         return;
     setAlignment(align->currentIndex());
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         f.setLeftMargin(left->value() / Unit + f.doubleProperty(PropPadLeft));
         f.setRightMargin(right->value() / Unit + f.doubleProperty(PropPadRight));
         f.setTextIndent(first->value() / Unit);

@@ -21,7 +21,7 @@ bool TXTextControl::Impl::allowed(TXTextControl& tx, int s, int e, int* notify)
     *notify = 0;
     if (tx.m_programEditing || tx.m_editMode != 0)
         return false;
-    for (const FieldRange& r : scanFields(tx.m_doc)) {
+    for (const FieldRange& r : scanFields(tx.doc())) {
         const txblock::FieldInfo info = tx.d->fields.value(r.number, txblock::FieldInfo{false, true, 0});
         if (s == e) {
             if (r.start < s && s < r.end) {          // typing inside a field
@@ -50,7 +50,7 @@ bool TXTextControl::Impl::allowed(TXTextControl& tx, int s, int e, int* notify)
 void TXTextControl::Impl::noteUndo(TXTextControl& tx, int before, int kind)
 {
     // one kind per command of the document's undo stack
-    const int n = tx.m_doc->availableUndoSteps();
+    const int n = tx.doc()->availableUndoSteps();
     auto& k = tx.d->undoKinds;
     if (n <= before)
         return;
@@ -69,7 +69,7 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         QApplication::beep();
         return false;
     }
-    QTextDocument* doc = tx.m_doc;
+    QTextDocument* doc = tx.doc();
     const int before = doc->availableUndoSteps();
     QTextCursor c(doc);
     c.setPosition(s);
@@ -79,7 +79,7 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         f.setPosition(s + 1);
         fmt = f.charFormat();                     // the field's own format and mark
     } else {
-        fmt = plainFormat(tx.m_cursor.charFormat());
+        fmt = plainFormat(tx.caret().charFormat());
     }
     c.setPosition(e, QTextCursor::KeepAnchor);
     c.beginEditBlock();
@@ -115,8 +115,8 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         }
     }
     c.endEditBlock();
-    tx.m_cursor = c;
-    tx.m_cursor.setCharFormat(fmt);
+    tx.caret() = c;
+    tx.caret().setCharFormat(fmt);
     noteUndo(tx, before, kind);
     emit tx.Change(tx.m_index);
     if (notify > 0)
@@ -128,7 +128,7 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
 void TXTextControl::Impl::caretMoved(TXTextControl& tx)
 {
     tx.d->explicitFieldSet = false;
-    const int f = fieldAtCaret(tx.m_doc, tx.m_cursor.position());
+    const int f = fieldAtCaret(tx.doc(), tx.caret().position());
     const int last = tx.d->lastCaretField;
     if (f != last) {
         tx.d->lastCaretField = f;
@@ -144,7 +144,7 @@ void TXTextControl::Impl::caretMoved(TXTextControl& tx)
 void TXTextControl::Clip(int mode)
 {
     QClipboard* cb = QGuiApplication::clipboard();
-    const int s = m_cursor.selectionStart(), e = m_cursor.selectionEnd();
+    const int s = caret().selectionStart(), e = caret().selectionEnd();
     switch (mode) {
     case ClipCut:
     case ClipCopy: {
@@ -157,7 +157,7 @@ void TXTextControl::Clip(int mode)
                 return;
             }
         }
-        const QTextDocumentFragment frag(m_cursor);
+        const QTextDocumentFragment frag(caret());
         auto* mime = new QMimeData;
         mime->setHtml(frag.toHtml());           // field marks do not travel
         QString t = frag.toPlainText();
@@ -173,11 +173,11 @@ void TXTextControl::Clip(int mode)
         if (!mime)
             return;
         if (mime->hasHtml()) {
-            const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), m_doc);
+            const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), doc());
             // tables nested deeper than a content block may hold are refused
             QTextDocument pasted;
             QTextCursor(&pasted).insertFragment(frag);
-            if (txblock::nestingAt(*m_doc, s) + txblock::nestingDepth(pasted) > txblock::MaxNesting) {
+            if (txblock::nestingAt(*doc(), s) + txblock::nestingDepth(pasted) > txblock::MaxNesting) {
                 QApplication::beep();
                 return;
             }
@@ -201,35 +201,35 @@ void TXTextControl::Clip(int mode)
 
 void TXTextControl::Undo()
 {
-    if (m_programEditing || !m_doc->isUndoAvailable())
+    if (m_programEditing || !doc()->isUndoAvailable())
         return;
-    m_doc->undo(&m_cursor);
+    doc()->undo(&caret());
     emit Change(m_index);
     Impl::caretMoved(*this);
 }
 
 void TXTextControl::Redo()
 {
-    if (m_programEditing || !m_doc->isRedoAvailable())
+    if (m_programEditing || !doc()->isRedoAvailable())
         return;
-    m_doc->redo(&m_cursor);
+    doc()->redo(&caret());
     emit Change(m_index);
     Impl::caretMoved(*this);
 }
 
 int TXTextControl::CanUndo() const
 {
-    const int s = m_doc->availableUndoSteps();
-    if (m_programEditing || s == 0 || !m_doc->isUndoAvailable())
+    const int s = doc()->availableUndoSteps();
+    if (m_programEditing || s == 0 || !doc()->isUndoAvailable())
         return UndoNone;
     return s - 1 < d->undoKinds.size() ? d->undoKinds[s - 1] : int(UndoTyping);
 }
 
 int TXTextControl::CanRedo() const
 {
-    if (m_programEditing || !m_doc->isRedoAvailable())
+    if (m_programEditing || !doc()->isRedoAvailable())
         return UndoNone;
-    const int s = m_doc->availableUndoSteps();
+    const int s = doc()->availableUndoSteps();
     return (s < d->undoKinds.size() ? d->undoKinds[s] : int(UndoTyping)) + 9;
 }
 
@@ -242,11 +242,11 @@ int TXTextControl::Find(const QString& text, int from, bool matchCase, bool whol
         fl |= QTextDocument::FindCaseSensitively;
     if (wholeWord)
         fl |= QTextDocument::FindWholeWords;
-    const int start = from < 0 ? m_cursor.selectionEnd() : from;
-    const QTextCursor found = m_doc->find(text, start, fl);
+    const int start = from < 0 ? caret().selectionEnd() : from;
+    const QTextCursor found = doc()->find(text, start, fl);
     if (found.isNull())
         return -1;
-    m_cursor = found;
+    caret() = found;
     Impl::caretMoved(*this);
     return found.selectionStart();
 }
@@ -260,11 +260,11 @@ int TXTextControl::ReplaceAll(const QString& find, const QString& with, bool mat
         fl |= QTextDocument::FindCaseSensitively;
     int count = 0, pos = 0;
     for (;;) {
-        const QTextCursor found = m_doc->find(find, pos, fl);
+        const QTextCursor found = doc()->find(find, pos, fl);
         if (found.isNull())
             break;
         const int s = found.selectionStart(), e = found.selectionEnd();
-        m_cursor = found;
+        caret() = found;
         if (Impl::replace(*this, s, e, with, UndoTyping)) {
             ++count;
             pos = s + with.size();

@@ -105,7 +105,7 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         const bool shift = e->modifiers() & Qt::ShiftModifier;
         const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
         auto move = [&](QTextCursor::MoveOperation op) {
-            m_cursor.movePosition(op, mode);
+            caret().movePosition(op, mode);
             Impl::caretMoved(*this);
         };
         if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
@@ -114,7 +114,7 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         if (e == QKeySequence::Undo) { Undo(); return; }
         if (e == QKeySequence::Redo || (ctrl && e->key() == Qt::Key_Y)) { Redo(); return; }
         if (e == QKeySequence::SelectAll) {
-            m_cursor.select(QTextCursor::Document);
+            caret().select(QTextCursor::Document);
             Impl::caretMoved(*this);
             return;
         }
@@ -130,17 +130,17 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         }
         if (m_editMode != 0)
             return;
-        const int s = m_cursor.selectionStart(), end = m_cursor.selectionEnd();
+        const int s = caret().selectionStart(), end = caret().selectionEnd();
         if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) {
             if (s != end) {
                 Impl::replace(*this, s, end, QString(), UndoDeletion);
                 return;
             }
-            QTextCursor c = m_cursor;
+            QTextCursor c = caret();
             const bool back = e->key() == Qt::Key_Backspace;
             c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                            QTextCursor::KeepAnchor);
-            if (c.hasSelection() && !c.currentTable() == !m_cursor.currentTable())
+            if (c.hasSelection() && !c.currentTable() == !caret().currentTable())
                 Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
             return;
         }
@@ -154,7 +154,7 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         if (text.isEmpty() || (!text[0].isPrint() && text != QLatin1String("\t")) || ctrl)
             return;
         int e2 = end;
-        if (!m_insertMode && s == end && !m_cursor.atBlockEnd())
+        if (!m_insertMode && s == end && !caret().atBlockEnd())
             e2 = s + 1;                              // overwrite
         Impl::replace(*this, s, e2, text, UndoTyping);
     } catch (const std::exception& ex) {
@@ -166,7 +166,7 @@ void TXTextControl::inputMethodEvent(QInputMethodEvent* e)
 {
     try {
         if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
-            Impl::replace(*this, m_cursor.selectionStart(), m_cursor.selectionEnd(), e->commitString(),
+            Impl::replace(*this, caret().selectionStart(), caret().selectionEnd(), e->commitString(),
                           UndoTyping);
         e->accept();
     } catch (const std::exception& ex) {
@@ -235,12 +235,12 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
             }
         }
         const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
-        const bool inSelection = m_cursor.hasSelection() && pos >= m_cursor.selectionStart()
-                                 && pos <= m_cursor.selectionEnd();
+        const bool inSelection = caret().hasSelection() && pos >= caret().selectionStart()
+                                 && pos <= caret().selectionEnd();
         if (pos >= 0 && !(e->button() == Qt::RightButton && inSelection)) {
-            m_cursor.setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
-                                                                            : QTextCursor::MoveAnchor);
-            const QTextCharFormat f = imageFormatAt(m_doc, pos);
+            caret().setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                           : QTextCursor::MoveAnchor);
+            const QTextCharFormat f = imageFormatAt(doc(), pos);
             m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
             if (e->button() == Qt::LeftButton)
                 d->drag = Impl::Select;
@@ -260,8 +260,8 @@ void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
                    int(std::lround(lp.x() * k)), int(std::lround(lp.y() * k)));
     if (d->drag == Impl::Select) {
         const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
-        if (pos >= 0 && pos != m_cursor.position()) {
-            m_cursor.setPosition(pos, QTextCursor::KeepAnchor);
+        if (pos >= 0 && pos != caret().position()) {
+            caret().setPosition(pos, QTextCursor::KeepAnchor);
             Impl::caretMoved(*this);
         }
     } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
@@ -314,20 +314,20 @@ void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
         const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
         if (pos < 0)
             return;
-        const QTextCharFormat f = imageFormatAt(m_doc, pos);
+        const QTextCharFormat f = imageFormatAt(doc(), pos);
         if (f.isImageFormat() && f.intProperty(PropObject) > 0) {
             m_objectCurrent = f.intProperty(PropObject);
             emit ObjectDblClicked(m_index, m_objectCurrent);
             return;
         }
-        m_cursor.setPosition(pos);
-        const int field = fieldAtCaret(m_doc, pos);
+        caret().setPosition(pos);
+        const int field = fieldAtCaret(doc(), pos);
         if (field > 0) {
             Impl::caretMoved(*this);
             emit FieldDblClicked(m_index, field);
             return;
         }
-        m_cursor.select(QTextCursor::WordUnderCursor);
+        caret().select(QTextCursor::WordUnderCursor);
         Impl::caretMoved(*this);
     } catch (const std::exception& ex) {
         Impl::userError(*this, ex);

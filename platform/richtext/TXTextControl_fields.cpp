@@ -175,13 +175,13 @@ int TXTextControl::FieldInsert(const QString& text)
 {
     if (text.isEmpty())
         raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
-    leaveField(m_doc, m_cursor);
+    leaveField(doc(), caret());
     const int n = d->nextField++;
-    QTextCharFormat f = plainFormat(m_cursor.charFormat());
+    QTextCharFormat f = plainFormat(caret().charFormat());
     f.setProperty(PropField, n);
-    m_cursor.insertText(text, f);
+    caret().insertText(text, f);
     d->fields.insert(n, txblock::FieldInfo{false, true, 0});
-    forgetUndo(m_doc);
+    forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();
     d->explicitField = n;
@@ -194,12 +194,12 @@ int TXTextControl::FieldCurrent() const
 {
     if (d->explicitFieldSet)
         return d->explicitField;
-    return fieldAtCaret(m_doc, m_cursor.selectionStart());
+    return fieldAtCaret(doc(), caret().selectionStart());
 }
 
 void TXTextControl::setFieldCurrent(int number)
 {
-    if (number > 0 && findField(m_doc, number).number == 0)
+    if (number > 0 && findField(doc(), number).number == 0)
         raiseError(ErrNoField, QStringLiteral("Champ inexistant : ") + QString::number(number));
     d->explicitField = std::max(0, number);
     d->explicitFieldSet = true;
@@ -214,13 +214,13 @@ static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
     return r;
 }
 
-int TXTextControl::FieldStart() const { return currentRange(*this, m_doc).start + 1; }
-int TXTextControl::FieldEnd() const { return currentRange(*this, m_doc).end; }
+int TXTextControl::FieldStart() const { return currentRange(*this, doc()).start + 1; }
+int TXTextControl::FieldEnd() const { return currentRange(*this, doc()).end; }
 
 QString TXTextControl::FieldText() const
 {
-    const FieldRange r = currentRange(*this, m_doc);
-    QTextCursor c(m_doc);
+    const FieldRange r = currentRange(*this, doc());
+    QTextCursor c(doc());
     c.setPosition(r.start);
     c.setPosition(r.end, QTextCursor::KeepAnchor);
     QString t = c.selectedText();
@@ -230,10 +230,10 @@ QString TXTextControl::FieldText() const
 
 void TXTextControl::setFieldText(const QString& text)
 {
-    const FieldRange r = currentRange(*this, m_doc);
+    const FieldRange r = currentRange(*this, doc());
     if (text.isEmpty())
         raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
-    QTextCursor c(m_doc);
+    QTextCursor c(doc());
     c.setPosition(r.start + 1);
     QTextCharFormat f = c.charFormat();   // format of the field's first character
     f.setProperty(PropField, r.number);
@@ -253,7 +253,7 @@ void TXTextControl::setFieldText(const QString& text)
     }
     c.endEditBlock();
     if (d->batchDepth == 0)
-        forgetUndo(m_doc);
+        forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();
     emit Change(m_index);
@@ -262,7 +262,7 @@ void TXTextControl::setFieldText(const QString& text)
 void TXTextControl::beginProgramBatch()
 {
     if (d->batchDepth++ == 0) {
-        d->batchCursor = QTextCursor(m_doc);
+        d->batchCursor = QTextCursor(doc());
         d->batchCursor.beginEditBlock();
     }
 }
@@ -274,7 +274,7 @@ void TXTextControl::endProgramBatch()
     if (--d->batchDepth == 0) {
         d->batchCursor.endEditBlock();
         d->batchCursor = QTextCursor();
-        forgetUndo(m_doc);
+        forgetUndo(doc());
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
@@ -282,37 +282,37 @@ void TXTextControl::endProgramBatch()
 
 bool TXTextControl::FieldChangeable() const
 {
-    return d->fields.value(currentRange(*this, m_doc).number).changeable;
+    return d->fields.value(currentRange(*this, doc()).number).changeable;
 }
 
 void TXTextControl::setFieldChangeable(bool on)
 {
-    d->fields[currentRange(*this, m_doc).number].changeable = on;
+    d->fields[currentRange(*this, doc()).number].changeable = on;
 }
 
 bool TXTextControl::FieldDeleteable() const
 {
-    return d->fields.value(currentRange(*this, m_doc).number).deleteable;
+    return d->fields.value(currentRange(*this, doc()).number).deleteable;
 }
 
 void TXTextControl::setFieldDeleteable(bool on)
 {
-    d->fields[currentRange(*this, m_doc).number].deleteable = on;
+    d->fields[currentRange(*this, doc()).number].deleteable = on;
 }
 
 int TXTextControl::FieldType() const
 {
-    return d->fields.value(currentRange(*this, m_doc).number).type;
+    return d->fields.value(currentRange(*this, doc()).number).type;
 }
 
 void TXTextControl::setFieldType(int v)
 {
-    d->fields[currentRange(*this, m_doc).number].type = v;
+    d->fields[currentRange(*this, doc()).number].type = v;
 }
 
 int TXTextControl::FieldNext(int after) const
 {
-    const QList<FieldRange> all = scanFields(m_doc);
+    const QList<FieldRange> all = scanFields(doc());
     if (after <= 0)
         return all.isEmpty() ? 0 : all.first().number;
     for (int i = 0; i < all.size(); ++i)
@@ -323,17 +323,17 @@ int TXTextControl::FieldNext(int after) const
 
 void TXTextControl::FieldDelete(bool keepText)
 {
-    const FieldRange r = currentRange(*this, m_doc);
+    const FieldRange r = currentRange(*this, doc());
     if (keepText) {
-        clearPropInRange(m_doc, r.start, r.end, PropField);
+        clearPropInRange(doc(), r.start, r.end, PropField);
     } else {
-        QTextCursor c(m_doc);
+        QTextCursor c(doc());
         c.setPosition(r.start);
         c.setPosition(r.end, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
     d->fields.remove(r.number);
-    forgetUndo(m_doc);
+    forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();
     d->explicitField = r.number;   // still answered right after the removal
@@ -341,12 +341,12 @@ void TXTextControl::FieldDelete(bool keepText)
     emit Change(m_index);
 }
 
-int TXTextControl::FieldCount() const { return scanFields(m_doc).size(); }
+int TXTextControl::FieldCount() const { return scanFields(doc()).size(); }
 
 QList<int> TXTextControl::fieldNumbers() const
 {
     QList<int> out;
-    for (const auto& r : scanFields(m_doc))
+    for (const auto& r : scanFields(doc()))
         out.append(r.number);
     return out;
 }

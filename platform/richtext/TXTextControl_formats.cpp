@@ -18,29 +18,29 @@
 
 using namespace txctl;
 
-int TXTextControl::SelStart() const { return m_cursor.selectionStart(); }
-int TXTextControl::SelLength() const { return m_cursor.selectionEnd() - m_cursor.selectionStart(); }
+int TXTextControl::SelStart() const { return caret().selectionStart(); }
+int TXTextControl::SelLength() const { return caret().selectionEnd() - caret().selectionStart(); }
 
 void TXTextControl::setSelStart(int pos)
 {
     const int end = TextLength();
-    m_cursor.setPosition(std::clamp(pos, 0, end));
+    caret().setPosition(std::clamp(pos, 0, end));
     update();
 }
 
 void TXTextControl::setSelLength(int len)
 {
-    const int s = m_cursor.selectionStart();
+    const int s = caret().selectionStart();
     const int end = TextLength();
     const int e = len < 0 ? end : std::clamp(s + len, s, end);
-    m_cursor.setPosition(s);
-    m_cursor.setPosition(e, QTextCursor::KeepAnchor);
+    caret().setPosition(s);
+    caret().setPosition(e, QTextCursor::KeepAnchor);
     update();
 }
 
 QString TXTextControl::SelText() const
 {
-    QString t = m_cursor.selectedText();
+    QString t = caret().selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return t;
 }
@@ -50,19 +50,19 @@ void TXTextControl::setSelText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    leaveField(m_doc, m_cursor);
-    const QTextCharFormat f = plainFormat(m_cursor.charFormat());
-    m_cursor.beginEditBlock();
-    m_cursor.removeSelectedText();
+    leaveField(doc(), caret());
+    const QTextCharFormat f = plainFormat(caret().charFormat());
+    caret().beginEditBlock();
+    caret().removeSelectedText();
     const QStringList parts = t.split(QLatin1Char('\n'));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
-            m_cursor.insertBlock();
+            caret().insertBlock();
         if (!parts[i].isEmpty())
-            m_cursor.insertText(parts[i], f);
+            caret().insertText(parts[i], f);
     }
-    m_cursor.endEditBlock();
-    m_cursor.setCharFormat(f);
+    caret().endEditBlock();
+    caret().setCharFormat(f);
     emit Change(m_index);
 }
 
@@ -114,7 +114,7 @@ static QFont docFont(QTextDocument* doc) { return doc->defaultFont(); }
 int TXTextControl::ForeColor() const
 {
     int v = 0;
-    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [](const QTextCharFormat& f) {
+    const bool one = single<int>(selectionFormats(doc(), caret(), false), [](const QTextCharFormat& f) {
         return f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush
                    ? fromQColor(f.foreground().color()) : 0;
     }, &v);
@@ -125,7 +125,7 @@ int TXTextControl::TextBkColor() const
 {
     int v = 0;
     const int back = m_backColor;
-    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [back](const QTextCharFormat& f) {
+    const bool one = single<int>(selectionFormats(doc(), caret(), false), [back](const QTextCharFormat& f) {
         return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
                    ? fromQColor(f.background().color()) : back;
     }, &v);
@@ -135,8 +135,8 @@ int TXTextControl::TextBkColor() const
 QString TXTextControl::FontName() const
 {
     QString v;
-    const QString def = docFont(m_doc).family();
-    const bool one = single<QString>(selectionFormats(m_doc, m_cursor, false), [&def](const QTextCharFormat& f) {
+    const QString def = docFont(doc()).family();
+    const bool one = single<QString>(selectionFormats(doc(), caret(), false), [&def](const QTextCharFormat& f) {
         const QStringList fams = f.fontFamilies().toStringList();
         if (!fams.isEmpty())
             return fams.first();
@@ -148,8 +148,8 @@ QString TXTextControl::FontName() const
 int TXTextControl::FontSize() const
 {
     int v = 0;
-    const double def = docFont(m_doc).pointSizeF();
-    const bool one = single<int>(selectionFormats(m_doc, m_cursor, false), [def](const QTextCharFormat& f) {
+    const double def = docFont(doc()).pointSizeF();
+    const bool one = single<int>(selectionFormats(doc(), caret(), false), [def](const QTextCharFormat& f) {
         const double p = f.fontPointSize() > 0 ? f.fontPointSize() : def;
         return int(std::lround(p));
     }, &v);
@@ -158,7 +158,7 @@ int TXTextControl::FontSize() const
 
 bool TXTextControl::FontBold() const
 {
-    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+    for (const auto& f : selectionFormats(doc(), caret(), false))
         if (f.fontWeight() < QFont::DemiBold)
             return false;
     return true;
@@ -166,7 +166,7 @@ bool TXTextControl::FontBold() const
 
 bool TXTextControl::FontItalic() const
 {
-    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+    for (const auto& f : selectionFormats(doc(), caret(), false))
         if (!f.fontItalic())
             return false;
     return true;
@@ -174,7 +174,7 @@ bool TXTextControl::FontItalic() const
 
 bool TXTextControl::FontUnderLine() const
 {
-    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+    for (const auto& f : selectionFormats(doc(), caret(), false))
         if (!f.fontUnderline())
             return false;
     return true;
@@ -182,7 +182,7 @@ bool TXTextControl::FontUnderLine() const
 
 bool TXTextControl::FontStrikeThru() const
 {
-    for (const auto& f : selectionFormats(m_doc, m_cursor, false))
+    for (const auto& f : selectionFormats(doc(), caret(), false))
         if (!f.fontStrikeOut())
             return false;
     return true;
@@ -206,8 +206,8 @@ void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, 
     do {                                                                    \
         QTextCharFormat mod;                                                \
         body;                                                               \
-        const int before = m_doc->availableUndoSteps();                     \
-        applyCharFormat(m_doc, m_cursor, m_formatSelection, mod);           \
+        const int before = doc()->availableUndoSteps();                     \
+        applyCharFormat(doc(), caret(), m_formatSelection, mod);           \
         Impl::noteUndo(*this, before, UndoFormat);                          \
         update();                                                           \
     } while (0)
@@ -246,9 +246,9 @@ void TXTextControl::setFontStrikeThru(bool on) { TX_SET_CHAR(mod.setFontStrikeOu
 int TXTextControl::CaretLine() const
 {
     Impl::layout(*this)->documentSize();
-    const int pos = m_cursor.position();
+    const int pos = caret().position();
     int line = 0;
-    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next()) {
         QTextLayout* lay = b.layout();
         const int count = std::max(1, lay ? lay->lineCount() : 1);
         if (b.contains(pos) || !b.next().isValid()) {
@@ -266,8 +266,8 @@ int TXTextControl::CaretLine() const
 int TXTextControl::CaretColumn() const
 {
     Impl::layout(*this)->documentSize();
-    const int pos = m_cursor.position();
-    const QTextBlock b = m_doc->findBlock(pos);
+    const int pos = caret().position();
+    const QTextBlock b = doc()->findBlock(pos);
     if (QTextLayout* lay = b.layout(); lay && lay->lineCount() > 0) {
         const QTextLine l = lay->lineForTextPosition(pos - b.position());
         if (l.isValid())

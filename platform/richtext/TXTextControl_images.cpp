@@ -84,7 +84,7 @@ int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, in
         raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
     const QSizeF tw = naturalTwips(img);
     QTextImageFormat f;
-    const QTextCharFormat base = plainFormat(m_cursor.charFormat());
+    const QTextCharFormat base = plainFormat(caret().charFormat());
     f.merge(base);
     f.setObjectType(QTextFormat::ImageObject);
     f.setName(file);
@@ -94,7 +94,7 @@ int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, in
     f.setProperty(PropObject, id);
     f.setProperty(PropScaleX, scaleX);
     f.setProperty(PropScaleY, scaleY);
-    QTextCursor c = m_cursor;
+    QTextCursor c = caret();
     if (pos >= 0) {
         c.setPosition(std::clamp(pos, 0, TextLength()));
     }
@@ -147,7 +147,7 @@ QImage TXTextControl::Impl::picture(const QString& file)
 
 void TXTextControl::setObjectCurrent(int id)
 {
-    if (id > 0 && imageCharPos(m_doc, id) < 0 && !placedById(d->placed, id))
+    if (id > 0 && imageCharPos(doc(), id) < 0 && !placedById(d->placed, id))
         raiseError(ErrNoObject, QStringLiteral("Objet inexistant : ") + QString::number(id));
     m_objectCurrent = std::max(0, id);
     update();
@@ -155,9 +155,9 @@ void TXTextControl::setObjectCurrent(int id)
 
 void TXTextControl::ObjectDelete(int id)
 {
-    const int pos = imageCharPos(m_doc, id);
+    const int pos = imageCharPos(doc(), id);
     if (pos >= 0) {
-        QTextCursor c(m_doc);
+        QTextCursor c(doc());
         c.setPosition(pos);
         c.setPosition(pos + 1, QTextCursor::KeepAnchor);
         c.removeSelectedText();
@@ -175,13 +175,15 @@ void TXTextControl::ObjectDelete(int id)
 int TXTextControl::ObjectNext(int after) const
 {
     QList<int> ids;
-    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (f.isImageFormat() && f.intProperty(PropObject) > 0)
-                for (int i = 0; i < it.fragment().length(); ++i)
-                    ids.append(f.intProperty(PropObject));
-        }
+    // a kept content block tells whether its text holds pictures
+    if (hasDocument() || d->keptImages)
+        for (QTextBlock b = doc()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.isImageFormat() && f.intProperty(PropObject) > 0)
+                    for (int i = 0; i < it.fragment().length(); ++i)
+                        ids.append(f.intProperty(PropObject));
+            }
     for (const auto& p : d->placed)
         ids.append(p.id);
     if (after <= 0)
@@ -192,9 +194,9 @@ int TXTextControl::ObjectNext(int after) const
 
 QString TXTextControl::ObjectFileName() const
 {
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     if (pos >= 0)
-        return imageFormatAt(m_doc, pos).name();
+        return imageFormatAt(doc(), pos).name();
     if (auto* p = placedById(d->placed, m_objectCurrent))
         return p->file;
     raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
@@ -226,7 +228,7 @@ void resizeImageChar(QTextDocument* doc, int pos, const QImage& img, const QStri
 
 void TXTextControl::setObjectFileName(const QString& file)
 {
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     auto* p = placedById(d->placed, m_objectCurrent);
     if (pos < 0 && !p)
         raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
@@ -235,7 +237,7 @@ void TXTextControl::setObjectFileName(const QString& file)
     if (img.isNull())
         raiseError(ErrImage, QStringLiteral("Impossible de lire l'image ") + file);
     if (pos >= 0)
-        resizeImageChar(m_doc, pos, img, &file, nullptr, nullptr);
+        resizeImageChar(doc(), pos, img, &file, nullptr, nullptr);
     else
         p->file = file;
     update();
@@ -244,9 +246,9 @@ void TXTextControl::setObjectFileName(const QString& file)
 
 double TXTextControl::ObjectScaleX() const
 {
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     if (pos >= 0) {
-        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        const QTextImageFormat f = imageFormatAt(doc(), pos);
         return f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
     }
     if (auto* p = placedById(d->placed, m_objectCurrent))
@@ -257,9 +259,9 @@ double TXTextControl::ObjectScaleX() const
 
 double TXTextControl::ObjectScaleY() const
 {
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     if (pos >= 0) {
-        const QTextImageFormat f = imageFormatAt(m_doc, pos);
+        const QTextImageFormat f = imageFormatAt(doc(), pos);
         return f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
     }
     if (auto* p = placedById(d->placed, m_objectCurrent))
@@ -272,10 +274,10 @@ void TXTextControl::setObjectScaleX(double percent)
 {
     if (!(percent >= 1 && percent <= 1000))
         raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     if (pos >= 0) {
-        const QString file = imageFormatAt(m_doc, pos).name();
-        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+        const QString file = imageFormatAt(doc(), pos).name();
+        resizeImageChar(doc(), pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
                         nullptr, &percent, nullptr);
     } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
         p->scaleX = percent;
@@ -290,10 +292,10 @@ void TXTextControl::setObjectScaleY(double percent)
 {
     if (!(percent >= 1 && percent <= 1000))
         raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
-    const int pos = imageCharPos(m_doc, m_objectCurrent);
+    const int pos = imageCharPos(doc(), m_objectCurrent);
     if (pos >= 0) {
-        const QString file = imageFormatAt(m_doc, pos).name();
-        resizeImageChar(m_doc, pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
+        const QString file = imageFormatAt(doc(), pos).name();
+        resizeImageChar(doc(), pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
                         nullptr, nullptr, &percent);
     } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
         p->scaleY = percent;
@@ -308,7 +310,7 @@ int TXTextControl::ObjectMargins() const
 {
     if (placedById(d->placed, m_objectCurrent))
         return 1;
-    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+    if (imageCharPos(doc(), m_objectCurrent) >= 0)
         return 0;
     raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
     return 0;
@@ -320,7 +322,7 @@ int TXTextControl::ObjectDistance(int side) const
         raiseError(ErrBadValue, QStringLiteral("Côté incorrect"));
     if (auto* p = placedById(d->placed, m_objectCurrent))
         return p->distance[side - 1];
-    if (imageCharPos(m_doc, m_objectCurrent) >= 0)
+    if (imageCharPos(doc(), m_objectCurrent) >= 0)
         return 0;
     raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
     return 0;
@@ -335,7 +337,7 @@ void TXTextControl::setObjectDistance(int side, int twips)
         emit Change(m_index);
         return;
     }
-    if (imageCharPos(m_doc, m_objectCurrent) < 0)
+    if (imageCharPos(doc(), m_objectCurrent) < 0)
         raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
     // an image in the text flow has no distances: nothing to set
 }

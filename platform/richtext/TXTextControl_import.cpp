@@ -50,19 +50,19 @@ void TXTextControl::InsertContent(const QByteArray& bytes, bool rtf)
             break;
         from = nl + 1;
     }
-    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), lines);
+    const QString beyond = txblock::exceedsBounds(*doc(), caret().selectionStart(), caret().selectionEnd(), lines);
     if (!beyond.isEmpty())
         raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
-    QTextCharFormat fmt = m_cursor.charFormat();
+    QTextCharFormat fmt = caret().charFormat();
     fmt.clearProperty(PropField);
     fmt.clearProperty(PropObject);
-    m_cursor.insertText(text, fmt);
+    caret().insertText(text, fmt);
     emit Change(m_index);
 }
 
 void TXTextControl::insertRtf(const QByteArray& bytes)
 {
-    QTextCharFormat base = m_cursor.charFormat();
+    QTextCharFormat base = caret().charFormat();
     base.clearProperty(PropField);
     base.clearProperty(PropObject);
     const QList<txrtf::Item> items = txrtf::read(bytes, base);
@@ -94,7 +94,7 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
                 for (const txrtf::Paragraph& p : it.rows[r].cells[c])
                     ins.cells.append(size(p));
     }
-    const QString beyond = txblock::exceedsBounds(*m_doc, m_cursor.selectionStart(), m_cursor.selectionEnd(), ins);
+    const QString beyond = txblock::exceedsBounds(*doc(), caret().selectionStart(), caret().selectionEnd(), ins);
     if (!beyond.isEmpty())
         raiseError(ErrTooLarge, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     auto formatBloc = [](const txrtf::Paragraph& p, QTextBlockFormat bf) {
@@ -123,14 +123,14 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
         for (const txrtf::Run& r : p.runs)
             c.insertText(r.text, r.format);
     };
-    const int before = m_doc->availableUndoSteps();
-    m_cursor.beginEditBlock();
-    if (m_cursor.hasSelection())
-        m_cursor.removeSelectedText();
+    const int before = doc()->availableUndoSteps();
+    caret().beginEditBlock();
+    if (caret().hasSelection())
+        caret().removeSelectedText();
     bool premier = true;
     for (const txrtf::Item& it : items) {
         if (!it.isTable) {
-            paragraphe(m_cursor, it.paragraph, !premier);
+            paragraphe(caret(), it.paragraph, !premier);
             premier = false;
             continue;
         }
@@ -147,7 +147,7 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
         tf.setCellPadding(2);
         tf.setProperty(PropTableId, d->nextTable++);
         const QList<int>& bords = it.rows.first().cellRight;
-        const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+        const double avail = std::max(10.0, doc()->textWidth() - 2 * DocMargin - 1);
         QList<QTextLength> largeurs;
         for (int c = 0; c < colonnes; ++c) {
             const int g = c == 0 ? 0 : (c - 1 < bords.size() ? bords[c - 1] : 0);
@@ -156,9 +156,9 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
             largeurs.append(QTextLength(QTextLength::FixedLength, w));
         }
         tf.setColumnWidthConstraints(largeurs);
-        if (!premier && m_cursor.block().length() > 1)
-            m_cursor.insertBlock();
-        QTextTable* t = m_cursor.insertTable(lignes, colonnes, tf);
+        if (!premier && caret().block().length() > 1)
+            caret().insertBlock();
+        QTextTable* t = caret().insertTable(lignes, colonnes, tf);
         for (int r = 0; r < lignes; ++r)
             for (int c = 0; c < colonnes && c < it.rows[r].cells.size(); ++c) {
                 QTextCursor cc = t->cellAt(r, c).firstCursorPosition();
@@ -168,11 +168,11 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
                     debut = false;
                 }
             }
-        m_cursor = t->lastCursorPosition();
-        m_cursor.movePosition(QTextCursor::NextCharacter);
+        caret() = t->lastCursorPosition();
+        caret().movePosition(QTextCursor::NextCharacter);
         premier = false;
     }
-    m_cursor.endEditBlock();
+    caret().endEditBlock();
     Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }

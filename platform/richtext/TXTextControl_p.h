@@ -136,6 +136,12 @@ struct TXTextControl::Impl {
     // PrintPage's device (coordinates in twips) and position on it
     QPainter* printDevice = nullptr;
     double printX = 0, printY = 0;
+    // What the control keeps until it makes its document: a content block
+    // (checked when loaded) or a plain text.
+    enum class Kept { Nothing, Block, Text } kept = Kept::Nothing;
+    QByteArray keptBlock;
+    QString keptText;
+    bool keptImages = false;      // the kept block's text holds pictures
 
     // user edits: checked against the fields, undoable with their kind
     static bool allowed(TXTextControl& tx, int s, int e, int* notify);

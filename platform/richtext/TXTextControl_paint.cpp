@@ -22,7 +22,7 @@ using namespace txctl;
 
 void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool screen)
 {
-    QTextDocument* doc = tx.m_doc;
+    QTextDocument* doc = tx.doc();
     const QRectF frame(0, 0, tx.m_widthTw / Unit, tx.m_heightTw / Unit);
     p->save();
     p->fillRect(frame, toQColor(tx.m_backColor));
@@ -35,10 +35,10 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
     ctx.clip = frame;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     if (screen && tx.hasFocus() && tx.m_editMode != 2) {
-        ctx.cursorPosition = tx.m_cursor.position();
-        if (tx.m_cursor.hasSelection()) {
+        ctx.cursorPosition = tx.caret().position();
+        if (tx.caret().hasSelection()) {
             QAbstractTextDocumentLayout::Selection sel;
-            sel.cursor = tx.m_cursor;
+            sel.cursor = tx.caret();
             sel.format.setBackground(QColor(51, 153, 255));
             sel.format.setForeground(Qt::white);
             ctx.selections.append(sel);

@@ -53,7 +53,7 @@ static void applyFramePadding(QTextBlockFormat& f)
 
 int TXTextControl::FrameStyle() const
 {
-    const QList<QTextBlock> blocks = selectedBlocks(m_doc, m_cursor);
+    const QList<QTextBlock> blocks = selectedBlocks(doc(), caret());
     int sides = 0x1F;
     bool allDouble = true;
     for (const auto& b : blocks) {
@@ -73,7 +73,7 @@ void TXTextControl::setFrameStyle(int value)
     const int set = value & 0xFF, clear = (value >> 8) & 0xFF;
     if (!set && !clear)
         return;
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         int bits = f.intProperty(PropFrameStyle);
         bits |= set & 0x1F;
         bits &= ~(clear & 0x1F);
@@ -109,14 +109,14 @@ static int blocksValue(const QList<QTextBlock>& blocks, int prop, int def)
 
 int TXTextControl::FrameLineWidth() const
 {
-    return blocksValue(selectedBlocks(m_doc, m_cursor), PropFrameWidth, DefaultFrameWidth);
+    return blocksValue(selectedBlocks(doc(), caret()), PropFrameWidth, DefaultFrameWidth);
 }
 
 void TXTextControl::setFrameLineWidth(int twips)
 {
     if (twips < 0 || twips > 32767)
         raiseError(ErrBadValue, QStringLiteral("Epaisseur de trait incorrecte"));
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         f.setProperty(PropFrameWidth, twips);
         applyFramePadding(f);
     });
@@ -125,14 +125,14 @@ void TXTextControl::setFrameLineWidth(int twips)
 
 int TXTextControl::FrameDistance() const
 {
-    return blocksValue(selectedBlocks(m_doc, m_cursor), PropFrameDist, DefaultFrameDist);
+    return blocksValue(selectedBlocks(doc(), caret()), PropFrameDist, DefaultFrameDist);
 }
 
 void TXTextControl::setFrameDistance(int twips)
 {
     if (twips < 0 || twips > 32767)
         raiseError(ErrBadValue, QStringLiteral("Distance du texte incorrecte"));
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         f.setProperty(PropFrameDist, twips);
         applyFramePadding(f);
     });
@@ -142,7 +142,7 @@ void TXTextControl::setFrameDistance(int twips)
 int TXTextControl::Alignment() const
 {
     int v = -2;
-    for (const auto& b : selectedBlocks(m_doc, m_cursor)) {
+    for (const auto& b : selectedBlocks(doc(), caret())) {
         const Qt::Alignment a = b.blockFormat().alignment();
         const int x = (a & Qt::AlignRight) ? 1 : (a & Qt::AlignHCenter) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
         if (v == -2)
@@ -158,12 +158,12 @@ void TXTextControl::setAlignment(int a)
     static const Qt::Alignment map[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
     if (a < 0 || a > 3)
         raiseError(ErrBadValue, QStringLiteral("Alignement incorrect"));
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setAlignment(map[a]); });
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) { f.setAlignment(map[a]); });
 }
 
 int TXTextControl::ListType() const
 {
-    QTextList* l = m_cursor.currentList();
+    QTextList* l = caret().currentList();
     if (!l)
         return 0;
     const auto st = l->format().style();
@@ -173,10 +173,10 @@ int TXTextControl::ListType() const
 
 void TXTextControl::setListType(int type)
 {
-    QTextCursor c = m_cursor;
+    QTextCursor c = caret();
     c.beginEditBlock();
     if (type == 0) {
-        for (const auto& b : selectedBlocks(m_doc, m_cursor))
+        for (const auto& b : selectedBlocks(doc(), caret()))
             if (QTextList* l = b.textList())
                 l->remove(b);
         QTextBlockFormat f = c.blockFormat();
@@ -210,13 +210,13 @@ static QList<QTextOption::Tab> sortedTabs(const QTextBlockFormat& f)
 // Indents leave out the room a paragraph's frame lines take.
 int TXTextControl::IndentL() const
 {
-    const QTextBlockFormat f = m_cursor.blockFormat();
+    const QTextBlockFormat f = caret().blockFormat();
     return int(std::lround((f.leftMargin() - f.doubleProperty(PropPadLeft)) * Unit));
 }
 
 void TXTextControl::setIndentL(int twips)
 {
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         f.setLeftMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadLeft));
     });
     emit Change(m_index);
@@ -224,13 +224,13 @@ void TXTextControl::setIndentL(int twips)
 
 int TXTextControl::IndentR() const
 {
-    const QTextBlockFormat f = m_cursor.blockFormat();
+    const QTextBlockFormat f = caret().blockFormat();
     return int(std::lround((f.rightMargin() - f.doubleProperty(PropPadRight)) * Unit));
 }
 
 void TXTextControl::setIndentR(int twips)
 {
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         f.setRightMargin(std::max(0, twips) / Unit + f.doubleProperty(PropPadRight));
     });
     emit Change(m_index);
@@ -238,24 +238,24 @@ void TXTextControl::setIndentR(int twips)
 
 int TXTextControl::IndentFL() const
 {
-    return int(std::lround(m_cursor.blockFormat().textIndent() * Unit));
+    return int(std::lround(caret().blockFormat().textIndent() * Unit));
 }
 
 void TXTextControl::setIndentFL(int twips)
 {
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) { f.setTextIndent(twips / Unit); });
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) { f.setTextIndent(twips / Unit); });
     emit Change(m_index);
 }
 
 int TXTextControl::TabPos() const
 {
-    const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
+    const QList<QTextOption::Tab> tabs = sortedTabs(caret().blockFormat());
     return d->tabCurrent <= tabs.size() ? int(std::lround(tabs[d->tabCurrent - 1].position * Unit)) : 0;
 }
 
 int TXTextControl::TabType() const
 {
-    const QList<QTextOption::Tab> tabs = sortedTabs(m_cursor.blockFormat());
+    const QList<QTextOption::Tab> tabs = sortedTabs(caret().blockFormat());
     if (d->tabCurrent > tabs.size())
         return 0;
     switch (tabs[d->tabCurrent - 1].type) {
@@ -270,7 +270,7 @@ int TXTextControl::TabType() const
 void TXTextControl::setTabPos(int twips)
 {
     const int k = d->tabCurrent;
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         QList<QTextOption::Tab> tabs = sortedTabs(f);
         if (k <= tabs.size()) {
             if (twips <= 0)
@@ -292,7 +292,7 @@ void TXTextControl::setTabType(int kind)
     static const QTextOption::TabType map[] = {QTextOption::LeftTab, QTextOption::RightTab,
                                                QTextOption::CenterTab, QTextOption::DelimiterTab};
     const int k = d->tabCurrent;
-    changeBlocks(m_doc, m_cursor, [&](QTextBlockFormat& f) {
+    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
         QList<QTextOption::Tab> tabs = sortedTabs(f);
         if (k <= tabs.size()) {
             tabs[k - 1].type = map[kind - 1];

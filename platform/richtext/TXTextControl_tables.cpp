@@ -40,9 +40,9 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     rows = std::min(rows, 1000);
     columns = std::min(columns, 63);
     if (pos >= 0)
-        m_cursor.setPosition(std::clamp(pos, 0, TextLength()));
+        caret().setPosition(std::clamp(pos, 0, TextLength()));
     // no table deeper than a content block may hold
-    if (txblock::nestingAt(*m_doc, m_cursor.selectionStart()) >= txblock::MaxNesting) {
+    if (txblock::nestingAt(*doc(), caret().selectionStart()) >= txblock::MaxNesting) {
         QApplication::beep();
         return 0;
     }
@@ -52,17 +52,17 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     tf.setCellSpacing(0);
     tf.setCellPadding(2);
     tf.setProperty(PropTableId, id);
-    const double avail = std::max(10.0, m_doc->textWidth() - 2 * DocMargin - 1);
+    const double avail = std::max(10.0, doc()->textWidth() - 2 * DocMargin - 1);
     QList<QTextLength> widths;
     for (int c = 0; c < columns; ++c)
         widths.append(QTextLength(QTextLength::FixedLength, avail / columns));
     tf.setColumnWidthConstraints(widths);
-    const int before = m_doc->availableUndoSteps();
-    m_cursor.beginEditBlock();
-    if (m_cursor.hasSelection())
-        m_cursor.removeSelectedText();
-    m_cursor.insertTable(rows, columns, tf);
-    m_cursor.endEditBlock();
+    const int before = doc()->availableUndoSteps();
+    caret().beginEditBlock();
+    if (caret().hasSelection())
+        caret().removeSelectedText();
+    caret().insertTable(rows, columns, tf);
+    caret().endEditBlock();
     Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
     return id;
@@ -70,38 +70,38 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
 
 int TXTextControl::TableAtInputPos() const
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     return t ? t->format().intProperty(PropTableId) : 0;
 }
 
 int TXTextControl::TableRowAtInputPos() const
 {
-    QTextTable* t = m_cursor.currentTable();
-    return t ? t->cellAt(m_cursor).row() + 1 : 0;
+    QTextTable* t = caret().currentTable();
+    return t ? t->cellAt(caret()).row() + 1 : 0;
 }
 
 int TXTextControl::TableColAtInputPos() const
 {
-    QTextTable* t = m_cursor.currentTable();
-    return t ? t->cellAt(m_cursor).column() + 1 : 0;
+    QTextTable* t = caret().currentTable();
+    return t ? t->cellAt(caret()).column() + 1 : 0;
 }
 
 int TXTextControl::TableRows(int table) const
 {
-    QTextTable* t = tableById(m_doc, table);
+    QTextTable* t = tableById(doc(), table);
     return t ? t->rows() : 0;
 }
 
 int TXTextControl::TableColumns(int table) const
 {
-    QTextTable* t = tableById(m_doc, table);
+    QTextTable* t = tableById(doc(), table);
     return t ? t->columns() : 0;
 }
 
 int TXTextControl::TableCellAttribute(int table, int row, int col, int attr) const
 {
-    const QTextTableCell cell = cellOf(m_doc, table, row, col);
-    QTextTable* t = tableById(m_doc, table);
+    const QTextTableCell cell = cellOf(doc(), table, row, col);
+    QTextTable* t = tableById(doc(), table);
     const QTextTableFormat tf = t->format();
     const QTextTableCellFormat cf = cell.format().toTableCellFormat();
     auto pad = [&](int prop, double v) {
@@ -110,7 +110,7 @@ int TXTextControl::TableCellAttribute(int table, int row, int col, int attr) con
     switch (attr) {
     case CellWidth: {
         const QList<QTextLength> w = tf.columnWidthConstraints();
-        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        const double avail = doc()->textWidth() - 2 * DocMargin;
         double units = avail / t->columns();
         if (col - 1 < w.size()) {
             const QTextLength& l = w[col - 1];
@@ -132,15 +132,15 @@ int TXTextControl::TableCellAttribute(int table, int row, int col, int attr) con
 
 void TXTextControl::setTableCellAttribute(int table, int row, int col, int attr, int value)
 {
-    QTextTableCell cell = cellOf(m_doc, table, row, col);
-    QTextTable* t = tableById(m_doc, table);
+    QTextTableCell cell = cellOf(doc(), table, row, col);
+    QTextTable* t = tableById(doc(), table);
     if (value < 0 || value > 32767)
         raiseError(ErrBadValue, QStringLiteral("Valeur de cellule incorrecte"));
     const double units = value / Unit;
     if (attr == CellWidth) {
         QTextTableFormat tf = t->format();
         QList<QTextLength> w = tf.columnWidthConstraints();
-        const double avail = m_doc->textWidth() - 2 * DocMargin;
+        const double avail = doc()->textWidth() - 2 * DocMargin;
         while (w.size() < t->columns())
             w.append(QTextLength(QTextLength::FixedLength, avail / t->columns()));
         w[col - 1] = QTextLength(QTextLength::FixedLength, units);
@@ -161,19 +161,19 @@ void TXTextControl::setTableCellAttribute(int table, int row, int col, int attr,
 
 int TXTextControl::TableCellStart(int table, int row, int col) const
 {
-    return cellOf(m_doc, table, row, col).firstPosition() + 1;
+    return cellOf(doc(), table, row, col).firstPosition() + 1;
 }
 
 int TXTextControl::TableCellLength(int table, int row, int col) const
 {
-    const QTextTableCell c = cellOf(m_doc, table, row, col);
+    const QTextTableCell c = cellOf(doc(), table, row, col);
     return c.lastPosition() - c.firstPosition();
 }
 
 QString TXTextControl::TableCellText(int table, int row, int col) const
 {
-    const QTextTableCell cell = cellOf(m_doc, table, row, col);
-    QTextCursor c(m_doc);
+    const QTextTableCell cell = cellOf(doc(), table, row, col);
+    QTextCursor c(doc());
     c.setPosition(cell.firstPosition());
     c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
     QString t = c.selectedText();
@@ -183,8 +183,8 @@ QString TXTextControl::TableCellText(int table, int row, int col) const
 
 void TXTextControl::setTableCellText(int table, int row, int col, const QString& text)
 {
-    const QTextTableCell cell = cellOf(m_doc, table, row, col);
-    QTextCursor c(m_doc);
+    const QTextTableCell cell = cellOf(doc(), table, row, col);
+    QTextCursor c(doc());
     c.setPosition(cell.firstPosition());
     c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
     const QTextCharFormat f = plainFormat(c.charFormat());
@@ -192,38 +192,38 @@ void TXTextControl::setTableCellText(int table, int row, int col, const QString&
     emit Change(m_index);
 }
 
-bool TXTextControl::TableCanInsertLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanInsertLines() const { return caret().currentTable() && m_editMode != 2; }
 bool TXTextControl::TableCanInsertColumn() const
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     return t && t->columns() < 63 && m_editMode != 2;
 }
-bool TXTextControl::TableCanDeleteLines() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanDeleteLines() const { return caret().currentTable() && m_editMode != 2; }
 bool TXTextControl::TableCanDeleteColumn() const
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     return t && t->columns() > 1 && m_editMode != 2;
 }
-bool TXTextControl::TableCanChangeAttr() const { return m_cursor.currentTable() && m_editMode != 2; }
+bool TXTextControl::TableCanChangeAttr() const { return caret().currentTable() && m_editMode != 2; }
 
 void TXTextControl::TableInsertLines(int position, int count)
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     if (!t)
         raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
     if (count < 1)
         return;
-    const QTextTableCell cell = t->cellAt(m_cursor);
+    const QTextTableCell cell = t->cellAt(caret());
     t->insertRows(position == 1 ? cell.row() : cell.row() + cell.rowSpan(), count);
     emit Change(m_index);
 }
 
 void TXTextControl::TableInsertColumn(int position)
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     if (!t)
         raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
-    const QTextTableCell cell = t->cellAt(m_cursor);
+    const QTextTableCell cell = t->cellAt(caret());
     const int at = position == 1 ? cell.column() : cell.column() + cell.columnSpan();
     QTextTableFormat tf = t->format();
     QList<QTextLength> w = tf.columnWidthConstraints();
@@ -240,27 +240,27 @@ void TXTextControl::TableInsertColumn(int position)
 
 void TXTextControl::TableDeleteLines()
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     if (!t)
         raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
-    int r0 = t->cellAt(m_cursor).row(), n = 1;
-    if (m_cursor.hasSelection()) {
+    int r0 = t->cellAt(caret()).row(), n = 1;
+    if (caret().hasSelection()) {
         int fr = 0, nr = 0, fc = 0, nc = 0;
-        m_cursor.selectedTableCells(&fr, &nr, &fc, &nc);
+        caret().selectedTableCells(&fr, &nr, &fc, &nc);
         if (nr > 0) {
             r0 = fr;
             n = nr;
         }
     }
-    m_cursor.clearSelection();
-    const int col = t->cellAt(m_cursor).column();
+    caret().clearSelection();
+    const int col = t->cellAt(caret()).column();
     if (n >= t->rows()) {
         t->removeRows(0, t->rows());
     } else {
         t->removeRows(r0, n);
-        m_cursor = t->cellAt(std::min(r0, t->rows() - 1), std::max(0, col)).firstCursorPosition();
+        caret() = t->cellAt(std::min(r0, t->rows() - 1), std::max(0, col)).firstCursorPosition();
     }
-    forgetUndo(m_doc);
+    forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();
     emit Change(m_index);
@@ -268,24 +268,24 @@ void TXTextControl::TableDeleteLines()
 
 void TXTextControl::TableDeleteColumn()
 {
-    QTextTable* t = m_cursor.currentTable();
+    QTextTable* t = caret().currentTable();
     if (!t)
         raiseError(ErrNoTable, QStringLiteral("Le curseur n'est pas dans un tableau"));
-    const int c = t->cellAt(m_cursor).column();
+    const int c = t->cellAt(caret()).column();
     QTextTableFormat tf = t->format();
     QList<QTextLength> w = tf.columnWidthConstraints();
-    m_cursor.clearSelection();
-    const int row = t->cellAt(m_cursor).row();
+    caret().clearSelection();
+    const int row = t->cellAt(caret()).row();
     t->removeColumns(c, 1);
     if (t->columns() > 0)
-        m_cursor = t->cellAt(std::max(0, row), std::min(c, t->columns() - 1)).firstCursorPosition();
+        caret() = t->cellAt(std::max(0, row), std::min(c, t->columns() - 1)).firstCursorPosition();
     if (c < w.size() && t->columns() > 0) {
         w.removeAt(c);
         tf = t->format();
         tf.setColumnWidthConstraints(w);
         t->setFormat(tf);
     }
-    forgetUndo(m_doc);
+    forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();
     emit Change(m_index);

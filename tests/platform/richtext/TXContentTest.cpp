@@ -7,10 +7,13 @@
 #include "tests/common/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPen>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -164,6 +167,222 @@ TEST_F(ContentKinds, EveryKindComesBackThroughMemoryAndIsStable)
         ASSERT_TRUE(again.LoadFromMemory(second));
         EXPECT_EQ(again.SaveToMemory(), second);
         EXPECT_EQ(second.size(), bytes.size());
+    }
+}
+
+// A control that is given a block (or a text) keeps its bytes and makes its
+// document only when something needs it; it then holds, writes and draws
+// what a control that made its document at once holds, writes and draws.
+TEST_F(ContentKinds, AControlKeepsItsContentUntilItNeedsItsDocument)
+{
+    auto drawn = [](TXTextControl& tx) {
+        tx.setGeometryTwips(0, 0, 4500, 1500);
+        QImage image(320, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        tx.paint(&p, nullptr, nullptr);
+        return image;
+    };
+    auto objects = [](const TXTextControl& tx) {
+        QList<int> ids;
+        for (int id = tx.ObjectNext(0); id > 0 && ids.size() < 10; id = tx.ObjectNext(id))
+            ids.append(id);
+        return ids;
+    };
+    const QString path = dir.filePath(QStringLiteral("bloc.bin"));
+    for (const Kind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        TXTextControl src;
+        k.build(src, dir.path());
+        const QByteArray bytes = src.SaveToMemory();
+        TXTextControl made;
+        made.document();
+        ASSERT_TRUE(made.LoadFromMemory(bytes));
+        ASSERT_TRUE(made.hasDocument());
+
+        TXTextControl kept;
+        ASSERT_TRUE(kept.LoadFromMemory(bytes));
+        EXPECT_FALSE(kept.LoadFromMemory(bytes.left(bytes.size() - 3)));   // refused, the block stays
+        kept.setBackColor(0xE0E0E0);
+        made.setBackColor(0xE0E0E0);
+        EXPECT_EQ(kept.SaveToMemory(), made.SaveToMemory());
+        EXPECT_EQ(kept.Save(path, 0), made.SaveToMemory().size());
+        EXPECT_EQ(objects(kept), objects(made));
+        kept.setBackColor(src.BackColor());
+        made.setBackColor(src.BackColor());
+        const bool flowPicture = QByteArray(k.name).startsWith("images");
+        EXPECT_EQ(kept.hasDocument(), flowPicture) << "only a picture in the text needs the document to be listed";
+
+        EXPECT_EQ(drawn(kept), drawn(made));
+        EXPECT_TRUE(kept.hasDocument());
+        k.check(kept);
+    }
+
+    // a text given to a control that has not made its document (a name tag)
+    TXTextControl tag, made;
+    made.document();
+    for (TXTextControl* tx : {&tag, &made}) {
+        tx->setProgramEditing(true);
+        tx->setText(QStringLiteral("Cadre 12\r\n(Lignes #2)"));
+        tx->setGeometryTwips(0, 0, 1500, 250);
+    }
+    EXPECT_FALSE(tag.hasDocument());
+    EXPECT_EQ(tag.SaveToMemory(), made.SaveToMemory());
+    EXPECT_FALSE(tag.hasDocument());
+    EXPECT_EQ(drawn(tag), drawn(made));
+    EXPECT_EQ(tag.Text(), QStringLiteral("Cadre 12\n(Lignes #2)"));
+}
+
+// Making, settling and loading a control are not edits: the user finds
+// nothing to undo or redo, however the content came.
+TEST_F(ContentKinds, ALoadedOrNewControlOffersNothingToUndo)
+{
+    TXTextControl src;
+    src.setText(QStringLiteral("Première ligne\nseconde"));
+    src.setSelStart(0);
+    src.setSelLength(8);
+    src.setFontBold(true);
+    const QByteArray bytes = src.SaveToMemory();
+    struct Case { const char* name; std::function<void(TXTextControl&)> make; };
+    const Case cases[] = {
+        {"new", [](TXTextControl& tx) { tx.document(); }},
+        {"given a text", [](TXTextControl& tx) { tx.setText(QStringLiteral("abc")); }},
+        {"loaded", [&](TXTextControl& tx) { ASSERT_TRUE(tx.LoadFromMemory(bytes)); }},
+        {"loaded after its document was made",
+         [&](TXTextControl& tx) {
+             tx.document();
+             ASSERT_TRUE(tx.LoadFromMemory(bytes));
+         }},
+        {"loaded over a text", [&](TXTextControl& tx) {
+             tx.setText(QStringLiteral("abc"));
+             tx.Text();
+             ASSERT_TRUE(tx.LoadFromMemory(bytes));
+         }},
+        {"resized after its load", [&](TXTextControl& tx) {
+             ASSERT_TRUE(tx.LoadFromMemory(bytes));
+             tx.Text();
+             tx.setGeometryTwips(0, 0, 900, 300);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextControl tx;
+        c.make(tx);
+        EXPECT_EQ(tx.CanUndo(), TXTextControl::UndoNone);
+        EXPECT_EQ(tx.CanRedo(), TXTextControl::UndoNone);
+        EXPECT_EQ(tx.document()->availableUndoSteps(), 0);
+    }
+}
+
+// A control that makes its document on first need, then is filled by a host,
+// edited by the user or printed, ends exactly as a control that made its
+// document before the block was loaded: text, block, fields, counters, undo
+// and redo, and what reaches the paper.
+TEST_F(ContentKinds, AControlMadeOnFirstNeedActsAsOneMadeAtOnce)
+{
+    // "Nom : [Nom] et [Ville]", a third field removed (the next number is 4),
+    // a bold word, a coloured background and an offset
+    TXTextControl src;
+    src.setText(QStringLiteral("Nom : "));
+    src.setSelStart(6);
+    src.FieldInsert(QStringLiteral("[Nom]"));
+    src.setSelText(QStringLiteral(" et "));
+    src.FieldInsert(QStringLiteral("[Ville]"));
+    src.FieldInsert(QStringLiteral("[Pays]"));
+    src.setFieldCurrent(3);
+    src.FieldDelete(false);
+    src.setSelStart(0);
+    src.setSelLength(3);
+    src.setFontBold(true);
+    src.setBackColor(0xC0FFFF);
+    src.setVerticalOffset(4);
+    const QByteArray bytes = src.SaveToMemory();
+
+    struct Side {
+        QGraphicsScene scene;
+        TXTextControl* tx = new TXTextControl(2);
+        void key(int k, const QString& text = QString())
+        {
+            QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+            scene.sendEvent(tx, &e);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool programEditing;   // switched on before the load, as a host's edition does
+        std::function<void(Side&)> act;
+    };
+    const Case cases[] = {
+        {"only printed", false, [](Side&) {}},
+        {"fields filled by the program", true,
+         [](Side& s) {
+             s.tx->setFieldCurrent(1);
+             s.tx->setFieldText(QStringLiteral("Dupont"));
+             s.tx->setFieldCurrent(2);
+             s.tx->setFieldText(QStringLiteral("Lyon\r\n69000"));
+             s.tx->setProgramEditing(false);
+         }},
+        {"keys ignored while the program edits, then typed and undone", true,
+         [](Side& s) {
+             s.tx->setFocus();
+             s.tx->setSelStart(0);
+             s.key(Qt::Key_X, QStringLiteral("x"));
+             s.tx->setProgramEditing(false);
+             s.key(Qt::Key_L, QStringLiteral("L"));
+             s.key(Qt::Key_E, QStringLiteral("e"));
+             s.key(Qt::Key_Backspace);
+             s.tx->Undo();
+         }},
+        {"a field inserted takes the next number", false,
+         [](Side& s) {
+             s.tx->setSelStart(s.tx->TextLength());
+             EXPECT_EQ(s.tx->FieldInsert(QStringLiteral("[Neuf]")), 4);
+         }},
+        {"resized before it is printed", false,
+         [](Side& s) { s.tx->setGeometryTwips(0, 0, 1200, 900); }},
+    };
+    auto printed = [](TXTextControl& tx) {
+        QImage page(320, 120, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.scale(1.0 / 15, 1.0 / 15);
+        tx.printTo(p, 150, 150);
+        return page;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Side made, kept;
+        made.tx->document();
+        for (Side* s : {&made, &kept}) {
+            s->scene.addItem(s->tx);
+            s->tx->setGeometryTwips(0, 0, 3600, 1200);
+            s->tx->setProgramEditing(c.programEditing);
+            ASSERT_TRUE(s->tx->LoadFromMemory(bytes));
+        }
+        ASSERT_FALSE(kept.tx->hasDocument());
+        c.act(made);
+        c.act(kept);
+        EXPECT_EQ(kept.tx->Text(), made.tx->Text());
+        EXPECT_EQ(kept.tx->SaveToMemory(), made.tx->SaveToMemory());
+        EXPECT_EQ(kept.tx->fieldNumbers(), made.tx->fieldNumbers());
+        for (int f : made.tx->fieldNumbers()) {
+            made.tx->setFieldCurrent(f);
+            kept.tx->setFieldCurrent(f);
+            EXPECT_EQ(kept.tx->FieldStart(), made.tx->FieldStart()) << f;
+            EXPECT_EQ(kept.tx->FieldEnd(), made.tx->FieldEnd()) << f;
+        }
+        EXPECT_EQ(kept.tx->CanUndo(), made.tx->CanUndo());
+        EXPECT_EQ(kept.tx->CanRedo(), made.tx->CanRedo());
+        EXPECT_EQ(kept.tx->document()->availableUndoSteps(), made.tx->document()->availableUndoSteps());
+        EXPECT_EQ(kept.tx->document()->availableRedoSteps(), made.tx->document()->availableRedoSteps());
+        EXPECT_EQ(kept.tx->document()->textWidth(), made.tx->document()->textWidth());
+        const QImage paper = printed(*made.tx);
+        EXPECT_EQ(printed(*kept.tx), paper);
+        EXPECT_NE(paper.pixel(12, 12), qRgb(255, 255, 255)) << "the background reaches the paper";
+        // one more step the user undoes: both controls answer alike
+        made.tx->Undo();
+        kept.tx->Undo();
+        EXPECT_EQ(kept.tx->Text(), made.tx->Text());
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QGraphicsView>
 #include <QLabel>
 
 using namespace wintest;
@@ -239,6 +240,51 @@ TEST_F(Ouverture, SheetPicturesFrameControlsAndNameTags)
     // In a model the row copies show the row colour; the first row keeps its own.
     EXPECT_EQ(d->TX_Cadre[ligne]->BackColor(), g_CouleurCadreLigne);
     EXPECT_NE(d->TX_Cadre[premier]->BackColor(), g_CouleurCadreLigne);
+}
+
+// The frame controls of an opened model keep their blocks: a control makes
+// its document when its sheet is drawn (or when it is edited, read or
+// printed), a hidden name tag never does, and switching the colouring of
+// labels off leaves the frames without fields alone.
+TEST_F(Ouverture, ControlsMakeTheirDocumentsWhenTheirSheetIsDrawn)
+{
+    const QString path = g_Racine_Documents + "/Feuilles.dbn";
+    frmDoc* w = nouveau();
+    w->fm_Ajouter_feuille(false);
+    const int champ = ajouterCadre(w, 1, 500, 600, 4000, 1000, QStringLiteral("Client : "), true);
+    const int simple = ajouterCadre(w, 1, 500, 2000, 4000, 1000);
+    const int ailleurs = ajouterCadre(w, 2, 500, 600, 4000, 1000, QStringLiteral("Feuille 2"));
+    {
+        DialogScript dlg;
+        dlg.choose(path);
+        w->mnu_SauverSous_Click();
+    }
+    fermer(w);
+
+    struct Case { const char* name; int16_t colouring, identification; };
+    const Case cases[] = {{"labels coloured", 1, 0}, {"labels in their own colours", 0, 0}, {"name tags shown", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Affichage = {0, 0, 1, 1, c.identification, c.colouring, 1};
+        frmDoc* d = ouvrir(path);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->mnu_ColorChamps->isChecked(), c.colouring != 0);
+        EXPECT_FALSE(d->TX_Cadre[ailleurs]->hasDocument()) << "a frame of a sheet not shown";
+        for (int i : {champ, simple, ailleurs})
+            EXPECT_EQ(d->TX_Idcadre[i]->hasDocument(), false) << "name tag " << i;
+        d->pic_Espace->grab();
+        EXPECT_TRUE(d->TX_Cadre[champ]->hasDocument());
+        EXPECT_TRUE(d->TX_Cadre[simple]->hasDocument());
+        EXPECT_FALSE(d->TX_Cadre[ailleurs]->hasDocument());
+        for (int i : {champ, simple})
+            EXPECT_EQ(d->TX_Idcadre[i]->hasDocument(), c.identification != 0) << "name tag " << i;
+        EXPECT_FALSE(d->TX_Idcadre[ailleurs]->hasDocument());
+        // what was kept is what was saved
+        EXPECT_EQ(d->TX_Cadre[ailleurs]->Text(), QStringLiteral("Feuille 2"));
+        EXPECT_EQ(d->TX_Idcadre[ailleurs]->Text(), d->x_Doc->Cadres().Item(ailleurs)->Key());
+        EXPECT_EQ(d->TX_Cadre[champ]->FieldCount(), 1);
+        fermer(d);
+    }
 }
 
 TEST_F(Ouverture, ADamagedFrameBlockIsReportedAndTheModelStillOpens)
