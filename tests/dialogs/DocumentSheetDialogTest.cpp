@@ -258,14 +258,16 @@ TEST(DocumentDialog, LengthBoxesSitBesideTheirLabels)
         const QList<QLabel*> etiquettes = d.Onglets->widget(onglet)->findChildren<QLabel*>();
         for (QLabel* l : etiquettes) {
             const std::string nom = l->text().toStdString();
-            if (auto* boite = qobject_cast<QLineEdit*>(l->buddy()))
+            if (auto* boite = qobject_cast<QLineEdit*>(l->buddy())) {
                 EXPECT_LE(gauche(boite) - finTexte(l), 80) << "tab " << onglet << ": " << nom << " far from its box";
+            }
             if (l->text() != QStringLiteral("cm"))
                 continue;
             for (QLabel* suivante : etiquettes)
-                if (suivante != l && std::abs(ligne(suivante) - ligne(l)) < 6 && gauche(suivante) > gauche(l))
+                if (suivante != l && std::abs(ligne(suivante) - ligne(l)) < 6 && gauche(suivante) > gauche(l)) {
                     EXPECT_GE(gauche(suivante) - finTexte(l), 12)
                         << "tab " << onglet << ": " << suivante->text().toStdString() << " touches the unit before it";
+                }
         }
     }
 }

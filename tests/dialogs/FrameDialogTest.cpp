@@ -364,8 +364,9 @@ TEST(MultiLineGroup, RowsPerPageNormalisedAndChecked)
         d.chk_RowMove->setChecked(c.libre);
         d.Btn_OK_Click();
         EXPECT_EQ(derniereSaisieNonValide(rec), c.message) << c.saisie.toStdString();
-        if (!c.normalise.isEmpty())
+        if (!c.normalise.isEmpty()) {
             EXPECT_EQ(d.txt_RowCount->text(), c.normalise) << c.saisie.toStdString();
+        }
         if (c.message.isEmpty())
             EXPECT_EQ(m.cadre->RowCount(), c.normalise.toInt());
         else

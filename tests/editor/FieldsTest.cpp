@@ -485,7 +485,8 @@ TEST_F(Champs, MenuCommandsNeverLeaveHalfALabel)
         const bool entier = t.contains(QStringLiteral("[Client]"));
         const bool parti = !t.contains(QStringLiteral("[Cl")) && !t.contains(QStringLiteral("ent]"));
         EXPECT_TRUE(entier || parti) << qPrintable(t);
-        if (entier)
+        if (entier) {
             EXPECT_EQ(tx->FieldCount(), 1) << qPrintable(t);
+        }
     }
 }

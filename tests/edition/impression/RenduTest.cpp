@@ -304,8 +304,9 @@ TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
     const QPixmap image = ap->grab();
     EXPECT_FALSE(image.isNull());
     const QString sortie = qEnvironmentVariable("BRIVALIN_CAPTURE_APERCU");
-    if (!sortie.isEmpty())
+    if (!sortie.isEmpty()) {
         EXPECT_TRUE(image.save(sortie, "PNG"));
+    }
 }
 
 TEST_F(Rendu, ConditionsMoveOrHideAFrameWithItsOutline)

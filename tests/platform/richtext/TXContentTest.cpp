@@ -535,8 +535,9 @@ TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
         TXTextControl tx;
         tx.setText(QStringLiteral("avant"));
         tx.setLoadRetry(true);
-        if (!tx.LoadFromMemory(bad))
+        if (!tx.LoadFromMemory(bad)) {
             EXPECT_EQ(tx.Text(), QStringLiteral("avant"));
+        }
         tx.setSelStart(tx.TextLength());
         tx.setSelText(QStringLiteral("ok"));
         EXPECT_TRUE(tx.Text().endsWith(QStringLiteral("ok")));

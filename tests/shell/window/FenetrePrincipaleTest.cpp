@@ -47,8 +47,9 @@ TEST_F(FenetrePrincipale, TheStartDependsOnTheStationRole)
         EXPECT_EQ(main->isMinimized(), c.minimise) << c.poste;
         EXPECT_EQ(main->mdiArea()->subWindowList().size(), c.fenetres) << c.poste;
         EXPECT_EQ(main->v_Dossier_ouverture, c.dossier);
-        if (c.fenetres)
+        if (c.fenetres) {
             EXPECT_TRUE(main->docActif()->caption().startsWith(QStringLiteral("Construction Modèle de document ")));
+        }
     }
 }
 

@@ -296,9 +296,10 @@ TEST_F(Vue, OptionsReachEveryControlTheTemplateAndTheSharedFlags)
         c.item->trigger();
         EXPECT_EQ(c.item->isChecked(), !avant) << c.element;
         EXPECT_EQ(g_Affichage[c.element], avant ? 0 : 1) << c.element;
-        if (c.shown)
+        if (c.shown) {
             for (int i = 0; i <= 3; ++i)
                 EXPECT_EQ(c.shown(w->TX_Cadre[i]), !avant) << c.element << " frame " << i;
+        }
     }
     // A frame control made after the toggles starts from the template.
     const int idx = ajouterCadre(w, 1, 200, 200, 1000, 500);
