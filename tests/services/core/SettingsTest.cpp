@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "services/ModComOutils2.h"
 #include "services/global.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -228,13 +229,14 @@ TEST_F(Reglages, WriteRuleOfTheSharedKeys)
 
 TEST_F(Reglages, AdministratorIsWhoMayWriteTheMachineWideFile)
 {
+    // root may write any folder: run as an ordinary user
+    if (testsupport::ranAsOrdinaryUser())
+        return;
     EXPECT_TRUE(fc_Est_administrateur());   // a folder of our own
     // A configuration folder that cannot exist (under a plain file).
     ecrireFichier(m_machine.path() + "/bloque");
     qputenv("XDG_CONFIG_DIRS", (m_machine.path() + "/bloque/xdg").toLocal8Bit());
     EXPECT_FALSE(fc_Est_administrateur());
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any folder";
     SetUp();
     lockMachineFolder();
     EXPECT_FALSE(fc_Est_administrateur());

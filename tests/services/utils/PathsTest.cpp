@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/LocalDrives.h"
 #include "services/ModComOutils1.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,8 +130,11 @@ TEST_F(FolderScan, DatePrefixOnlyOnTheFolderAskedFor)
     EXPECT_EQ(dated[0], "[2020-05-17 08:30]a");
     EXPECT_TRUE(dated[1].startsWith("[") && dated[1].endsWith("]B") && dated[1].size() == 19) << dated[1].toStdString();
     // Sub-folders' files never carry it.
-    for (const QString& s : scan(root, ".dbn", 2, 100))
-        if (s.contains('/')) EXPECT_FALSE(s.startsWith('[')) << s.toStdString();
+    for (const QString& s : scan(root, ".dbn", 2, 100)) {
+        if (s.contains('/')) {
+            EXPECT_FALSE(s.startsWith('[')) << s.toStdString();
+        }
+    }
 }
 
 TEST_F(FolderScan, MissingFolderShowsTheBoxAndEmptiesTheList)
@@ -155,7 +159,9 @@ TEST_F(FolderScan, ALinkBackUpTheTreeIsListedButNotFollowed)
 
 TEST_F(FolderScan, UnreadableSubFolderIsReportedAndTheScanGoesOn)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    // permissions do not bind root: run as an ordinary user
+    if (testsupport::ranAsOrdinaryUser())
+        return;
     QFile::setPermissions(root + "/Sub0", QFileDevice::Permissions());
     testsupport::MsgBoxRecorder boxes;
     const QStringList got = scan(root, ".dbn", 0, 7);

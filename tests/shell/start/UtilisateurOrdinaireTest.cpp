@@ -7,26 +7,19 @@
 // setpriv as "nobody", otherwise as the current user, always with a
 // machine-wide folder this user cannot write.
 
+#include "tests/common/OrdinaryUser.h"
 #include "tests/shell/dialogs/DialogsSupport.h"
 
 #include "shell/ModDemarrage.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
 const char* const kMachine = "BRIVALIN_TEST_MACHINE_LECTURE_SEULE";
-const char* const kNom = "UtilisateurOrdinaire.PremierLancementSansDroitsSurLesParametresCommuns";
 
 QString lire(const QString& path)
 {
@@ -81,55 +74,19 @@ void enTantQueUtilisateur(const QString& machine)
 
 TEST(UtilisateurOrdinaire, PremierLancementSansDroitsSurLesParametresCommuns)
 {
-    if (qEnvironmentVariableIsSet(kMachine)) {
+    if (testsupport::inOrdinaryRun()) {
         enTantQueUtilisateur(qEnvironmentVariable(kMachine));
         return;
     }
-    QTemporaryDir dossier(QDir::tempPath() + "/brivalin-ordinaire-XXXXXX");
-    ASSERT_TRUE(dossier.isValid());
-    const QString machine = dossier.path() + "/machine";
-    const QString enfant = dossier.path() + "/enfant";
+    testsupport::OrdinaryUser utilisateur;
+    if (!utilisateur.available())
+        GTEST_SKIP() << utilisateur.why().toStdString();
+    // Read-only for that user: root keeps it, anybody else loses the write right.
+    const QString machine = utilisateur.folder() + "/machine";
     ASSERT_TRUE(QDir().mkpath(machine));
-    ASSERT_TRUE(QDir().mkpath(enfant));
-    QString programme = QCoreApplication::applicationFilePath();
-    QStringList args = {QStringLiteral("--gtest_filter=") + kNom};
-    const auto lecture = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                         | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    QFile::setPermissions(dossier.path(), lecture | QFileDevice::WriteOwner);
-    // Read-only for the user: root keeps it, anybody else loses the write right.
-    QFile::setPermissions(machine, lecture);
-    if (::geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        const passwd* pw = ::getpwnam("nobody");
-        const group* gr = ::getgrnam("nogroup");
-        if (setpriv.isEmpty() || !pw || !gr)
-            GTEST_SKIP() << "run as root without setpriv or the user nobody:nogroup: no ordinary user to run as";
-        const QStringList prive = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-        if (QProcess::execute(setpriv, prive + QStringList{"true"}) != 0)
-            GTEST_SKIP() << "setpriv cannot drop the privileges of root here (no CAP_SETUID?)";
-        ASSERT_EQ(::chown(QFile::encodeName(enfant).constData(), pw->pw_uid, gr->gr_gid), 0);
-        // The test process keeps its folders private (owner only): the other
-        // user may pass through them, to its own folder, without reading them.
-        for (QString d = QFileInfo(dossier.path()).path(); d.startsWith(testsupport::tempRoot());
-             d = QFileInfo(d).path())
-            QFile::setPermissions(d, QFile::permissions(d) | QFileDevice::ExeOther);
-        // A copy that nobody may run, wherever the build folder lies.
-        const QString copie = dossier.path() + "/" + QFileInfo(programme).fileName();
-        ASSERT_TRUE(QFile::copy(programme, copie));
-        QFile::setPermissions(copie, lecture);
-        args = prive + QStringList{copie} + args;
-        programme = setpriv;
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QFile::setPermissions(machine, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QProcessEnvironment env;
     env.insert(QString::fromLatin1(kMachine), machine);
-    env.insert("TMPDIR", enfant);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programme, args);
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString sortie = QString::fromUtf8(p.readAll());
-    EXPECT_EQ(p.exitCode(), 0) << sortie.toStdString();
-    EXPECT_TRUE(sortie.contains("[  PASSED  ] 1 test")) << sortie.toStdString();
+    EXPECT_TRUE(utilisateur.runCurrentTest(env)) << utilisateur.output().toStdString();
 }
