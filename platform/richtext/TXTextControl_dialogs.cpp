@@ -20,6 +20,16 @@
 using namespace txctl;
 
 namespace {
+
+// OK and Cancel as the last row of a dialog's form.
+void addOkCancel(QDialog& dlg, QFormLayout* form)
+{
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    form->addRow(box);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+}
+
 TXTextControl::DialogHook& dialogHook()
 {
     static TXTextControl::DialogHook hook;
@@ -125,10 +135,7 @@ void TXTextControl::ParagraphDialog()
     form->addRow(QStringLiteral("Première ligne :"), first);
     form->addRow(QStringLiteral("Espace avant :"), before);
     form->addRow(QStringLiteral("Espace après :"), after);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    form->addRow(box);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    addOkCancel(dlg, form);
     if (dlg.exec() != QDialog::Accepted)
         return;
     setAlignment(align->currentIndex());
@@ -153,10 +160,7 @@ void TXTextControl::ListAttrDialog()
     kind->addItems({QStringLiteral("Aucun"), QStringLiteral("Puces"), QStringLiteral("Numéros")});
     kind->setCurrentIndex(ListType());
     form->addRow(QStringLiteral("Liste :"), kind);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    form->addRow(box);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    addOkCancel(dlg, form);
     if (dlg.exec() == QDialog::Accepted) {
         setListType(kind->currentIndex());
         emit Change(m_index);
@@ -185,10 +189,7 @@ void TXTextControl::TableAttrDialog()
         form->addRow(QString::fromUtf8(labels[a - 1]), sb);
         boxes.append(sb);
     }
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    form->addRow(box);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    addOkCancel(dlg, form);
     if (dlg.exec() != QDialog::Accepted)
         return;
     for (int a = CellWidth; a <= CellBottomDistance; ++a)

@@ -244,67 +244,43 @@ void TXTextControl::setObjectFileName(const QString& file)
     emit Change(m_index);
 }
 
-double TXTextControl::ObjectScaleX() const
+double TXTextControl::Impl::objectScale(const TXTextControl& tx, bool x)
 {
-    const int pos = imageCharPos(doc(), m_objectCurrent);
+    const int pos = imageCharPos(tx.doc(), tx.m_objectCurrent);
     if (pos >= 0) {
-        const QTextImageFormat f = imageFormatAt(doc(), pos);
-        return f.hasProperty(PropScaleX) ? f.doubleProperty(PropScaleX) : 100.0;
+        const QTextImageFormat f = imageFormatAt(tx.doc(), pos);
+        const int prop = x ? PropScaleX : PropScaleY;
+        return f.hasProperty(prop) ? f.doubleProperty(prop) : 100.0;
     }
-    if (auto* p = placedById(d->placed, m_objectCurrent))
-        return p->scaleX;
-    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+    if (auto* p = placedById(tx.d->placed, tx.m_objectCurrent))
+        return x ? p->scaleX : p->scaleY;
+    tx.raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
     return 0;
 }
 
-double TXTextControl::ObjectScaleY() const
-{
-    const int pos = imageCharPos(doc(), m_objectCurrent);
-    if (pos >= 0) {
-        const QTextImageFormat f = imageFormatAt(doc(), pos);
-        return f.hasProperty(PropScaleY) ? f.doubleProperty(PropScaleY) : 100.0;
-    }
-    if (auto* p = placedById(d->placed, m_objectCurrent))
-        return p->scaleY;
-    raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
-    return 0;
-}
-
-void TXTextControl::setObjectScaleX(double percent)
+void TXTextControl::Impl::setObjectScale(TXTextControl& tx, bool x, double percent)
 {
     if (!(percent >= 1 && percent <= 1000))
-        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
-    const int pos = imageCharPos(doc(), m_objectCurrent);
+        tx.raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
+    const int pos = imageCharPos(tx.doc(), tx.m_objectCurrent);
     if (pos >= 0) {
-        const QString file = imageFormatAt(doc(), pos).name();
-        resizeImageChar(doc(), pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
-                        nullptr, &percent, nullptr);
-    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
-        p->scaleX = percent;
+        const QString file = imageFormatAt(tx.doc(), pos).name();
+        const QImage img = tx.d->picture(file);
+        resizeImageChar(tx.doc(), pos, img.isNull() ? placeholderImage() : img, nullptr, x ? &percent : nullptr,
+                        x ? nullptr : &percent);
+    } else if (auto* p = placedById(tx.d->placed, tx.m_objectCurrent)) {
+        (x ? p->scaleX : p->scaleY) = percent;
     } else {
-        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
+        tx.raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
     }
-    update();
-    emit Change(m_index);
+    tx.update();
+    emit tx.Change(tx.m_index);
 }
 
-void TXTextControl::setObjectScaleY(double percent)
-{
-    if (!(percent >= 1 && percent <= 1000))
-        raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
-    const int pos = imageCharPos(doc(), m_objectCurrent);
-    if (pos >= 0) {
-        const QString file = imageFormatAt(doc(), pos).name();
-        resizeImageChar(doc(), pos, d->picture(file).isNull() ? placeholderImage() : d->picture(file),
-                        nullptr, nullptr, &percent);
-    } else if (auto* p = placedById(d->placed, m_objectCurrent)) {
-        p->scaleY = percent;
-    } else {
-        raiseError(ErrNoObject, QStringLiteral("Aucune image courante"));
-    }
-    update();
-    emit Change(m_index);
-}
+double TXTextControl::ObjectScaleX() const { return Impl::objectScale(*this, true); }
+double TXTextControl::ObjectScaleY() const { return Impl::objectScale(*this, false); }
+void TXTextControl::setObjectScaleX(double percent) { Impl::setObjectScale(*this, true, percent); }
+void TXTextControl::setObjectScaleY(double percent) { Impl::setObjectScale(*this, false, percent); }
 
 int TXTextControl::ObjectMargins() const
 {

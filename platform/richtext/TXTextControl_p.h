@@ -151,6 +151,10 @@ struct TXTextControl::Impl {
     static void caretMoved(TXTextControl& tx);
     static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
     static bool runDialog(TXTextControl& tx, const QString& kind);
+    // The scale in percent of the current object along X (x) or Y; setting it
+    // checks the value and raises as the public accessors do.
+    static double objectScale(const TXTextControl& tx, bool x);
+    static void setObjectScale(TXTextControl& tx, bool x, double percent);
     // An error met while serving the user: the Error event, then a box unless cancelled.
     static void userError(TXTextControl& tx, const std::exception& e);
     // The layout is made on first need, at the fixed resolution.
