@@ -1,6 +1,6 @@
 #pragma once
-// What every fuzz target of the program's file readers shares: a headless
-// application whose message boxes answer at once, a private temporary folder
+// What every fuzz target shares: a headless application whose message
+// boxes answer at once, a private temporary folder
 // and the input written to a file there. The folders go when the target
 // ends (libFuzzer ends with exit(), which runs static destructors); scripts/fuzz
 // also runs the targets in a temporary folder of its own, removed whatever
