@@ -22,6 +22,8 @@
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
+// An end asked for before the event loop runs: quit() does nothing then.
+bool g_arretDemande = false;
 
 void onTerminate(int)
 {
@@ -39,7 +41,9 @@ void quitOnTerminate()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char c;
         [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
-        fa_App_Tracer(QStringLiteral("Arrêt demandé"));
+        if (!g_arretDemande)
+            fa_App_Tracer(QStringLiteral("Arrêt demandé"));
+        g_arretDemande = true;
         QCoreApplication::quit();
     });
     struct sigaction sa {};
@@ -96,12 +100,14 @@ int main(int argc, char** argv)
     if (!previousinstance::acquire())
         return 0;
 
+    // Ended cleanly from here on, even by a stop that comes as soon as the
+    // start log is written.
+    quitOnTerminate();
     const QString logPath = fa_App_Journal_demarrage();
     if (!logPath.isEmpty())
         std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
 
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
-    quitOnTerminate();
 
     frmMain main;
     main.fa_Main_Placer();
@@ -127,6 +133,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(ok ? 0 : 1);
         });
     }
+    if (g_arretDemande)
+        return 0;
     const int code = app.exec();
     return code;
 }

@@ -2,11 +2,13 @@
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,31 @@ TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
         EXPECT_TRUE(log.startsWith("KORVAN SOFTWARE, le ")) << cases[i].name;
         EXPECT_TRUE(log.contains("] Démarrage de Brivalin Version 1.8.8\r\n")) << cases[i].name;
         EXPECT_TRUE(log.endsWith("] ***** Fin du journal *****\r\n")) << cases[i].name;
+    }
+}
+
+// A stop that comes as soon as the start log exists (a service manager
+// stopping a station it has just started) ends the program cleanly.
+TEST(Demarrage, AStopRightAfterTheStartLogEndsCleanly)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/../brivalin";
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "program not built";
+    for (int essai = 0; essai < 5; ++essai) {
+        QTemporaryDir home;
+        const QString log = home.path() + "/Documents/Brivalin.log";
+        QProcess p;
+        p.setProcessEnvironment(testsupport::programEnvironment(home.path()));
+        p.start(program, {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(log) && p.state() == QProcess::Running && t.elapsed() < 60000)
+            QThread::usleep(200);
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(30000)) << essai;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << essai;
+        EXPECT_EQ(p.exitCode(), 0) << essai;
     }
 }
 
