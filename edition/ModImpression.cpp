@@ -68,18 +68,15 @@ void fm_Rendre_travail(const QString& why)
 }
 
 // A document job whose window is gone can never end: it is dropped rather
-// than blocking every job after it. `going` is a window being destroyed
-// (the window's pointer is still set while its destruction runs).
-// The window of the job as a plain object: while a window's destruction runs
-// it is no longer a frmDoc, so it is compared without being cast to one.
-const QObject* s_fenetreTravail = nullptr;
-
-void fm_Abandonner_travail_orphelin(const QObject* going = nullptr)
+// than blocking every job after it. `fenetreDetruite`: the job's window is
+// being destroyed (its pointer is still set while that runs, and it is no
+// longer a frmDoc, so it is only tested, never read).
+void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
 {
     frmApercu& a = ap();
     if (a.x_Page1 == -1 || !a.x_DocImp)
         return;
-    if (!a.x_FormAppel.isNull() && s_fenetreTravail != going)
+    if (!a.x_FormAppel.isNull() && !fenetreDetruite)
         return;
     fm_Rendre_travail(QStringLiteral("sa fenêtre est fermée"));
 }
@@ -93,7 +90,6 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
     if (a.x_Page1 != -1)
         return false;
     a.x_FormAppel = window;
-    s_fenetreTravail = window;
     a.x_DocImp = document;
     a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
     a.x_Page1 = 0;
@@ -101,7 +97,7 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
     QObject::disconnect(s_fenetre);
     if (window)
         s_fenetre = QObject::connect(window, &QObject::destroyed, &a,
-                                     [](QObject* going) { fm_Abandonner_travail_orphelin(going); },
+                                     [] { fm_Abandonner_travail_orphelin(true); },
                                      Qt::DirectConnection);
     return true;
 }

@@ -249,17 +249,6 @@ void TXTextControl::setBackColor(int bgr)
     update();
 }
 
-qint64 TXTextControl::estimatedMemory() const
-{
-    qint64 bytes = sizeof(*this) + sizeof(Impl);
-    if (!m_doc)
-        return bytes + d->keptBlock.size() + d->keptText.size() * qint64(sizeof(QChar));
-    bytes += 4096;   // document and layout objects
-    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
-        bytes += 256 + b.length() * 16;
-    return bytes;
-}
-
 // ---------------------------------------------------------------------------
 // editing switches
 

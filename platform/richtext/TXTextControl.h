@@ -390,8 +390,6 @@ public:
     // ---- QGraphicsItem ------------------------------------------------------------------------
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    // Memory in use by this control, estimated (bench).
-    qint64 estimatedMemory() const;
 
 signals:
     void GotFocus(int index);
