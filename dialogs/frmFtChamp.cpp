@@ -89,7 +89,6 @@ frmFtChamp::~frmFtChamp() = default;
 
 void frmFtChamp::construire()
 {
-    setWindowFlag(Qt::Tool, false);
     auto* lay = new QVBoxLayout(this);
     Onglets = new QTabWidget(this);
     lay->addWidget(Onglets);
@@ -531,6 +530,12 @@ void frmFtChamp::fm_Ajouter_Parametre(int n, const QString& code)
 void frmFtChamp::Btn_OK_Click()
 {
     ClaChamp* ch = g_Champ_Courant;
+    // The field's document was closed while the dialog stood open: nothing
+    // is left to write into, and the dialog closes as cancelled.
+    if (!ch) {
+        reject();
+        return;
+    }
     int16_t longueur = 0;
     bool constante = false;
     if (!fm_Verifier(longueur, constante))

@@ -1,6 +1,7 @@
 #include "document/ClaDoc.h"
 
 #include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaExemp.h"
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
@@ -9,6 +10,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "services/ModComOutils1.h"
+#include "services/global.h"
 
 namespace {
 [[noreturn]] void overflow()
@@ -29,6 +31,18 @@ ClaDoc::ClaDoc()
 
 ClaDoc::~ClaDoc()
 {
+    // A dialog handed this document, one of its sheets, frames, fields or
+    // copies finds them gone rather than dangling.
+    if (g_Doc == this)
+        g_Doc = nullptr;
+    if (g_Page_Courante && g_Page_Courante->DocParent() == this)
+        g_Page_Courante = nullptr;
+    if (g_Cadre_Courant && g_Cadre_Courant->DocParent() == this)
+        g_Cadre_Courant = nullptr;
+    if (g_Champ_Courant && g_Champ_Courant->DocParent() == this)
+        g_Champ_Courant = nullptr;
+    if (g_Exemp_Courant && g_Exemp_Courant->DocParent() == this)
+        g_Exemp_Courant = nullptr;
     // Frames refer to the sheets by index only; release them first all the same.
     m_Cadres.reset();
     m_DiffExemps.reset();

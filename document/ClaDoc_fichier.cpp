@@ -5,6 +5,7 @@
 
 #include "document/ClaDoc.h"
 
+#include "document/ClaCadre.h"
 #include "document/CodeZoom.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
@@ -23,11 +24,40 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
 
 namespace {
+
+// A frame of a multi-line group (a row number of 1 or more) read with a row
+// count below 1, which no dialog writes, would be taken for a row beyond its
+// group's count and deleted at the next re-application of the frames'
+// properties. Such a count reads as the rows the group has in the file: at
+// least 1, at least its highest row number; the matrix and its rows share it.
+void relireNombresLignes(ColCadres& cadres)
+{
+    const int n = cadres.Count();
+    // Groups keyed exactly, case included: the rows each has in the file.
+    QHash<QString, int16_t> lignes;
+    bool aRelire = false;
+    for (int i = 1; i <= n; ++i) {
+        const ClaCadre* f = cadres.Item(i);
+        if (!f || f->RowNum() < 1)
+            continue;
+        int16_t& l = lignes[f->RowGroup()];
+        l = std::max({l, int16_t(1), f->RowNum(), f->RowCount()});
+        aRelire = aRelire || f->RowCount() < 1;
+    }
+    if (!aRelire)
+        return;
+    for (int i = 1; i <= n; ++i) {
+        ClaCadre* f = cadres.Item(i);
+        if (f && f->RowNum() >= 1 && f->RowCount() < 1)
+            f->setRowCount(lignes.value(f->RowGroup(), 1));
+    }
+}
 
 constexpr int32_t kFormatVersion = 9;
 const QString kHeaderModel = QStringLiteral("[Document Brivalin]");
@@ -280,6 +310,7 @@ int32_t ClaDoc::Load()
             if (FileError != 0)
                 throw AppError(FileError, FileDescription);
         }
+        relireNombresLignes(*m_Cadres);
         // Records beyond the counts of the Doc record are not skipped.
         QString extra;
         if (!datafile::input(FileNumber).atRecordsEnd(&extra)) {

@@ -27,6 +27,7 @@ bool fa_Fic_Demander_Nom_Fichier(frmDoc& window)
         r.title = modele ? QStringLiteral("Sauvegarder le modèle de document") : QStringLiteral("Sauvegarder l'édition");
         r.folder = fa_Cat_Dossier_catalogue(modele ? g_Racine_Documents : g_Racine_Editions, d.Catalogue());
         r.fileName = d.FileName + ext;
+        r.defaultExtension = ext.mid(1);
         r.filter = modele ? QStringLiteral("Modèles de document ") + appli + QStringLiteral(" (*.dbn)|*.dbn")
                           : QStringLiteral("Editions ") + appli + QStringLiteral(" (*.ebn)|*.ebn");
         const commondialog::Reply reply = commondialog::ask(r);

@@ -101,6 +101,8 @@ frmDoc::~frmDoc()
     fa_Doc_Desactiver();
     if (g_TX_Actif && g_TX_Actif->scene() == m_scene)
         g_TX_Actif = nullptr;
+    if (g_Cat && g_Cat == x_Cat.get())
+        g_Cat = nullptr;
     if (m_poignees && !m_poignees->scene())
         delete m_poignees;
     m_poignees = nullptr;
@@ -493,8 +495,13 @@ int frmDoc::fm_Demander_sauvegarde()
     if (r == msgbox::Cancel)
         return 2;
     if (r == msgbox::Yes) {
+        // A save that did not happen (its name dialog cancelled, a failure)
+        // cancels the close: the window and its work stay.
+        QPointer<frmDoc> garde(this);
         mnu_Sauver_Click();
-        return 6;
+        if (!garde || !x_Doc)
+            return 6;
+        return x_Doc->Modified() ? 2 : 6;
     }
     if (r == msgbox::No) {
         x_Doc->setLocked(true);

@@ -350,6 +350,13 @@ public:
     void mnu_FtImage_Click();
     void mnu_FtCelTableau_Click();
     void mnu_ListeRejets_Click();
+    void mnu_ListeCat_Click();
+    void mnu_Options_Click();
+    void mnu_MosaiqueH_Click();
+    void mnu_MosaiqueV_Click();
+    void mnu_Cascade_Click();
+    void mnu_ReorgIcones_Click();
+    void mnu_Apropos_Click();
     void fm_Inserer_tableau(TXTextControl* tx);
     void fm_Poser_nouvelle_image(TXTextControl* tx, bool p_Flottante, int& x, int& y);
     void fm_Inserer_fichier_texte(TXTextControl* tx);
@@ -380,6 +387,12 @@ public:
     QAction* mnu_ListeRejets = nullptr;
     QAction* mnu_ListeCat = nullptr;
     QAction* mnu_Options = nullptr;
+    // Windows and "?" menus.
+    QAction* mnu_MosaiqueH = nullptr;
+    QAction* mnu_MosaiqueV = nullptr;
+    QAction* mnu_Cascade = nullptr;
+    QAction* mnu_ReorgIcones = nullptr;
+    QAction* mnu_Apropos = nullptr;
     // Enabled states, computed when the Edit menu opens.
     void mnu_Edition_Click();
     // The right-button press in a frame control: the frame or field pop-up.

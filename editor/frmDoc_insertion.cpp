@@ -180,43 +180,16 @@ void frmDoc::buildAutresMenus()
     mnu_Outils = m_menuBar->addMenu(QStringLiteral("&Outils"));
     item(mnu_Outils, mnu_ListeRejets, QStringLiteral("Liste des éléments &rejetés à l'ouverture"),
          &frmDoc::mnu_ListeRejets_Click);
-    mnu_ListeCat = mnu_Outils->addAction(QStringLiteral("Liste des &catalogues"), [] { fa_Cat_Consulter_catalogues(); });
+    item(mnu_Outils, mnu_ListeCat, QStringLiteral("Liste des &catalogues"), &frmDoc::mnu_ListeCat_Click);
     mnu_Outils->addSeparator();
-    mnu_Options = mnu_Outils->addAction(QStringLiteral("&Options..."), [] {
-        if (frmMain* w = frmMain::instance()) w->mnu_Options_Click();
-    });
+    item(mnu_Outils, mnu_Options, QStringLiteral("&Options..."), &frmDoc::mnu_Options_Click);
     connect(mnu_Outils, &QMenu::aboutToShow, this, &frmDoc::mnu_Outils_Click);
 
     QMenu* fenetres = m_menuBar->addMenu(QStringLiteral("&Fenêtres"));
-    fenetres->addAction(QStringLiteral("Mosaïque &horizontale"), [] {
-        if (frmMain* w = frmMain::instance()) {
-            // One window under the other, each the area's width.
-            QMdiArea* a = w->mdiArea();
-            const auto subs = a->subWindowList();
-            const int n = subs.size();
-            for (int i = 0; i < n; ++i) {
-                subs[i]->showNormal();
-                subs[i]->setGeometry(0, a->height() * i / n, a->width(), a->height() / n);
-            }
-        }
-    });
-    fenetres->addAction(QStringLiteral("Mosaïque &verticale"), [] {
-        if (frmMain* w = frmMain::instance()) {
-            QMdiArea* a = w->mdiArea();
-            const auto subs = a->subWindowList();
-            const int n = subs.size();
-            for (int i = 0; i < n; ++i) {
-                subs[i]->showNormal();
-                subs[i]->setGeometry(a->width() * i / n, 0, a->width() / n, a->height());
-            }
-        }
-    });
-    fenetres->addAction(QStringLiteral("En &cascade"), [] {
-        if (frmMain* w = frmMain::instance()) w->mdiArea()->cascadeSubWindows();
-    });
-    fenetres->addAction(QStringLiteral("Réorganiser les &icônes"), [] {
-        if (frmMain* w = frmMain::instance()) w->mdiArea()->tileSubWindows();
-    });
+    item(fenetres, mnu_MosaiqueH, QStringLiteral("Mosaïque &horizontale"), &frmDoc::mnu_MosaiqueH_Click);
+    item(fenetres, mnu_MosaiqueV, QStringLiteral("Mosaïque &verticale"), &frmDoc::mnu_MosaiqueV_Click);
+    item(fenetres, mnu_Cascade, QStringLiteral("En &cascade"), &frmDoc::mnu_Cascade_Click);
+    item(fenetres, mnu_ReorgIcones, QStringLiteral("Réorganiser les &icônes"), &frmDoc::mnu_ReorgIcones_Click);
     // Then the open document windows, the active one checked.
     QAction* finFenetres = fenetres->addSeparator();
     connect(fenetres, &QMenu::aboutToShow, this, [fenetres, finFenetres] {
@@ -243,9 +216,52 @@ void frmDoc::buildAutresMenus()
         finFenetres->setVisible(n > 0);
     });
     QMenu* aide = m_menuBar->addMenu(QStringLiteral("&?"));
-    aide->addAction(QStringLiteral("&A propos de Brivalin..."), [] {
-        if (frmMain* w = frmMain::instance()) w->mnu_Apropos_Click();
-    });
+    item(aide, mnu_Apropos, QStringLiteral("&A propos de Brivalin..."), &frmDoc::mnu_Apropos_Click);
+}
+
+// ---------------------------------------------------------------------------
+// Tools, Windows and "?" menus: the main window's commands
+// ---------------------------------------------------------------------------
+
+void frmDoc::mnu_ListeCat_Click()
+{
+    fa_Cat_Consulter_catalogues();
+}
+
+void frmDoc::mnu_Options_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->mnu_Options_Click();
+}
+
+void frmDoc::mnu_MosaiqueH_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->fa_Main_Arranger(frmMain::MosaiqueHorizontale);
+}
+
+void frmDoc::mnu_MosaiqueV_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->fa_Main_Arranger(frmMain::MosaiqueVerticale);
+}
+
+void frmDoc::mnu_Cascade_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->fa_Main_Arranger(frmMain::Cascade);
+}
+
+void frmDoc::mnu_ReorgIcones_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->fa_Main_Arranger(frmMain::Icones);
+}
+
+void frmDoc::mnu_Apropos_Click()
+{
+    if (frmMain* w = frmMain::instance())
+        w->mnu_Apropos_Click();
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +442,10 @@ void frmDoc::mnu_Format_Click()
     mnu_FtChamp->setEnabled(tx->FieldCurrent() > 0);
     mnu_FtCelTableau->setEnabled(tx->TableCanChangeAttr());
     mnu_FtImage->setEnabled(tx->ObjectCurrent() > 0);
+    // The frame item is offered where its command acts: a frame of a model
+    // that is not a row beyond its group's first.
+    const ClaCadre* f = fm_Cadre_de(tx);
+    mnu_FtCadre->setEnabled(f && x_Doc->Edition() == 0 && f->RowNum() <= 1);
 }
 
 void frmDoc::mnu_FtCaractere_Click()
@@ -504,8 +524,13 @@ void frmDoc::mnu_FtChamp_Click()
     ClaChamp* c = f->Champs.GetItemByFieldIndex(int16_t(tx->FieldCurrent()));
     if (!c)
         return;
-    fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), c, tx);
-    // The label shown follows a renaming.
+    QPointer<frmDoc> garde(this);
+    const bool confirme = fa_Dlg_Proprietes_champ(x_Doc.get(), x_Cat.get(), c, tx);
+    // The label shown follows a renaming. A cancelled dialog changed
+    // nothing, and the text keeps the label it shows (a field read from a
+    // file without its label keeps its text too).
+    if (!garde || !confirme || garde->cadre(tx->Index()) != tx)
+        return;
     ProgramEditingGuard edition(*tx);
     tx->setAutoExpand(true);
     tx->setFieldText(QStringLiteral("[") + c->Label() + QStringLiteral("]"));

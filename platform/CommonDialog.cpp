@@ -1,5 +1,7 @@
 #include "platform/CommonDialog.h"
 
+#include <algorithm>
+
 #include "platform/FontDialog.h"
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 
 namespace commondialog {
 namespace {
@@ -66,10 +69,24 @@ Handler setHandler(Handler h)
     return previous;
 }
 
+namespace {
+// A name typed without an extension takes the default one, as the platform's
+// save dialog does ("Facture" saves as "Facture.dbn").
+Reply avecExtension(const Request& r, Reply reply)
+{
+    if (r.kind != Kind::Save || !reply.accepted || r.defaultExtension.isEmpty() || reply.path.isEmpty())
+        return reply;
+    const int barre = int(std::max(reply.path.lastIndexOf(QLatin1Char('/')), reply.path.lastIndexOf(QLatin1Char('\\'))));
+    if (!reply.path.mid(barre + 1).contains(QLatin1Char('.')))
+        reply.path += QLatin1Char('.') + r.defaultExtension;
+    return reply;
+}
+} // namespace
+
 Reply ask(const Request& r)
 {
     if (handler())
-        return handler()(r);
+        return avecExtension(r, handler()(r));
     Reply reply;
     // The font dialog is one of ours: a test may drive it as any other.
     const bool answered = r.kind == Kind::Font ? modaldialog::answerable() : msgbox::interactive();
@@ -112,7 +129,7 @@ Reply ask(const Request& r)
         reply.accepted = true;
         reply.path = dlg.selectedFiles().constFirst();
     }
-    return reply;
+    return avecExtension(r, reply);
 }
 
 int chooseColor(int colour)

@@ -26,6 +26,8 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QDialog>
 #include <QPointer>
@@ -179,6 +181,52 @@ bool fm_Mettre_a_jour_Path()
     return false;
 }
 
+namespace {
+
+// The windows in the order they were loaded: every widget that is a window
+// when it is created, as the application delivers its creation event.
+class SuiviChargements : public QObject
+{
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Create && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow()) {
+                if (m_fenetres.size() > 256)
+                    m_fenetres.removeAll(QPointer<QWidget>());
+                m_fenetres << QPointer<QWidget>(w);
+            }
+        }
+        return false;
+    }
+    // Position in the loading order; -1 for a window loaded before the
+    // order was followed.
+    qsizetype rang(const QWidget* w) const
+    {
+        for (qsizetype i = m_fenetres.size() - 1; i >= 0; --i)
+            if (m_fenetres[i].data() == w)
+                return i;
+        return -1;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_fenetres;
+};
+
+SuiviChargements* s_suivi = nullptr;
+
+} // namespace
+
+void fa_App_Suivre_chargements()
+{
+    if (s_suivi || !qApp)
+        return;
+    s_suivi = new SuiviChargements;
+    s_suivi->setParent(qApp);
+    qApp->installEventFilter(s_suivi);
+}
+
 void fa_App_Fermer_formulaires()
 {
     const QWidgetList fenetres = QApplication::topLevelWidgets();
@@ -191,8 +239,15 @@ void fa_App_Fermer_formulaires()
         if (w->windowType() == Qt::Desktop || w->inherits("QMenu") || w->inherits("QToolTip")
             || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
             continue;
-        a_fermer.prepend(w);
+        a_fermer << w;
     }
+    // The most recently loaded first; those loaded before the order was
+    // followed come last.
+    std::stable_sort(a_fermer.begin(), a_fermer.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
+        const qsizetype ra = s_suivi ? s_suivi->rang(a.data()) : -1;
+        const qsizetype rb = s_suivi ? s_suivi->rang(b.data()) : -1;
+        return ra > rb;
+    });
     for (const QPointer<QWidget>& w : a_fermer) {
         if (!w)
             continue;

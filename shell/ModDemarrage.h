@@ -21,8 +21,11 @@ QString fa_App_Journal_demarrage();
 bool fa_App_Controler_version_Windows(bool p_Installation);
 // Closes every window other than the main window, the preview window, the
 // trace window, the host carriers and the document windows, the most
-// recently shown first (a modal dialog is cancelled).
+// recently loaded first (a modal dialog is cancelled).
 void fa_App_Fermer_formulaires();
+// Notes from now on the order in which windows are loaded (created), which
+// fa_App_Fermer_formulaires follows; the main window calls it once.
+void fa_App_Suivre_chargements();
 
 // The first-run screens: the system check for an install, the welcome
 // screen, the options dialog's folder chain. Without a display and without a

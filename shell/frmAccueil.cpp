@@ -1,6 +1,7 @@
 #include "shell/frmAccueil.h"
 
 #include "services/ModApplication.h"
+#include "shell/Logo.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,10 @@ frmAccueil::frmAccueil(QWidget* parent) : QDialog(parent)
     if (parent)
         setWindowIcon(parent->windowIcon());
     auto* lay = new QVBoxLayout(this);
+    img_Logo = new QLabel(this);
+    img_Logo->setObjectName(QStringLiteral("img_Logo"));
+    img_Logo->setPixmap(fa_App_Logo(96));
+    img_Logo->setAlignment(Qt::AlignCenter);
     auto* produit = new QLabel(QStringLiteral("Brivalin"), this);
     QFont f = produit->font();
     f.setPointSize(24);
@@ -31,6 +36,7 @@ frmAccueil::frmAccueil(QWidget* parent) : QDialog(parent)
                            this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    lay->addWidget(img_Logo);
     lay->addWidget(produit);
     lay->addWidget(lbl_Version);
     lay->addWidget(lbl_Texte);

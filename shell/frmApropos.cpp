@@ -1,6 +1,7 @@
 #include "shell/frmApropos.h"
 
 #include "services/ModApplication.h"
+#include "shell/Logo.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +15,7 @@ frmApropos::frmApropos(QWidget* parent) : QDialog(parent)
         setWindowIcon(parent->windowIcon());
     auto* lay = new QVBoxLayout(this);
     auto* logo = new QLabel(this);
-    logo->setPixmap(windowIcon().pixmap(64, 64));
+    logo->setPixmap(fa_App_Logo(64));
     logo->setAlignment(Qt::AlignCenter);
     auto* produit = new QLabel(QStringLiteral("Brivalin"), this);
     QFont f = produit->font();

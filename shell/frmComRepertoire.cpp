@@ -87,6 +87,13 @@ frmComRepertoire::frmComRepertoire(QWidget* parent) : QDialog(parent)
         if (it)
             allerA(it->data(0, Qt::UserRole).toString());
     });
+    // A single click highlights a folder: the label names it, and OK takes
+    // it, without going into it.
+    connect(Dir_box, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it, QTreeWidgetItem*) {
+        if (!it || m_remplissage)
+            return;
+        lbl_repertoire->setText(it == m_itemDossier ? m_dossier : it->data(0, Qt::UserRole).toString());
+    });
     connect(Drive_box, &QComboBox::activated, this, &frmComRepertoire::Drive_box_Change);
     remplirVolumes();
 }
@@ -169,6 +176,8 @@ bool frmComRepertoire::allerA(const QString& folder)
 void frmComRepertoire::montrerDossier()
 {
     QStyle* st = style();
+    m_remplissage = true;
+    m_itemDossier = nullptr;
     Dir_box->clear();
     // The folder's ancestors from the root, open, then its sub-folders.
     const QString propre = nettoyer(m_dossier);
@@ -206,6 +215,8 @@ void frmComRepertoire::montrerDossier()
         Dir_box->setCurrentItem(courant);
         Dir_box->scrollToItem(courant);
     }
+    m_itemDossier = courant;
+    m_remplissage = false;
     // The files of the folder that match the pattern.
     File_box->clear();
     QStringList filtres;

@@ -63,6 +63,9 @@ private:
     void remplirVolumes();
     void montrerDossier();
     QString m_dossier;
+    // The item of the folder the list shows, and the list being refilled.
+    class QTreeWidgetItem* m_itemDossier = nullptr;
+    bool m_remplissage = false;
     QString m_motif = QStringLiteral("*.*");
     bool m_active = false;
 };

@@ -411,20 +411,26 @@ void frmConfig::CreateKeyRegedit(const QString& Cle, const QString& Section, con
 
 void frmConfig::fm_Enregistrer_premier_lancement(const QString& key, const QString& value)
 {
+    const QString debut = QStringLiteral("Premier lancement : ") + key + QStringLiteral(" = ") + value;
     QString refus;
     try {
         fc_Ecrire_configuration(key, value, true);
+        if (m_versUtilisateur)
+            fa_App_Tracer_toujours(debut + QStringLiteral(" enregistré dans les paramètres de l'utilisateur"));
         return;
     } catch (const std::exception& e) {
         refus = apperr::describe(e);
     }
     // The machine-wide store refuses this user (it belongs to the
-    // administrator): the user's own store keeps the choice, and the reading
-    // rule finds it there as long as the machine-wide store has no value.
-    const QString debut = QStringLiteral("Premier lancement : ") + key + QStringLiteral(" = ") + value;
+    // administrator): the user's own store keeps the choice, and the
+    // settings become the user's own (Personnalisation on), so that the
+    // options dialog lets the user change them later. The shared settings
+    // in force are copied there too: nothing changes for the user but where
+    // the values are kept.
     if (g_Personnalisation == 0) {
         try {
             SaveSetting(kAppli, kSectionConfiguration, key, value);
+            fm_Passer_aux_parametres_utilisateur();
             fa_App_Tracer_toujours(debut + QStringLiteral(" enregistré dans les paramètres de l'utilisateur, ")
                                    + QStringLiteral("les paramètres communs n'étant pas modifiables (") + refus
                                    + QStringLiteral(")"));
@@ -435,6 +441,24 @@ void frmConfig::fm_Enregistrer_premier_lancement(const QString& key, const QStri
     }
     // Neither store takes it: the folder stays in force for this run only.
     fa_App_Tracer_toujours(debut + QStringLiteral(" non enregistré (") + refus + QStringLiteral(")"));
+}
+
+void frmConfig::fm_Passer_aux_parametres_utilisateur()
+{
+    const struct { const char* key; int16_t valeur; } nombres[] = {
+        {"Main_Mini", g_MainMini}, {"Fermeture_Auto", g_FermetureAuto}, {"Port_TCP", g_Port_TCP},
+        {"LimiteBuffer", g_LimiteBuffer}};
+    for (const auto& n : nombres)
+        SaveSetting(kAppli, kSectionConfiguration, QString::fromLatin1(n.key), QString::number(n.valeur));
+    // The folders chosen so far in this chain are in force already.
+    const struct { const char* key; const QString& dossier; } dossiers[] = {
+        {"Racine_Documents", g_Racine_Documents}, {"Racine_Catalogues", g_Racine_Catalogues},
+        {"Racine_Editions", g_Racine_Editions}};
+    for (const auto& d : dossiers)
+        SaveSetting(kAppli, kSectionConfiguration, QString::fromLatin1(d.key), d.dossier);
+    g_Personnalisation = -1;
+    SaveSetting(kAppli, kSectionConfiguration, QStringLiteral("Personnalisation"), enBooleen(true));
+    m_versUtilisateur = true;
 }
 
 namespace {

@@ -77,4 +77,8 @@ private:
     void fm_Choisir_modeles(const QString& depart);
     bool fm_Valider_dossiers();
     void fm_Enregistrer_premier_lancement(const QString& key, const QString& value);
+    // The first run could not write the machine-wide settings: they become
+    // the user's own (Personnalisation on), with the values in force.
+    void fm_Passer_aux_parametres_utilisateur();
+    bool m_versUtilisateur = false;
 };

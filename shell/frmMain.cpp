@@ -12,6 +12,8 @@
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
 #include "services/ModComOutils2.h"
+#include "shell/Logo.h"
+#include "shell/ModDemarrage.h"
 #include "shell/ModDocRecents.h"
 #include "services/ModJournal.h"
 #include "shell/frmApropos.h"
@@ -36,6 +38,7 @@
 #include <QPainter>
 #include <functional>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <QToolBar>
 #include <QToolButton>
@@ -91,8 +94,14 @@ static void initIconResources()
 frmMain::frmMain()
 {
     g_instance = this;
+    fa_App_Suivre_chargements();
     setWindowTitle(QStringLiteral("Brivalin"));
-    setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    {
+        QIcon icone;
+        for (int t : {16, 24, 32, 48, 64})
+            icone.addPixmap(fa_App_Logo(t));
+        setWindowIcon(icone);
+    }
     QApplication::setWindowIcon(windowIcon());
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
@@ -407,8 +416,71 @@ void frmMain::mnu_Options_Click()
 void frmMain::mnu_Apropos_Click()
 {
     frmApropos box(this);
-    if (msgbox::interactive())
-        box.exec();
+    modaldialog::exec(box);
+}
+
+void frmMain::fa_Main_Arranger(int p_Arrangement)
+{
+    const QList<QMdiSubWindow*> tous = m_mdi->subWindowList();
+    QList<QMdiSubWindow*> icones, fenetres;
+    for (QMdiSubWindow* w : tous) {
+        if (w->isHidden())
+            continue;
+        (w->isMinimized() ? icones : fenetres) << w;
+    }
+    const QRect zone = m_mdi->viewport()->rect();
+    // The height of an icon: a minimised window is its title bar.
+    const int hauteurIcone = icones.isEmpty() ? 0 : icones.constFirst()->height();
+    if (p_Arrangement == Icones) {
+        // Left to right along the bottom, a new row above when one is full.
+        int x = 0, y = zone.bottom() + 1 - hauteurIcone;
+        for (QMdiSubWindow* w : icones) {
+            const QSize t = w->size();
+            if (x > 0 && x + t.width() > zone.width()) {
+                x = 0;
+                y -= hauteurIcone;
+            }
+            w->move(x, y);
+            x += t.width();
+        }
+        return;
+    }
+    if (fenetres.isEmpty())
+        return;
+    // The windows leave the row of icons free.
+    const QRect libre(zone.left(), zone.top(), zone.width(), std::max(zone.height() - hauteurIcone, 100));
+    const int n = int(fenetres.size());
+    if (p_Arrangement == Cascade) {
+        // Each window a title bar lower and to the right of the previous one,
+        // all of the same size: the area less the offsets, but never below
+        // two thirds of it (the cascade starts again at the top when full).
+        const int pas = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 20);
+        const int largeur = std::max(libre.width() - pas * (n - 1), libre.width() * 2 / 3);
+        const int hauteur = std::max(libre.height() - pas * (n - 1), libre.height() * 2 / 3);
+        const int places = std::max(1, std::min((libre.width() - largeur) / pas, (libre.height() - hauteur) / pas) + 1);
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* w = fenetres[i];
+            if (w->isMaximized())
+                w->showNormal();
+            const int k = i % places;
+            w->setGeometry(libre.left() + k * pas, libre.top() + k * pas, largeur, hauteur);
+            w->raise();
+        }
+        if (QMdiSubWindow* actif = m_mdi->activeSubWindow(); actif && fenetres.contains(actif))
+            actif->raise();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = fenetres[i];
+        if (w->isMaximized())
+            w->showNormal();
+        if (p_Arrangement == MosaiqueHorizontale)   // one under the other, each the area's width
+            w->setGeometry(libre.left(), libre.top() + libre.height() * i / n, libre.width(),
+                           libre.height() * (i + 1) / n - libre.height() * i / n);
+        else                                          // side by side, each the area's height
+            w->setGeometry(libre.left() + libre.width() * i / n, libre.top(),
+                           libre.width() * (i + 1) / n - libre.width() * i / n, libre.height());
+    }
 }
 
 void frmMain::mnu_ListeCat_Click()
@@ -576,8 +648,31 @@ void frmMain::fa_Main_Demarrer()
 
 void frmMain::closeEvent(QCloseEvent* e)
 {
-    // Each document window puts its closing question; one cancel cancels all.
-    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+    // Each document window puts its closing question first; one cancel
+    // cancels all, and nothing has closed then. A document answered "Non"
+    // in a round that another cancelled is no longer locked: its window
+    // stays open as it was, to be saved later.
+    const QList<QMdiSubWindow*> sous = m_mdi->subWindowList();
+    QList<QPointer<frmDoc>> refuses;
+    for (QMdiSubWindow* w : sous) {
+        auto* sub = qobject_cast<DocSubWindow*>(w);
+        frmDoc* doc = sub ? sub->doc() : nullptr;
+        if (!doc)
+            continue;
+        const int r = doc->fm_Demander_sauvegarde();
+        if (r == 7)
+            refuses << doc;
+        if (r == 2) {
+            for (const QPointer<frmDoc>& d : refuses)
+                if (d && d->x_Doc)
+                    d->x_Doc->setLocked(false);
+            e->ignore();
+            return;
+        }
+    }
+    for (QMdiSubWindow* w : sous) {
+        if (!m_mdi->subWindowList().contains(w))
+            continue;
         if (!w->close()) {
             e->ignore();
             return;

@@ -58,6 +58,13 @@ public:
     void mnu_Options_Click();
     void mnu_Apropos_Click();
     void mnu_ListeCat_Click();
+    // Arranges the document windows by the platform's multi-document codes:
+    // cascade (0) and the two tilings (1 one under the other, 2 side by
+    // side) place the windows that are not minimised and leave the
+    // minimised ones as they are; icons (3) lines up the minimised ones along
+    // the bottom of the area and touches nothing else.
+    enum Arrangement { Cascade = 0, MosaiqueHorizontale = 1, MosaiqueVerticale = 2, Icones = 3 };
+    void fa_Main_Arranger(int p_Arrangement);
 
     // The part of the start-up that concerns the window once the settings
     // are loaded: caption, recent files, New by station role; a design

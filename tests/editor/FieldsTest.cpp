@@ -324,9 +324,23 @@ TEST_F(Champs, FormatMenuEnabling)
     const int i = ajouterCadre(w, 1, 500, 500, 5000, 1500, QStringLiteral("x "));
     TXTextControl* tx = w->TX_Cadre[i];
     activer(w, i);
+    // The frame item is offered where its command acts: a frame of a model.
     const QStringList base = {"Police de &caractères...", "P&uces et numéros...", "C&ouleur de remplissage...",
-                              "&Paragraphe...", "&Bordures du paragraphe...", "&Feuille..."};
+                              "&Paragraphe...", "&Bordures du paragraphe...", "C&adre...", "&Feuille..."};
     EXPECT_EQ(actifs(), base);
+    // A group's first row too; not a row beyond it, nor a frame of an edition.
+    ClaCadre* f = w->x_Doc->Cadres().Item(i);
+    f->setRowGroup(QStringLiteral("Lignes"));
+    f->setRowNum(1);
+    f->setRowCount(2);
+    EXPECT_TRUE(actifs().contains(QStringLiteral("C&adre...")));
+    f->setRowNum(2);
+    EXPECT_FALSE(actifs().contains(QStringLiteral("C&adre...")));
+    f->setRowNum(0);
+    f->setRowGroup(QString());
+    w->x_Doc->setEdition(1);
+    EXPECT_FALSE(actifs().contains(QStringLiteral("C&adre...")));
+    w->x_Doc->setEdition(0);
     tx->setSelStart(tx->TextLength());
     inserer(w, boxes, QStringLiteral("Client"));
     tx->setFieldCurrent(tx->FieldNext(0));

@@ -371,3 +371,58 @@ TEST_F(Menus, ToolsMenuOffersTheOpeningRejectsOnlyWhenThereAreSome)
     EXPECT_EQ(w->mnu_ListeCat->text(), QStringLiteral("Liste des &catalogues"));
     EXPECT_EQ(w->mnu_Options->text(), QStringLiteral("&Options..."));
 }
+
+// The Windows menu's four items and About are the window's named items, and
+// the arrangements keep what the user has: a cascade leaves windows of a
+// usable size, the tilings leave minimised windows minimised, and arranging
+// the icons moves only the minimised ones.
+TEST_F(Menus, TheWindowsMenuArrangesWithoutShrinkingOrRestoring)
+{
+    frmDoc* a = modele();
+    frmDoc* b = modele();
+    frmDoc* c = modele();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(c->mnu_MosaiqueH->text(), QStringLiteral("Mosaïque &horizontale"));
+    EXPECT_EQ(c->mnu_MosaiqueV->text(), QStringLiteral("Mosaïque &verticale"));
+    EXPECT_EQ(c->mnu_Cascade->text(), QStringLiteral("En &cascade"));
+    EXPECT_EQ(c->mnu_ReorgIcones->text(), QStringLiteral("Réorganiser les &icônes"));
+    EXPECT_EQ(c->mnu_Apropos->text(), QStringLiteral("&A propos de Brivalin..."));
+    QMdiArea* zone = main->mdiArea();
+    auto sous = [](frmDoc* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    QMdiSubWindow* sa = sous(a);
+    QMdiSubWindow* sb = sous(b);
+    QMdiSubWindow* sc = sous(c);
+    const QSize vue = zone->viewport()->size();
+
+    c->mnu_Cascade->trigger();
+    for (QMdiSubWindow* s : {sa, sb, sc}) {
+        EXPECT_FALSE(s->isMaximized());
+        EXPECT_GE(s->width(), vue.width() / 2);
+        EXPECT_GE(s->height(), vue.height() / 2);
+        EXPECT_TRUE(zone->viewport()->rect().contains(s->geometry())) << "inside the area";
+    }
+    EXPECT_LT(sa->y(), sb->y());
+    EXPECT_LT(sb->y(), sc->y());
+
+    sa->showMinimized();
+    QCoreApplication::processEvents();
+    for (QAction* item : {c->mnu_MosaiqueH, c->mnu_MosaiqueV}) {
+        item->trigger();
+        EXPECT_TRUE(sa->isMinimized()) << qPrintable(item->text());
+        EXPECT_FALSE(sb->geometry().intersects(sc->geometry())) << qPrintable(item->text());
+    }
+    EXPECT_EQ(sb->height(), sc->height());   // side by side
+    const QRect avantB = sb->geometry(), avantC = sc->geometry();
+    sa->move(200, 20);
+    c->mnu_ReorgIcones->trigger();
+    EXPECT_TRUE(sa->isMinimized());
+    EXPECT_EQ(sa->x(), 0);
+    EXPECT_EQ(sa->geometry().bottom(), zone->viewport()->rect().bottom()) << "along the bottom";
+    EXPECT_EQ(sb->geometry(), avantB);
+    EXPECT_EQ(sc->geometry(), avantC);
+
+    // About goes through the main window's box.
+    testsupport::ModalScript script;
+    c->mnu_Apropos->trigger();
+    EXPECT_EQ(script.classes, QStringList{"frmApropos"});
+}

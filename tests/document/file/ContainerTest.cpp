@@ -423,3 +423,51 @@ TEST(DocFileFuzzFound, InputsLoadToTheirEnd)
         }
     }
 }
+
+// A frame of a multi-line group stored with a row count below 1 (no dialog
+// writes one) reads with the rows its group has in the file, at least one,
+// so that no frame of it is taken for a surplus row; ordinary frames keep
+// their count of 0.
+TEST(DocFileRows, AGroupStoredWithoutItsRowCountReadsWithItsRows)
+{
+    struct Case { const char* nom; int16_t matrice; int16_t copie; int copies; int16_t attendu; };
+    const Case cases[] = {
+        {"matrix alone, 0", 0, 0, 0, 1},
+        {"matrix alone, -3", -3, 0, 0, 1},
+        {"matrix and two rows, all 0", 0, 0, 2, 3},
+        {"rows that keep their count", 0, 4, 2, 4},
+        {"a count already there", 2, 2, 1, 2},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        ClaDoc doc;
+        smallDoc(doc, 1);   // an ordinary frame, row count 0
+        ClaCadre* m = doc.Cadres().Add(1, QString());
+        m->setRowGroup(QStringLiteral("Lignes"));
+        m->setRowNum(1);
+        m->setRowCount(c.matrice);
+        for (int k = 0; k < c.copies; ++k) {
+            ClaCadre* r = doc.Cadres().Add(1, QString());
+            r->setRowGroup(QStringLiteral("Lignes"));
+            r->setRowNum(int16_t(k + 2));
+            r->setRowCount(c.copie);
+        }
+        doc.FilePath = dir.filePath("Facture.dbn");
+        TextStores stores;
+        ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf())) << c.nom;
+        ClaDoc back;
+        back.FilePath = doc.FilePath;
+        ASSERT_GT(back.Load(), 0) << c.nom;
+        EXPECT_EQ(back.Cadres().Item(1)->RowCount(), 0) << c.nom;
+        for (int i = 2; i <= back.Cadres().Count(); ++i)
+            EXPECT_EQ(back.Cadres().Item(i)->RowCount(), c.attendu) << c.nom << " frame " << i;
+    }
+    // The sample model as it once was: its invoice-lines frame reads with one row.
+    ClaDoc ancien;
+    testsupport::MsgBoxRecorder boxes;
+    ancien.FilePath = QStringLiteral(BRIVALIN_FIXTURES "/docfile/rowcount0.dbn");
+    ASSERT_GT(ancien.Load(), 0);
+    EXPECT_EQ(ancien.Cadres().Item(4)->RowGroup(), QStringLiteral("Lignes"));
+    EXPECT_EQ(ancien.Cadres().Item(4)->RowCount(), 1);
+}

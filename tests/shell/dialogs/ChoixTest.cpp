@@ -7,6 +7,7 @@
 #include "document/ClaDoc.h"
 #include "rules/ClaCat.h"
 #include "rules/ModCatalogue.h"
+#include "shell/frmAccueil.h"
 #include "shell/frmComRepertoire.h"
 #include "shell/frmListeCat.h"
 
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QBoxLayout>
+#include <QTest>
 
 using namespace dlgtest;
 using testsupport::ModalScript;
@@ -261,4 +265,61 @@ TEST_F(Choix, ChoosingACatalogueForADocumentUsesTheChooser)
     fa_Cat_Choisir_catalogue(autre, rien);
     EXPECT_EQ(autre.Catalogue(), "");
     EXPECT_EQ(rien, nullptr);
+}
+
+// A single click on a sub-folder highlights it, and OK takes it (the label
+// names it at once); a double click goes into it as before.
+TEST_F(Choix, FolderChooserOkTakesTheHighlightedFolder)
+{
+    const QString d = dir("Data");
+    dir("Data/Modeles");
+    dir("Data/Editions");
+    frmComRepertoire ch;
+    ch.x_rep_depart = d;
+    ch.show();
+    QTreeWidgetItem* modeles = nullptr;
+    for (QTreeWidgetItemIterator it(ch.Dir_box); *it; ++it)
+        if ((*it)->text(0) == "Modeles")
+            modeles = *it;
+    ASSERT_NE(modeles, nullptr);
+    const QRect r = ch.Dir_box->visualItemRect(modeles);
+    QTest::mouseClick(ch.Dir_box->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(ch.lbl_repertoire->text(), d + "/Modeles");
+    EXPECT_EQ(ch.dossierCourant(), d) << "a single click does not go into the folder";
+    ch.Btn_ok->click();
+    EXPECT_EQ(ch.x_rep_choisi, d + "/Modeles");
+
+    // Clicking the folder shown again chooses it as it was given.
+    frmComRepertoire retour;
+    retour.x_rep_depart = d;
+    retour.show();
+    QTreeWidgetItem* courant = retour.Dir_box->currentItem();
+    ASSERT_NE(courant, nullptr);
+    for (QTreeWidgetItemIterator it(retour.Dir_box); *it; ++it)
+        if ((*it)->text(0) == "Editions")
+            retour.Dir_box->setCurrentItem(*it);
+    retour.Dir_box->setCurrentItem(courant);
+    retour.Btn_ok->click();
+    EXPECT_EQ(retour.x_rep_choisi, d);
+}
+
+// The welcome screen shows the logo first, above the product word.
+TEST_F(Choix, WelcomeScreenShowsTheLogoFirst)
+{
+    frmAccueil accueil;
+    ASSERT_NE(accueil.img_Logo, nullptr);
+    ASSERT_FALSE(accueil.img_Logo->pixmap().isNull());
+    EXPECT_GE(accueil.img_Logo->pixmap().width(), 48);
+    auto* lay = qobject_cast<QBoxLayout*>(accueil.layout());
+    ASSERT_NE(lay, nullptr);
+    EXPECT_EQ(lay->itemAt(0)->widget(), accueil.img_Logo);
+    // Drawn, not blank: the picture holds the blue of its band.
+    const QImage img = accueil.img_Logo->pixmap().toImage();
+    bool bleu = false;
+    for (int y = 0; y < img.height() && !bleu; ++y)
+        for (int x = 0; x < img.width() && !bleu; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            bleu = c.alpha() > 200 && c.blue() > 150 && c.red() < 60;
+        }
+    EXPECT_TRUE(bleu);
 }

@@ -11,10 +11,14 @@
 #include "tests/shell/dialogs/DialogsSupport.h"
 
 #include "shell/ModDemarrage.h"
+#include "shell/frmConfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QToolButton>
+#include <QCheckBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +72,17 @@ void enTantQueUtilisateur(const QString& machine)
     EXPECT_EQ(g_Racine_Catalogues.toStdString(), catalogues.toStdString());
     EXPECT_EQ(g_Racine_Editions.toStdString(), editions.toStdString());
     EXPECT_EQ(g_Racine_Journaux.toStdString(), (data + "/Journaux").toStdString());
+
+    // The choices went to the user's own store: they are the user's to
+    // change in Outils > Options.
+    EXPECT_EQ(GetSetting(kAppli, kSectionConfiguration, "Personnalisation").toStdString(), "-1");
+    EXPECT_NE(g_Personnalisation, 0);
+    frmConfig options;
+    EXPECT_TRUE(options.Chk_config_cu->isChecked());
+    for (QWidget* b : {static_cast<QWidget*>(options.Btn_RacineDocs), static_cast<QWidget*>(options.Btn_RacineCats),
+                       static_cast<QWidget*>(options.Btn_RacineEdis), static_cast<QWidget*>(options.chk_NumPort)})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(options.Lbl_RacineDocs->text().toStdString(), modeles.toStdString());
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include "shell/frmConfig.h"
 #include "tests/common/ModalScript.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QSettings>
 
@@ -162,4 +164,106 @@ TEST_F(Arret, OptionsCommandShowsTheDialogAndTheLogPanel)
     main->setPanneau("Msg", "x");
     main->mnu_Options->trigger();
     EXPECT_EQ(main->panneau("Msg"), "x");
+}
+
+// Quit, "Oui" to save a new model, then Annuler in its name dialog: nothing
+// was saved, so nothing closes; the program and the model stay as they were.
+// The same answers to the window's own close keep the window.
+TEST_F(Arret, ACancelledSaveCancelsTheQuitAndTheClose)
+{
+    frmDoc* w = nouveau();
+    ASSERT_NE(w, nullptr);
+    w->x_Doc->NeedUpdate(true);
+    testsupport::MsgBoxRecorder boxes;
+    DialogScript noms;   // every name dialog cancelled
+    boxes.answer(msgbox::Yes);
+    w->mnu_Quitter->trigger();
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frmDoc::fenetres().value(0), w);
+    EXPECT_TRUE(w->x_Doc->Modified());
+    EXPECT_FALSE(w->x_Doc->Locked());
+    EXPECT_EQ(noms.requests.size(), 1u);
+    EXPECT_EQ(lire("Main_State"), "<absent>") << "the shut-down did not run";
+
+    boxes.answer(msgbox::Yes);
+    w->mnu_Fermer->trigger();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(noms.requests.size(), 2u);
+
+    // A save that goes through closes the window.
+    boxes.answer(msgbox::Yes);
+    noms.choose(g_Racine_Documents + "/Nouveau.dbn");
+    w->mnu_Fermer->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(QFile::exists(g_Racine_Documents + "/Nouveau.dbn"));
+}
+
+// Closing the program with two modified documents, answered "Non" for the
+// first and "Annuler" for the second: both stay open, and the first is not
+// left locked. Answered "Non" twice, both close.
+TEST_F(Arret, ACancelKeepsEveryDocumentOpen)
+{
+    frmDoc* a = nouveau();
+    frmDoc* b = nouveau();
+    ASSERT_TRUE(a && b);
+    a->x_Doc->NeedUpdate(true);
+    b->x_Doc->NeedUpdate(true);
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answer(msgbox::No);
+    boxes.answer(msgbox::Cancel);
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(frmDoc::fenetres().size(), 2);
+    EXPECT_FALSE(a->x_Doc->Locked());
+    EXPECT_TRUE(a->x_Doc->Modified());
+
+    boxes.answer(msgbox::No);
+    boxes.answer(msgbox::No);
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(boxes.boxes.size(), 4);
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+namespace {
+// A window that notes its closing.
+class Fenetre : public QWidget
+{
+public:
+    Fenetre(QString nom, QStringList& ordre) : m_nom(std::move(nom)), m_ordre(ordre) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        m_ordre << m_nom;
+        QWidget::closeEvent(e);
+    }
+
+private:
+    QString m_nom;
+    QStringList& m_ordre;
+};
+} // namespace
+
+// The windows a host edition does not need close the most recently loaded
+// first, hidden ones included.
+TEST_F(Arret, WindowsAnEditionDoesNotNeedCloseMostRecentFirst)
+{
+    QStringList ordre;
+    std::vector<std::unique_ptr<Fenetre>> fenetres;
+    QStringList attendu;
+    for (int i = 1; i <= 8; ++i) {
+        const QString nom = QStringLiteral("f%1").arg(i);
+        fenetres.push_back(std::make_unique<Fenetre>(nom, ordre));
+        if (i != 3)
+            fenetres.back()->show();
+        attendu.prepend(nom);
+    }
+    // Shown again in another order: the loading order counts.
+    fenetres[1]->hide();
+    fenetres[1]->show();
+    fa_App_Fermer_formulaires();
+    EXPECT_EQ(ordre, attendu);
 }

@@ -53,7 +53,8 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
 
     const QString n30 = QString(30, QLatin1Char('a'));
     const QString n31 = QString(31, QLatin1Char('b'));
-    struct Case { QString chosen; QString refusal; QString name; };
+    // saved: the file written, when the dialog added the extension.
+    struct Case { QString chosen; QString refusal; QString name; QString saved = {}; };
     const Case cases[] = {
         {g_Racine_Documents + "/" + n31 + ".dbn", "Le nom du fichier ne doit pas dépasser 30 caractères", {}},
         {g_Racine_Documents + "/Note.txt", "Le fichier n'a pas l'extension .dbn", {}},
@@ -62,6 +63,7 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
         {g_Racine_Documents + "/" + n30 + ".dbn", {}, n30},
         {g_Racine_Documents + "/Majuscules.DBN", {}, "Majuscules"},
         {hote, {}, "Hote"},   // open only in a host window
+        {g_Racine_Documents + "/Sans extension", {}, "Sans extension", g_Racine_Documents + "/Sans extension.dbn"},
     };
     for (const Case& c : cases) {
         frmDoc* w = nouveau();
@@ -78,14 +80,15 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
             EXPECT_EQ(w->x_Doc->FilePath, QStringLiteral("+"));
             EXPECT_EQ(w->caption(), avant);
         } else {
+            const QString saved = c.saved.isEmpty() ? c.chosen : c.saved;
             EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
-            EXPECT_EQ(w->x_Doc->FilePath, c.chosen);
-            EXPECT_EQ(w->x_Amorce_FilePath, c.chosen);
+            EXPECT_EQ(w->x_Doc->FilePath, saved);
+            EXPECT_EQ(w->x_Amorce_FilePath, saved);
             EXPECT_EQ(w->x_Doc->FileName, c.name);
             EXPECT_EQ(w->caption(), QStringLiteral("Construction ") + c.name);
-            EXPECT_TRUE(QFileInfo::exists(c.chosen));
+            EXPECT_TRUE(QFileInfo::exists(saved));
             EXPECT_FALSE(w->x_Doc->Modified());
-            EXPECT_EQ(g_DocRecents[0].rep, c.chosen);
+            EXPECT_EQ(g_DocRecents[0].rep, saved);
         }
         fermer(w);
     }
