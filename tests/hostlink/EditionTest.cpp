@@ -95,8 +95,10 @@ TEST_F(EditionTest, VariableListOfTheOpenModel)
     EXPECT_EQ(b.mid(fin), QStringList(50 - fin, QStringLiteral("End")));
     for (const char* v : {"[VAR]Numero", "[VAR]Date", "[VAR]Nom", "[VAR]Adresse", "[VAR]Ville", "[VAR]Total"})
         EXPECT_TRUE(items.contains(QString::fromUtf8(v))) << v;
-    // The group item comes with its first row frame (fixed rows: the row count).
-    EXPECT_EQ(items.indexOf("[GRP][00]Lignes") + 1, items.indexOf("[VAR]Article"));
+    // The group item comes with its first row frame (fixed rows: the row
+    // count), then the frame's row variables.
+    EXPECT_EQ(items.indexOf("[GRP][01]Lignes") + 1, items.indexOf("[ROW]Article"));
+    EXPECT_EQ(items.indexOf("[GRP][01]Lignes") + 2, items.indexOf("[ROW]Quantite"));
     // Each variable once, in the order of the frames.
     EXPECT_LT(items.indexOf("[VAR]Numero"), items.indexOf("[VAR]Nom"));
     QStringList copie = items;

@@ -212,9 +212,9 @@ TEST(HoteProcessus, NumericTotalKeepsItsCentsUnderTheUsersLocale)
         QFile modele(prog.dossier("modeles") + "/Facture.dbn");
         ASSERT_TRUE(modele.open(QIODevice::ReadWrite));
         QByteArray octets = modele.readAll();
-        const QByteArray avant = R"("Champ","TxIdx 1","Total","","A",0,"",)";
+        const QByteArray avant = R"("Champ","TxIdx 1","Total","Total","A",0,"",)";
         ASSERT_TRUE(octets.contains(avant));
-        octets.replace(avant, R"("Champ","TxIdx 1","Total","","N",0,"# ##0.00",)");
+        octets.replace(avant, R"("Champ","TxIdx 1","Total","Total","N",0,"# ##0.00",)");
         modele.resize(0);
         modele.write(octets);
         modele.close();
