@@ -31,6 +31,7 @@ Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 
 import argparse
 import glob
+import random
 import os
 import shutil
 import signal
@@ -104,6 +105,19 @@ class Image:
                     pts.append((x0 + (i - debut) // 3, y))
                 i = self.rgb.find(motif, i + 1, fin)
         return pts
+
+    def coller(self, autre, x, y):
+        """Puts another picture on this one, its top left corner at (x, y)."""
+        x0, x1 = max(0, x), min(self.largeur, x + autre.largeur)
+        if x0 >= x1:
+            return
+        for ya in range(max(0, -y), autre.hauteur):
+            yb = y + ya
+            if yb >= self.hauteur:
+                break
+            i = (yb * self.largeur + x0) * 3
+            j = (ya * autre.largeur + x0 - x) * 3
+            self.rgb[i:i + (x1 - x0) * 3] = autre.rgb[j:j + (x1 - x0) * 3]
 
     def png(self, chemin):
         brut = bytearray()
@@ -277,21 +291,50 @@ class Affichage:
         return self.xdo("getwindowname", w).strip()
 
     def geometrie(self, w):
+        """(x, y, width, height) of window w's inside, on the screen."""
         g = {}
-        for l in self.xdo("getwindowgeometry", "--shell", w).splitlines():
-            k, _, v = l.partition("=")
-            if v:
-                g[k] = int(v)
-        return g.get("X", 0), g.get("Y", 0), g.get("WIDTH", 0), g.get("HEIGHT", 0)
+        for l in self.cmd(["xwininfo", "-id", str(w)], ok=False).splitlines():
+            k, _, v = l.strip().partition(":")
+            g[k] = v.strip()
+        try:
+            return (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
+                    int(g["Width"]), int(g["Height"]))
+        except (KeyError, ValueError):
+            return 0, 0, 0, 0
 
     def proprietes(self, w, *noms):
         return self.cmd(["xprop", "-id", str(w), *noms], ok=False)
 
     def ecran(self):
-        r = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=20)
+        """The screen as the server holds it (the root window)."""
+        return self.capture(["-root"])
+
+    def capture(self, cible):
+        r = subprocess.run(["xwd", *cible, "-silent"], env=self.env, capture_output=True, timeout=20)
         if r.returncode != 0:
             raise EchecEtape("xwd : " + r.stderr.decode(errors="replace").strip())
         return lire_xwd(r.stdout)
+
+    def fenetre(self, w):
+        return self.capture(["-id", str(w)])
+
+    def ecran_compose(self):
+        """The screen as a person sees it: the root, then every managed
+        window's own picture over it, from the bottom of the stack up (a
+        window of another depth than the screen's reads black in the root)."""
+        img = self.ecran()
+        pile = self.cmd(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], ok=False)
+        for mot in pile.partition("#")[2].replace(",", " ").split():
+            try:
+                w = int(mot, 16)
+                if "IsViewable" not in self.cmd(["xwininfo", "-id", str(w)], ok=False):
+                    continue
+                x, y, _, _ = self.geometrie(w)
+                f = self.fenetre(w)
+            except (ValueError, EchecEtape, subprocess.TimeoutExpired):
+                continue
+            img.coller(f, x, y)
+        return img
 
     def touches(self, *touches):
         for t in touches:
@@ -319,17 +362,19 @@ class Affichage:
 # The program, as a user starts it: its own home, settings, folders and port.
 
 def port_libre():
-    for _ in range(200):
+    """A free port below 32768 (the setting is read as a 16-bit number),
+    from a random start so that runs side by side do not meet."""
+
+    depart = random.randrange(20000, 32000)
+    for i in range(2000):
+        p = 20000 + (depart - 20000 + i) % 12000
         with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            p = s.getsockname()[1]
-        if 1024 < p < 32768:
-            return p
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    p = s.getsockname()[1]
-    s.close()
-    return p
+            try:
+                s.bind(("127.0.0.1", p))
+            except OSError:
+                continue
+        return p
+    raise EchecEtape("aucun port TCP libre entre 20000 et 32000")
 
 
 class Programme:
@@ -407,7 +452,7 @@ class Parcours:
         self.args = args
         self.sortie = os.path.abspath(args.sortie)
         os.makedirs(self.sortie, exist_ok=True)
-        for f in glob.glob(os.path.join(self.sortie, "*.png")):
+        for f in glob.glob(os.path.join(self.sortie, "*.png")) + glob.glob(os.path.join(self.sortie, "*.pdf")):
             os.remove(f)
         self.tmp = tempfile.mkdtemp(prefix="parcours-")
         self.aff = Affichage(self.tmp)
@@ -421,11 +466,30 @@ class Parcours:
         self.n += 1
         chemin = os.path.join(self.sortie, f"{self.n:02d}-{nom}.png")
         try:
-            self.aff.ecran().png(chemin)
+            self.aff.ecran_compose().png(chemin)
         except Exception as e:  # a picture that fails must not hide the step's verdict
             print(f"   (pas d'image {chemin} : {e})")
             return None
         return chemin
+
+    def photo_fenetre(self, w, nom, delai=5):
+        """A picture once window w is drawn: its own picture is not all black
+        and two in a row agree (a window is mapped before it is painted)."""
+        precedente = None
+
+        def dessinee():
+            nonlocal precedente
+            f = self.aff.fenetre(w)
+            noirs = len(f.points_de((0, 0, 0)))
+            octets = bytes(f.rgb)
+            pret = noirs < 0.2 * f.largeur * f.hauteur and octets == precedente
+            precedente = octets
+            return pret
+        try:
+            attendre(dessinee, delai, "fenêtre pas dessinée", pas=0.2)
+        except EchecEtape:
+            print(f"   (la fenêtre « {self.aff.nom(w)} » reste noire ou change encore)")
+        return self.photo(nom)
 
     def demarrer(self, nom):
         if self.prog:
@@ -510,7 +574,7 @@ class Parcours:
         dlg = attendre(lambda: self.nouvelles_fenetres(avant) or (self.prog.verifier_vivant() and None),
                        15, "Ctrl+P n'ouvre pas de fenêtre d'impression")[0]
         print(f"   fenêtre d'impression « {self.aff.nom(dlg)} »")
-        self.photo(nom + "-dialogue")
+        self.photo_fenetre(dlg, nom + "-dialogue")
         self.aff.xdo("windowactivate", "--sync", dlg)
         self.aff.touches("Return")
 
@@ -527,7 +591,9 @@ class Parcours:
         cible = os.path.join(self.sortie, os.path.basename(page) + ".pdf")
         shutil.copy(f, cible)
         os.replace(f, f + ".lu")
-        return lire_ppm(page + ".ppm")
+        img = lire_ppm(page + ".ppm")
+        img.png(os.path.join(self.sortie, os.path.basename(page) + ".png"))
+        return img
 
     # -- the steps ------------------------------------------------------------
 
@@ -542,7 +608,7 @@ class Parcours:
         if not self.prog or not self.prog.en_marche():
             self.demarrer("champ")
         w = self.dialogue_champ(self.champ(0))
-        self.photo("dialogue-champ")
+        self.photo_fenetre(w, "dialogue-champ")
         self.verifier_dialogue(w)
         self.aff.xdo("windowactivate", "--sync", w)
         self.aff.touches("Escape")
@@ -599,41 +665,46 @@ class Parcours:
 
     def etape_quitter(self):
         self.demarrer("quitter")
-        avant = set(self.prog.fenetres())
+        principale = self.prog.principale
+        x, y, l, h = self.aff.geometrie(principale)
+        # A new model (it covers the invoice: no field shows any more), a
+        # frame inserted by the menu, a word typed in it.
         self.aff.touches("ctrl+n")
-        # A new model, modified by a line of text in its first frame if it has one.
-        time.sleep(0.1)
-        attendre(lambda: (self.prog.verifier_vivant() or True) and
-                 "Facture" not in self.aff.nom(self.prog.principale), 15,
-                 "Ctrl+N n'ouvre pas de nouveau modèle")
+        attendre(lambda: (self.prog.verifier_vivant() or True)
+                 and not self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)),
+                 15, "Ctrl+N n'ouvre pas de nouveau modèle")
+        self.aff.touches("alt+i", "a")
+        self.aff.taper("Bonjour")
         self.photo("nouveau-modele")
-        self.aff.xdo("windowactivate", "--sync", self.prog.principale)
-        self.aff.touches("alt+f")
-        time.sleep(0.2)
-        self.aff.touches("q")
-        question = attendre(lambda: self.nouvelles_fenetres(avant, "Brivalin")
+        avant = set(self.prog.fenetres())
+        self.aff.touches("alt+f", "q")
+        question = attendre(lambda: self.nouvelles_fenetres(avant)
                             or (self.prog.verifier_vivant() and None), 10,
-                            "Quitter ne pose pas la question de sauvegarde")[0]
-        self.photo("question-sauvegarde")
-        self.aff.xdo("windowactivate", "--sync", question)
-        self.aff.touches("alt+o")
+                            "Quitter ne pose pas la question de sauvegarde du nouveau modèle")[0]
+        print(f"   question « {self.aff.nom(question)} »")
+        self.photo_fenetre(question, "question-sauvegarde")
+        # "Oui", the question's default button.
+        self.aff.touches("Return")
         nom = attendre(lambda: [w for w in self.nouvelles_fenetres(avant) if w != question]
                        or (self.prog.verifier_vivant() and None), 10,
                        "« Oui » n'ouvre pas la boîte du nom")[0]
         print(f"   boîte du nom « {self.aff.nom(nom)} »")
-        self.photo("boite-du-nom")
-        self.aff.xdo("windowactivate", "--sync", nom)
+        self.photo_fenetre(nom, "boite-du-nom")
         self.aff.touches("Escape")
         attendre(lambda: not self.prog.en_marche() or nom not in self.prog.fenetres(), 10,
-                 "la boîte du nom ne se ferme pas")
-        # The program must still be there a moment later, its windows shown.
+                 "Échap ne ferme pas la boîte du nom")
+        # The program must still be there a moment later, the model shown.
         fin = time.monotonic() + 2
         while time.monotonic() < fin and self.prog.en_marche():
             time.sleep(0.1)
-        self.photo("apres-annulation")
         self.prog.verifier_vivant()
-        if self.prog.principale not in self.prog.fenetres():
+        if principale not in self.prog.fenetres():
             raise EchecEtape("la fenêtre principale a disparu")
+        restantes = self.nouvelles_fenetres(avant)
+        if restantes:
+            raise EchecEtape("une fenêtre reste ouverte après l'annulation : "
+                             + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
+        self.photo_fenetre(principale, "apres-annulation")
 
     def etape_fermer(self):
         self.demarrer("fermer")
