@@ -318,20 +318,27 @@ class Affichage:
     def fenetre(self, w):
         return self.capture(["-id", str(w)])
 
-    def ecran_compose(self):
+    def ecran_compose(self, dessus=()):
         """The screen as a person sees it: the root, then every managed
-        window's own picture over it, from the bottom of the stack up (a
-        window of another depth than the screen's reads black in the root)."""
+        window's own picture over it, from the bottom of the stack up, then
+        the windows dessus names that the manager does not know (pop-up
+        menus) on top: a window of another depth than the screen's reads
+        black in the root."""
         img = self.ecran()
         pile = self.cmd(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], ok=False)
+        gerees = []
         for mot in pile.partition("#")[2].replace(",", " ").split():
             try:
-                w = int(mot, 16)
+                gerees.append(int(mot, 16))
+            except ValueError:
+                pass
+        for w in gerees + [w for w in dessus if w not in gerees]:
+            try:
                 if "IsViewable" not in self.cmd(["xwininfo", "-id", str(w)], ok=False):
                     continue
                 x, y, _, _ = self.geometrie(w)
                 f = self.fenetre(w)
-            except (ValueError, EchecEtape, subprocess.TimeoutExpired):
+            except (EchecEtape, subprocess.TimeoutExpired):
                 continue
             img.coller(f, x, y)
         return img
@@ -466,7 +473,8 @@ class Parcours:
         self.n += 1
         chemin = os.path.join(self.sortie, f"{self.n:02d}-{nom}.png")
         try:
-            self.aff.ecran_compose().png(chemin)
+            dessus = self.prog.fenetres() if self.prog and self.prog.en_marche() else []
+            self.aff.ecran_compose(dessus).png(chemin)
         except Exception as e:  # a picture that fails must not hide the step's verdict
             print(f"   (pas d'image {chemin} : {e})")
             return None
@@ -708,28 +716,60 @@ class Parcours:
 
     def etape_fermer(self):
         self.demarrer("fermer")
-        w = self.dialogue_champ(self.champ(0))
-        x, y, l, h = self.aff.geometrie(self.prog.principale)
+        principale = self.prog.principale
+        x, y, l, h = self.aff.geometrie(principale)
+        avant = set(self.prog.fenetres())
+        # The field's dialog, whatever it is drawn as: the screen changes and settles.
+        ecran = bytes(self.aff.ecran_compose().rgb)
+        x0, y0, x1, y1, _ = self.champ(0)
+        self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
+        precedent = ecran
+
+        def pose():
+            nonlocal precedent
+            self.prog.verifier_vivant()
+            e = bytes(self.aff.ecran_compose().rgb)
+            ok = e != ecran and e == precedent
+            precedent = e
+            return ok
+        attendre(pose, 10, "le double-clic sur le champ n'ouvre rien", pas=0.2)
+        boite = self.nouvelles_fenetres(avant, "Propriétés du champ")
+        self.photo("boite-du-champ")
         # The document's menu behind the dialog: a modal dialog keeps it shut.
-        avant_menu = set(self.prog.fenetres())
         self.aff.clic(x + 25, y + 10)
-        time.sleep(0.5)
-        if set(self.prog.fenetres()) - avant_menu:
-            self.photo("menu-derriere-la-boite")
+        menu = None
+        try:
+            menu = attendre(lambda: self.nouvelles_fenetres(avant) and
+                            [w for w in self.nouvelles_fenetres(avant) if w not in boite], 1.5, "")
+        except EchecEtape:
+            pass
+        if menu:
+            self.photo("menu-fichier-derriere-la-boite")
             self.aff.touches("f")
-            time.sleep(0.5)
-        self.photo("fermer-derriere-la-boite")
-        self.aff.xdo("windowactivate", "--sync", w)
+            attendre(lambda: (self.prog.verifier_vivant() or True)
+                     and not set(menu) & set(self.prog.fenetres()), 5, "le menu Fichier reste ouvert")
+            self.photo("document-ferme-derriere-la-boite")
+        # OK in the dialog.
+        if boite:
+            self.aff.xdo("windowactivate", "--sync", boite[0])
         self.aff.touches("Return")
-        self.disparue(w, 10, "OK ne ferme pas la boîte du champ")
+        if boite:
+            self.disparue(boite[0], 10, "OK ne ferme pas la boîte du champ")
+        fin = time.monotonic() + 1
+        while time.monotonic() < fin and self.prog.en_marche():
+            time.sleep(0.1)
         self.prog.verifier_vivant()
-        # Then the document itself, by its menu.
+        self.photo("boite-du-champ-validee")
+        if menu:
+            raise EchecEtape("le menu Fichier s'ouvre derrière la boîte du champ, qui n'est pas modale")
+        # Then the document itself, by its menu; "Non" to the question if one comes.
         self.aff.clic(x + 25, y + 10)
-        time.sleep(0.3)
+        attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 5, "le menu Fichier ne s'ouvre pas")
         self.aff.touches("f")
+
         def ferme():
             self.prog.verifier_vivant()
-            for q in self.nouvelles_fenetres(avant_menu, "Brivalin"):
+            for q in self.nouvelles_fenetres(avant, "Brivalin"):
                 self.aff.xdo("windowactivate", "--sync", q)
                 self.aff.touches("alt+n")
             img = self.aff.ecran()
@@ -738,8 +778,12 @@ class Parcours:
         fin = time.monotonic() + 1
         while time.monotonic() < fin and self.prog.en_marche():
             time.sleep(0.1)
-        self.photo("document-ferme")
         self.prog.verifier_vivant()
+        restantes = self.nouvelles_fenetres(avant)
+        if restantes:
+            raise EchecEtape("une fenêtre reste ouverte : "
+                             + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
+        self.photo("document-ferme")
 
     ETAPES = [
         ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
