@@ -554,9 +554,17 @@ class Parcours:
         etat = self.aff.proprietes(w, "_NET_WM_STATE", "WM_TRANSIENT_FOR")
         if "_NET_WM_STATE_MODAL" not in etat:
             raise EchecEtape(f"la fenêtre « {nom} » n'est pas modale ({etat.strip()})")
-        if x < 0 or y < 0 or x + l > LARGEUR or y + h > HAUTEUR or l < 50 or h < 50:
-            raise EchecEtape(f"la fenêtre « {nom} » ({l}×{h} en {x}, {y}) sort de l'écran "
-                             f"{LARGEUR}×{HAUTEUR}")
+        # Its frame too (caption and borders the window manager draws).
+        bords = self.aff.proprietes(w, "_NET_FRAME_EXTENTS").partition("=")[2]
+        try:
+            g, d, hh, b = (int(v) for v in bords.split(","))
+        except ValueError:
+            g = d = hh = b = 0
+        if hh == 0:
+            raise EchecEtape(f"la fenêtre « {nom} » n'a pas de cadre du gestionnaire de fenêtres")
+        if x - g < 0 or y - hh < 0 or x + l + d > LARGEUR or y + h + b > HAUTEUR or l < 50 or h < 50:
+            raise EchecEtape(f"la fenêtre « {nom} » ({l}×{h} en {x}, {y}, cadre compris) sort de "
+                             f"l'écran {LARGEUR}×{HAUTEUR}")
 
     def disparue(self, w, delai, quoi):
         attendre(lambda: (self.prog.verifier_vivant() or True) and w not in self.prog.fenetres(),
@@ -762,16 +770,19 @@ class Parcours:
         self.photo("boite-du-champ-validee")
         if menu:
             raise EchecEtape("le menu Fichier s'ouvre derrière la boîte du champ, qui n'est pas modale")
-        # Then the document itself, by its menu; "Non" to the question if one comes.
+        # Then the document itself, by its menu.
         self.aff.clic(x + 25, y + 10)
         attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 5, "le menu Fichier ne s'ouvre pas")
         self.aff.touches("f")
 
         def ferme():
             self.prog.verifier_vivant()
+            # The save question, if OK left the model modified: "Oui", its
+            # default (the model has its file: no name to give).
             for q in self.nouvelles_fenetres(avant, "Brivalin"):
+                self.photo_fenetre(q, "question-sauvegarde")
                 self.aff.xdo("windowactivate", "--sync", q)
-                self.aff.touches("alt+n")
+                self.aff.touches("Return")
             img = self.aff.ecran()
             return not img.points_de(BLEU_CHAMP, (x, y, x + l, y + h))
         attendre(ferme, 10, "le document reste ouvert")
