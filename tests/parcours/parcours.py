@@ -419,6 +419,9 @@ class Programme:
         self.p = subprocess.Popen([executable], env=env, cwd=self.home,
                                   stdout=self.sortie, stderr=subprocess.STDOUT)
         self.pid = str(self.p.pid)
+        self.principale = None
+
+    def attendre_principale(self):
         self.principale = attendre(lambda: self._principale(), 30,
                                    "la fenêtre principale « Brivalin » ne s'affiche pas")
 
@@ -459,7 +462,7 @@ class Parcours:
         self.args = args
         self.sortie = os.path.abspath(args.sortie)
         os.makedirs(self.sortie, exist_ok=True)
-        for f in glob.glob(os.path.join(self.sortie, "*.png")) + glob.glob(os.path.join(self.sortie, "*.pdf")):
+        for f in sum((glob.glob(os.path.join(self.sortie, m)) for m in ("*.png", "*.pdf", "*-sortie.txt", "*-journal.log")), []):
             os.remove(f)
         self.tmp = tempfile.mkdtemp(prefix="parcours-")
         self.aff = Affichage(self.tmp)
@@ -503,6 +506,7 @@ class Parcours:
         if self.prog:
             self.prog.arreter()
         self.prog = Programme(self.aff, self.args.programme, self.args.modele, self.tmp, nom)
+        self.prog.attendre_principale()
         # The model is open when its fields show in their highlight.
         self.champs_visibles()
         return self.prog
@@ -822,7 +826,14 @@ class Parcours:
                 if image:
                     print(f"   image : {image}")
                 if self.prog:
-                    print("   sortie du programme : " + os.path.join(self.prog.home, "sortie.txt"))
+                    self.prog.arreter()
+                    for source, cible in (("sortie.txt", f"{code}-sortie.txt"),
+                                          ("journaux/Brivalin.log", f"{code}-journal.log")):
+                        try:
+                            shutil.copy(os.path.join(self.prog.home, source), os.path.join(self.sortie, cible))
+                            print(f"   {source} du programme : {os.path.join(self.sortie, cible)}")
+                        except OSError:
+                            pass
                 self.echecs.append((i, titre, str(e)))
                 if self.prog:
                     self.prog.arreter()
@@ -846,7 +857,7 @@ def main():
     p.add_argument("--modele", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                      "..", "fixtures", "Facture.dbn"))
     p.add_argument("--etape", action="append", help="runs only this step (repeatable)")
-    p.add_argument("--garder", action="store_true", help="keeps the temporary folders")
+    p.add_argument("--garder", action="store_true", help="keeps the temporary folders (the program's homes)")
     args = p.parse_args()
     args.programme = os.path.abspath(args.programme)
     args.modele = os.path.abspath(args.modele)
@@ -861,7 +872,7 @@ def main():
     try:
         parcours.lancer()
     finally:
-        parcours.fermer(args.garder or bool(parcours.echecs))
+        parcours.fermer(args.garder)
     if parcours.echecs:
         print(f"{len(parcours.echecs)} étape(s) en échec :")
         for i, titre, e in parcours.echecs:
