@@ -193,6 +193,21 @@ def lire_ppm(chemin):
     return Image(largeur, hauteur, bytearray(donnees[pos:pos + largeur * hauteur * 3]))
 
 
+def presque_pareilles(a, b, lignes=24):
+    """Two pictures of the same size that differ in at most a few lines (a
+    blinking caret)."""
+    if a is None or b is None or (a.largeur, a.hauteur) != (b.largeur, b.hauteur):
+        return False
+    pas = a.largeur * 3
+    n = 0
+    for y in range(a.hauteur):
+        if a.rgb[y * pas:(y + 1) * pas] != b.rgb[y * pas:(y + 1) * pas]:
+            n += 1
+            if n > lignes:
+                return False
+    return True
+
+
 def proche(c, ref, tol=40):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 
@@ -351,8 +366,10 @@ class Affichage:
         self.xdo("type", "--delay", "60", texte)
 
     def clic(self, x, y, fois=1, bouton=1):
-        self.xdo("mousemove", "--sync", int(x), int(y))
-        self.xdo("click", "--repeat", fois, "--delay", 80, bouton)
+        # One xdotool for both: the click comes after the move. (--sync
+        # would wait for a motion that never comes when the pointer is
+        # there already.)
+        self.xdo("mousemove", int(x), int(y), "click", "--repeat", fois, "--delay", 80, bouton)
 
     def fermer(self):
         for p in reversed(self.processus):
@@ -492,9 +509,8 @@ class Parcours:
             nonlocal precedente
             f = self.aff.fenetre(w)
             noirs = len(f.points_de((0, 0, 0)))
-            octets = bytes(f.rgb)
-            pret = noirs < 0.2 * f.largeur * f.hauteur and octets == precedente
-            precedente = octets
+            pret = noirs < 0.2 * f.largeur * f.hauteur and presque_pareilles(f, precedente)
+            precedente = f
             return pret
         try:
             attendre(dessinee, delai, "fenêtre pas dessinée", pas=0.2)
@@ -731,22 +747,22 @@ class Parcours:
         principale = self.prog.principale
         x, y, l, h = self.aff.geometrie(principale)
         avant = set(self.prog.fenetres())
-        # The field's dialog, whatever it is drawn as: the screen changes and settles.
-        ecran = bytes(self.aff.ecran_compose().rgb)
+        # The field's dialog, whatever it is drawn as: a window of its own,
+        # or a large change inside the main window.
+        ecran = self.aff.ecran()
         x0, y0, x1, y1, _ = self.champ(0)
         self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
-        precedent = ecran
 
         def pose():
-            nonlocal precedent
             self.prog.verifier_vivant()
-            e = bytes(self.aff.ecran_compose().rgb)
-            ok = e != ecran and e == precedent
-            precedent = e
-            return ok
+            return (self.nouvelles_fenetres(avant, "Propriétés du champ")
+                    or not presque_pareilles(self.aff.ecran(), ecran, lignes=100))
         attendre(pose, 10, "le double-clic sur le champ n'ouvre rien", pas=0.2)
         boite = self.nouvelles_fenetres(avant, "Propriétés du champ")
-        self.photo("boite-du-champ")
+        if boite:
+            self.photo_fenetre(boite[0], "boite-du-champ")
+        else:
+            self.photo("boite-du-champ")
         # The document's menu behind the dialog: a modal dialog keeps it shut.
         self.aff.clic(x + 25, y + 10)
         menu = None
