@@ -586,6 +586,19 @@ class Parcours:
             raise EchecEtape(f"la fenêtre « {nom} » ({l}×{h} en {x}, {y}, cadre compris) sort de "
                              f"l'écran {LARGEUR}×{HAUTEUR}")
 
+    def champ_intact(self, avant, quoi):
+        """The field's highlight is as it was (its label kept), once redrawn."""
+        def pareil():
+            self.prog.verifier_vivant()
+            g = rectangles(self.aff.ecran().points_de(BLEU_CHAMP))
+            return any(all(abs(a - b) <= 1 for a, b in zip(r[:4], avant[:4])) for r in g)
+        try:
+            attendre(pareil, 3, "")
+        except EchecEtape:
+            x0, y0, x1, y1, _ = avant
+            raise EchecEtape(f"{quoi} a changé le champ ({x1 - x0 + 1}×{y1 - y0 + 1} points en "
+                             f"{x0}, {y0} avant) : son étiquette n'est plus la même")
+
     def disparue(self, w, delai, quoi):
         attendre(lambda: (self.prog.verifier_vivant() or True) and w not in self.prog.fenetres(),
                  delai, quoi)
@@ -643,7 +656,8 @@ class Parcours:
     def etape_dialogue_champ(self):
         if not self.prog or not self.prog.en_marche():
             self.demarrer("champ")
-        w = self.dialogue_champ(self.champ(0))
+        champ = self.champ(0)
+        w = self.dialogue_champ(champ)
         self.photo_fenetre(w, "dialogue-champ")
         self.verifier_dialogue(w)
         self.aff.xdo("windowactivate", "--sync", w)
@@ -651,6 +665,7 @@ class Parcours:
         self.disparue(w, 10, "Échap ne ferme pas la boîte du champ")
         self.prog.verifier_vivant()
         self.photo("dialogue-champ-ferme")
+        self.champ_intact(champ, "Échap dans la boîte du champ")
 
     def etape_tabulation(self):
         self.demarrer("tabulation")
@@ -750,7 +765,8 @@ class Parcours:
         # The field's dialog, whatever it is drawn as: a window of its own,
         # or a large change inside the main window.
         ecran = self.aff.ecran()
-        x0, y0, x1, y1, _ = self.champ(0)
+        champ = self.champ(0)
+        x0, y0, x1, y1, _ = champ
         self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
 
         def pose():
@@ -790,6 +806,7 @@ class Parcours:
         self.photo("boite-du-champ-validee")
         if menu:
             raise EchecEtape("le menu Fichier s'ouvre derrière la boîte du champ, qui n'est pas modale")
+        self.champ_intact(champ, "OK sans rien changer dans la boîte du champ")
         # Then the document itself, by its menu.
         self.aff.clic(x + 25, y + 10)
         attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 5, "le menu Fichier ne s'ouvre pas")
