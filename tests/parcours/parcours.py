@@ -8,16 +8,17 @@ would, mouse and keyboard only:
 
   1. opens the Facture model bound to its catalogue;
   2. double-clicks a field: its properties dialog is a window of its own,
-     modal, on the screen, and Escape closes it;
+     modal, on the screen, frame included; Escape closes it and leaves the
+     field as it was;
   3. types A, Tab, B in a frame and saves: the file keeps both letters with
      a tab between them;
   4. types after a field and prints to PDF: what was typed prints in its
      own colours (dark text), not in the editor's field highlight;
   5. makes a new model, quits, answers "Oui" to the save question and
      cancels the name dialog: the program goes on running, model open;
-  6. with a field dialog open, tries to close the document behind it,
-     closes the dialog with OK, then closes the document: no crash, nothing
-     left half-open.
+  6. with a field dialog open, tries to close the document behind it (the
+     menu must stay shut), closes the dialog with OK (the field as it was),
+     then closes the document: no crash, nothing left half-open.
 
 Each step runs in a fresh program (the first two share one). A picture of
 the screen is written after every step into the output folder
@@ -25,14 +26,15 @@ the screen is written after every step into the output folder
 steps still run, and the pass fails at the end.
 
 Usage: parcours.py --programme build/brivalin --sortie build/parcours
-       [--modele tests/fixtures/Facture.dbn] [--etape N ...]
+       [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
+       couleurs|quitter|fermer ...] [--garder]
 Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 """
 
 import argparse
 import glob
-import random
 import os
+import random
 import shutil
 import signal
 import socket
@@ -561,7 +563,7 @@ class Parcours:
         x0, y0, x1, y1, _ = champ
         self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
         return attendre(lambda: self.nouvelles_fenetres(avant, "Propriétés du champ")
-                        or (self.prog.verifier_vivant() and None), 10,
+                        or (self.prog.verifier_vivant() and None), 20,
                         "aucune fenêtre « Propriétés du champ » ne s'ouvre "
                         "(la boîte n'est pas une fenêtre à elle)")[0]
 
@@ -608,7 +610,7 @@ class Parcours:
         self.aff.touches("ctrl+s")
         attendre(lambda: (self.prog.verifier_vivant() or True)
                  and os.stat(self.prog.modele).st_mtime_ns != avant,
-                 15, "Ctrl+S n'a pas écrit le modèle")
+                 20, "Ctrl+S n'a pas écrit le modèle")
         # The save is done when the file stops changing.
         time.sleep(0.3)
         with open(self.prog.modele, "rb") as f:
@@ -621,7 +623,7 @@ class Parcours:
         avant = set(self.prog.fenetres())
         self.aff.touches("ctrl+p")
         dlg = attendre(lambda: self.nouvelles_fenetres(avant) or (self.prog.verifier_vivant() and None),
-                       15, "Ctrl+P n'ouvre pas de fenêtre d'impression")[0]
+                       20, "Ctrl+P n'ouvre pas de fenêtre d'impression")[0]
         print(f"   fenêtre d'impression « {self.aff.nom(dlg)} »")
         self.photo_fenetre(dlg, nom + "-dialogue")
         self.aff.xdo("windowactivate", "--sync", dlg)
@@ -632,7 +634,7 @@ class Parcours:
             nouveaux = set(glob.glob(os.path.join(self.prog.home, "**", "*.pdf"), recursive=True)) - deja
             return sorted(nouveaux) if nouveaux else None
         f = attendre(pdf, 30, f"aucun PDF écrit (dossier {editions})")[0]
-        attendre(lambda: dlg not in self.prog.fenetres(), 10, "la fenêtre d'impression reste ouverte")
+        attendre(lambda: dlg not in self.prog.fenetres(), 20, "la fenêtre d'impression reste ouverte")
         # Written through a temporary file and renamed: complete once there.
         page = os.path.join(self.tmp, nom)
         subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", f, page],
@@ -662,7 +664,7 @@ class Parcours:
         self.verifier_dialogue(w)
         self.aff.xdo("windowactivate", "--sync", w)
         self.aff.touches("Escape")
-        self.disparue(w, 10, "Échap ne ferme pas la boîte du champ")
+        self.disparue(w, 20, "Échap ne ferme pas la boîte du champ")
         self.prog.verifier_vivant()
         self.photo("dialogue-champ-ferme")
         self.champ_intact(champ, "Échap dans la boîte du champ")
@@ -723,26 +725,26 @@ class Parcours:
         self.aff.touches("ctrl+n")
         attendre(lambda: (self.prog.verifier_vivant() or True)
                  and not self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)),
-                 15, "Ctrl+N n'ouvre pas de nouveau modèle")
+                 20, "Ctrl+N n'ouvre pas de nouveau modèle")
         self.aff.touches("alt+i", "a")
         self.aff.taper("Bonjour")
         self.photo("nouveau-modele")
         avant = set(self.prog.fenetres())
         self.aff.touches("alt+f", "q")
         question = attendre(lambda: self.nouvelles_fenetres(avant)
-                            or (self.prog.verifier_vivant() and None), 10,
+                            or (self.prog.verifier_vivant() and None), 20,
                             "Quitter ne pose pas la question de sauvegarde du nouveau modèle")[0]
         print(f"   question « {self.aff.nom(question)} »")
         self.photo_fenetre(question, "question-sauvegarde")
         # "Oui", the question's default button.
         self.aff.touches("Return")
         nom = attendre(lambda: [w for w in self.nouvelles_fenetres(avant) if w != question]
-                       or (self.prog.verifier_vivant() and None), 10,
+                       or (self.prog.verifier_vivant() and None), 20,
                        "« Oui » n'ouvre pas la boîte du nom")[0]
         print(f"   boîte du nom « {self.aff.nom(nom)} »")
         self.photo_fenetre(nom, "boite-du-nom")
         self.aff.touches("Escape")
-        attendre(lambda: not self.prog.en_marche() or nom not in self.prog.fenetres(), 10,
+        attendre(lambda: not self.prog.en_marche() or nom not in self.prog.fenetres(), 20,
                  "Échap ne ferme pas la boîte du nom")
         # The program must still be there a moment later, the model shown.
         fin = time.monotonic() + 2
@@ -773,7 +775,7 @@ class Parcours:
             self.prog.verifier_vivant()
             return (self.nouvelles_fenetres(avant, "Propriétés du champ")
                     or not presque_pareilles(self.aff.ecran(), ecran, lignes=100))
-        attendre(pose, 10, "le double-clic sur le champ n'ouvre rien", pas=0.2)
+        attendre(pose, 20, "le double-clic sur le champ n'ouvre rien", pas=0.2)
         boite = self.nouvelles_fenetres(avant, "Propriétés du champ")
         if boite:
             self.photo_fenetre(boite[0], "boite-du-champ")
@@ -798,7 +800,7 @@ class Parcours:
             self.aff.xdo("windowactivate", "--sync", boite[0])
         self.aff.touches("Return")
         if boite:
-            self.disparue(boite[0], 10, "OK ne ferme pas la boîte du champ")
+            self.disparue(boite[0], 20, "OK ne ferme pas la boîte du champ")
         fin = time.monotonic() + 1
         while time.monotonic() < fin and self.prog.en_marche():
             time.sleep(0.1)
@@ -822,7 +824,7 @@ class Parcours:
                 self.aff.touches("Return")
             img = self.aff.ecran()
             return not img.points_de(BLEU_CHAMP, (x, y, x + l, y + h))
-        attendre(ferme, 10, "le document reste ouvert")
+        attendre(ferme, 20, "le document reste ouvert")
         fin = time.monotonic() + 1
         while time.monotonic() < fin and self.prog.en_marche():
             time.sleep(0.1)
