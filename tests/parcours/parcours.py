@@ -758,6 +758,9 @@ class Parcours:
             raise EchecEtape("une fenêtre reste ouverte après l'annulation : "
                              + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
         self.photo_fenetre(principale, "apres-annulation")
+        # The new model still covers the invoice: its window was not closed.
+        if self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)):
+            raise EchecEtape("le nouveau modèle a été fermé : la facture est de nouveau visible")
 
     def etape_fermer(self):
         self.demarrer("fermer")
