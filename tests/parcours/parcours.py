@@ -1,0 +1,923 @@
+#!/usr/bin/env python3
+"""A person's journey through the designer on a real X display.
+
+Starts its own Xvfb (a free display number chosen by the server), the
+openbox window manager and the real program as a process, with private
+folders, settings and TCP port, and drives it with xdotool as a user
+would, mouse and keyboard only:
+
+  1. opens the Facture model bound to its catalogue;
+  2. double-clicks a field: its properties dialog is a window of its own,
+     modal, on the screen, frame included; Escape closes it and leaves the
+     field as it was;
+  3. types A, Tab, B in a frame and saves: the file keeps both letters with
+     a tab between them;
+  4. types after a field and prints to PDF: what was typed prints in its
+     own colours (dark text), not in the editor's field highlight;
+  5. makes a new model, quits, answers "Oui" to the save question and
+     cancels the name dialog: the program goes on running, model open;
+  6. with a field dialog open, tries to close the document behind it (the
+     menu must stay shut), closes the dialog with OK (the field as it was),
+     then closes the document: no crash, nothing left half-open.
+
+Each step runs in a fresh program (the first two share one). A picture of
+the screen is written after every step into the output folder
+(NN-step.png); a failed step says which step and which picture, the other
+steps still run, and the pass fails at the end.
+
+Usage: parcours.py --programme build/brivalin --sortie build/parcours
+       [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
+       couleurs|quitter|fermer ...] [--garder]
+Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
+"""
+
+import argparse
+import glob
+import os
+import random
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+LARGEUR, HAUTEUR = 1024, 768
+# The editor's field highlight: white on RGB 0,128,255.
+BLEU_CHAMP = (0, 128, 255)
+
+
+class EchecEtape(Exception):
+    pass
+
+
+def attendre(condition, delai, quoi, pas=0.1):
+    """Polls condition() until it returns a true value; fails after delai s."""
+    fin = time.monotonic() + delai
+    while True:
+        v = condition()
+        if v:
+            return v
+        if time.monotonic() > fin:
+            raise EchecEtape(f"délai dépassé ({delai:g} s) : {quoi}")
+        time.sleep(pas)
+
+
+# ---------------------------------------------------------------------------
+# Pictures: the screen through xwd, written as PNG; PDF pages through pdftoppm.
+
+class Image:
+    def __init__(self, largeur, hauteur, rgb):
+        self.largeur, self.hauteur, self.rgb = largeur, hauteur, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.largeur + x) * 3
+        return self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]
+
+    def points(self, test, zone=None):
+        """(x, y) of every pixel test(r, g, b) accepts, within zone (x0, y0, x1, y1)."""
+        x0, y0, x1, y1 = zone or (0, 0, self.largeur, self.hauteur)
+        x0, y0 = max(0, x0), max(0, y0)
+        x1, y1 = min(self.largeur, x1), min(self.hauteur, y1)
+        rgb, w = self.rgb, self.largeur
+        pts = []
+        for y in range(y0, y1):
+            ligne = y * w
+            for x in range(x0, x1):
+                i = (ligne + x) * 3
+                if test(rgb[i], rgb[i + 1], rgb[i + 2]):
+                    pts.append((x, y))
+        return pts
+
+    def points_de(self, couleur, zone=None):
+        """(x, y) of every pixel of exactly that colour, within zone (x0, y0, x1, y1)."""
+        x0, y0, x1, y1 = zone or (0, 0, self.largeur, self.hauteur)
+        x0, y0 = max(0, x0), max(0, y0)
+        x1, y1 = min(self.largeur, x1), min(self.hauteur, y1)
+        motif = bytes(couleur)
+        pts = []
+        for y in range(y0, y1):
+            debut, fin = (y * self.largeur + x0) * 3, (y * self.largeur + x1) * 3
+            i = self.rgb.find(motif, debut, fin)
+            while i >= 0:
+                if (i - debut) % 3 == 0:
+                    pts.append((x0 + (i - debut) // 3, y))
+                i = self.rgb.find(motif, i + 1, fin)
+        return pts
+
+    def coller(self, autre, x, y):
+        """Puts another picture on this one, its top left corner at (x, y)."""
+        x0, x1 = max(0, x), min(self.largeur, x + autre.largeur)
+        if x0 >= x1:
+            return
+        for ya in range(max(0, -y), autre.hauteur):
+            yb = y + ya
+            if yb >= self.hauteur:
+                break
+            i = (yb * self.largeur + x0) * 3
+            j = (ya * autre.largeur + x0 - x) * 3
+            self.rgb[i:i + (x1 - x0) * 3] = autre.rgb[j:j + (x1 - x0) * 3]
+
+    def png(self, chemin):
+        brut = bytearray()
+        pas = self.largeur * 3
+        for y in range(self.hauteur):
+            brut.append(0)
+            brut += self.rgb[y * pas:(y + 1) * pas]
+
+        def bloc(genre, donnees):
+            return (struct.pack(">I", len(donnees)) + genre + donnees
+                    + struct.pack(">I", zlib.crc32(genre + donnees) & 0xFFFFFFFF))
+
+        with open(chemin, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(bloc(b"IHDR", struct.pack(">IIBBBBB", self.largeur, self.hauteur, 8, 2, 0, 0, 0)))
+            f.write(bloc(b"IDAT", zlib.compress(bytes(brut), 6)))
+            f.write(bloc(b"IEND", b""))
+
+
+def lire_xwd(donnees):
+    """A TrueColor XWD picture (what xwd writes of a 24- or 32-bit screen)."""
+    (taille_entete, _version, _format, _prof, largeur, hauteur, _xoff, ordre, _unit,
+     _bitordre, _pad, bpp, par_ligne, _visual, rmask, gmask, bmask, _bits, _cmapent,
+     ncouleurs) = struct.unpack(">20I", donnees[:80])
+    debut = taille_entete + ncouleurs * 12
+    if bpp not in (24, 32):
+        raise EchecEtape(f"image xwd de {bpp} bits par point, 24 ou 32 attendus")
+    octets = bpp // 8
+    def decalage(m):
+        return (m & -m).bit_length() - 1
+    dr, dg, db = decalage(rmask), decalage(gmask), decalage(bmask)
+    rgb = bytearray(largeur * hauteur * 3)
+    if ordre == 0 and (dr, dg, db) == (16, 8, 0):
+        # Bytes B G R (X), sliced a line at a time.
+        for y in range(hauteur):
+            ligne = donnees[debut + y * par_ligne: debut + y * par_ligne + largeur * octets]
+            j = y * largeur * 3
+            rgb[j:j + largeur * 3:3] = ligne[2::octets]
+            rgb[j + 1:j + largeur * 3:3] = ligne[1::octets]
+            rgb[j + 2:j + largeur * 3:3] = ligne[0::octets]
+        return Image(largeur, hauteur, rgb)
+    j = 0
+    for y in range(hauteur):
+        ligne = donnees[debut + y * par_ligne: debut + y * par_ligne + largeur * octets]
+        for x in range(largeur):
+            v = int.from_bytes(ligne[x * octets:(x + 1) * octets], "little" if ordre == 0 else "big")
+            rgb[j] = (v >> dr) & 0xFF
+            rgb[j + 1] = (v >> dg) & 0xFF
+            rgb[j + 2] = (v >> db) & 0xFF
+            j += 3
+    return Image(largeur, hauteur, rgb)
+
+
+def lire_ppm(chemin):
+    with open(chemin, "rb") as f:
+        donnees = f.read()
+    champs, pos = [], 0
+    while len(champs) < 4:
+        while donnees[pos:pos + 1].isspace():
+            pos += 1
+        if donnees[pos:pos + 1] == b"#":
+            pos = donnees.index(b"\n", pos) + 1
+            continue
+        fin = pos
+        while not donnees[fin:fin + 1].isspace():
+            fin += 1
+        champs.append(donnees[pos:fin])
+        pos = fin
+    if champs[0] != b"P6" or int(champs[3]) != 255:
+        raise EchecEtape("page PDF illisible (PPM attendu)")
+    largeur, hauteur = int(champs[1]), int(champs[2])
+    pos += 1
+    return Image(largeur, hauteur, bytearray(donnees[pos:pos + largeur * hauteur * 3]))
+
+
+def presque_pareilles(a, b, lignes=24):
+    """Two pictures of the same size that differ in at most a few lines (a
+    blinking caret)."""
+    if a is None or b is None or (a.largeur, a.hauteur) != (b.largeur, b.hauteur):
+        return False
+    pas = a.largeur * 3
+    n = 0
+    for y in range(a.hauteur):
+        if a.rgb[y * pas:(y + 1) * pas] != b.rgb[y * pas:(y + 1) * pas]:
+            n += 1
+            if n > lignes:
+                return False
+    return True
+
+
+def proche(c, ref, tol=40):
+    return all(abs(a - b) <= tol for a, b in zip(c, ref))
+
+
+def rectangles(points, ecart=12, jeu=2):
+    """Filled rectangles among points (a field highlight with its text in it),
+    as (x0, y0, x1, y1, rows). Highlights of lines one above the other touch:
+    they are told apart by their edges (a glyph may touch one of them)."""
+    lignes = {}
+    for x, y in points:
+        lignes.setdefault(y, []).append(x)
+    ouverts, finis = [], []
+    for y in sorted(lignes):
+        xs = sorted(lignes[y])
+        segments, d = [], xs[0]
+        for a, b in zip(xs, xs[1:]):
+            if b - a > ecart:
+                segments.append((d, a))
+                d = b
+        segments.append((d, xs[-1]))
+        suivants = []
+        for x0, x1 in segments:
+            for r in ouverts:
+                if r[3] == y - 1 and (abs(r[0] - x0) <= jeu or abs(r[2] - x1) <= jeu):
+                    r[0], r[2] = min(r[0], x0), max(r[2], x1)
+                    r[3], r[4] = y, r[4] + 1
+                    suivants.append(r)
+                    ouverts.remove(r)
+                    break
+            else:
+                suivants.append([x0, y, x1, y, 1])
+        finis += ouverts
+        ouverts = suivants
+    return [tuple(r) for r in finis + ouverts]
+
+
+# ---------------------------------------------------------------------------
+# The display: Xvfb, openbox, xdotool.
+
+class Affichage:
+    def __init__(self, dossier):
+        self.dossier = dossier
+        self.processus = []
+        lecture, ecriture = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", f"{LARGEUR}x{HAUTEUR}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(ecriture,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(dossier, "xvfb.log"), "wb"))
+        os.close(ecriture)
+        self.processus.append(self.xvfb)
+        numero = b""
+        fin = time.monotonic() + 30
+        while not numero.endswith(b"\n"):
+            if time.monotonic() > fin or self.xvfb.poll() is not None:
+                os.close(lecture)
+                raise EchecEtape("Xvfb n'a pas démarré (voir xvfb.log)")
+            morceau = os.read(lecture, 16)
+            if not morceau:
+                break
+            numero += morceau
+        os.close(lecture)
+        self.display = ":" + numero.decode().strip()
+        self.env = dict(os.environ)
+        for v in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
+            self.env.pop(v, None)
+        self.env["DISPLAY"] = self.display
+        # The window manager with a home of its own, its default settings.
+        env_wm = dict(self.env, HOME=os.path.join(dossier, "wm"))
+        os.makedirs(env_wm["HOME"], exist_ok=True)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env_wm,
+                                   stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(dossier, "openbox.log"), "wb"))
+        self.processus.append(self.wm)
+        attendre(lambda: "window id" in self.cmd(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], ok=False),
+                 30, "le gestionnaire de fenêtres openbox ne s'annonce pas")
+
+    def cmd(self, args, ok=True, delai=20):
+        r = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=delai)
+        if ok and r.returncode != 0:
+            raise EchecEtape(f"{' '.join(args)} : {r.stderr.strip()}")
+        return r.stdout
+
+    def xdo(self, *args):
+        return self.cmd(["xdotool", *[str(a) for a in args]], ok=False)
+
+    def fenetres(self, motif=".", pid=None):
+        """Visible windows whose name matches motif (of the process pid)."""
+        args = ["search", "--onlyvisible"]
+        if pid:
+            args += ["--pid", pid]
+        out = self.xdo(*args, "--name", motif)
+        return [int(l) for l in out.split()]
+
+    def nom(self, w):
+        return self.xdo("getwindowname", w).strip()
+
+    def geometrie(self, w):
+        """(x, y, width, height) of window w's inside, on the screen."""
+        g = {}
+        for l in self.cmd(["xwininfo", "-id", str(w)], ok=False).splitlines():
+            k, _, v = l.strip().partition(":")
+            g[k] = v.strip()
+        try:
+            return (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
+                    int(g["Width"]), int(g["Height"]))
+        except (KeyError, ValueError):
+            return 0, 0, 0, 0
+
+    def proprietes(self, w, *noms):
+        return self.cmd(["xprop", "-id", str(w), *noms], ok=False)
+
+    def ecran(self):
+        """The screen as the server holds it (the root window)."""
+        return self.capture(["-root"])
+
+    def capture(self, cible):
+        r = subprocess.run(["xwd", *cible, "-silent"], env=self.env, capture_output=True, timeout=20)
+        if r.returncode != 0:
+            raise EchecEtape("xwd : " + r.stderr.decode(errors="replace").strip())
+        return lire_xwd(r.stdout)
+
+    def fenetre(self, w):
+        return self.capture(["-id", str(w)])
+
+    def ecran_compose(self, dessus=()):
+        """The screen as a person sees it: the root, then every managed
+        window's own picture over it, from the bottom of the stack up, then
+        the windows dessus names that the manager does not know (pop-up
+        menus) on top: a window of another depth than the screen's reads
+        black in the root."""
+        img = self.ecran()
+        pile = self.cmd(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], ok=False)
+        gerees = []
+        for mot in pile.partition("#")[2].replace(",", " ").split():
+            try:
+                gerees.append(int(mot, 16))
+            except ValueError:
+                pass
+        for w in gerees + [w for w in dessus if w not in gerees]:
+            try:
+                if "IsViewable" not in self.cmd(["xwininfo", "-id", str(w)], ok=False):
+                    continue
+                x, y, _, _ = self.geometrie(w)
+                f = self.fenetre(w)
+            except (EchecEtape, subprocess.TimeoutExpired):
+                continue
+            img.coller(f, x, y)
+        return img
+
+    def touches(self, *touches):
+        for t in touches:
+            self.xdo("key", "--clearmodifiers", t)
+
+    def taper(self, texte):
+        self.xdo("type", "--delay", "60", texte)
+
+    def clic(self, x, y, fois=1, bouton=1):
+        # One xdotool for both: the click comes after the move. (--sync
+        # would wait for a motion that never comes when the pointer is
+        # there already.)
+        self.xdo("mousemove", int(x), int(y), "click", "--repeat", fois, "--delay", 80, bouton)
+
+    def fermer(self):
+        for p in reversed(self.processus):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+# ---------------------------------------------------------------------------
+# The program, as a user starts it: its own home, settings, folders and port.
+
+def port_libre():
+    """A free port below 32768 (the setting is read as a 16-bit number),
+    from a random start so that runs side by side do not meet."""
+
+    depart = random.randrange(20000, 32000)
+    for i in range(2000):
+        p = 20000 + (depart - 20000 + i) % 12000
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", p))
+            except OSError:
+                continue
+        return p
+    raise EchecEtape("aucun port TCP libre entre 20000 et 32000")
+
+
+class Programme:
+    def __init__(self, affichage, executable, modele, racine, nom):
+        self.aff = affichage
+        self.home = os.path.join(racine, nom)
+        for d in ("modeles", "catalogues", "editions", "journaux", "config/Korvan Software",
+                  "data", "machine", "run"):
+            os.makedirs(os.path.join(self.home, d), exist_ok=True)
+        os.chmod(os.path.join(self.home, "run"), 0o700)
+        self.modele = os.path.join(self.home, "modeles", os.path.basename(modele))
+        shutil.copy(modele, self.modele)
+        catalogues = os.path.join(os.path.dirname(modele), "catalogues")
+        if os.path.isdir(catalogues):
+            shutil.copytree(catalogues, os.path.join(self.home, "catalogues"), dirs_exist_ok=True)
+        self.port = port_libre()
+        # A version already recorded: no first-run screens. The main window
+        # takes its first-run size and place (half the screen, centred).
+        with open(os.path.join(self.home, "config/Korvan Software/Brivalin.ini"), "w") as f:
+            f.write("[Configuration]\nVersion=1.8\nRevision=8\nPersonnalisation=1\n"
+                    f"Racine_Catalogues={self.home}/catalogues\n"
+                    f"Racine_Documents={self.home}/modeles\n"
+                    f"Racine_Editions={self.home}/editions\n"
+                    f"Racine_Journaux={self.home}/journaux\n"
+                    f"Port_TCP={self.port}\nDefPoste=100\nJournal=1\n")
+        env = dict(affichage.env)
+        env.pop("SESSIONNAME", None)
+        env.update(HOME=self.home, XDG_CONFIG_HOME=self.home + "/config",
+                   XDG_DATA_HOME=self.home + "/data", XDG_CONFIG_DIRS=self.home + "/machine",
+                   XDG_RUNTIME_DIR=self.home + "/run", BRIVALIN_OUVRIR=self.modele,
+                   # No print server: the printer is the program's PDF output.
+                   CUPS_SERVER=self.home + "/run/pas-de-cups",
+                   LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8", LANGUAGE="fr")
+        self.sortie = open(os.path.join(self.home, "sortie.txt"), "wb")
+        self.p = subprocess.Popen([executable], env=env, cwd=self.home,
+                                  stdout=self.sortie, stderr=subprocess.STDOUT)
+        self.pid = str(self.p.pid)
+        self.principale = None
+
+    def attendre_principale(self):
+        self.principale = attendre(lambda: self._principale(), 30,
+                                   "la fenêtre principale « Brivalin » ne s'affiche pas")
+
+    def _principale(self):
+        self.verifier_vivant()
+        for w in self.aff.fenetres("^Brivalin", self.pid):
+            return w
+        return None
+
+    def en_marche(self):
+        return self.p.poll() is None
+
+    def verifier_vivant(self):
+        if self.p.poll() is not None:
+            code = self.p.returncode
+            genre = f"signal {signal.Signals(-code).name}" if code < 0 else f"code {code}"
+            raise EchecEtape(f"le programme s'est arrêté ({genre})")
+
+    def fenetres(self, motif="."):
+        return self.aff.fenetres(motif, self.pid)
+
+    def arreter(self):
+        if self.p.poll() is None:
+            self.p.terminate()
+            try:
+                self.p.wait(10)
+            except subprocess.TimeoutExpired:
+                self.p.kill()
+                self.p.wait()
+        self.sortie.close()
+
+
+# ---------------------------------------------------------------------------
+# The journey
+
+class Parcours:
+    def __init__(self, args):
+        self.args = args
+        self.sortie = os.path.abspath(args.sortie)
+        os.makedirs(self.sortie, exist_ok=True)
+        for f in sum((glob.glob(os.path.join(self.sortie, m)) for m in ("*.png", "*.pdf", "*-sortie.txt", "*-journal.log")), []):
+            os.remove(f)
+        self.tmp = tempfile.mkdtemp(prefix="parcours-")
+        self.aff = Affichage(self.tmp)
+        self.prog = None
+        self.echecs = []
+        self.n = 0
+
+    # -- helpers ------------------------------------------------------------
+
+    def photo(self, nom):
+        self.n += 1
+        chemin = os.path.join(self.sortie, f"{self.n:02d}-{nom}.png")
+        try:
+            dessus = self.prog.fenetres() if self.prog and self.prog.en_marche() else []
+            self.aff.ecran_compose(dessus).png(chemin)
+        except Exception as e:  # a picture that fails must not hide the step's verdict
+            print(f"   (pas d'image {chemin} : {e})")
+            return None
+        return chemin
+
+    def photo_fenetre(self, w, nom, delai=5):
+        """A picture once window w is drawn: its own picture is not all black
+        and two in a row agree (a window is mapped before it is painted)."""
+        precedente = None
+
+        def dessinee():
+            nonlocal precedente
+            f = self.aff.fenetre(w)
+            noirs = len(f.points_de((0, 0, 0)))
+            pret = noirs < 0.2 * f.largeur * f.hauteur and presque_pareilles(f, precedente)
+            precedente = f
+            return pret
+        try:
+            attendre(dessinee, delai, "fenêtre pas dessinée", pas=0.2)
+        except EchecEtape:
+            print(f"   (la fenêtre « {self.aff.nom(w)} » reste noire ou change encore)")
+        return self.photo(nom)
+
+    def demarrer(self, nom):
+        if self.prog:
+            self.prog.arreter()
+        self.prog = Programme(self.aff, self.args.programme, self.args.modele, self.tmp, nom)
+        self.prog.attendre_principale()
+        # The model is open when its fields show in their highlight.
+        self.champs_visibles()
+        return self.prog
+
+    def champs_visibles(self, delai=30):
+        def cherche():
+            self.prog.verifier_vivant()
+            img = self.aff.ecran()
+            g = [b for b in rectangles(img.points_de(BLEU_CHAMP))
+                 if b[2] - b[0] >= 8 and b[3] - b[1] >= 6]
+            return (img, g) if len(g) >= 2 else None
+        return attendre(cherche, delai, "le modèle ouvert ne montre pas ses champs")
+
+    def champs(self):
+        """Field highlights on screen, in reading order (top to bottom, left to right)."""
+        img, g = self.champs_visibles(10)
+        return sorted(g, key=lambda b: (b[1] // 4, b[0]))
+
+    def champ(self, rang):
+        g = self.champs()
+        if rang >= len(g):
+            raise EchecEtape(f"{len(g)} champs visibles, le n° {rang + 1} est attendu")
+        return g[rang]
+
+    def clic_apres_champ(self, champ):
+        x0, y0, x1, y1, _ = champ
+        self.aff.clic(x1 + 4, (y0 + y1) // 2)
+        self.aff.touches("End")
+
+    def nouvelles_fenetres(self, avant, motif="."):
+        return [w for w in self.prog.fenetres(motif) if w not in avant]
+
+    def dialogue_champ(self, champ):
+        """Double-clicks the field; its dialog must be a window of its own."""
+        avant = set(self.prog.fenetres())
+        x0, y0, x1, y1, _ = champ
+        self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
+        return attendre(lambda: self.nouvelles_fenetres(avant, "Propriétés du champ")
+                        or (self.prog.verifier_vivant() and None), 20,
+                        "aucune fenêtre « Propriétés du champ » ne s'ouvre "
+                        "(la boîte n'est pas une fenêtre à elle)")[0]
+
+    def verifier_dialogue(self, w):
+        nom = self.aff.nom(w)
+        x, y, l, h = self.aff.geometrie(w)
+        print(f"   fenêtre « {nom} » : {l}×{h} en ({x}, {y})")
+        if w == self.prog.principale:
+            raise EchecEtape("la boîte est la fenêtre principale")
+        etat = self.aff.proprietes(w, "_NET_WM_STATE", "WM_TRANSIENT_FOR")
+        if "_NET_WM_STATE_MODAL" not in etat:
+            raise EchecEtape(f"la fenêtre « {nom} » n'est pas modale ({etat.strip()})")
+        # Its frame too (caption and borders the window manager draws).
+        bords = self.aff.proprietes(w, "_NET_FRAME_EXTENTS").partition("=")[2]
+        try:
+            g, d, hh, b = (int(v) for v in bords.split(","))
+        except ValueError:
+            g = d = hh = b = 0
+        if hh == 0:
+            raise EchecEtape(f"la fenêtre « {nom} » n'a pas de cadre du gestionnaire de fenêtres")
+        if x - g < 0 or y - hh < 0 or x + l + d > LARGEUR or y + h + b > HAUTEUR or l < 50 or h < 50:
+            raise EchecEtape(f"la fenêtre « {nom} » ({l}×{h} en {x}, {y}, cadre compris) sort de "
+                             f"l'écran {LARGEUR}×{HAUTEUR}")
+
+    def champ_intact(self, avant, quoi):
+        """The field's highlight is as it was (its label kept), once redrawn."""
+        def pareil():
+            self.prog.verifier_vivant()
+            g = rectangles(self.aff.ecran().points_de(BLEU_CHAMP))
+            return any(all(abs(a - b) <= 1 for a, b in zip(r[:4], avant[:4])) for r in g)
+        try:
+            attendre(pareil, 3, "")
+        except EchecEtape:
+            x0, y0, x1, y1, _ = avant
+            raise EchecEtape(f"{quoi} a changé le champ ({x1 - x0 + 1}×{y1 - y0 + 1} points en "
+                             f"{x0}, {y0} avant) : son étiquette n'est plus la même")
+
+    def disparue(self, w, delai, quoi):
+        attendre(lambda: (self.prog.verifier_vivant() or True) and w not in self.prog.fenetres(),
+                 delai, quoi)
+
+    def sauver(self):
+        avant = os.stat(self.prog.modele).st_mtime_ns
+        self.aff.touches("ctrl+s")
+        attendre(lambda: (self.prog.verifier_vivant() or True)
+                 and os.stat(self.prog.modele).st_mtime_ns != avant,
+                 20, "Ctrl+S n'a pas écrit le modèle")
+        # The save is done when the file stops changing.
+        time.sleep(0.3)
+        with open(self.prog.modele, "rb") as f:
+            return f.read()
+
+    def imprimer_pdf(self, nom):
+        """Ctrl+P, the print dialog's own default (the program's PDF output), the PDF file."""
+        editions = os.path.join(self.prog.home, "editions")
+        deja = set(glob.glob(os.path.join(self.prog.home, "**", "*.pdf"), recursive=True))
+        avant = set(self.prog.fenetres())
+        self.aff.touches("ctrl+p")
+        dlg = attendre(lambda: self.nouvelles_fenetres(avant) or (self.prog.verifier_vivant() and None),
+                       20, "Ctrl+P n'ouvre pas de fenêtre d'impression")[0]
+        print(f"   fenêtre d'impression « {self.aff.nom(dlg)} »")
+        self.photo_fenetre(dlg, nom + "-dialogue")
+        self.aff.xdo("windowactivate", "--sync", dlg)
+        self.aff.touches("Return")
+
+        def pdf():
+            self.prog.verifier_vivant()
+            nouveaux = set(glob.glob(os.path.join(self.prog.home, "**", "*.pdf"), recursive=True)) - deja
+            return sorted(nouveaux) if nouveaux else None
+        f = attendre(pdf, 30, f"aucun PDF écrit (dossier {editions})")[0]
+        attendre(lambda: dlg not in self.prog.fenetres(), 20, "la fenêtre d'impression reste ouverte")
+        # Written through a temporary file and renamed: complete once there.
+        page = os.path.join(self.tmp, nom)
+        subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", f, page],
+                       check=True, timeout=60)
+        cible = os.path.join(self.sortie, os.path.basename(page) + ".pdf")
+        shutil.copy(f, cible)
+        os.replace(f, f + ".lu")
+        img = lire_ppm(page + ".ppm")
+        img.png(os.path.join(self.sortie, os.path.basename(page) + ".png"))
+        return img
+
+    # -- the steps ------------------------------------------------------------
+
+    def etape_ouvrir(self):
+        self.demarrer("ouvrir")
+        x, y, l, h = self.aff.geometrie(self.prog.principale)
+        print(f"   fenêtre principale « {self.aff.nom(self.prog.principale)} » : {l}×{h} en ({x}, {y})")
+        print(f"   {len(self.champs())} champs visibles")
+        self.photo("modele-ouvert")
+
+    def etape_dialogue_champ(self):
+        if not self.prog or not self.prog.en_marche():
+            self.demarrer("champ")
+        champ = self.champ(0)
+        w = self.dialogue_champ(champ)
+        self.photo_fenetre(w, "dialogue-champ")
+        self.verifier_dialogue(w)
+        self.aff.xdo("windowactivate", "--sync", w)
+        self.aff.touches("Escape")
+        self.disparue(w, 20, "Échap ne ferme pas la boîte du champ")
+        self.prog.verifier_vivant()
+        self.photo("dialogue-champ-ferme")
+        self.champ_intact(champ, "Échap dans la boîte du champ")
+
+    def etape_tabulation(self):
+        self.demarrer("tabulation")
+        # After the last field of the first frame, on a new line: A, Tab, B.
+        self.clic_apres_champ(self.champ(1))
+        self.aff.touches("Return")
+        self.aff.taper("A")
+        self.aff.touches("Tab")
+        self.aff.taper("B")
+        self.photo("tabulation")
+        contenu = self.sauver()
+        self.photo("tabulation-sauve")
+        a, tab, b = "A".encode("utf-16-le"), "\t".encode("utf-16-le"), "B".encode("utf-16-le")
+        if a + tab + b in contenu:
+            return
+        if a + b in contenu:
+            raise EchecEtape("le cadre garde « AB » : la tabulation est perdue")
+        if a + tab in contenu:
+            raise EchecEtape("le cadre garde « A » et la tabulation, le « B » est perdu")
+        if a in contenu:
+            raise EchecEtape("le cadre garde « A » seul : Tab a quitté le cadre, le « B » est perdu")
+        raise EchecEtape("le modèle sauvegardé ne contient pas la saisie")
+
+    def etape_couleurs(self):
+        self.demarrer("couleurs")
+        avant = self.imprimer_pdf("impression-avant")
+        self.clic_apres_champ(self.champ(1))
+        self.aff.touches("Return")
+        self.aff.taper("Merci MMMM")
+        self.photo("saisie-apres-champ")
+        apres = self.imprimer_pdf("impression-apres")
+        self.photo("impression-faite")
+        if (avant.largeur, avant.hauteur) != (apres.largeur, apres.hauteur):
+            raise EchecEtape("les deux impressions n'ont pas la même taille de page")
+        change = [(x, y) for (x, y) in apres.points(lambda r, g, b: True)
+                  if apres.pixel(x, y) != avant.pixel(x, y)]
+        if not change:
+            raise EchecEtape("le texte tapé n'apparaît pas dans le PDF")
+        couleurs = [apres.pixel(x, y) for x, y in change]
+        bleus = sum(1 for c in couleurs if proche(c, BLEU_CHAMP, 60))
+        sombres = sum(1 for c in couleurs if max(c) < 110)
+        print(f"   {len(change)} points changés : {sombres} sombres, {bleus} bleus du surlignage")
+        if bleus:
+            raise EchecEtape(f"le texte tapé après le champ s'imprime sur le fond bleu des champs "
+                             f"({bleus} points bleus sur {len(change)})")
+        if sombres < 20:
+            raise EchecEtape(f"le texte tapé ne s'imprime pas en sombre ({sombres} points sombres)")
+
+    def etape_quitter(self):
+        self.demarrer("quitter")
+        principale = self.prog.principale
+        x, y, l, h = self.aff.geometrie(principale)
+        # A new model (it covers the invoice: no field shows any more), a
+        # frame inserted by the menu, a word typed in it.
+        self.aff.touches("ctrl+n")
+        attendre(lambda: (self.prog.verifier_vivant() or True)
+                 and not self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)),
+                 20, "Ctrl+N n'ouvre pas de nouveau modèle")
+        self.aff.touches("alt+i", "a")
+        self.aff.taper("Bonjour")
+        self.photo("nouveau-modele")
+        avant = set(self.prog.fenetres())
+        self.aff.touches("alt+f", "q")
+        question = attendre(lambda: self.nouvelles_fenetres(avant)
+                            or (self.prog.verifier_vivant() and None), 20,
+                            "Quitter ne pose pas la question de sauvegarde du nouveau modèle")[0]
+        print(f"   question « {self.aff.nom(question)} »")
+        self.photo_fenetre(question, "question-sauvegarde")
+        # "Oui", the question's default button.
+        self.aff.touches("Return")
+        nom = attendre(lambda: [w for w in self.nouvelles_fenetres(avant) if w != question]
+                       or (self.prog.verifier_vivant() and None), 20,
+                       "« Oui » n'ouvre pas la boîte du nom")[0]
+        print(f"   boîte du nom « {self.aff.nom(nom)} »")
+        self.photo_fenetre(nom, "boite-du-nom")
+        self.aff.touches("Escape")
+        attendre(lambda: not self.prog.en_marche() or nom not in self.prog.fenetres(), 20,
+                 "Échap ne ferme pas la boîte du nom")
+        # The program must still be there a moment later, the model shown.
+        fin = time.monotonic() + 2
+        while time.monotonic() < fin and self.prog.en_marche():
+            time.sleep(0.1)
+        self.prog.verifier_vivant()
+        if principale not in self.prog.fenetres():
+            raise EchecEtape("la fenêtre principale a disparu")
+        restantes = self.nouvelles_fenetres(avant)
+        if restantes:
+            raise EchecEtape("une fenêtre reste ouverte après l'annulation : "
+                             + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
+        self.photo_fenetre(principale, "apres-annulation")
+        # The new model still covers the invoice: its window was not closed.
+        if self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)):
+            raise EchecEtape("le nouveau modèle a été fermé : la facture est de nouveau visible")
+
+    def etape_fermer(self):
+        self.demarrer("fermer")
+        principale = self.prog.principale
+        x, y, l, h = self.aff.geometrie(principale)
+        avant = set(self.prog.fenetres())
+        # The field's dialog, whatever it is drawn as: a window of its own,
+        # or a large change inside the main window.
+        ecran = self.aff.ecran()
+        champ = self.champ(0)
+        x0, y0, x1, y1, _ = champ
+        self.aff.clic((x0 + x1) // 2, (y0 + y1) // 2, fois=2)
+
+        def pose():
+            self.prog.verifier_vivant()
+            return (self.nouvelles_fenetres(avant, "Propriétés du champ")
+                    or not presque_pareilles(self.aff.ecran(), ecran, lignes=100))
+        attendre(pose, 20, "le double-clic sur le champ n'ouvre rien", pas=0.2)
+        boite = self.nouvelles_fenetres(avant, "Propriétés du champ")
+        if boite:
+            self.photo_fenetre(boite[0], "boite-du-champ")
+        else:
+            self.photo("boite-du-champ")
+        # The document's menu behind the dialog: a modal dialog keeps it shut.
+        self.aff.clic(x + 25, y + 10)
+        menu = None
+        try:
+            menu = attendre(lambda: self.nouvelles_fenetres(avant) and
+                            [w for w in self.nouvelles_fenetres(avant) if w not in boite], 1.5, "")
+        except EchecEtape:
+            pass
+        if menu:
+            self.photo("menu-fichier-derriere-la-boite")
+            self.aff.touches("f")
+            attendre(lambda: (self.prog.verifier_vivant() or True)
+                     and not set(menu) & set(self.prog.fenetres()), 5, "le menu Fichier reste ouvert")
+            self.photo("document-ferme-derriere-la-boite")
+        # OK in the dialog.
+        if boite:
+            self.aff.xdo("windowactivate", "--sync", boite[0])
+        self.aff.touches("Return")
+        if boite:
+            self.disparue(boite[0], 20, "OK ne ferme pas la boîte du champ")
+        fin = time.monotonic() + 1
+        while time.monotonic() < fin and self.prog.en_marche():
+            time.sleep(0.1)
+        self.prog.verifier_vivant()
+        self.photo("boite-du-champ-validee")
+        if menu:
+            raise EchecEtape("le menu Fichier s'ouvre derrière la boîte du champ, qui n'est pas modale")
+        self.champ_intact(champ, "OK sans rien changer dans la boîte du champ")
+        # Then the document itself, by its menu.
+        self.aff.clic(x + 25, y + 10)
+        attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 5, "le menu Fichier ne s'ouvre pas")
+        self.aff.touches("f")
+
+        def ferme():
+            self.prog.verifier_vivant()
+            # The save question, if OK left the model modified: "Oui", its
+            # default (the model has its file: no name to give).
+            for q in self.nouvelles_fenetres(avant, "Brivalin"):
+                self.photo_fenetre(q, "question-sauvegarde")
+                self.aff.xdo("windowactivate", "--sync", q)
+                self.aff.touches("Return")
+            img = self.aff.ecran()
+            return not img.points_de(BLEU_CHAMP, (x, y, x + l, y + h))
+        attendre(ferme, 20, "le document reste ouvert")
+        fin = time.monotonic() + 1
+        while time.monotonic() < fin and self.prog.en_marche():
+            time.sleep(0.1)
+        self.prog.verifier_vivant()
+        restantes = self.nouvelles_fenetres(avant)
+        if restantes:
+            raise EchecEtape("une fenêtre reste ouverte : "
+                             + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
+        self.photo("document-ferme")
+
+    ETAPES = [
+        ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
+        ("champ", "la boîte d'un champ est une fenêtre, sur l'écran", etape_dialogue_champ),
+        ("tabulation", "A Tab B dans un cadre", etape_tabulation),
+        ("couleurs", "texte tapé après un champ, imprimé en PDF", etape_couleurs),
+        ("quitter", "quitter, Oui, annuler le nom", etape_quitter),
+        ("fermer", "fermer un document, rien à moitié ouvert", etape_fermer),
+    ]
+
+    def lancer(self):
+        t0 = time.monotonic()
+        choisies = self.args.etape or [e[0] for e in self.ETAPES]
+        for i, (code, titre, f) in enumerate(self.ETAPES, 1):
+            if code not in choisies:
+                continue
+            print(f"[{i}] {titre}", flush=True)
+            t = time.monotonic()
+            try:
+                f(self)
+                print(f"   OK ({time.monotonic() - t:.1f} s)", flush=True)
+            except Exception as e:
+                image = self.photo(f"ECHEC-{code}")
+                print(f"   ÉCHEC de l'étape {i} ({titre}) : {e}", flush=True)
+                if image:
+                    print(f"   image : {image}")
+                if self.prog:
+                    self.prog.arreter()
+                    for source, cible in (("sortie.txt", f"{code}-sortie.txt"),
+                                          ("journaux/Brivalin.log", f"{code}-journal.log")):
+                        try:
+                            shutil.copy(os.path.join(self.prog.home, source), os.path.join(self.sortie, cible))
+                            print(f"   {source} du programme : {os.path.join(self.sortie, cible)}")
+                        except OSError:
+                            pass
+                self.echecs.append((i, titre, str(e)))
+                if self.prog:
+                    self.prog.arreter()
+                    self.prog = None
+        print(f"Parcours : {time.monotonic() - t0:.1f} s, images dans {self.sortie}")
+
+    def fermer(self, garder):
+        if self.prog:
+            self.prog.arreter()
+        self.aff.fermer()
+        if garder:
+            print(f"Dossiers gardés : {self.tmp}")
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--programme", required=True)
+    p.add_argument("--sortie", required=True)
+    p.add_argument("--modele", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                     "..", "fixtures", "Facture.dbn"))
+    p.add_argument("--etape", action="append", help="runs only this step (repeatable)")
+    p.add_argument("--garder", action="store_true", help="keeps the temporary folders (the program's homes)")
+    args = p.parse_args()
+    args.programme = os.path.abspath(args.programme)
+    args.modele = os.path.abspath(args.modele)
+    manque = [o for o in ("Xvfb", "openbox", "xdotool", "xprop", "xwd", "pdftoppm") if not shutil.which(o)]
+    if manque:
+        print("Outils manquants (scripts/setup les installe) : " + ", ".join(manque))
+        return 1
+    if not os.access(args.programme, os.X_OK):
+        print(f"Programme introuvable : {args.programme}")
+        return 1
+    parcours = Parcours(args)
+    try:
+        parcours.lancer()
+    finally:
+        parcours.fermer(args.garder)
+    if parcours.echecs:
+        print(f"{len(parcours.echecs)} étape(s) en échec :")
+        for i, titre, e in parcours.echecs:
+            print(f"  étape {i} ({titre}) : {e}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
