@@ -45,11 +45,15 @@ void montrerPanneau(int c)
         s_panneauDe = c;
         return;
     }
-    if (s_panneauDe != 0)
-        s_valeurs.insert(s_panneauDe, Valeurs{p->execOk(), p->docFinal()});
-    const Valeurs v = s_valeurs.take(c);
-    p->setExecOk(v.execOk);
-    p->setDocFinal(v.docFinal);
+    // Values written outside any conversation (by the program itself) are
+    // the arriving conversation's; another conversation's are kept aside.
+    if (s_panneauDe != 0 || s_valeurs.contains(c)) {
+        if (s_panneauDe != 0)
+            s_valeurs.insert(s_panneauDe, Valeurs{p->execOk(), p->docFinal()});
+        const Valeurs v = s_valeurs.take(c);
+        p->setExecOk(v.execOk);
+        p->setDocFinal(v.docFinal);
+    }
     s_panneauDe = c;
 }
 
@@ -116,9 +120,12 @@ bool fa_Peut_traiter(int c, bool edition)
 
 void fa_Attendre(QObject* contexte, std::function<void()> reprise)
 {
+    // Once per waiter. What blocks it ends with a message (its end wakes the
+    // waiters), a conversation's end or a stop (both already planned).
+    for (const Attente& a : s_attentes)
+        if (a.contexte == contexte)
+            return;
     s_attentes.push_back(Attente{contexte, std::move(reprise)});
-    if (!s_arret && s_profondeur == 0)
-        planifierReveil();
 }
 
 Message::Message(int c) : m_avant(s_courante)
@@ -187,8 +194,14 @@ void fa_Fin_conversation(int c, std::function<void()> reprise)
         if (s_proprietaire == c)
             s_proprietaire = 0;
         s_valeurs.remove(c);
-        if (s_panneauDe == c)
+        if (s_panneauDe == c) {
+            // Nothing of it is read by the next host.
             s_panneauDe = 0;
+            if (frmComCnDDE* p = frmComCnDDE::instance()) {
+                p->setExecOk(QString());
+                p->setDocFinal(QString());
+            }
+        }
     });
 }
 

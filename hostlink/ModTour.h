@@ -35,7 +35,8 @@ bool fa_Occupe();
 // conversation's edition is open).
 bool fa_Peut_traiter(int c, bool edition);
 // `reprise` is called (from the event loop) once the turn has moved on:
-// the caller then asks again. Dropped when `contexte` is gone.
+// the caller then asks again. One waiter per `contexte`; dropped when
+// `contexte` is gone.
 void fa_Attendre(QObject* contexte, std::function<void()> reprise);
 
 // The handling of one message of conversation `c`, from its construction to

@@ -44,7 +44,6 @@ struct EtatLiaison : QObject {
     bool initiee = false;
     bool enCours = false;
     bool planifie = false;
-    bool attendTour = false;   // its next message waits for its turn
     int conversation = 0;      // its number in the turn of the messages
 };
 
@@ -401,14 +400,7 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
         // Another conversation's message under way, or its open edition for
         // an edition order: the request waits, whole, for its turn.
         if (!tour::fa_Peut_traiter(e->conversation, requeteEdition(message))) {
-            if (!e->attendTour) {
-                e->attendTour = true;
-                tour::fa_Attendre(s.data(), [this, s] {
-                    if (EtatLiaison* e = etatDe(s))
-                        e->attendTour = false;
-                    planifier(s);
-                });
-            }
+            tour::fa_Attendre(s.data(), [this, s] { planifier(s); });
             break;
         }
         e->tampon.clear();

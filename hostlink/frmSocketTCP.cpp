@@ -315,13 +315,7 @@ void frmSocketTCP::fm_Traiter_entrees()
         // when this message runs edition orders: the message waits, unread,
         // and the turn calls the carrier back.
         if (!tour::fa_Peut_traiter(l->conversation, fm_Message_edition(l->messages.front()))) {
-            if (!m_attendTour) {
-                m_attendTour = true;
-                tour::fa_Attendre(this, [this] {
-                    m_attendTour = false;
-                    fm_Planifier();
-                });
-            }
+            tour::fa_Attendre(this, [this] { fm_Planifier(); });
             break;
         }
         const QByteArray message = std::move(l->messages.front());

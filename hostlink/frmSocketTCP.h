@@ -112,7 +112,6 @@ private:
     QTimer* TCP_Timer = nullptr;
     QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
     QTimer* m_minuterieLongue = nullptr;  // a long message ends when nothing more comes for this long
-    bool m_attendTour = false;            // waits for another conversation's message or edition
     bool m_arretApresReponse = false;     // the program stops once this message is answered
     std::deque<QString> x_FIFO;        // oldest first
     bool m_planifie = false;           // a call of fm_Traiter_entrees is posted

@@ -81,6 +81,10 @@ Issue editionDde(HoteDde& h, const QStringList& ordres)
     return r;
 }
 
+// Logged when the run of a TCP host's queue reaches its first invoice: the
+// invoices are filled and printed from there to its ENDPRINT.
+const QString kPremiereFacture = QStringLiteral("fm_Commande_NewHeader : Premier chargement nouvelle page");
+
 // Waits until the log holds a text (the program writes its log as it goes).
 bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
 {
@@ -168,11 +172,13 @@ TEST(HoteConcurrence, AnOrderOfTheOtherCarrierDuringAFillWaitsForIt)
         ASSERT_TRUE(h.ordres(ordres));
         h.s.write(HoteTcp::message("ENDPRINT"));
         h.s.flush();
-        // The fill is under way: the other host's order arrives now.
-        ASSERT_TRUE(attendreJournal(prog, "----- Fin de transmission -----")) << journal(prog).toStdString();
+        // The invoices are being filled and printed: the other host's order
+        // arrives now.
+        ASSERT_TRUE(attendreJournal(prog, kPremiereFacture)) << journal(prog).toStdString();
         d.s.write(HoteDde::trame("EXECUTE [" + ordre + "]"));
         d.s.flush();
         EXPECT_EQ(cp1252::decode(h.reponse(60000)).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_EQ(d.reponse(60000), QStringLiteral("ACK"));
         const QString pdf = prog.dossier("editions") + "/Long.pdf";
         if (ordre == QLatin1String("STOPBRIVALIN")) {
             EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
@@ -196,7 +202,7 @@ TEST(HoteConcurrence, AStationWhoseHostLeavesAfterEndprintPrintsThenEnds)
 {
     PROGRAMME_REQUIS();
     Programme prog(20);
-    constexpr int kFactures = 40;
+    constexpr int kFactures = 120;
     {
         HoteTcp h;
         ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
@@ -205,7 +211,7 @@ TEST(HoteConcurrence, AStationWhoseHostLeavesAfterEndprintPrintsThenEnds)
         ASSERT_TRUE(h.ordres(ordres));
         h.s.write(HoteTcp::message("ENDPRINT"));
         h.s.flush();
-        ASSERT_TRUE(attendreJournal(prog, "----- Fin de transmission -----")) << journal(prog).toStdString();
+        ASSERT_TRUE(attendreJournal(prog, kPremiereFacture)) << journal(prog).toStdString();
         h.s.disconnectFromHost();
     }
     EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
@@ -236,11 +242,15 @@ TEST(HoteConcurrence, ADepartedHostLeavesNothingBehind)
         } else {
             HoteTcp h;
             ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+            // A log file open for the lines that follow.
+            ASSERT_TRUE(h.ordres({"STARTCAT(Hote1,t,1)"}));
             ASSERT_TRUE(h.ordres({"SETDEVICE(PasUneImprimante)", "SETFIELD(Nom,0,Hote1)"}));
         }
+        // The next host's edition logs into a file of its own model's name.
+        ASSERT_TRUE(QFile::copy(prog.dossier("modeles") + "/Facture.dbn", prog.dossier("modeles") + "/Suivante.dbn"));
         HoteTcp h;
         ASSERT_TRUE(h.connecter(prog.port, 5000));
-        ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Suivant)", "NEWHEADER(S1)",
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Suivante,,x,3)", "SETSPOOLNAME(Suivant)", "NEWHEADER(S1)",
                               "SETFIELD(Numero,0,S1)", "ENDPRINT"}));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
         EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Suivant"));
@@ -253,6 +263,8 @@ TEST(HoteConcurrence, ADepartedHostLeavesNothingBehind)
         EXPECT_FALSE(j.contains("Dialogue sans écran")) << j.toStdString();
         EXPECT_TRUE(j.contains(parDde ? "Reprise du travail d'impression" : "commande(s) en file abandonnée(s)"))
             << j.toStdString();
+        if (parDde)   // over TCP its SETDEVICE never ran
+            EXPECT_TRUE(j.contains("Choix d'imprimante de l'hôte parti abandonné : ?")) << j.toStdString();
     }
 }
 
