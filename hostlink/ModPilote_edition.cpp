@@ -88,8 +88,10 @@ void reprendreTravailAbandonne()
 void fa_Pil_Reprendre_conversation(int conversation)
 {
     if (tour::fa_Proprietaire_edition() == conversation && v_frmDoc) {
-        // Its edition is no longer driven: its print job is returned, and
-        // the orders that follow reach no edition.
+        // Its edition is no longer driven: its log file is closed (what
+        // follows goes to the next one), its print job is returned, and the
+        // orders that follow reach no edition.
+        fa_App_Fermer_journal();
         v_frmDoc = nullptr;
         g_PremiereEntete = false;
         g_ModeExemplaire = false;
