@@ -139,7 +139,8 @@ Message::~Message()
 {
     --s_profondeur;
     s_courante = m_avant;
-    if (s_profondeur == 0)
+    // Between two messages of a lone host nothing waits: no call is posted.
+    if (s_profondeur == 0 && (!s_attentes.empty() || !s_apres.empty() || s_arret))
         planifierReveil();
 }
 
