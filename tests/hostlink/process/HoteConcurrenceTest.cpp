@@ -51,16 +51,16 @@ QString textePdf(const QString& pdf)
 }
 
 // What a host read back after its edition.
-struct Issue {
+struct Resultat {
     QString execOk;
     QString docFinal;
     bool ordresOk = true;
 };
 
 // One edition through the TCP carrier.
-Issue editionTcp(HoteTcp& h, const QStringList& ordres)
+Resultat editionTcp(HoteTcp& h, const QStringList& ordres)
 {
-    Issue r;
+    Resultat r;
     for (const QString& o : ordres)
         if (h.envoyer(o, 60000) != QLatin1String("OK"))
             r.ordresOk = false;
@@ -70,9 +70,9 @@ Issue editionTcp(HoteTcp& h, const QStringList& ordres)
 }
 
 // One edition through the local socket.
-Issue editionDde(HoteDde& h, const QStringList& ordres)
+Resultat editionDde(HoteDde& h, const QStringList& ordres)
 {
-    Issue r;
+    Resultat r;
     for (const QString& o : ordres)
         if (h.requete("EXECUTE [" + o + "]", 60000) != QLatin1String("ACK"))
             r.ordresOk = false;
@@ -109,7 +109,7 @@ TEST(HoteConcurrence, TwoHostsRunEditionsSideBySide)
     Programme prog(10);
     constexpr int kEditions = 3;
     constexpr int kFactures = 8;
-    Issue tcp[kEditions], dde[kEditions];
+    Resultat tcp[kEditions], dde[kEditions];
     std::thread hoteTcp([&] {
         HoteTcp h;
         if (!h.connecter(prog.port))
@@ -128,13 +128,13 @@ TEST(HoteConcurrence, TwoHostsRunEditionsSideBySide)
     hoteDde.join();
     ASSERT_TRUE(prog.enMarche()) << journal(prog).toStdString();
     for (int e = 0; e < kEditions; ++e) {
-        for (const auto& [nom, issue, client, autre] :
+        for (const auto& [nom, resultat, client, autre] :
              {std::tuple{QStringLiteral("Tcp%1").arg(e), tcp[e], QStringLiteral("ClientTcp"), QStringLiteral("ClientDde")},
               std::tuple{QStringLiteral("Dde%1").arg(e), dde[e], QStringLiteral("ClientDde"), QStringLiteral("ClientTcp")}}) {
             SCOPED_TRACE(nom.toStdString());
-            EXPECT_TRUE(issue.ordresOk);
-            EXPECT_EQ(issue.execOk, QStringLiteral("OK"));
-            EXPECT_EQ(issue.docFinal, nom);
+            EXPECT_TRUE(resultat.ordresOk);
+            EXPECT_EQ(resultat.execOk, QStringLiteral("OK"));
+            EXPECT_EQ(resultat.docFinal, nom);
             const QString pdf = prog.dossier("editions") + "/" + nom + ".pdf";
             ASSERT_TRUE(QFileInfo::exists(pdf)) << journal(prog).toStdString();
             EXPECT_EQ(pagesPdf(pdf), 2 * kFactures);
@@ -277,14 +277,14 @@ TEST(HoteConcurrence, APdfThatCannotBeWrittenIsAnError)
     ASSERT_TRUE(QDir().mkpath(prog.dossier("editions") + "/Bloque.pdf"));
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    const Issue avant = editionTcp(h, editionPdf("Bon", "Client", 1));
+    const Resultat avant = editionTcp(h, editionPdf("Bon", "Client", 1));
     ASSERT_EQ(avant.execOk, QStringLiteral("OK"));
-    const Issue r = editionTcp(h, editionPdf("Bloque", "Client", 1));
+    const Resultat r = editionTcp(h, editionPdf("Bloque", "Client", 1));
     EXPECT_EQ(r.execOk, QStringLiteral("ERREUR")) << journal(prog).toStdString();
     EXPECT_EQ(r.docFinal, QStringLiteral("Bon"));
     EXPECT_TRUE(QFileInfo(prog.dossier("editions") + "/Bloque.pdf").isDir());
     // The next edition prints as usual.
-    const Issue apres = editionTcp(h, editionPdf("Apres", "Client", 1));
+    const Resultat apres = editionTcp(h, editionPdf("Apres", "Client", 1));
     EXPECT_EQ(apres.execOk, QStringLiteral("OK"));
     EXPECT_EQ(apres.docFinal, QStringLiteral("Apres"));
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Apres.pdf"));
