@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace {
 
@@ -80,7 +81,13 @@ void frmDoc::fa_Doc_Initialiser_document_construction()
     x_Doc->NeedUpdate(false);
     x_Doc->setLocked(false);
     sablier.fin();
-    // The reply panel's DocFinal is cleared by the host link's panel when it exists.
+    // A new empty model clears the spool name of the host link's reply
+    // panel, when it is loaded (found by its controls' names).
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("txtDocFinal") && w->parentWidget()
+            && w->parentWidget()->objectName() == QLatin1String("frmComCnDDE"))
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->clear();
 }
 
 bool frmDoc::fm_Lire_document_existant()

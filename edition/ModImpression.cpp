@@ -182,6 +182,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     frmApercu& a = ap();
     VSPrinter& vp = *a.vp;
     bool fermer = false;
+    a.x_EchecImpression = false;
     if (a.x_Page1 == 1) {
         if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
             // The spool name names the print file of the editions folder as
@@ -213,13 +214,16 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
-            vp.PrintDoc(p_AfficherListe || a.x_Device == QLatin1String("?"));
+            if (!vp.PrintDoc(p_AfficherListe || a.x_Device == QLatin1String("?"))) {
+                a.x_EchecImpression = true;
+                fa_App_Tracer(QStringLiteral("ERREUR impression directe non faite : ") + vp.DocName());
+            }
             if (p_AfficherListe && g_FermetureAuto) {
                 if (g_Journal)
                     fa_App_Tracer(QStringLiteral("fa_Imp_Terminer_impression_doc - Unload frmMain"));
                 fermer = true;
             } else {
-                if (!p_AfficherListe && g_FermetureAuto)
+                if (!p_AfficherListe && g_FermetureAuto && !a.x_EchecImpression)
                     g_arret_suite_imp_directe = true;
                 if (g_Journal) {
                     fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);

@@ -36,6 +36,7 @@ public:
     bool x_Erreur = false;         // an error was reported since the last start or end of a document
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
+    bool x_EchecImpression = false; // the last direct print of a job was not made (file not written, cancelled)
     QPointer<frmDoc> x_FormAppel;  // the window that armed the job
     ClaDoc* x_DocImp = nullptr;    // the document being printed (owned by x_FormAppel)
 

@@ -3,6 +3,7 @@
 
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModPilote_p.h"
+#include "hostlink/ModTour.h"
 
 #include "platform/AppError.h"
 #include "rules/ClaCat.h"
@@ -97,6 +98,7 @@ void fa_Pil_Reinitialiser()
     g_NumBloc = 0;
     g_Params.clear();
     g_NbParams = -1;
+    tour::fa_Reinitialiser();
 }
 
 // ===========================================================================
@@ -264,7 +266,7 @@ void fa_Pil_Arreter_application()
         s_arret();
         return;
     }
-    QTimer::singleShot(0, qApp, [] {
+    tour::fa_Demander_arret([] {
         // Closing the main window closes the document windows first (each
         // may cancel); once it is closed the program ends, whatever hidden
         // window is still loaded.

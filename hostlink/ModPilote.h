@@ -47,8 +47,9 @@ void fa_Pil_Executer_ordre(const QString& order);
 // ---- dispatcher ----
 void fa_Pil_Aiguillage(const QString& word);
 
-// The program's shut-down, as closing the main window does; it happens once
-// the current order has returned to the event loop.
+// The program's shut-down, as closing the main window does. It happens
+// between two messages of the hosts, once the message under way (and the
+// orders it runs) has returned; no message is handled after it.
 void fa_Pil_Arreter_application();
 // Replaces the shut-down by another routine (tests); an empty one restores it.
 void fa_Pil_Regler_arret(std::function<void()> arret);
@@ -67,6 +68,13 @@ int16_t fa_Pil_Entier(const QString& text);
 bool fa_Pil_Booleen(const QString& text);
 // A number rounded to a whole number that fits 32 bits (error 13 / 6).
 int32_t fa_Pil_Long(const QString& text);
+
+// What a host's conversation that has ended left behind, taken back
+// between two messages: the edition it had open (its print job returned
+// without printing, logged "Reprise du travail d'impression de l'édition
+// abandonnée ..."; an on-screen window stays open, no longer driven) and
+// the printer it chose.
+void fa_Pil_Reprendre_conversation(int conversation);
 
 // ---- edition commands ----
 void fm_Commande_SetDevice();

@@ -12,6 +12,8 @@
 #include "services/ModJournal.h"
 #include "services/global.h"
 
+#include <limits>
+
 std::unique_ptr<ClaCat> g_CatPilote;
 
 using namespace pilote;
@@ -66,7 +68,11 @@ void fm_Commande_AddVar()
         v->setTitle(param(2));
         v->setDesc(param(3));
         v->setDataType(param(4));
-        v->setLength(fa_Pil_Entier(param(5)));
+        // A length is a number, not the leading number of a text.
+        const int32_t longueur = fa_Pil_Long(param(5));
+        if (longueur < std::numeric_limits<int16_t>::min() || longueur > std::numeric_limits<int16_t>::max())
+            throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        v->setLength(int16_t(longueur));
         v->setFormatStr(param(6));
         v->setCanModify(fa_Pil_Booleen(param(7)));
         v->setIsExemp(g_ModeExemplaire);

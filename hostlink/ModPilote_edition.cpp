@@ -3,6 +3,7 @@
 
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModPilote_p.h"
+#include "hostlink/ModTour.h"
 
 #include "document/ClaDoc.h"
 #include "edition/ModImpression.h"
@@ -26,6 +27,9 @@ int16_t g_NbExemplaires = 0;
 using namespace pilote;
 
 namespace {
+
+// The conversation whose SETDEVICE chose the printer of the next job.
+int s_choixImprimantePar = 0;
 
 // The print control's current printer.
 QString imprimanteCourante()
@@ -55,6 +59,7 @@ void fm_Commande_SetDevice()
         tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetDevice"));
         return;
     }
+    s_choixImprimantePar = tour::fa_Conversation_courante();
     if (!fa_Imp_Choisir_imprimante(param(0), true))
         tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
 }
@@ -80,12 +85,40 @@ void reprendreTravailAbandonne()
 
 } // namespace
 
+void fa_Pil_Reprendre_conversation(int conversation)
+{
+    if (tour::fa_Proprietaire_edition() == conversation && v_frmDoc) {
+        // Its edition is no longer driven: its log file is closed (what
+        // follows goes to the next one), its print job is returned, and the
+        // orders that follow reach no edition.
+        fa_App_Fermer_journal();
+        v_frmDoc = nullptr;
+        g_PremiereEntete = false;
+        g_ModeExemplaire = false;
+        g_NbExemplaires = 0;
+        if (frmApercu::instance())
+            reprendreTravailAbandonne();
+    }
+    if (s_choixImprimantePar == conversation) {
+        s_choixImprimantePar = 0;
+        frmApercu* a = frmApercu::instance();
+        if (a && !a->x_Device.isEmpty() && a->x_Page1 == -1) {
+            // Nobody is left to answer for the printer it chose: the next
+            // job prints on the current printer, without the dialog of an
+            // unknown one.
+            tracer(QStringLiteral("Choix d'imprimante de l'hôte parti abandonné : ") + a->x_Device);
+            a->x_Device.clear();
+        }
+    }
+}
+
 void fm_Commande_StartPrint()
 {
     piege("fm_Commande_StartPrint", [] {
         // A new edition starts here: whatever fails below, the previous one
         // is no longer driven, and the orders that follow reach no edition.
         v_frmDoc = nullptr;
+        tour::fa_Fermer_edition();
         if (g_NbParams < 3) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - Ouvrir document"));
             return;
@@ -96,7 +129,6 @@ void fm_Commande_StartPrint()
                                                 QStringLiteral("modèle"));
         if (path.isEmpty())
             return;
-        const int16_t mode = fa_Pil_Entier(param(3));
         g_PremiereEntete = true;
         g_ModeExemplaire = false;
         g_NbExemplaires = 0;
@@ -104,6 +136,7 @@ void fm_Commande_StartPrint()
         fa_App_Fermer_formulaires();
         reprendreTravailAbandonne();
         tracer(QStringLiteral("Demande d'ouverture de document"));
+        const int16_t mode = fa_Pil_Entier(param(3));
         frmMain* main = frmMain::instance();
         v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
         if (!v_frmDoc) {
@@ -121,6 +154,9 @@ void fm_Commande_StartPrint()
                          msgbox::Critical, QStringLiteral("Edition du document ") + model);
             return;
         }
+        // The edition belongs to the conversation that opened it until its
+        // ENDPRINT or that conversation's end.
+        tour::fa_Ouvrir_edition();
         tracer(QStringLiteral("Fin commande StartPrint"));
     });
 }
@@ -249,6 +285,10 @@ void fm_Commande_EndSelectCopy()
 
 void fm_Commande_EndPrint()
 {
+    // Whatever happens below, the edition is no longer open.
+    struct Fin {
+        ~Fin() { tour::fa_Fermer_edition(); }
+    } fin;
     if (!v_frmDoc || !v_frmDoc->x_Doc) {
         tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
         return;
@@ -268,7 +308,13 @@ void fm_Commande_EndPrint()
         }
         const QString spool = fenetre->x_Doc->SpoolName();
         fa_App_Archiver_journal(spool);
-        if (auto* p = panneau())
+        // A direct print that could not be written publishes no name: the
+        // host reads "ERREUR" and its previous spool name.
+        frmApercu* a = frmApercu::instance();
+        const bool echec = mode >= 3 && a && a->x_EchecImpression;
+        if (echec)
+            tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
+        else if (auto* p = panneau())
             p->setDocFinal(spool);
         if (mode == 3 && (g_FermetureAuto != 0 || g_DefPoste == 20)) {
             g_ArretAuto = true;
@@ -276,7 +322,12 @@ void fm_Commande_EndPrint()
             v_frmDoc = nullptr;
             detruireFenetre(fenetre);
         }
-        repondreOk();
+        if (echec) {
+            ecrireExecOk(QStringLiteral("ERREUR"));
+            ecrireSlot(49, QStringLiteral(" "));
+        } else {
+            repondreOk();
+        }
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("fm_Commande_EndPrint"), e, msgbox::Information);
         // The edition did not end: a host polling the status word reads so.

@@ -1,12 +1,14 @@
 #include "hostlink/frmComCnDDE.h"
 
 #include "hostlink/ModPilote.h"
+#include "hostlink/ModTour.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "services/ModApplication.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -18,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -41,7 +44,18 @@ struct EtatLiaison : QObject {
     bool initiee = false;
     bool enCours = false;
     bool planifie = false;
+    int conversation = 0;      // its number in the turn of the messages
 };
+
+// True when a request runs one of an edition's orders.
+bool requeteEdition(const QString& message)
+{
+    if (!message.startsWith(QLatin1String("EXECUTE ")))
+        return false;
+    const QString ordre = message.mid(9, std::max<qsizetype>(0, message.size() - 10));
+    const qsizetype i = ordre.indexOf(u'(');
+    return tour::fa_Ordre_edition(i < 0 ? ordre : ordre.left(i));
+}
 
 EtatLiaison* etatDe(QLocalSocket* s)
 {
@@ -144,11 +158,17 @@ void frmComCnDDE::fa_Liste_Vider()
 
 void frmComCnDDE::fa_Liste_Ajouter(const QString& text)
 {
-    // Sorted insertion, after the items that compare equal.
+    // Sorted insertion, after the items that compare equal, in the order of
+    // the user's language regardless of case ("école" before "Facture").
+    static const QCollator ordre = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
     int lo = 0, hi = List_enreg->count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (QString::compare(List_enreg->item(mid)->text(), text, Qt::CaseInsensitive) <= 0)
+        if (ordre.compare(List_enreg->item(mid)->text(), text) <= 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -301,7 +321,9 @@ void frmComCnDDE::onNouvelleConnexion()
         }
         ++m_nbConversations;
         connect(s, &QObject::destroyed, this, [this] { --m_nbConversations; });
-        s->setProperty("bv_etat", QVariant::fromValue<void*>(new EtatLiaison(s)));
+        auto* etat = new EtatLiaison(s);
+        etat->conversation = tour::fa_Nouvelle_conversation();
+        s->setProperty("bv_etat", QVariant::fromValue<void*>(etat));
         s->setReadBufferSize(kLectureMax);
         const QPointer<QLocalSocket> garde(s);
         connect(s, &QLocalSocket::readyRead, this, [this, garde] { planifier(garde); });
@@ -313,8 +335,15 @@ void frmComCnDDE::onNouvelleConnexion()
             auto* e = etatDe(s);
             if (e && e->initiee)
                 fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
-            if (e)
+            if (e) {
                 e->initiee = false;
+                // What the conversation left (an open edition, its printer
+                // choice) is taken back between two messages.
+                const int c = e->conversation;
+                e->conversation = 0;
+                if (c != 0)
+                    tour::fa_Fin_conversation(c, [c] { fa_Pil_Reprendre_conversation(c); });
+            }
             s->deleteLater();
         });
         if (s->bytesAvailable() > 0)
@@ -368,9 +397,18 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
                 break;
         }
         const QString message = QString::fromUtf8(e->tampon.constData() + 4, int(n));
+        // Another conversation's message under way, or its open edition for
+        // an edition order: the request waits, whole, for its turn.
+        if (!tour::fa_Peut_traiter(e->conversation, requeteEdition(message))) {
+            tour::fa_Attendre(s.data(), [this, s] { planifier(s); });
+            break;
+        }
         e->tampon.clear();
         e->tampon.squeeze();
-        traiterMessage(s, message);
+        {
+            const tour::Message tourDuMessage(e->conversation);
+            traiterMessage(s, message);
+        }
     }
     if (s)
         e->enCours = false;

@@ -51,7 +51,8 @@ public:
     QString docFinal() const;
     QString versionText() const;
     QString blocText() const;
-    // The hidden list, kept in alphabetical order regardless of case.
+    // The hidden list, kept in the alphabetical order of the user's language
+    // regardless of case, as a sorted list of the platform keeps it.
     void fa_Liste_Vider();
     void fa_Liste_Ajouter(const QString& text);
     int fa_Liste_Nombre() const;

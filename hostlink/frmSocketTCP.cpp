@@ -1,6 +1,7 @@
 #include "hostlink/frmSocketTCP.h"
 
 #include "hostlink/ModPilote.h"
+#include "hostlink/ModTour.h"
 #include "hostlink/frmComCnDDE.h"
 #include "platform/AppError.h"
 #include "platform/Cp1252.h"
@@ -15,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -70,6 +72,10 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
     m_minuterieReste->setSingleShot(true);
     m_minuterieReste->setInterval(200);
     connect(m_minuterieReste, &QTimer::timeout, this, &frmSocketTCP::onResteEnAttente);
+    m_minuterieLongue = new QTimer(this);
+    m_minuterieLongue->setSingleShot(true);
+    m_minuterieLongue->setInterval(50);
+    connect(m_minuterieLongue, &QTimer::timeout, this, &frmSocketTCP::onLongueFinie);
     TCP_Timer = new QTimer(this);
     TCP_Timer->setInterval(2000);
     connect(TCP_Timer, &QTimer::timeout, this, &frmSocketTCP::onTimer);
@@ -161,6 +167,7 @@ void frmSocketTCP::onConnexion()
         m_serveur->close();
         auto liaison = std::make_shared<Liaison>();
         liaison->socket = s;
+        liaison->conversation = tour::fa_Nouvelle_conversation();
         m_client = liaison;
         s->setParent(this);
         // What the program holds of a client's messages stays bounded: past
@@ -206,15 +213,30 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
     if (liaison->partie)
         return;
     liaison->partie = true;
-    if (m_client == liaison)
+    if (m_client == liaison) {
         m_minuterieReste->stop();
+        m_minuterieLongue->stop();
+    }
     // What the client sent and the program did not handle goes with it.
     const qint64 laisses = qint64(liaison->messages.size());
     liaison->messages.clear();
     liaison->reste.clear();
+    liaison->longue.clear();
+    liaison->enLongue = false;
     if (laisses > 0)
         fa_App_Tracer(QStringLiteral("Client parti : ") + QString::number(laisses)
                       + QStringLiteral(" message(s) non traité(s) abandonné(s)"));
+    // So do the orders it queued and never started: a run of the queue
+    // under way (started by the client's own trigger) goes on to its end.
+    if (m_client == liaison && x_FIFO_libre && !x_FIFO.empty()) {
+        fa_App_Tracer(QStringLiteral("Client parti : ") + QString::number(x_FIFO.size())
+                      + QStringLiteral(" commande(s) en file abandonnée(s)"));
+        x_FIFO.clear();
+    }
+    // What it left (an open edition, its printer choice) is taken back
+    // between two messages.
+    const int conversation = liaison->conversation;
+    tour::fa_Fin_conversation(conversation, [conversation] { fa_Pil_Reprendre_conversation(conversation); });
     if (QTcpSocket* s = liaison->socket) {
         s->disconnect(this);
         // A message handled from one of this socket's signals may still be
@@ -287,6 +309,15 @@ void frmSocketTCP::fm_Traiter_entrees()
         }
         if (l->messages.empty() && !fm_Lire(*l))
             break;
+        if (l->messages.empty())
+            continue;
+        // Another conversation's message under way, or its open edition
+        // when this message runs edition orders: the message waits, unread,
+        // and the turn calls the carrier back.
+        if (!tour::fa_Peut_traiter(l->conversation, fm_Message_edition(l->messages.front()))) {
+            tour::fa_Attendre(this, [this] { fm_Planifier(); });
+            break;
+        }
         const QByteArray message = std::move(l->messages.front());
         l->messages.pop_front();
         fm_Traiter_message(l, message);
@@ -309,6 +340,22 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     if (!s || s->bytesAvailable() <= 0)
         return false;
     const QByteArray data = s->read(std::min(kLectureMax, s->bytesAvailable()));
+    if (liaison.enLongue) {
+        // The rest of a long message: only its first 255 bytes count.
+        if (liaison.longue.size() < 255)
+            liaison.longue.append(data.left(255 - liaison.longue.size()));
+        m_minuterieLongue->start();
+        return s->bytesAvailable() > 0;
+    }
+    if (!liaison.modeLignes && data.size() > 255 && !data.contains('\n')) {
+        // A message longer than a message can be reaches the program in
+        // several reads: what follows it without a pause is the rest of
+        // it, and it gets one reply once it has ended.
+        liaison.enLongue = true;
+        liaison.longue = data.left(255);
+        m_minuterieLongue->start();
+        return s->bytesAvailable() > 0;
+    }
     if (liaison.modeLignes || data.contains('\n')) {
         // A host that ends each message with LF (CR LF) may send several at once.
         liaison.modeLignes = true;
@@ -341,6 +388,46 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
 
+void frmSocketTCP::onLongueFinie()
+{
+    const std::shared_ptr<Liaison> l = m_client;
+    if (!l || l->partie || !l->enLongue || m_arret)
+        return;
+    if (l->socket && l->socket->bytesAvailable() > 0) {
+        // Still coming (not read while a message was handled).
+        fm_Planifier();
+        m_minuterieLongue->start();
+        return;
+    }
+    l->enLongue = false;
+    l->messages.push_back(std::exchange(l->longue, {}));
+    fm_Planifier();
+}
+
+bool frmSocketTCP::fm_Message_edition(const QByteArray& bytes) const
+{
+    QString m = sansBlancs(cp1252::decode(bytes.left(255)));
+    if (m.size() < 4)
+        return false;
+    m.chop(4);
+    if (m.startsWith(QLatin1String("GETVAR")) || m.startsWith(QLatin1String("SETVAR")))
+        return false;
+    const auto mot = [](const QString& ordre) {
+        const qsizetype i = ordre.indexOf(u'(');
+        return i < 0 ? ordre : ordre.left(i);
+    };
+    const int n = nbCommandesEnAttente();
+    const bool lance = fa_Declencheur(m) || (g_LimiteBuffer > 0 && n > 0.9 * g_LimiteBuffer);
+    if (!lance)
+        return false;
+    if (tour::fa_Ordre_edition(mot(m)))
+        return true;
+    for (const QString& c : x_FIFO)
+        if (tour::fa_Ordre_edition(mot(c)))
+            return true;
+    return false;
+}
+
 void frmSocketTCP::onResteEnAttente()
 {
     const std::shared_ptr<Liaison> l = m_client;
@@ -364,7 +451,10 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
         fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
                       + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
-    Traitement_buffer(text);
+    {
+        const tour::Message tourDuMessage(liaison->conversation);
+        Traitement_buffer(text);
+    }
     m_courante = avant;
 }
 
@@ -451,8 +541,6 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
         message = message.size() >= 4 ? message.left(message.size() - 4) : QString();
         if (prefixe == QLatin1String("GETVAR")) {
             reponse = GetValue(sansBlancs(message.mid(6)));
-            if (m_arret)
-                return;   // the program ends before the reply is sent
         } else if (prefixe == QLatin1String("SETVAR")) {
             const QString nom = sansBlancs(message.mid(6));
             const int egal = int(nom.indexOf(u'='));
@@ -482,6 +570,11 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
                 return;
         }
         Send_Data_Client(reponse, false);
+        if (std::exchange(m_arretApresReponse, false)) {
+            // The host has its spool name: the program ends.
+            m_arret = true;
+            fa_Pil_Arreter_application();
+        }
     } catch (const std::exception& e) {
         msgbox::showTrapped(QStringLiteral("Traitement_buffer"), e, msgbox::Critical);
         // Every message gets its reply, a failed one too: an empty one.
@@ -492,12 +585,19 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
 
 int frmSocketTCP::slotIndex(const QString& name) const
 {
-    // One digit when the first ")" is the twelfth character, else the 11th and 12th.
-    const QString chiffres = name.indexOf(u')') == 11 ? name.mid(10, 1) : name.mid(10, 2);
-    bool ok = false;
-    const int i = chiffres.trimmed().toInt(&ok);
-    if (!ok)
+    // The index is everything between "txt_enreg(" and the first ")": one
+    // or two digits, blanks around allowed. A longer number is not cut to
+    // its first two digits: it names no slot.
+    const qsizetype fin = name.indexOf(u')', 10);
+    const QString chiffres = (fin < 0 ? name.mid(10) : name.mid(10, fin - 10)).trimmed();
+    const bool chiffresSeuls = !chiffres.isEmpty()
+                               && std::all_of(chiffres.begin(), chiffres.end(),
+                                              [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!chiffresSeuls)
         throw AppError(13, QStringLiteral("Type incompatible"));
+    if (chiffres.size() > 2)
+        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    const int i = chiffres.toInt();
     if (i < 0 || i > 49)
         throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
     return i;
@@ -519,8 +619,8 @@ QString frmSocketTCP::GetValue(const QString& name)
         if (g_arret_suite_imp_directe) {
             if (g_Journal)
                 fa_App_Tracer(QStringLiteral("DocFinal. Arret suite impression directe "));
-            m_arret = true;
-            fa_Pil_Arreter_application();
+            // The reply goes first: the host reads the name it asked for.
+            m_arretApresReponse = true;
         }
         return v;
     }
@@ -565,7 +665,7 @@ void frmSocketTCP::Traitement_FIFO()
     x_FIFO_libre = false;
     // Each command leaves the queue before it runs, so it runs once even
     // when it fails; the run goes on with the next one.
-    while (!x_FIFO.empty() && !m_arret) {
+    while (!x_FIFO.empty()) {
         const int k = int(x_FIFO.size());
         const QString commande = x_FIFO.front();
         x_FIFO.pop_front();

@@ -84,6 +84,9 @@ private:
         bool partie = false;
         bool enPause = false;              // not read until it reads its replies
         std::deque<QByteArray> messages;   // read, not yet handled
+        int conversation = 0;              // its number in the turn of the messages
+        QByteArray longue;                 // the start of a message longer than 255 bytes, until its end comes
+        bool enLongue = false;
     };
 
     void onConnexion();
@@ -98,6 +101,9 @@ private:
     static bool fm_Sortie_pleine(const Liaison& liaison);
     void fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes);
     void onResteEnAttente();
+    void onLongueFinie();
+    // True when handling the message runs an edition order of the queue.
+    bool fm_Message_edition(const QByteArray& bytes) const;
     int slotIndex(const QString& name) const;
 
     QTcpServer* m_serveur = nullptr;
@@ -105,6 +111,8 @@ private:
     std::shared_ptr<Liaison> m_courante;   // the connection of the message being handled
     QTimer* TCP_Timer = nullptr;
     QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
+    QTimer* m_minuterieLongue = nullptr;  // a long message ends when nothing more comes for this long
+    bool m_arretApresReponse = false;     // the program stops once this message is answered
     std::deque<QString> x_FIFO;        // oldest first
     bool m_planifie = false;           // a call of fm_Traiter_entrees is posted
     std::vector<QPointer<QTcpSocket>> m_aSupprimer;   // sockets of departed clients, deleted once no message is handled

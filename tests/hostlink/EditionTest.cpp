@@ -273,3 +273,25 @@ TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
     fa_App_Fermer_journal();
     g_Journal = 0;
 }
+
+// A new empty model clears the spool name the reply panel published.
+TEST_F(EditionTest, ANewEmptyModelClearsThePublishedSpoolName)
+{
+    panneau->setDocFinal(QStringLiteral("Ancien"));
+    ASSERT_NE(main->fa_Main_Ouvrir_document(QStringLiteral("+"), 0), nullptr);
+    EXPECT_EQ(panneau->docFinal(), QString());
+}
+
+// STARTPRINT converts its mode once it has closed the unused windows and
+// asked for the document: a mode that does not fit still does those steps.
+TEST_F(EditionTest, StartPrintConvertsItsModeAfterItsFirstSteps)
+{
+    testsupport::MsgBoxRecorder boxes;
+    ordres({"STARTPRINT(Facture,,x,99999)"});
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_StartPrint"));
+    EXPECT_TRUE(logue("Fermeture formulaires inutilisés"));
+    EXPECT_TRUE(logue("Demande d'ouverture de document"));
+    EXPECT_TRUE(g_PremiereEntete);
+    EXPECT_EQ(v_frmDoc, nullptr);
+}

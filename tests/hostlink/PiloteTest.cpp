@@ -280,6 +280,42 @@ TEST_F(PiloteTest, ModelListFiltersAndDates)
     EXPECT_TRUE(logue("ANOMALIE nom refusé (dossier) : .."));
 }
 
+// The model list keeps the order of the user's language regardless of
+// case: accented names among the others, not after "Z".
+TEST_F(PiloteTest, ModelListSortsAsTheUsersLanguage)
+{
+    for (const char* n : {"Zebre", "école", "Facture", "avoir", "Étiquette", "devis"}) {
+        QFile f(g_Racine_Documents + "/" + QString::fromUtf8(n) + ".dbn");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ordres({"INITDOCLIST()", "TRANSDOCLIST"});
+    EXPECT_EQ(blocs().mid(0, 7), (QStringList{"avoir", "devis", "école", "Étiquette", "Facture", "Zebre", "End"}));
+}
+
+// A catalogue variable's length must be a number: a text that is not one
+// shows the routine's box instead of becoming a length of 0.
+TEST_F(PiloteTest, AVariableLengthThatIsNotANumberShowsTheRoutinesBox)
+{
+    testsupport::MsgBoxRecorder boxes;
+    ordres({"STARTCAT(C,Titre,1)"});
+    const struct {
+        const char* ordre;
+        bool boite;
+        int longueur;
+    } cas[] = {{"ADDVAR(,A,t,d,A,abc,,0)", true, 0}, {"ADDVAR(,B,t,d,A,12x,,0)", true, 0},
+               {"ADDVAR(,C,t,d,A,12,,0)", false, 12}, {"ADDVAR(,D,t,d,A, 7.5 ,,0)", false, 8}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ordre);
+        boxes.boxes.clear();
+        ordres({QString::fromLatin1(c.ordre)});
+        ASSERT_EQ(boxes.boxes.size(), c.boite ? 1 : 0);
+        if (c.boite)
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_AddVar"));
+        else
+            EXPECT_EQ(g_CatPilote->Variables().Item(QString::fromLatin1(c.ordre).mid(8, 1))->Length(), c.longueur);
+    }
+}
+
 TEST_F(PiloteTest, VariableListWithoutAnEdition)
 {
     ordres({"TRANSVARLIST"});

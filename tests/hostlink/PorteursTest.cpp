@@ -376,15 +376,15 @@ TEST_F(PorteurTCP, PrintServerStationEndsWhenItsClientLeaves)
     EXPECT_TRUE(logue("Arret Automatique de l'application en mode serveur impression"));
 }
 
-TEST_F(PorteurTCP, ReadingDocFinalAfterADirectPrintEndsTheProgramWithoutAReply)
+// The host gets the spool name it asked for, then the program ends.
+TEST_F(PorteurTCP, ReadingDocFinalAfterADirectPrintEndsTheProgramAfterItsReply)
 {
     g_arret_suite_imp_directe = true;
     g_Journal = -1;
-    client.write("GETVAR DocFinal04E9");
+    panneau->setDocFinal(QStringLiteral("Lot 9"));
+    EXPECT_EQ(brut("GETVAR DocFinal04E9").trimmed(), QByteArray("Lot 9"));
     ASSERT_TRUE(attendre([&] { return arrets == 1; }));
     EXPECT_TRUE(logue("DocFinal. Arret suite impression directe "));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(client.bytesAvailable(), 0);
     g_Journal = 0;
 }
 

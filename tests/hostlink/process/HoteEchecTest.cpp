@@ -62,6 +62,11 @@ TEST(HoteEchec, ARefusedStartprintLeavesNoEditionInCharge)
         EXPECT_TRUE(h.ordres({"SETSPOOLNAME(Apres)", "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "ENDPRINT"}));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
         EXPECT_EQ(h.envoyer("GETVAR DocFinal"), avant);
+        // The check the README gives a host: the variable list of no edition
+        // leaves the status word empty and every slot "End".
+        EXPECT_TRUE(h.ordres({"INITVARLIST", "TRANSVARLIST"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+        EXPECT_EQ(h.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("End"));
     }
     // Lines logged while no log file is open go to the next one.
     ASSERT_TRUE(h.ordres({"STARTCAT(Fin,t,1)"}));

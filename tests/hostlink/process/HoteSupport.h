@@ -210,6 +210,11 @@ public:
     {
         s.write(trame(text));
         s.flush();
+        return reponse(ms);
+    }
+    // The next reply, "" when none came in time.
+    QString reponse(int ms = 30000)
+    {
         QByteArray recu;
         QElapsedTimer t;
         t.start();

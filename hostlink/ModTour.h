@@ -1,0 +1,83 @@
+#pragma once
+// ModTour: the turn of the hosts' messages. Both carriers hand every message
+// of every conversation (a TCP connection, a local-socket conversation) to
+// one turn: one message is handled at a time, whatever its carrier, and a
+// message that arrives while another is handled waits, unread, until that
+// one has returned; waiting conversations resume in the order they began to
+// wait. The orders of a message yield to the event loop as they go: nothing
+// that arrives then runs inside them.
+//
+// The turn also holds what must wait for the message under way to return:
+// the program's stop, and the end of a conversation (its edition taken back).
+// One edition is open at a time and belongs to the conversation whose
+// STARTPRINT opened it until its ENDPRINT or that conversation's end: another
+// conversation's edition orders wait meanwhile. Each conversation reads its
+// own status word and spool name: the reply panel shows the values of the
+// conversation whose message is handled.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace tour {
+
+// A new conversation's number (never 0, never reused).
+int fa_Nouvelle_conversation();
+// The conversation whose message is handled; 0 when none (a caller outside
+// the carriers: the designer, the tests).
+int fa_Conversation_courante();
+// True while a message is handled.
+bool fa_Occupe();
+
+// True when conversation `c` may handle a message now. `edition`: the
+// message runs an edition order (it then also waits while another
+// conversation's edition is open).
+bool fa_Peut_traiter(int c, bool edition);
+// `reprise` is called (from the event loop) once the turn has moved on:
+// the caller then asks again. One waiter per `contexte`; dropped when
+// `contexte` is gone.
+void fa_Attendre(QObject* contexte, std::function<void()> reprise);
+
+// The handling of one message of conversation `c`, from its construction to
+// its destruction.
+class Message
+{
+public:
+    explicit Message(int c);
+    ~Message();
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+
+private:
+    int m_avant;
+};
+
+// Runs `action` once no message is handled: from the event loop, after the
+// message under way has returned (at the next turn of the loop when none is).
+// Messages that wait are resumed only after it.
+void fa_Apres_message(std::function<void()> action);
+
+// True from a stop request until the stop has run: no message is handled
+// any more meanwhile.
+bool fa_Arret_demande();
+void fa_Demander_arret(std::function<void()> arret);
+
+// ---- the edition ----
+// The current conversation opens (or has ended) the edition.
+void fa_Ouvrir_edition();
+void fa_Fermer_edition();
+// The conversation owning the open edition; 0 when none.
+int fa_Proprietaire_edition();
+// True when an order word is one of an edition's orders.
+bool fa_Ordre_edition(const QString& word);
+
+// The end of conversation `c`: once no message is handled, `reprise` runs
+// (it takes back what `c` left: its edition when it owns the open one), then
+// the edition is released and what the panel kept for `c` is forgotten.
+void fa_Fin_conversation(int c, std::function<void()> reprise);
+
+// Back to the state at start (tests).
+void fa_Reinitialiser();
+
+} // namespace tour
