@@ -180,8 +180,6 @@ int main(int argc, char** argv)
         return 1;
     }
     TXTextControl* tx = w.TX_Cadre[1];
-    // The highest number the logo frame gives: one more picture placed and
-    // taken out by hand after the edition shows where its numbering stands.
     QElapsedTimer t;
     t.start();
     for (long s = 1; s <= series; ++s) {
@@ -197,6 +195,8 @@ int main(int argc, char** argv)
     w.fa_Doc_Lancer_impression_auto();
     const double total = t.nsecsElapsed() / 1e9;
 
+    // One more picture placed and taken out by hand shows where the logo
+    // frame's numbering stands after the edition.
     tx->setProgramEditing(true);
     const int suivant = tx->ObjectInsertAsChar(logo, 0);
     tx->ObjectDelete(suivant);
