@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <cmath>
 
@@ -142,10 +143,26 @@ void frmDoc::fm_Imprimer_cadre(int16_t p_idx)
     TXTextControl* tx = cadre(p_idx);
     if (!tx)
         return;
-    fm_Inserer_images_champs(p_idx);
-    fa_Imp_Imprimer_cadre(*tx, *F);
-    fm_Imprimer_colonnes_cadre(p_idx);
+    try {
+        fm_Inserer_images_champs(p_idx);
+        fa_Imp_Imprimer_cadre(*tx, *F);
+        fm_Imprimer_colonnes_cadre(p_idx);
+    } catch (const std::exception&) {
+        // The sheet stops here, but the pictures placed so far leave the
+        // frame's text all the same: its control serves the rest of the
+        // edition, or stays the model's text.
+        try {
+            fm_Retirer_images_champs(p_idx);
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
     fm_Retirer_images_champs(p_idx);
+}
+
+bool frmDoc::fm_Edition_sans_temoin() const
+{
+    return x_Amorce_Edition >= 2 && (g_DefPoste == 20 || !msgbox::attended());
 }
 
 void frmDoc::fm_Imprimer_colonnes_cadre(int16_t p_idx)
@@ -236,11 +253,17 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
         expr->setFinalExpr(path);
         if (g_Journal)
             fa_App_Tracer(QStringLiteral("Chemin de ") + champ->Label() + QStringLiteral(" : ") + path);
-        // A picture that cannot be placed leaves the frame without it: one log
-        // line, and the sheet goes on.
+        // A picture that cannot be placed stops the sheet with its message,
+        // unless nobody watches a host's edition: one log line, and the sheet
+        // goes on without that picture.
         try {
             tx->setFieldCurrent(champ->TxFieldIndex());
-            const int position = std::max(0, tx->FieldStart() - 1);
+            // Two places before the field's first character (counted from 1):
+            // before the blank written ahead of an image field's label. A label
+            // that starts its paragraph or cell takes the picture at that start.
+            const int debut = tx->FieldStart() - 1;
+            const int paragraphe = tx->document()->findBlock(std::max(0, debut)).position();
+            const int position = std::max(paragraphe, tx->FieldStart() - 2);
             int16_t echelle = 100;
             // The file is read once for the edition; its picture goes to the control.
             const ImagesEdition::Image& lue = x_Images.lire(path);
@@ -260,9 +283,13 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
             }
             tx->setProgramEditing(true);
             const int id = tx->ObjectInsertAsChar(path, lue.picture, position, echelle, echelle);
-            expr->setObjectIndex(int16_t(id));
+            expr->setObjectIndex(id);
             tx->update();
         } catch (const std::exception& e) {
+            if (!fm_Edition_sans_temoin()) {
+                tx->setProgramEditing(editing);
+                throw;
+            }
             fa_App_Tracer(QStringLiteral("Image non imprimée : ") + F->Key() + QStringLiteral(" ") + champ->Label()
                           + QStringLiteral(" : ") + path + QStringLiteral(" (") + apperr::describe(e)
                           + QStringLiteral(")"));

@@ -246,6 +246,9 @@ public:
     // Size of a picture in scale mode iScale (1 twips ... 7 centimetres).
     void GetStdScaleSize(const QImage& ObjStd, int32_t& lWidth, int32_t& lHeight, int16_t iScale) const;
     static bool fm_Fichier_image_existe(const QString& p_path);
+    // A host's printed edition (modes 2, 3 and more) that nobody watches: a
+    // print-server station, or boxes nobody answers (no display).
+    bool fm_Edition_sans_temoin() const;
     static int16_t fm_Calculer_echelle_image(int32_t frameHeight, int32_t frameWidth, int32_t pictureHeight,
                                              int32_t pictureWidth);
     void fm_Executer_commandes_page(int16_t p_PageIdx);

@@ -87,6 +87,11 @@ bool interactive()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+bool attended()
+{
+    return bool(g_handler) || interactive();
+}
+
 int show(const QString& prompt, int style, const QString& title)
 {
     Request req{prompt, style, resolveTitle(title), false, {}};

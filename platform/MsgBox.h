@@ -57,6 +57,9 @@ void log(const QString& line);
 
 // True when boxes can be shown to a user (a real display is there).
 bool interactive();
+// True when a box is answered by somebody: a user at a display, or the
+// handler that stands in for the user (tests).
+bool attended();
 
 // A routine that traps errors: shows the error's description titled
 // "Fonction : " + routine with the given icon.

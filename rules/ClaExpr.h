@@ -50,8 +50,10 @@ public:
     void setFinalExpr(const QString& v) { m_FinalExpr = v; }
     bool Exist() const { return m_Exist; }
     void setExist(bool v) { m_Exist = v; }
-    int16_t ObjectIndex() const { return m_ObjectIndex; }
-    void setObjectIndex(int16_t v) { m_ObjectIndex = v; }
+    // Number of the picture the print placed for an image field (0 none):
+    // whatever number the frame's control gives.
+    int32_t ObjectIndex() const { return m_ObjectIndex; }
+    void setObjectIndex(int32_t v) { m_ObjectIndex = v; }
     const QString& DataType() const { return m_DataType; }
     void setDataType(const QString& v) { m_DataType = v; }
 
@@ -75,7 +77,7 @@ private:
     QString m_DataType = QStringLiteral("I");
     QString m_ParamExpr, m_FinalExpr;
     bool m_Exist = false;
-    int16_t m_ObjectIndex = 0;
+    int32_t m_ObjectIndex = 0;
     std::unique_ptr<ColChamps> m_Champs;
     ClaCadre* m_CadreParent = nullptr;
     ClaDoc* m_DocParent = nullptr;

@@ -61,6 +61,10 @@ public:
     static constexpr int ErrImage = 31006;        // image file cannot be read
     static constexpr int ErrNoTable = 31007;      // caret not in a table / cell out of range
     static constexpr int ErrTooLarge = 31008;     // an import the content block could not hold
+    // Picture (object) numbers stay within what a caller's 16-bit Integer
+    // holds: a new picture takes one above the highest in use, or the lowest
+    // number free once that would pass this bound.
+    static constexpr int MaxObject = 32767;
 
     // Table cell attributes (TableCellAttribute).
     enum CellAttr { CellWidth = 1, CellLeftDistance = 2, CellTopDistance = 3,

@@ -43,7 +43,9 @@ QByteArray TXTextControl::blockOf(const QTextDocument& doc) const
     p.backColor = m_backColor;
     p.verticalOffset = m_verticalOffset;
     p.nextField = d->nextField;
-    p.nextObject = d->nextObject;
+    // the number the next picture takes: how many pictures came and went
+    // before is not kept, so printing and previewing never change it
+    p.nextObject = highestObject(doc, d->placed) + 1;
     p.nextTable = d->nextTable;
     p.fields = d->fields;
     p.placed = d->placed;
@@ -137,7 +139,9 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
     m_verticalOffset = p.verticalOffset;
     d->fields = p.fields;
     d->placed = p.placed;
-    // numbers are never given twice, whatever the stored counters say
+    // Numbers are never given twice, whatever the stored counters say. A
+    // picture takes its number from those in use (Impl::newObject): an
+    // object counter stored by an older save, however high, is not kept.
     int maxField = 0, maxObject = 0, maxTable = 0;
     bool images = false;
     for (QTextBlock b = content->begin(); b.isValid(); b = b.next())
@@ -158,7 +162,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
     walk(content->rootFrame());
     d->keptImages = checked && images;
     d->nextField = std::max({int(p.nextField), maxField + 1, 1});
-    d->nextObject = std::max({int(p.nextObject), maxObject + 1, 1});
+    d->nextObject = maxObject + 1;
     d->nextTable = std::max({int(p.nextTable), maxTable + 1, 1});
     d->explicitField = 0;
     d->explicitFieldSet = false;

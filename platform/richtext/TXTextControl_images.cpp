@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,6 +60,24 @@ int imageCharPos(QTextDocument* doc, int id)
 } // namespace
 
 namespace txctl {
+int highestObject(const QTextDocument& doc, const QList<txblock::PlacedImage>& placed, QSet<int>* used)
+{
+    int highest = 0;
+    auto note = [&](int id) {
+        if (id <= 0)
+            return;
+        highest = std::max(highest, id);
+        if (used)
+            used->insert(id);
+    };
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            note(it.fragment().charFormat().intProperty(PropObject));
+    for (const auto& p : placed)
+        note(p.id);
+    return highest;
+}
+
 QTextImageFormat imageFormatAt(QTextDocument* doc, int pos)
 {
     if (pos < 0 || pos + 1 > doc->characterCount() - 1)
@@ -90,7 +109,7 @@ int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, in
     f.setName(file);
     f.setWidth(tw.width() / Unit * scaleX / 100.0);
     f.setHeight(tw.height() / Unit * scaleY / 100.0);
-    const int id = d->nextObject++;
+    const int id = Impl::newObject(*this);
     f.setProperty(PropObject, id);
     f.setProperty(PropScaleX, scaleX);
     f.setProperty(PropScaleY, scaleY);
@@ -112,7 +131,7 @@ int TXTextControl::ObjectInsertFixed(const QString& file, int xTwips, int yTwips
     if (scaleX <= 0 || scaleY <= 0 || scaleX > 1000 || scaleY > 1000)
         raiseError(ErrBadValue, QStringLiteral("Echelle incorrecte"));
     txblock::PlacedImage p;
-    p.id = d->nextObject++;
+    p.id = Impl::newObject(*this);
     p.file = file;
     p.xTwips = xTwips;
     p.yTwips = yTwips;
@@ -134,6 +153,25 @@ txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id)
     return nullptr;
 }
 } // namespace txctl
+
+int TXTextControl::Impl::newObject(TXTextControl& tx)
+{
+    QSet<int> used;
+    const int highest = highestObject(*tx.doc(), tx.d->placed, &used);
+    int id = highest + 1;
+    if (id > MaxObject) {
+        // Numbers of pictures taken out again are given anew, so that
+        // inserting and removing a picture never runs out of numbers.
+        id = 1;
+        while (used.contains(id))
+            ++id;
+        if (id > MaxObject)
+            tx.raiseError(ErrBadValue, QStringLiteral("Trop d'images dans le texte"));
+    }
+    // Pasted pictures take numbers from here on: above every one in use.
+    tx.d->nextObject = std::max(highest, id) + 1;
+    return id;
+}
 
 QImage TXTextControl::Impl::picture(const QString& file)
 {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QTextBlock>
@@ -107,6 +108,9 @@ void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
 QSizeF naturalTwips(const QImage& img);
 QImage placeholderImage();
 QTextImageFormat imageFormatAt(QTextDocument* doc, int pos);
+// The highest object number of the pictures in the text and on the frame (0
+// when none); used, when given, receives every number in use.
+int highestObject(const QTextDocument& doc, const QList<txblock::PlacedImage>& placed, QSet<int>* used = nullptr);
 txblock::PlacedImage* placedById(QList<txblock::PlacedImage>& list, int id);
 
 } // namespace txctl
@@ -162,4 +166,7 @@ struct TXTextControl::Impl {
     bool layoutReady = false;
 
     QImage picture(const QString& file);
+    // The number of a new picture: one above the highest in use, or the
+    // lowest free one when that would pass MaxObject.
+    static int newObject(TXTextControl& tx);
 };

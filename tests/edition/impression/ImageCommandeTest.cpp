@@ -4,6 +4,8 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaPage.h"
+#include "document/ColCadres.h"
+#include "platform/richtext/TXContentBlock.h"
 #include "platform/AppError.h"
 #include "rules/ClaExpr.h"
 #include "services/ModJournal.h"
@@ -12,6 +14,8 @@
 #include "tests/shell/window/WindowSupport.h"
 
 #include <QImage>
+#include <QTextDocument>
+#include <QtEndian>
 #include <QTextStream>
 #include <sys/stat.h>
 
@@ -66,6 +70,71 @@ protected:
         return out;
     }
     QString fichier(const QString& nom) { return dir("fichiers") + QLatin1Char('/') + nom; }
+    // A bitmap of that many pixels at 96 per inch, written under the name.
+    QString bitmap(const QString& nom, int largeur = 200, int hauteur = 100)
+    {
+        QImage bmp(largeur, hauteur, QImage::Format_RGB32);
+        bmp.fill(Qt::red);
+        bmp.setDotsPerMeterX(3780);
+        bmp.setDotsPerMeterY(3780);
+        const QString chemin = fichier(nom);
+        EXPECT_TRUE(bmp.save(chemin, "BMP"));
+        return chemin;
+    }
+    // An image field at the end of frame idx's text, labelled "[label]" and
+    // bound to a fixed picture path.
+    static ClaExpr* champImage(frmDoc* w, int idx, const QString& label, const QString& chemin)
+    {
+        TXTextControl* tx = w->TX_Cadre[idx];
+        tx->setProgramEditing(true);
+        tx->setFieldCurrent(0);
+        tx->setSelStart(tx->TextLength());
+        const int n = tx->FieldInsert(QStringLiteral("[") + label + QStringLiteral("]"));
+        tx->setFieldCurrent(0);
+        tx->setProgramEditing(false);
+        ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+        ClaChamp* c = F->Champs.Add(int16_t(n), QStringLiteral("Image"));
+        c->setLabel(label);
+        c->setDataType(QStringLiteral("I"));
+        ClaExpr* e = F->Exprs.Add(c->Key());
+        e->setDataType(QStringLiteral("I"));
+        e->setParamExpr(chemin);
+        if (w->x_Doc->Catalogue().isEmpty())
+            w->x_Doc->setCatalogue(QStringLiteral("Essai"));
+        return e;
+    }
+    void sauver(frmDoc* w, const QString& nom)
+    {
+        w->x_Doc->FilePath = g_Racine_Documents + QLatin1Char('/') + nom + QStringLiteral(".dbn");
+        w->x_Doc->FileName = nom;
+        w->fm_Ecrire_document();
+        ASSERT_TRUE(QFile::exists(w->x_Doc->FilePath));
+    }
+    // The pictures of a frame's control.
+    static int nbImages(const TXTextControl* tx)
+    {
+        int n = 0;
+        for (int id = tx->ObjectNext(0); id > 0; id = tx->ObjectNext(id))
+            ++n;
+        return n;
+    }
+    // The content block with the picture counter an older save left.
+    static QByteArray avecCompteur(const QByteArray& block, qint32 compteur)
+    {
+        QTextDocument doc;
+        txblock::Properties p;
+        EXPECT_EQ(txblock::decode(block, doc, p, false), txblock::Status::Ok);
+        p.nextObject = compteur;
+        return txblock::encode(doc, p);
+    }
+    // Whether a sheet of the preview window shows a text.
+    static bool montre(int page, const QString& texte)
+    {
+        for (const QString& l : JobPropre::apercu()->vp->Page(page)->describe())
+            if (l.startsWith(QLatin1String("text ")) && l.contains(texte))
+                return true;
+        return false;
+    }
     std::unique_ptr<JobPropre> job;
     testsupport::MsgBoxRecorder boxes;
 };
@@ -112,17 +181,16 @@ TEST_F(ImageCommande, ImageFieldIsPlacedScaledAndRemovedAfterPrinting)
     w->mnu_Apercu_Click();
     EXPECT_TRUE(images(1).isEmpty());
 
-    // A missing file: the frame prints without it and one line is logged.
+    // A missing file stops the sheet with its message: the frame is not printed.
     c->setCondSelect(true);
     c->setCondExpr(fichier(QStringLiteral("absent.bmp")));
     w->mnu_Apercu_Click();
     EXPECT_TRUE(images(1).isEmpty());
-    EXPECT_EQ(g_lignes.filter(QStringLiteral("Image non imprimée")).size(), 1);
-    EXPECT_TRUE(boxes.boxes.isEmpty());
-    bool texte = false;
-    for (const QString& l : job->apercu()->vp->Page(1)->describe())
-        texte = texte || (l.startsWith(QLatin1String("text ")) && l.contains(QLatin1String("Client")));
-    EXPECT_TRUE(texte);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Imprimer_Page_Statique"));
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("absent.bmp"))) << qPrintable(boxes.boxes[0].prompt);
+    EXPECT_FALSE(montre(1, QStringLiteral("Client")));
+    EXPECT_EQ(tx->Text(), avant);
 }
 
 // A picture file is read once for the window's editions, and read again
@@ -303,8 +371,8 @@ TEST_F(ImageCommande, ProgramTakenFromAValueIsRefused)
     w->x_Doc->setEdition(0);
 }
 
-// An image field whose path names a FIFO, a link to one or /dev/stdin prints
-// as a missing picture, at once: one log line, the sheet goes on.
+// An image field whose path names a FIFO, a link to one or /dev/stdin is a
+// missing picture, at once: its message, and nothing waits on the file.
 TEST_F(ImageCommande, AnImageFieldNamingNoRegularFilePrintsAsAMissingPicture)
 {
     const QString fifo = fichier(QStringLiteral("tube.bmp"));
@@ -323,14 +391,199 @@ TEST_F(ImageCommande, AnImageFieldNamingNoRegularFilePrintsAsAMissingPicture)
     for (const QString& path : {fifo, lien, QStringLiteral("/dev/stdin")}) {
         c->setCondExpr(path);
         const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
-            g_lignes.clear();
+            boxes.boxes.clear();
             w->mnu_Apercu_Click();
-            return images(1).isEmpty() && g_lignes.filter(QStringLiteral("Image non imprimée")).size() == 1
-                           && boxes.boxes.isEmpty()
+            return images(1).isEmpty() && boxes.boxes.size() == 1
+                           && boxes.boxes[0].title == QStringLiteral("Fonction : fm_Imprimer_Page_Statique")
                        ? 0
                        : 1;
         });
         EXPECT_TRUE(run.ended) << qPrintable(path);
         EXPECT_EQ(run.code, 0) << qPrintable(path);
     }
+}
+
+// The picture stands where the label's leading blank stands: two places
+// before the field's first character, counted from 1. A label that starts
+// its paragraph takes the picture at that start, never on the line above.
+TEST_F(ImageCommande, ThePictureTakesThePlaceOfTheBlankBeforeItsField)
+{
+    const QString chemin = bitmap(QStringLiteral("logo.bmp"));
+    const QChar image = QChar::ObjectReplacementCharacter;
+    struct Cas { const char* texte; QString attendu; };
+    const Cas cas[] = {
+        {"Logo ", QStringLiteral("Logo") + image + QStringLiteral(" [Logo]")},
+        {"Société : ", QStringLiteral("Société :") + image + QStringLiteral(" [Logo]")},
+        {" ", image + QStringLiteral(" [Logo]")},
+        {"", image + QStringLiteral("[Logo]")},
+        {"Ligne\n", QStringLiteral("Ligne\n") + image + QStringLiteral("[Logo]")},
+        {"Ligne\n ", QStringLiteral("Ligne\n") + image + QStringLiteral(" [Logo]")},
+    };
+    frmDoc* w = modele();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const int idx = ajouterCadre(w, 1, 1000, 1000, 4000, 2000, QString::fromUtf8(c.texte));
+        champImage(w, idx, QStringLiteral("Logo"), chemin);
+        TXTextControl* tx = w->TX_Cadre[idx];
+        QString vu;
+        const auto lien = QObject::connect(tx, &TXTextControl::Change, [&] {
+            const QString t = tx->document()->toPlainText();
+            if (t.contains(image))
+                vu = t;
+        });
+        w->mnu_Apercu_Click();
+        QObject::disconnect(lien);
+        EXPECT_EQ(vu.toStdString(), c.attendu.toStdString());
+        EXPECT_EQ(images(1).size(), 1);
+        EXPECT_EQ(nbImages(tx), 0);
+        w->fm_Supprimer_cadre(tx, true);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A frame whose control has given out picture numbers up to the end of a
+// 16-bit Integer (a frame kept by an older save after 32,760 prints): each
+// further print still places exactly one picture and takes it out again,
+// and saving the model after its previews writes the bytes it wrote before.
+TEST_F(ImageCommande, PicturesNeverPileUpPastTheEndOfTheNumbers)
+{
+    const QString chemin = bitmap(QStringLiteral("logo.bmp"));
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 4000, 2000, QStringLiteral("Logo "));
+    ClaExpr* e = champImage(w, idx, QStringLiteral("Logo"), chemin);
+    ajouterCadre(w, 1, 1000, 4000, 4000, 500, QStringLiteral("Après"));
+    TXTextControl* tx = w->TX_Cadre[idx];
+    ASSERT_TRUE(tx->LoadFromMemory(avecCompteur(tx->SaveToMemory(), 32760)));
+    sauver(w, QStringLiteral("logo"));
+    QFile f(w->x_Doc->FilePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray avant = f.readAll();
+    f.close();
+
+    for (int fois = 1; fois <= 12; ++fois) {
+        SCOPED_TRACE(fois);
+        w->mnu_Apercu_Click();
+        ASSERT_EQ(images(1).size(), 1);
+        EXPECT_TRUE(montre(1, QStringLiteral("Après")));
+        EXPECT_EQ(nbImages(tx), 0);
+        EXPECT_EQ(e->ObjectIndex(), 0);
+    }
+    sauver(w, QStringLiteral("logo"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), avant);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A host's previewed edition of a model saved by an older program with its
+// frame's picture counter at 32,760 (the file patched as that program wrote
+// it): every one of its series prints one logo.
+TEST_F(ImageCommande, AnOlderModelWithAnAdvancedCounterPrintsOneLogoPerSeries)
+{
+    const QString chemin = bitmap(QStringLiteral("logo.bmp"));
+    QString path;
+    {
+        frmDoc* m = modele();
+        const int idx = ajouterCadre(m, 1, 1000, 1000, 4000, 2000, QStringLiteral("Logo "));
+        champImage(m, idx, QStringLiteral("Logo"), chemin);
+        sauver(m, QStringLiteral("ancien"));
+        path = m->x_Doc->FilePath;
+        m->x_Doc->setLocked(true);
+        fermer(m);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray octets = f.readAll();
+    const qsizetype at = octets.indexOf(QByteArray(txblock::Magic, 4));
+    ASSERT_GE(at, 0);
+    const quint32 longueur = qFromBigEndian<quint32>(octets.constData() + at + 8);
+    const QByteArray bloc = octets.mid(at, txblock::HeaderSize + longueur);
+    const QByteArray ancien = avecCompteur(bloc, 32760);
+    ASSERT_EQ(ancien.size(), bloc.size());
+    octets.replace(at, bloc.size(), ancien);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(octets), octets.size());
+    f.close();
+
+    frmDoc* w = ouvrir(path, 2);
+    ASSERT_NE(w, nullptr);
+    const int series = 12;
+    for (int s = 1; s <= series; ++s) {
+        if (s == 1)
+            w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("S1"), 0);
+        else
+            w->fa_Doc_Changer_entete_auto(QStringLiteral("S%1").arg(s), 0, true);
+    }
+    w->fa_Doc_Lancer_impression_auto();
+    ASSERT_EQ(job->apercu()->vp->PageCount(), series);
+    for (int page = 1; page <= series; ++page)
+        EXPECT_EQ(images(page).size(), 1) << page;
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(g_lignes.filter(QStringLiteral("Image non imprimée")).isEmpty());
+}
+
+// A picture that cannot be placed stops its sheet with its message, and the
+// pictures already placed in that frame leave its text. In a host's edition
+// that nobody watches (a print-server station here) it is logged instead,
+// and the sheet goes on without that picture.
+TEST_F(ImageCommande, APictureThatCannotBePlacedStopsTheSheetUnlessNobodyWatches)
+{
+    const QString chemin = bitmap(QStringLiteral("logo.bmp"));
+    const QString absent = fichier(QStringLiteral("absent.bmp"));
+    frmDoc* m = modele();
+    const int idx = ajouterCadre(m, 1, 1000, 1000, 4000, 2000, QStringLiteral("Logo "));
+    champImage(m, idx, QStringLiteral("Logo"), chemin);
+    {
+        TXTextControl* tx = m->TX_Cadre[idx];
+        tx->setProgramEditing(true);
+        tx->setFieldCurrent(0);
+        tx->setSelStart(tx->TextLength());
+        tx->setSelText(QStringLiteral(" "));
+        tx->setProgramEditing(false);
+    }
+    champImage(m, idx, QStringLiteral("Photo"), absent);
+    ajouterCadre(m, 1, 1000, 4000, 4000, 500, QStringLiteral("Après"));
+
+    // The model's own preview: someone is at the screen.
+    m->mnu_Apercu_Click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Imprimer_Page_Statique"));
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(absent)) << qPrintable(boxes.boxes[0].prompt);
+    EXPECT_TRUE(images(1).isEmpty());
+    EXPECT_FALSE(montre(1, QStringLiteral("Après")));
+    EXPECT_EQ(nbImages(m->TX_Cadre[idx]), 0);
+    for (const auto& x : m->x_Doc->Cadres().Item(idx)->Exprs)
+        EXPECT_EQ(x->ObjectIndex(), 0);
+    EXPECT_TRUE(g_lignes.filter(QStringLiteral("Image non imprimée")).isEmpty());
+    sauver(m, QStringLiteral("photo"));
+    const QString path = m->x_Doc->FilePath;
+
+    struct Cas { int16_t poste; bool boite; };
+    for (const Cas& c : {Cas{20, false}, Cas{100, true}}) {
+        SCOPED_TRACE(c.poste);
+        g_DefPoste = c.poste;
+        boxes.boxes.clear();
+        g_lignes.clear();
+        frmDoc* w = ouvrir(path, 2);
+        ASSERT_NE(w, nullptr);
+        w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("S1"), 0);
+        w->fa_Doc_Lancer_impression_auto();
+        ASSERT_EQ(job->apercu()->vp->PageCount(), 1);
+        if (c.boite) {
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Imprimer_Page_Statique"));
+            EXPECT_TRUE(images(1).isEmpty());
+            EXPECT_FALSE(montre(1, QStringLiteral("Après")));
+        } else {
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+            EXPECT_EQ(images(1).size(), 1);
+            EXPECT_TRUE(montre(1, QStringLiteral("Après")));
+            const QStringList l = g_lignes.filter(QStringLiteral("Image non imprimée"));
+            ASSERT_EQ(l.size(), 1);
+            EXPECT_TRUE(l[0].contains(absent)) << qPrintable(l[0]);
+        }
+        job->apercu()->vp->KillDoc();
+        job->apercu()->hide();
+        job->apercu()->Form_Load();
+    }
+    g_DefPoste = 100;
 }

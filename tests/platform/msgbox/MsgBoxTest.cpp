@@ -57,3 +57,16 @@ TEST(MsgBox, HeadlessLogLineKeepsPercentMarkersOfTitleAndPrompt)
     EXPECT_EQ(logged[0], QString("Message [Fonction : Clone (%2)] : Paramètre %1 absent (réponse ")
                              + QString::number(msgbox::No) + ")");
 }
+
+// Without a display a box is answered by nobody, unless a handler stands in
+// for the user.
+TEST(MsgBox, AttendedOnlyWithADisplayOrAHandler)
+{
+    ASSERT_FALSE(msgbox::interactive());
+    EXPECT_FALSE(msgbox::attended());
+    {
+        testsupport::MsgBoxRecorder rec;
+        EXPECT_TRUE(msgbox::attended());
+    }
+    EXPECT_FALSE(msgbox::attended());
+}
