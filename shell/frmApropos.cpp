@@ -33,5 +33,8 @@ frmApropos::frmApropos(QWidget* parent) : QDialog(parent)
     lay->addWidget(lbl_Version);
     lay->addWidget(lbl_ServicePack);
     lay->addWidget(cmn_ok, 0, Qt::AlignCenter);
-    setFixedSize(sizeHint());
+    // Wide enough for its caption: a window manager cuts a title longer than its window.
+    QSize taille = sizeHint();
+    taille.setWidth(qMax(taille.width(), fontMetrics().horizontalAdvance(windowTitle()) + 96));
+    setFixedSize(taille);
 }
