@@ -9,12 +9,15 @@
 #include "document/ColCadres.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -25,6 +28,21 @@ namespace {
 class Frappe : public Editeur
 {
 protected:
+    // With BRIVALIN_CAPTURES set to a folder, a picture of the screen there.
+    void photo(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(100);
+        const QPixmap p = QGuiApplication::platformName() == QLatin1String("offscreen")
+                              ? main->grab()
+                              : QGuiApplication::primaryScreen()->grabWindow(0);
+        p.save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
     // The Facture model, opened as from the File menu.
     frmDoc* facture()
     {
@@ -89,6 +107,7 @@ TEST_F(Frappe, TabTypedInAFrameStaysInTheFrame)
     EXPECT_EQ(tx->TableCellText(1, 1, 2), QStringLiteral("2"));
     EXPECT_EQ(tx->TableCellText(1, 1, 3), QStringLiteral("3"));
     EXPECT_EQ(w->pic_Espace->scene()->focusItem(), tx);
+    photo("frappe-tabulations");
 }
 
 // Enter and a word after [Date], with the field colouring on: the word is
@@ -118,6 +137,7 @@ TEST_F(Frappe, TextTypedAfterAFieldPrintsInItsOwnColours)
     EXPECT_NE(tx->ForeColor(), int(g_Couleur_texte_champ));
     const int fore = tx->ForeColor();
     tx->setSelLength(0);
+    photo("frappe-apres-champ");
 
     // Saved and opened again, with the colouring off.
     const QString path = g_Racine_Documents + "/Payee.dbn";
