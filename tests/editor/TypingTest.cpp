@@ -174,6 +174,9 @@ TEST_F(Frappe, TextTypedAfterAFieldPrintsInItsOwnColours)
     ASSERT_TRUE(proc.waitForFinished(60000));
     QImage page(tmp.filePath(QStringLiteral("page.png")));
     ASSERT_FALSE(page.isNull());
+    if (const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES"); !dir.isEmpty())
+        page.copy(0, 0, lu->Width() * 100 / 1440 + 20, lu->Height() * 100 / 1440 + 20)
+            .save(dir + QStringLiteral("/frappe-cadre-imprime.png"));
     int bleus = 0, encre = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
