@@ -20,6 +20,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 using namespace edtest;
 
@@ -108,6 +111,35 @@ TEST_F(Frappe, TabTypedInAFrameStaysInTheFrame)
     EXPECT_EQ(tx->TableCellText(1, 1, 3), QStringLiteral("3"));
     EXPECT_EQ(w->pic_Espace->scene()->focusItem(), tx);
     photo("frappe-tabulations");
+}
+
+// A line of invoice columns typed under the heading of the invoice lines,
+// Tab between them: the tabs are kept and lay the columns out.
+TEST_F(Frappe, ColumnsTypedWithTabUnderTheInvoiceHeading)
+{
+    frmDoc* w = facture();
+    ASSERT_NE(w, nullptr);
+    const int i = cadreAvec(w, QStringLiteral("Quantité"));
+    ASSERT_GT(i, 0);
+    TXTextControl* tx = w->TX_Cadre[i];
+    cliquerDans(w, tx);
+    const QString titre = tx->Text().section(QLatin1Char('\n'), 0, 0);
+    tx->setSelStart(titre.size());
+    QWidget* viewport = w->pic_Espace->viewport();
+    QTest::keyClick(viewport, Qt::Key_Return);
+    QTest::keyClicks(viewport, QStringLiteral("Vis"));
+    QTest::keyClick(viewport, Qt::Key_Tab);
+    QTest::keyClicks(viewport, QStringLiteral("12"));
+    QTest::keyClick(viewport, Qt::Key_Tab);
+    QTest::keyClicks(viewport, QStringLiteral("3"));
+    EXPECT_EQ(tx->Text().section(QLatin1Char('\n'), 1, 1), QStringLiteral("Vis\t12\t3"));
+    EXPECT_EQ(w->pic_Espace->scene()->focusItem(), tx);
+    // each tab takes the next column to a tab position, well past the text before it
+    const QTextBlock ligne = tx->document()->begin().next();
+    ASSERT_TRUE(ligne.isValid() && ligne.layout());
+    auto x = [&](int index) { return ligne.layout()->lineForTextPosition(index).cursorToX(index); };
+    EXPECT_GT(x(4) - x(3), 10.0);
+    EXPECT_GT(x(7) - x(6), 10.0);
 }
 
 // Enter and a word after [Date], with the field colouring on: the word is
