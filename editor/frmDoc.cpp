@@ -146,6 +146,8 @@ void frmDoc::buildControls()
     pic_Espace->setRenderHint(QPainter::TextAntialiasing, true);
     pic_Espace->setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     pic_Espace->installEventFilter(this);
+    // Tab typed in a frame stays in the frame.
+    TXTextControl::keepTabKeys(pic_Espace);
 
     asc_Horizontal = new QScrollBar(Qt::Horizontal, this);
     asc_Vertical = new QScrollBar(Qt::Vertical, this);

@@ -20,7 +20,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace txctl;
 
@@ -252,16 +254,127 @@ void TXTextControl::setBackColor(int bgr)
 // ---------------------------------------------------------------------------
 // editing switches
 
+namespace {
+
+// An item of the document's undo stack that tells when the stack lets it go
+// (cleared or cut), and runs a change when undone: the document records
+// nothing while it undoes, so that change is made without a trace.
+class UndoMark : public QAbstractUndoItem
+{
+public:
+    explicit UndoMark(std::function<void()> onUndo = {}) : m_onUndo(std::move(onUndo)) {}
+    ~UndoMark() override { *alive = false; }
+    void undo() override
+    {
+        if (m_onUndo)
+            m_onUndo();
+    }
+    void redo() override {}
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+private:
+    std::function<void()> m_onUndo;
+};
+
+// Every format of a document: paragraphs and their pieces of text.
+struct Formats {
+    struct Block {
+        QTextBlockFormat format;
+        QTextCharFormat charFormat;
+        QList<std::tuple<int, int, QTextCharFormat>> pieces;   // position, length, format
+    };
+    QList<Block> blocks;
+
+    static Formats of(QTextDocument* doc)
+    {
+        Formats f;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            Block k{b.blockFormat(), b.charFormat(), {}};
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                k.pieces.append({it.fragment().position(), it.fragment().length(), it.fragment().charFormat()});
+            f.blocks.append(k);
+        }
+        return f;
+    }
+    void applyTo(QTextDocument* doc) const
+    {
+        QTextCursor c(doc);
+        QTextBlock b = doc->begin();
+        for (const Block& k : blocks) {
+            if (!b.isValid())
+                return;
+            c.setPosition(b.position());
+            c.setBlockFormat(k.format);
+            c.setBlockCharFormat(k.charFormat);
+            for (const auto& [pos, len, format] : k.pieces) {
+                c.setPosition(pos);
+                c.setPosition(pos + len, QTextCursor::KeepAnchor);
+                c.setCharFormat(format);
+            }
+            b = b.next();
+        }
+    }
+};
+
+} // namespace
+
+// While the program edits, what it does is not for the user to undo. When
+// the user has something to undo, the document records the program's changes
+// behind a mark; at the end, changes of formats only (labels recoloured) are
+// taken out of the record and made again without a trace, so the user's
+// history stays. Any other change ends that history, as the changes of a
+// document with nothing to undo always do.
 void TXTextControl::setProgramEditing(bool on)
 {
     if (m_programEditing == on)
         return;
     m_programEditing = on;
+    d->runEnd = -1;
+    if (on && m_doc && m_doc->isUndoRedoEnabled() && m_doc->availableUndoSteps() > 0) {
+        auto* mark = new UndoMark;
+        Impl::History h{mark->alive, m_doc->availableUndoSteps(), d->undoKinds, m_doc->toPlainText(),
+                        m_doc->blockCount()};
+        m_doc->appendUndoItem(mark);
+        d->history = std::make_unique<Impl::History>(std::move(h));
+        return;
+    }
+    if (!on && d->history) {
+        std::unique_ptr<Impl::History> h = std::move(d->history);
+        if (Impl::keepHistory(*this, *h))
+            return;
+    }
     // what the program writes is not for the user to undo
     if (m_doc)
         m_doc->setUndoRedoEnabled(!on);
     d->undoKinds.clear();
     d->redoKinds.clear();
+}
+
+bool TXTextControl::Impl::keepHistory(TXTextControl& tx, const History& h)
+{
+    QTextDocument* doc = tx.m_doc;
+    if (!doc || !*h.mark || !doc->isUndoRedoEnabled() || doc->availableUndoSteps() <= h.steps
+        || doc->blockCount() != h.blocks || doc->toPlainText() != h.text)
+        return false;   // the history is gone, or the text changed
+    const QByteArray now = tx.blockOf(*doc);
+    const Formats formats = Formats::of(doc);
+    const int anchor = tx.m_cursor.anchor(), position = tx.m_cursor.position();
+    while (doc->availableUndoSteps() > h.steps && doc->isUndoAvailable())
+        doc->undo();
+    doc->appendUndoItem(new UndoMark([doc, &formats] { formats.applyTo(doc); }));
+    doc->undo();
+    doc->clearUndoRedoStacks(QTextDocument::RedoStack);
+    tx.d->undoKinds = h.kinds;
+    tx.d->redoKinds.clear();
+    if (tx.blockOf(*doc) != now) {
+        // a change the formats do not hold (a table's, say): the content
+        // the program left comes back, and the history goes
+        tx.loadBlock(now);
+        return false;
+    }
+    tx.m_cursor.setPosition(anchor);
+    tx.m_cursor.setPosition(position, QTextCursor::KeepAnchor);
+    return true;
 }
 
 namespace txctl {

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 
+class QGraphicsView;
 class QImage;
 class QTextDocument;
 class QTextTable;
@@ -391,6 +392,11 @@ public:
     int VerticalOffset() const { return m_verticalOffset; }
     void setVerticalOffset(int v) { m_verticalOffset = v; }
 
+    // Tab and Shift+Tab typed into a control shown by this view go to the
+    // control (a tab, or the next or previous table cell) instead of moving
+    // the focus out of the view: called once for a view of controls.
+    static void keepTabKeys(QGraphicsView* view);
+
     // ---- QGraphicsItem ------------------------------------------------------------------------
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -424,6 +430,8 @@ signals:
                bool* cancelDisplay);
 
 protected:
+    // Tab and Shift+Tab go to keyPressEvent, not to the scene's focus chain.
+    bool sceneEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;

@@ -3,6 +3,7 @@
 
 #include "platform/richtext/TXTextControl_p.h"
 
+#include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 
 #include <QCheckBox>
@@ -48,7 +49,7 @@ bool TXTextControl::Impl::runDialog(TXTextControl& tx, const QString& kind)
         dialogHook()(tx, kind);
         return true;
     }
-    if (!msgbox::interactive()) {
+    if (!modaldialog::answerable()) {
         msgbox::log(QStringLiteral("Dialogue du texte ignoré sans écran : ") + kind);
         return true;
     }
@@ -65,7 +66,9 @@ void TXTextControl::FindReplace(int mode)
     dlg.setWindowTitle(mode == 1 ? QStringLiteral("Rechercher") : QStringLiteral("Remplacer"));
     auto* form = new QFormLayout(&dlg);
     auto* what = new QLineEdit(SelText(), &dlg);
-    auto* with = new QLineEdit(&dlg);
+    // the replacement box only in the replace dialog: a widget left out of
+    // the form would show in the dialog's corner, over the first label
+    QLineEdit* with = mode == 2 ? new QLineEdit(&dlg) : nullptr;
     auto* matchCase = new QCheckBox(QStringLiteral("Respecter la casse"), &dlg);
     auto* whole = new QCheckBox(QStringLiteral("Mot entier"), &dlg);
     form->addRow(QStringLiteral("Rechercher :"), what);
@@ -102,7 +105,7 @@ void TXTextControl::FindReplace(int mode)
             const int n = ReplaceAll(what->text(), with->text(), matchCase->isChecked());
             msgbox::show(QString::number(n) + QStringLiteral(" remplacement(s) effectué(s)."), msgbox::Information);
         });
-    dlg.exec();
+    modaldialog::exec(dlg);
 }
 
 void TXTextControl::ParagraphDialog()
@@ -136,7 +139,7 @@ void TXTextControl::ParagraphDialog()
     form->addRow(QStringLiteral("Espace avant :"), before);
     form->addRow(QStringLiteral("Espace après :"), after);
     addOkCancel(dlg, form);
-    if (dlg.exec() != QDialog::Accepted)
+    if (modaldialog::exec(dlg) != QDialog::Accepted)
         return;
     setAlignment(align->currentIndex());
     changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
@@ -161,7 +164,7 @@ void TXTextControl::ListAttrDialog()
     kind->setCurrentIndex(ListType());
     form->addRow(QStringLiteral("Liste :"), kind);
     addOkCancel(dlg, form);
-    if (dlg.exec() == QDialog::Accepted) {
+    if (modaldialog::exec(dlg) == QDialog::Accepted) {
         setListType(kind->currentIndex());
         emit Change(m_index);
     }
@@ -190,7 +193,7 @@ void TXTextControl::TableAttrDialog()
         boxes.append(sb);
     }
     addOkCancel(dlg, form);
-    if (dlg.exec() != QDialog::Accepted)
+    if (modaldialog::exec(dlg) != QDialog::Accepted)
         return;
     for (int a = CellWidth; a <= CellBottomDistance; ++a)
         setTableCellAttribute(t, r, c, a, boxes[a - 1]->value());

@@ -62,7 +62,7 @@ void TXTextControl::Impl::noteUndo(TXTextControl& tx, int before, int kind)
 }
 
 bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
-                                  const QTextDocumentFragment* frag)
+                                  const QTextDocumentFragment* frag, bool typed)
 {
     int notify = 0;
     if (!allowed(tx, s, e, &notify)) {
@@ -79,10 +79,16 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         f.setPosition(s + 1);
         fmt = f.charFormat();                     // the field's own format and mark
     } else {
-        fmt = plainFormat(tx.caret().charFormat());
+        fmt = typingFormat(doc, tx.caret());
     }
     c.setPosition(e, QTextCursor::KeepAnchor);
-    c.beginEditBlock();
+    // a key typed where the last typed one ended, with nothing done between,
+    // goes into the same undo step
+    const bool joins = typed && before > 0 && tx.d->runEnd == s && tx.d->runSteps == before;
+    if (joins)
+        c.joinPreviousEditBlock();
+    else
+        c.beginEditBlock();
     c.removeSelectedText();
     const int from = c.position();
     if (frag) {
@@ -109,7 +115,7 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         const QStringList parts = text.split(QLatin1Char('\n'));
         for (int i = 0; i < parts.size(); ++i) {
             if (i > 0)
-                c.insertBlock();
+                c.insertBlock(c.blockFormat(), fmt);   // not the format of a label before it
             if (!parts[i].isEmpty())
                 c.insertText(parts[i], fmt);
         }
@@ -122,12 +128,17 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
     if (notify > 0)
         emit tx.FieldNotify(tx.m_index, notify);
     caretMoved(tx);
+    if (typed && notify == 0) {
+        tx.d->runEnd = tx.caret().position();
+        tx.d->runSteps = doc->availableUndoSteps();
+    }
     return true;
 }
 
 void TXTextControl::Impl::caretMoved(TXTextControl& tx)
 {
     tx.d->explicitFieldSet = false;
+    tx.d->runEnd = -1;
     const int f = fieldAtCaret(tx.doc(), tx.caret().position());
     const int last = tx.d->lastCaretField;
     if (f != last) {

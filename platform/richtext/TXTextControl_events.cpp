@@ -9,6 +9,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTextCursor>
+#include <QTextTable>
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +36,7 @@ int vkFromQt(int key)
         return 112 + (key - Qt::Key_F1);
     switch (key) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
     case Qt::Key_Return: case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
@@ -60,6 +63,57 @@ int shiftState(Qt::KeyboardModifiers m)
            | (m & Qt::AltModifier ? 4 : 0);
 }
 
+// Hands Tab and Shift+Tab to the focused control of a view's scene: the
+// view and its viewport use them to move the focus on, which would take it
+// out of the frame being typed in.
+class TabKeys : public QObject
+{
+public:
+    explicit TabKeys(QGraphicsView* view) : QObject(view), m_view(view) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("TXTextControl.TabKeys"); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab)
+            || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        QGraphicsScene* scene = m_view->scene();
+        QGraphicsItem* item = scene && m_view->isInteractive() ? scene->focusItem() : nullptr;
+        auto* tx = item && item->toGraphicsObject() ? qobject_cast<TXTextControl*>(item->toGraphicsObject())
+                                                    : nullptr;
+        if (!tx)
+            return false;
+        scene->sendEvent(tx, k);
+        k->accept();
+        return true;
+    }
+
+private:
+    QGraphicsView* m_view;
+};
+
+// The caret to the first position of the next (or previous) cell of its
+// table; false when it stands in the last (first) cell.
+bool nextCell(QTextCursor& c, bool back)
+{
+    QTextTable* t = c.currentTable();
+    if (!t)
+        return false;
+    const QTextTableCell cell = t->cellAt(c);
+    const int cols = t->columns(), step = back ? -1 : 1;
+    for (int i = cell.row() * cols + cell.column() + step; i >= 0 && i < t->rows() * cols; i += step) {
+        // a cell spanning several rows or columns is met once, at its first
+        const QTextTableCell n = t->cellAt(i / cols, i % cols);
+        if (n.isValid() && n.row() == i / cols && n.column() == i % cols) {
+            c.setPosition(n.firstPosition());
+            return true;
+        }
+    }
+    return false;
+}
+
 int buttonCode(Qt::MouseButtons b)
 {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
@@ -74,6 +128,27 @@ void TXTextControl::Impl::userError(TXTextControl& tx, const std::exception& e)
                   QStringLiteral("TXTextControl"), QString(), 0, &cancel);
     if (!cancel)
         msgbox::show(apperr::describe(e), msgbox::Critical);
+}
+
+void TXTextControl::keepTabKeys(QGraphicsView* view)
+{
+    if (!view || view->findChild<QObject*>(TabKeys::name(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* keys = new TabKeys(view);
+    view->installEventFilter(keys);
+    view->viewport()->installEventFilter(keys);
+}
+
+bool TXTextControl::sceneEvent(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QGraphicsObject::sceneEvent(e);
 }
 
 void TXTextControl::focusInEvent(QFocusEvent* e)
@@ -128,6 +203,18 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         case Qt::Key_Insert: case Qt::Key_PageUp: case Qt::Key_PageDown: return;
         default: break;
         }
+        // Tab and Shift+Tab move between the cells of a table; outside one,
+        // Tab writes a tab and Shift+Tab does nothing.
+        const bool backTab = e->key() == Qt::Key_Backtab || (e->key() == Qt::Key_Tab && shift);
+        if (e->key() == Qt::Key_Tab || backTab) {
+            if (caret().currentTable()) {
+                if (nextCell(caret(), backTab))
+                    Impl::caretMoved(*this);
+                return;
+            }
+            if (backTab)
+                return;
+        }
         if (m_editMode != 0)
             return;
         const int s = caret().selectionStart(), end = caret().selectionEnd();
@@ -156,7 +243,7 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         int e2 = end;
         if (!m_insertMode && s == end && !caret().atBlockEnd())
             e2 = s + 1;                              // overwrite
-        Impl::replace(*this, s, e2, text, UndoTyping);
+        Impl::replace(*this, s, e2, text, UndoTyping, nullptr, true);
     } catch (const std::exception& ex) {
         Impl::userError(*this, ex);
     }
@@ -167,7 +254,7 @@ void TXTextControl::inputMethodEvent(QInputMethodEvent* e)
     try {
         if (!e->commitString().isEmpty() && !m_programEditing && m_editMode == 0)
             Impl::replace(*this, caret().selectionStart(), caret().selectionEnd(), e->commitString(),
-                          UndoTyping);
+                          UndoTyping, nullptr, true);
         e->accept();
     } catch (const std::exception& ex) {
         Impl::userError(*this, ex);

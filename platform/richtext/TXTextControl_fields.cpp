@@ -157,6 +157,48 @@ QTextCharFormat plainFormat(QTextCharFormat f)
     return f;
 }
 
+// Next to a field label the caret's format is the label's. Its colours are
+// the label's own, and the editor may have given it its highlight pair: text
+// written there takes the colours of the text the label stands in instead,
+// the nearest before the label in its paragraph, else the nearest after it,
+// else none (the control's own). The label's font goes on.
+QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur)
+{
+    QTextCharFormat f = cur.charFormat();
+    const int n = f.intProperty(PropField);
+    f = plainFormat(f);
+    if (n <= 0)
+        return f;
+    FieldRange r = findField(doc, n);
+    if (r.number == 0)
+        r = {n, cur.position(), cur.position()};
+    const QTextBlock b = doc->findBlock(r.start);
+    QTextCharFormat around;
+    bool before = false, after = false;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const QTextCharFormat ff = fr.charFormat();
+        if (ff.intProperty(PropField) > 0 || ff.isImageFormat())
+            continue;
+        if (fr.position() + fr.length() <= r.start) {
+            around = ff;
+            before = true;
+        } else if (!before && !after && fr.position() >= r.end) {
+            around = ff;
+            after = true;
+        }
+    }
+    if (!before && !after && !b.charFormat().hasProperty(PropField))
+        around = b.charFormat();
+    for (int p : {int(QTextFormat::ForegroundBrush), int(QTextFormat::BackgroundBrush)}) {
+        if (around.hasProperty(p))
+            f.setProperty(p, around.property(p));
+        else
+            f.clearProperty(p);
+    }
+    return f;
+}
+
 void allTables(QTextFrame* frame, QList<QTextTable*>& out)
 {
     for (QTextFrame* f : frame->childFrames()) {
@@ -177,7 +219,7 @@ int TXTextControl::FieldInsert(const QString& text)
         raiseError(ErrBadValue, QStringLiteral("Le texte d'un champ ne peut pas être vide"));
     leaveField(doc(), caret());
     const int n = d->nextField++;
-    QTextCharFormat f = plainFormat(caret().charFormat());
+    QTextCharFormat f = typingFormat(doc(), caret());
     f.setProperty(PropField, n);
     caret().insertText(text, f);
     d->fields.insert(n, txblock::FieldInfo{false, true, 0});

@@ -51,13 +51,13 @@ void TXTextControl::setSelText(const QString& text)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     leaveField(doc(), caret());
-    const QTextCharFormat f = plainFormat(caret().charFormat());
+    const QTextCharFormat f = typingFormat(doc(), caret());
     caret().beginEditBlock();
     caret().removeSelectedText();
     const QStringList parts = t.split(QLatin1Char('\n'));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
-            caret().insertBlock();
+            caret().insertBlock(caret().blockFormat(), f);
         if (!parts[i].isEmpty())
             caret().insertText(parts[i], f);
     }
@@ -78,7 +78,7 @@ QList<QTextCharFormat> selectionFormats(QTextDocument* doc, const QTextCursor& c
     }
     if (s == e) {
         if (!cur.hasSelection()) {
-            out.append(cur.charFormat());   // the caret's own format, what typing will use
+            out.append(typingFormat(doc, cur));   // the caret's own format, what typing will use
         } else {
             QTextCursor c(doc);
             c.setPosition(s);
@@ -189,16 +189,29 @@ bool TXTextControl::FontStrikeThru() const
 }
 
 namespace {
+// A format given at the caret (no selection) starts from what typing would
+// use there, so that a colour chosen next to a field label is kept.
+void mergeAtCaret(QTextDocument* doc, QTextCursor& cur, const QTextCharFormat& mod)
+{
+    if (cur.hasSelection()) {
+        cur.mergeCharFormat(mod);
+        return;
+    }
+    QTextCharFormat f = typingFormat(doc, cur);
+    f.merge(mod);
+    cur.setCharFormat(f);
+}
+
 void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, const QTextCharFormat& mod)
 {
     if (!selectionScope) {
         QTextCursor all(doc);
         all.select(QTextCursor::Document);
         all.mergeCharFormat(mod);
-        cur.mergeCharFormat(mod);   // and the caret's
+        mergeAtCaret(doc, cur, mod);   // and the caret's
         return;
     }
-    cur.mergeCharFormat(mod);
+    mergeAtCaret(doc, cur, mod);
 }
 } // namespace
 
@@ -207,6 +220,7 @@ void applyCharFormat(QTextDocument* doc, QTextCursor& cur, bool selectionScope, 
         QTextCharFormat mod;                                                \
         body;                                                               \
         const int before = doc()->availableUndoSteps();                     \
+        d->runEnd = -1;                                                     \
         applyCharFormat(doc(), caret(), m_formatSelection, mod);           \
         Impl::noteUndo(*this, before, UndoFormat);                          \
         update();                                                           \

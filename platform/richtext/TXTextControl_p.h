@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 class QAbstractTextDocumentLayout;
 class QPainter;
@@ -84,6 +85,9 @@ int fieldAtCaret(QTextDocument* doc, int pos);
 void leaveField(QTextDocument* doc, QTextCursor& cur);
 void clearPropInRange(QTextDocument* doc, int s, int e, int prop);
 QTextCharFormat plainFormat(QTextCharFormat f);
+// The format of text written at the caret: its own without field or picture
+// marks, and, next to a field label, with the colours of the text around it.
+QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur);
 void allTables(QTextFrame* frame, QList<QTextTable*>& out);
 void forgetUndo(QTextDocument* doc);
 
@@ -124,6 +128,23 @@ struct TXTextControl::Impl {
     bool explicitFieldSet = false;
     int lastCaretField = 0;       // for entered/left notifications
     QList<int> undoKinds, redoKinds;
+    // The typing run under way: where it ends and the undo steps then; a
+    // caret move or any other change ends it.
+    int runEnd = -1;
+    int runSteps = -1;
+    // A program change under way while the user had something to undo: the
+    // mark left in the undo stack (false once the stack let it go), the
+    // steps, their kinds and the text before it.
+    struct History {
+        std::shared_ptr<bool> mark;
+        int steps = 0;
+        QList<int> kinds;
+        QString text;
+        int blocks = 0;
+    };
+    std::unique_ptr<History> history;
+    // At the end of that change: true when the history could be kept.
+    static bool keepHistory(TXTextControl& tx, const History& h);
     int batchDepth = 0;          // open groups of program changes
     QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
@@ -149,8 +170,10 @@ struct TXTextControl::Impl {
 
     // user edits: checked against the fields, undoable with their kind
     static bool allowed(TXTextControl& tx, int s, int e, int* notify);
+    // typed: a key the user typed, which joins the typing run that ended
+    // where it starts (one undo step for the run).
     static bool replace(TXTextControl& tx, int s, int e, const QString& text, int kind,
-                        const QTextDocumentFragment* frag = nullptr);
+                        const QTextDocumentFragment* frag = nullptr, bool typed = false);
     static void noteUndo(TXTextControl& tx, int stepsBefore, int kind);
     static void caretMoved(TXTextControl& tx);
     static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);

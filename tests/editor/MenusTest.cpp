@@ -135,7 +135,7 @@ TEST_F(Menus, UndoAndRedoCaptionsNameTheKind)
     actifs(w);
     EXPECT_EQ(w->mnu_Annuler->text(), QStringLiteral("Annuler la saisie"));
     w->mnu_Annuler->trigger();
-    EXPECT_EQ(tx->Text(), QStringLiteral("abcd")) << "one typed character is undone";
+    EXPECT_EQ(tx->Text(), QStringLiteral("abc")) << "the typing run is undone as one step";
     actifs(w);
     EXPECT_EQ(w->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
     tx->setSelStart(0);
