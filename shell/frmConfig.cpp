@@ -342,11 +342,14 @@ void frmConfig::cmdOk_Click()
     int32_t port = kPortDefaut;
     int16_t limite = fc_Texte2Entier(txtLimiteBuffer->text(), g_LimiteBuffer);
     try {
-        if (chk_NumPort->isChecked())
+        if (chk_NumPort->isChecked()) {
+            bool lu = false;
+            const int texte = txtPortSock->text().trimmed().toInt(&lu);
             port = txtPortSock->isEnabled()
                        ? fm_Entier(txtPortSock->text(), 1, 65535,
                                    QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 65535."))
-                       : g_Port_TCP;
+                       : (lu ? texte : g_Port_TCP);
+        }
         if (txtLimiteBuffer->isEnabled())
             limite = int16_t(fm_Entier(txtLimiteBuffer->text(), 0, 32767,
                                        QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767.")));
