@@ -12,6 +12,7 @@
 #include "services/global.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -85,6 +86,12 @@ int main(int argc, char** argv)
     fa_App_Traduire_Qt();
     // Coded fields print their barcode texts in the fonts the program ships.
     barcode::registerBarcodeFonts();
+
+    // Without a display nothing drawn is ever seen: drawn widget parts are
+    // not cached, where a print station's windows, one per edition, would
+    // only fill the cache (and cost time).
+    if (!msgbox::interactive())
+        QPixmapCache::setCacheLimit(0);
 
     // Boxes nobody can answer go to the log; with no log at all, to the console.
     frmComTrace::brancher();
