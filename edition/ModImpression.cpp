@@ -181,6 +181,8 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     frmApercu& a = ap();
     VSPrinter& vp = *a.vp;
+    // A print that no preview shows keeps no pages once it is printed.
+    const bool direct = a.x_Page1 == 1 && !p_Apercu;
     bool fermer = false;
     a.x_EchecImpression = false;
     if (a.x_Page1 == 1) {
@@ -238,6 +240,10 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_DocImp = nullptr;
     a.x_Page1 = -1;
     g_Journal_buffer.clear();
+    // Its recorded pages (hundreds of megabytes for a model of many frames)
+    // would otherwise stay until the next print starts.
+    if (direct)
+        vp.KillDoc();
     if (fermer) {
         a.hide();
         frmMain* main = frmMain::instance();

@@ -13,6 +13,7 @@
 #include "editor/ModCadre.h"
 #include "editor/ReglePara.h"
 #include "editor/ModPressePapiers.h"
+#include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
@@ -114,6 +115,9 @@ frmDoc::~frmDoc()
     x_Cat.reset();
     if (m_menuBar)
         delete m_menuBar.data();
+    // What the window took (its drawing caches, a large model's memory) goes
+    // back once it is gone.
+    memorytuning::releaseAfterWork();
 }
 
 QList<frmDoc*> frmDoc::fenetres()

@@ -118,9 +118,12 @@ uint16_t frmSocketTCP::port() const
 bool frmSocketTCP::Form_Load()
 {
     try {
-        if (g_Port_TCP < 1 || g_Port_TCP > 65535)
-            throw AppError(6, QStringLiteral("Dépassement de capacité"));
-        g_PortAttribue = int16_t(uint16_t(g_Port_TCP));
+        if (g_Port_TCP < 1 || g_Port_TCP > 65535) {
+            const QString refus = QStringLiteral("Port TCP refusé (de 1 à 65535) : ") + QString::number(g_Port_TCP);
+            fa_App_Tracer(refus);
+            throw AppError(6, refus);
+        }
+        g_PortAttribue = g_Port_TCP;
         g_UserName = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
         g_SessionName = qEnvironmentVariable("SESSIONNAME");
         fa_App_Tracer(QStringLiteral("USERNAME : ") + g_UserName + QStringLiteral("    SESSIONNAME : ") + g_SessionName);
@@ -131,7 +134,7 @@ bool frmSocketTCP::Form_Load()
             const qint64 tse = 11100 + qint64(systeminfo::sessionNumber());
             if (tse > 65535)
                 throw AppError(6, QStringLiteral("Dépassement de capacité"));
-            g_PortAttribue = int16_t(uint16_t(tse));
+            g_PortAttribue = int32_t(tse);
             fa_App_Tracer(QStringLiteral("Système TSE : Numéro de port attribué : ") + QString::number(port())
                           + QStringLiteral("    ProcessId : ") + QString::number(g_ProcessId));
         }

@@ -1,5 +1,9 @@
 #include "platform/MemoryTuning.h"
 
+#include <QCoreApplication>
+#include <QPixmapCache>
+#include <QTimer>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -16,6 +20,29 @@ void keepFreedMemory()
     }();
     (void)tuned;
 #endif
+}
+
+namespace {
+
+bool s_releasePosted = false;
+
+void release()
+{
+    s_releasePosted = false;
+    QPixmapCache::clear();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
+void releaseAfterWork()
+{
+    if (s_releasePosted || !QCoreApplication::instance())
+        return;
+    s_releasePosted = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), &release);
 }
 
 } // namespace memorytuning

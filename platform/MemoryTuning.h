@@ -10,4 +10,12 @@ namespace memorytuning {
 // the process; later calls do nothing.
 void keepFreedMemory();
 
+// Hands back what a finished piece of work (a document window and its
+// edition) leaves behind, once the event loop has the hand: the pixmap cache
+// of drawn widget parts, whose entries made for a window are not met again
+// by the next one (each edition's window would otherwise leave about 0.9 KB
+// there, up to the cache's 10 MB), and the heap's free pages (the hundreds
+// of megabytes of a large model). Calls in a row make one release.
+void releaseAfterWork();
+
 } // namespace memorytuning

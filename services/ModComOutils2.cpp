@@ -8,6 +8,7 @@
 #include "services/global.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,14 +42,23 @@ QString fm_Defaut(const ClePartagee& c)
 void fm_Affecter(const ClePartagee& c, const QString& value)
 {
     const QString k = QString::fromLatin1(c.key);
+    if (k == QLatin1String("Port_TCP")) {
+        // A port takes 16 bits without a sign: the number is kept whole, and
+        // the TCP carrier refuses one outside 1 to 65535, naming it, rather
+        // than listening on another port.
+        bool ok = false;
+        const qlonglong v = value.trimmed().toLongLong(&ok);
+        g_Port_TCP = ok ? int32_t(std::clamp<qlonglong>(v, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()))
+                        : fc_Texte2Entier(fm_Defaut(c), 0);
+        return;
+    }
     if (c.sorte == Sorte::Entier) {
         const int16_t v = fc_Texte2Entier(value, fc_Texte2Entier(fm_Defaut(c), 0));
         if (k == QLatin1String("Main_Mini"))
             g_MainMini = v;
         else if (k == QLatin1String("Fermeture_Auto"))
             g_FermetureAuto = v;
-        else if (k == QLatin1String("Port_TCP"))
-            g_Port_TCP = v;
         else
             g_LimiteBuffer = v;
         return;

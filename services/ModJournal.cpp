@@ -209,18 +209,23 @@ void fa_App_Archiver_journal(const QString& spoolName)
     g_Journal_chemin.clear();
 }
 
-bool fa_App_Preparer_dossier_journaux()
+bool fa_App_Preparer_dossier_journaux(QString* avertissement)
 {
     static QSet<QString> signales;
+    if (avertissement)
+        avertissement->clear();
     const QString folder = fm_Dossier();
     if (!folder.isEmpty() && QDir().mkpath(folder))
         return true;
     if (!signales.contains(folder)) {
         signales.insert(folder);
-        msgbox::show(QStringLiteral("Impossible de créer le dossier des journaux ") + g_Racine_Journaux
-                         + QStringLiteral(".") + QStringLiteral("\r\n")
-                         + QStringLiteral("Les journaux resteront en mémoire."),
-                     msgbox::Exclamation);
+        const QString texte = QStringLiteral("Impossible de créer le dossier des journaux ") + g_Racine_Journaux
+                              + QStringLiteral(".") + QStringLiteral("\r\n")
+                              + QStringLiteral("Les journaux resteront en mémoire.");
+        if (avertissement)
+            *avertissement = texte;
+        else
+            msgbox::show(texte, msgbox::Exclamation);
     }
     return false;
 }

@@ -37,5 +37,7 @@ void fa_App_Archiver_journal(const QString& spoolName);
 // The log line of a text, as fa_App_Tracer writes it.
 QString fa_App_Ligne_journal(const QString& text);
 // Makes sure the log folder exists; a folder that cannot be created is
-// reported once (per folder) and false returned; the caller goes on.
-bool fa_App_Preparer_dossier_journaux();
+// reported once (per folder) and false returned; the caller goes on. With
+// `avertissement`, the report's text is put there instead of being shown
+// ("" when this folder was reported already), for the caller to show later.
+bool fa_App_Preparer_dossier_journaux(QString* avertissement = nullptr);

@@ -22,7 +22,7 @@ int16_t g_Journal_fichier = 0;
 QString g_Journal_chemin;
 QString g_Journal_buffer;
 
-int16_t g_PortAttribue = 0;
+int32_t g_PortAttribue = 0;
 int32_t g_ProcessId = 0;
 QString g_SessionName;
 QString g_UserName;

@@ -44,7 +44,7 @@ extern QString g_Journal_chemin;     // current log file, kept after closing unt
 extern QString g_Journal_buffer;     // lines logged while no log file is open (CR LF each)
 
 // --- Host link identity (set by the TCP carrier) ---
-extern int16_t g_PortAttribue;       // port listened on, part of archived log names
+extern int32_t g_PortAttribue;       // port listened on, part of archived log names
 extern int32_t g_ProcessId;
 extern QString g_SessionName;
 extern QString g_UserName;

@@ -31,7 +31,9 @@
 #include <QGuiApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -177,7 +179,7 @@ bool fm_Mettre_a_jour_Path()
     g_Version_Windows = fc_Version_Windows();
     const QString dossier = appfolders::programFolder();
     if (!fm_Chemin_contient(qEnvironmentVariable("PATH"), dossier))
-        fa_App_Tracer(QStringLiteral("Le dossier du programme n'est pas dans le chemin système (PATH) : ") + dossier);
+        fa_App_Tracer_toujours(QStringLiteral("Le dossier du programme n'est pas dans le chemin système (PATH) : ") + dossier);
     return false;
 }
 
@@ -258,21 +260,28 @@ void fa_App_Fermer_formulaires()
     }
 }
 
+namespace {
+// Warnings of the start log, shown once the host carriers listen.
+QStringList s_avertissements;
+}
+
 QString fa_App_Journal_demarrage()
 {
-    // The file log is on for the start, whatever the setting says.
-    const int16_t journal = g_Journal;
-    g_Journal = -1;
+    // With the file log off the start leaves no file behind.
+    if (!g_Journal)
+        return QString();
     QString logPath;
-    if (fa_App_Preparer_dossier_journaux()) {
+    QString avertissement;
+    if (fa_App_Preparer_dossier_journaux(&avertissement)) {
         try {
             fa_App_Ouvrir_journal(QStringLiteral("Brivalin"));
             logPath = g_Journal_chemin;
         } catch (const std::exception& e) {
-            msgbox::show(QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e),
-                         msgbox::Exclamation);
+            avertissement = QStringLiteral("Impossible d'ouvrir le journal de démarrage : ") + apperr::describe(e);
         }
     }
+    if (!avertissement.isEmpty())
+        s_avertissements.append(avertissement);
     fa_App_Tracer(QStringLiteral("Démarrage de Brivalin ") + fa_App_Version());
     fa_App_Tracer(QStringLiteral("Système : ") + g_Version_Windows + QStringLiteral(", plateforme ")
                   + QGuiApplication::platformName());
@@ -285,7 +294,7 @@ QString fa_App_Journal_demarrage()
                   + QStringLiteral(" (machine : ") + settingsstore::systemConfigFolder() + QStringLiteral(")"));
     fa_App_Tracer(QStringLiteral("Personnalisation : ") + QString::number(g_Personnalisation)
                   + QStringLiteral(", poste : ") + QString::number(g_DefPoste)
-                  + QStringLiteral(", journal : ") + QString::number(journal));
+                  + QStringLiteral(", journal : ") + QString::number(g_Journal));
     fa_App_Tracer(QStringLiteral("Modèles : ") + g_Racine_Documents);
     fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
     fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
@@ -296,8 +305,14 @@ QString fa_App_Journal_demarrage()
                   + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
     fa_App_Tracer(QStringLiteral("Fin du démarrage"));
     fa_App_Fermer_journal();
-    g_Journal = journal;
     return logPath;
+}
+
+void fa_App_Avertir_demarrage()
+{
+    const QStringList avertissements = std::exchange(s_avertissements, {});
+    for (const QString& a : avertissements)
+        msgbox::show(a, msgbox::Exclamation);
 }
 
 bool fa_App_Traduire_Qt()

@@ -12,10 +12,16 @@ bool fa_App_Initialiser();
 // Installs Qt's French translation, so its own dialogs (file, printer, font,
 // colour) speak French; false when the translation is not installed.
 bool fa_App_Traduire_Qt();
-// Writes the start lines (version, system, user, folders, settings) into
-// the log file "Brivalin.log" of the log folder, whatever the file-log
-// setting; returns that file's path ("" when it could not be written).
+// With the file log on, writes the start lines (version, system, user,
+// folders, settings) into the log file "Brivalin.log" of the log folder and
+// returns that file's path ("" when it could not be written). With the file
+// log off it writes nothing and checks no folder. A log folder or file that
+// cannot be made shows no box here: its warning waits for
+// fa_App_Avertir_demarrage, so that nothing holds the start before the host
+// carriers listen.
 QString fa_App_Journal_demarrage();
+// Shows the warnings the start log kept (each once), then forgets them.
+void fa_App_Avertir_demarrage();
 // The system check; install on only for the first run (warnings). False
 // refuses the system.
 bool fa_App_Controler_version_Windows(bool p_Installation);
@@ -37,8 +43,9 @@ void fm_Mise_a_niveau_version();
 // Records the running version: g_Version, g_Revision and their settings.
 void fm_Enregistrer_version(double p_Version);
 // The program folder on the system path: the path is never changed here;
-// when the folder is not on PATH the fact is logged. Always false (nothing
-// changed).
+// when the folder is not on PATH the fact is noted for the log (kept in
+// memory until a log file opens, whatever the file-log switch says at
+// start). Always false (nothing changed).
 bool fm_Mettre_a_jour_Path();
 // True when the path value holds the folder anywhere, regardless of case.
 bool fm_Chemin_contient(const QString& p_Valeur, const QString& p_Dossier);

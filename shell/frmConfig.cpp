@@ -42,13 +42,13 @@ QString enBooleen(bool on)
 }
 
 // A whole number within the bounds, or an invalid-input error.
-int16_t fm_Entier(const QString& text, int mini, const QString& message)
+int32_t fm_Entier(const QString& text, int mini, int maxi, const QString& message)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < mini || v > 32767)
+    if (!ok || v < mini || v > maxi)
         throw AppError(apperr::InvalidInput, message);
-    return int16_t(v);
+    return v;
 }
 
 void fm_Saisie_non_valide(const std::exception& e)
@@ -339,17 +339,20 @@ void frmConfig::cmdOk_Click()
     // The numbers are checked first: a refused text changes nothing. Only a
     // box the user can change is checked; a disabled one shows the stored
     // value, which is kept as it was read, even out of range.
-    int16_t port = kPortDefaut;
+    int32_t port = kPortDefaut;
     int16_t limite = fc_Texte2Entier(txtLimiteBuffer->text(), g_LimiteBuffer);
     try {
-        if (chk_NumPort->isChecked())
+        if (chk_NumPort->isChecked()) {
+            bool lu = false;
+            const int texte = txtPortSock->text().trimmed().toInt(&lu);
             port = txtPortSock->isEnabled()
-                       ? fm_Entier(txtPortSock->text(), 1,
-                                   QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 32767."))
-                       : fc_Texte2Entier(txtPortSock->text(), g_Port_TCP);
+                       ? fm_Entier(txtPortSock->text(), 1, 65535,
+                                   QStringLiteral("Le numéro de port doit être un nombre entier de 1 à 65535."))
+                       : (lu ? texte : g_Port_TCP);
+        }
         if (txtLimiteBuffer->isEnabled())
-            limite = fm_Entier(txtLimiteBuffer->text(), 0,
-                               QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767."));
+            limite = int16_t(fm_Entier(txtLimiteBuffer->text(), 0, 32767,
+                                       QStringLiteral("La taille de la pile doit être un nombre entier de 0 à 32767.")));
     } catch (const std::exception& e) {
         fm_Saisie_non_valide(e);
         return;

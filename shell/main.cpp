@@ -12,6 +12,7 @@
 #include "services/global.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
@@ -57,11 +58,14 @@ void quitOnTerminate()
 
 // The program starts (fa_App_Initialiser: settings, run-time state, first
 // run, version record), refuses a second instance of the same user and
-// session, and writes its start lines into the log file "Brivalin.log" of the
-// log folder. With a display it then shows the main window (a design station
-// opens a new model) and runs until the main window closes; without one it
-// runs the same way on the offscreen platform (a print station waits for its
-// host) until it is ended (SIGTERM or SIGINT).
+// session, and, with the file log on, writes its start lines into the log
+// file "Brivalin.log" of the log folder. With a display it then shows the
+// main window (a design station opens a new model) and runs until the main
+// window closes; without one it runs the same way on the offscreen platform
+// (a print station waits for its host) until it is ended (SIGTERM or SIGINT).
+// Nothing waits for a user before the host carriers listen: a warning of the
+// start log (a log folder that cannot be made) is shown once the event loop
+// runs.
 //
 // Two environment variables of our own serve screenshots and checks:
 // BRIVALIN_OUVRIR=<file> opens that file once the main window is up (and
@@ -83,6 +87,12 @@ int main(int argc, char** argv)
     // Coded fields print their barcode texts in the fonts the program ships.
     barcode::registerBarcodeFonts();
 
+    // Without a display nothing drawn is ever seen: drawn widget parts are
+    // not cached, where a print station's windows, one per edition, would
+    // only fill the cache (and cost time).
+    if (!msgbox::interactive())
+        QPixmapCache::setCacheLimit(0);
+
     // Boxes nobody can answer go to the log; with no log at all, to the console.
     frmComTrace::brancher();
     msgbox::setLogSink([](const QString& line) {
@@ -103,9 +113,6 @@ int main(int argc, char** argv)
     // Ended cleanly from here on, even by a stop that comes as soon as the
     // start log is written.
     quitOnTerminate();
-    const QString logPath = fa_App_Journal_demarrage();
-    if (!logPath.isEmpty())
-        std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
 
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
 
@@ -117,8 +124,14 @@ int main(int argc, char** argv)
     // preview window with unload false).
     fa_Pil_Charger_porteurs(&main);
     main.fa_Main_Ajouter_porteur(frmApercu::instance(), false);
+    // The start log closes the start: it says which carriers listen, and on
+    // which port.
+    const QString logPath = fa_App_Journal_demarrage();
+    if (!logPath.isEmpty())
+        std::fprintf(stderr, "Journal : %s\n", qPrintable(logPath));
 
     main.fa_Main_Demarrer();
+    QTimer::singleShot(0, &main, [] { fa_App_Avertir_demarrage(); });
     const QString ouvrir = qEnvironmentVariable("BRIVALIN_OUVRIR");
     if (!ouvrir.isEmpty()) {
         frmDoc* doc = main.fa_Main_Ouvrir_document(ouvrir, 0);

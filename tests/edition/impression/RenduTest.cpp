@@ -11,6 +11,9 @@
 #include "tests/edition/impression/ImpressionSupport.h"
 #include "tests/shell/window/WindowSupport.h"
 
+#include <QElapsedTimer>
+#include <QPixmapCache>
+
 using namespace imptest;
 
 namespace {
@@ -106,6 +109,25 @@ TEST_F(Rendu, PreviewAndPdfShowTheSamePagesWithFramesAtTheirPlace)
     EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  595 x 842"))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  842 x 595"))) << qPrintable(info);
     EXPECT_EQ(job->apercu()->x_Device, QString());
+    // A print that no preview shows keeps none of its recorded pages.
+    EXPECT_EQ(vp()->PageCount(), 0);
+}
+
+// What a document window leaves in the pixmap cache of drawn widget parts
+// goes with it: a print station's windows, one per edition, would otherwise
+// add to it up to its limit.
+TEST_F(Rendu, AClosedWindowLeavesNothingInThePixmapCache)
+{
+    frmDoc* w = modele();
+    const QString cle = QStringLiteral("brivalin-test-fenetre");
+    ASSERT_TRUE(QPixmapCache::insert(cle, QPixmap(64, 64)));
+    fermer(w);
+    QPixmap p;
+    QElapsedTimer t;
+    t.start();
+    while (QPixmapCache::find(cle, &p) && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(QPixmapCache::find(cle, &p));
 }
 
 TEST_F(Rendu, ColumnRulesFollowTheFirstRowsTabStops)

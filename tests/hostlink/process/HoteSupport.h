@@ -43,7 +43,7 @@ inline bool programmePresent()
     return QFileInfo(programme()).isExecutable();
 }
 
-// A free port below 32768: the setting is read as a 16-bit number. Test
+// A free port from 20000 to 31999 (ports above 32767 have a test of their own). Test
 // processes run side by side and start their programs one after another: a
 // random start keeps two of them from probing the same ports and handing one
 // port to two programs (consecutive process ids did).

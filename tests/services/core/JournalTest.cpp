@@ -140,19 +140,27 @@ TEST_F(Journal, FileLogOffCreatesAndMovesNothing)
 
 TEST_F(Journal, ArchivingUsesSpoolNamePortAndTime)
 {
-    fa_App_Ouvrir_journal("Edition");
-    const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
-    fa_App_Archiver_journal("FA\\001");
-    const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
-    EXPECT_EQ(g_Journal_chemin, QString());
-    const QStringList files = fichiers();
-    ASSERT_EQ(files.size(), 1);
-    const QRegularExpression name(R"(^FA_001\.11100\.(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)\.log$)");
-    const auto m = name.match(files[0]);
-    ASSERT_TRUE(m.hasMatch()) << files[0].toStdString();
-    EXPECT_GE(m.captured(1), before);
-    EXPECT_LE(m.captured(1), after);
-    EXPECT_TRUE(lire(m_logs + "/" + files[0]).contains("***** Fin du journal *****"));
+    // Ports over the whole 16-bit range, those above 32767 included.
+    for (const int port : {11100, 40000, 65535}) {
+        SCOPED_TRACE(port);
+        for (const QString& f : fichiers())
+            QFile::remove(m_logs + "/" + f);
+        g_PortAttribue = port;
+        fa_App_Ouvrir_journal("Edition");
+        const QString before = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
+        fa_App_Archiver_journal("FA\\001");
+        const QString after = QDateTime::currentDateTime().toString("yyyy-MM-dd HH-mm-ss");
+        EXPECT_EQ(g_Journal_chemin, QString());
+        const QStringList files = fichiers();
+        ASSERT_EQ(files.size(), 1);
+        const QRegularExpression name("^FA_001\\." + QString::number(port)
+                                      + R"(\.(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)\.log$)");
+        const auto m = name.match(files[0]);
+        ASSERT_TRUE(m.hasMatch()) << files[0].toStdString();
+        EXPECT_GE(m.captured(1), before);
+        EXPECT_LE(m.captured(1), after);
+        EXPECT_TRUE(lire(m_logs + "/" + files[0]).contains("***** Fin du journal *****"));
+    }
 
     // Archiving with no open file does nothing.
     fa_App_Archiver_journal("FA\\002");

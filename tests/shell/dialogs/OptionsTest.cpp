@@ -138,12 +138,14 @@ TEST_F(Options, OkRefusesBadNumbersAndKeepsPortWhenNotTicked)
     const Case cases[] = {
         {true, "abc", "0", true, 0},
         {true, "0", "0", true, 0},
-        {true, "40000", "0", true, 0},
+        {true, "65536", "0", true, 0},
         {true, "12.5", "0", true, 0},
         {true, "12001", "-1", true, 0},
         {true, "12001", "x", true, 0},
         {false, "abc", "0", false, 11100},
         {true, "32767", "32767", false, 32767},
+        {true, "40000", "0", false, 40000},
+        {true, "65535", "0", false, 65535},
     };
     for (const Case& c : cases) {
         SaveSetting(kAppli, kSectionConfiguration, "Port_TCP", "12345");

@@ -30,9 +30,11 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
     Lancement l;
     if (!QFileInfo(program).isExecutable())
         return l;
-    if (!racineJournaux.isEmpty()) {
+    {
         QSettings s(home.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-        s.setValue("Configuration/Racine_Journaux", racineJournaux);
+        s.setValue("Configuration/Journal", "-1");
+        if (!racineJournaux.isEmpty())
+            s.setValue("Configuration/Racine_Journaux", racineJournaux);
     }
     const QProcessEnvironment env = testsupport::programEnvironment(home.path());
     QProcess p;
@@ -94,6 +96,8 @@ TEST(Demarrage, AStopRightAfterTheStartLogEndsCleanly)
     for (int essai = 0; essai < 5; ++essai) {
         QTemporaryDir home;
         const QString log = home.path() + "/Documents/Brivalin.log";
+        QSettings(home.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat)
+            .setValue("Configuration/Journal", "-1");
         QProcess p;
         p.setProcessEnvironment(testsupport::programEnvironment(home.path()));
         p.start(program, {});
@@ -119,6 +123,7 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
     const QString journaux = home.path() + "/logs";
     {
         QSettings s(ini, QSettings::IniFormat);
+        s.setValue("Configuration/Journal", "-1");
         s.setValue("Configuration/Racine_Journaux", journaux);
         s.setValue("Configuration/Main_State", "0");
         s.setValue("Configuration/Main_Left", "1500");

@@ -168,3 +168,21 @@ TEST(Demarrage, SystemCheckAndProgramFolderOnThePath)
     for (const Case& c : cases)
         EXPECT_EQ(fm_Chemin_contient(c.valeur, c.dossier), c.present) << c.valeur << " / " << c.dossier;
 }
+
+// The start runs before any log file is open: a program folder missing from
+// PATH is kept for the first log file that opens, even with the file log off
+// at that moment (it may be switched on later in the options).
+TEST(Demarrage, ProgramFolderMissingFromThePathWaitsForTheLog)
+{
+    const QByteArray path = qgetenv("PATH");
+    const int16_t journal = g_Journal;
+    qputenv("PATH", "/usr/bin:/bin");
+    g_Journal = 0;
+    g_Journal_buffer.clear();
+    fm_Mettre_a_jour_Path();
+    qputenv("PATH", path);
+    g_Journal = journal;
+    const QString attendu = "] Le dossier du programme n'est pas dans le chemin système (PATH) : " + appfolders::programFolder();
+    EXPECT_TRUE(g_Journal_buffer.contains(attendu)) << g_Journal_buffer.toStdString();
+    g_Journal_buffer.clear();
+}

@@ -55,7 +55,9 @@ void enTantQueUtilisateur(const QString& machine)
     EXPECT_FALSE(QFileInfo::exists(machine + "/Korvan Software/Brivalin.ini"));
 
     // The start log, once open, tells where the choices went.
+    g_Journal = -1;
     const QString log = lire(fa_App_Journal_demarrage());
+    g_Journal = 0;
     for (const auto& c : choix)
         EXPECT_TRUE(log.contains(QStringLiteral("Premier lancement : ") + c.key + " = " + c.folder
                                  + " enregistré dans les paramètres de l'utilisateur"))

@@ -1,0 +1,243 @@
+// A print station's memory over its life: the program is started as a
+// process without a display, one host on one TCP connection runs 3,000 small
+// editions (an invoice printed to PDF each, direct print), and the resident
+// memory is read every 100 editions. Then a large edition (a model of 20,000
+// one-character frames printed to PDF): the memory before it, at its peak,
+// and once it has ended.
+//
+// Usage: soak [editions [frames]]   (default 3000 editions, 20000 frames;
+// frames 0 skips the large edition). BRIVALIN_JOURNAL=1 runs with the file
+// log on; BRIVALIN_LANCEUR="heaptrack -o /tmp/x" starts the program through
+// that command (its memory figures are then those of the command).
+
+#include "bench/BenchSupport.h"
+#include "document/ColPages.h"
+#include "hostlink/frmSocketTCP.h"
+#include "platform/Cp1252.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+
+quint16 portLibre()
+{
+    for (quint16 p = quint16(21000 + QCoreApplication::applicationPid() % 9000); p < 32000; ++p) {
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+// A line of /proc/<pid>/status in KiB.
+qint64 statutKo(qint64 pid, const char* cle)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(cle))
+            return l.mid(int(qstrlen(cle))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+class Hote
+{
+public:
+    bool connecter(quint16 port)
+    {
+        for (int i = 0; i < 200; ++i) {
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (s.waitForConnected(1000))
+                return true;
+            s.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    QString envoyer(const QString& m)
+    {
+        s.write(cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)));
+        while (recu.size() < 255) {
+            if (!s.waitForReadyRead(600000))
+                return QStringLiteral("(pas de réponse)");
+            recu += s.readAll();
+        }
+        const QString r = cp1252::decode(recu.left(255)).trimmed();
+        recu.remove(0, 255);
+        return r;
+    }
+    // An edition to PDF; true when the host reads back its spool name.
+    bool edition(const QString& modele, const QString& lot, const QStringList& corps)
+    {
+        QStringList o{"SETDEVICE(PDF)", "STARTPRINT(" + modele + ",,x,3)", "SETSPOOLNAME(" + lot + ")"};
+        o << corps << "ENDPRINT";
+        for (const QString& m : o)
+            if (envoyer(m) != QLatin1String("OK"))
+                return false;
+        return envoyer(QStringLiteral("GETVAR DocFinal")) == lot;
+    }
+    QTcpSocket s;
+    QByteArray recu;
+};
+
+// The large model: one-character frames in rows on sheets of 1,000.
+bool ecrireGrandModele(const QString& dossier, int cadres)
+{
+    ClaDoc doc;
+    banc::modeleA4(doc, dossier, QStringLiteral("Grand"));
+    TXTextControl tx(1);
+    tx.setText(QStringLiteral("x"));
+    docfile::TXStore store(&tx);
+    for (int i = 0; i < cadres; ++i) {
+        if (i % 1000 == 0)
+            doc.NewPage(false);
+        const int k = i % 1000;
+        ClaCadre* f = doc.Cadres().Add(int16_t(doc.Pages().Count()), QString());
+        f->setLeft(int16_t(300 + (k % 30) * 370));
+        f->setTop(int16_t(300 + (k / 30) * 480));
+        f->setWidth(300);
+        f->setHeight(200);
+    }
+    return docfile::saveDocument(doc, [&store](int) -> docfile::ContentStore* { return &store; });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    banc::Processus processus(argc, argv, true);
+    const int editions = argc > 1 ? std::max(100, atoi(argv[1])) : 3000;
+    const int cadres = argc > 2 ? std::max(0, atoi(argv[2])) : 20000;
+    const QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
+    const QString racine = processus.dossier();
+    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "run"})
+        QDir().mkpath(racine + "/" + d);
+    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", racine + "/modeles/Facture.dbn");
+    if (cadres > 0 && !ecrireGrandModele(racine + "/modeles", cadres)) {
+        std::printf("the large model could not be written\n");
+        return 1;
+    }
+    const quint16 port = portLibre();
+    {
+        QSettings s(racine + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
+        s.setValue("Configuration/Racine_Documents", racine + "/modeles");
+        s.setValue("Configuration/Racine_Catalogues", racine + "/catalogues");
+        s.setValue("Configuration/Racine_Editions", racine + "/editions");
+        s.setValue("Configuration/Racine_Journaux", racine + "/journaux");
+        s.setValue("Configuration/Port_TCP", QString::number(port));
+        s.setValue("Configuration/DefPoste", "10");
+        s.setValue("Configuration/Journal", qEnvironmentVariable("BRIVALIN_JOURNAL") == "1" ? "1" : "0");
+        s.setValue("Configuration/Version", "1.8");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "SESSIONNAME"})
+        env.remove(n);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", racine);
+    env.insert("XDG_CONFIG_HOME", racine + "/config");
+    env.insert("XDG_DATA_HOME", racine + "/data");
+    env.insert("XDG_CONFIG_DIRS", racine + "/machine");
+    QFile::setPermissions(racine + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", racine + "/run");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList lanceur = QProcess::splitCommand(qEnvironmentVariable("BRIVALIN_LANCEUR"));
+    if (lanceur.isEmpty()) {
+        p.start(programme, {});
+    } else {
+        const QString commande = lanceur.takeFirst();
+        p.start(commande, lanceur << programme);
+    }
+    if (!p.waitForStarted(10000)) {
+        std::printf("the program %s could not be started\n", qPrintable(programme));
+        return 1;
+    }
+    const qint64 pid = p.processId();
+    Hote h;
+    if (!h.connecter(port)) {
+        std::printf("could not connect to the program on port %u\n", port);
+        return 1;
+    }
+
+    auto petite = [&h, &racine](int n) {
+        const QString lot = QStringLiteral("Lot%1").arg(n);
+        const bool ok = h.edition(QStringLiteral("Facture"), lot,
+                                  {QStringLiteral("NEWHEADER(F%1)").arg(n), QStringLiteral("SETFIELD(Numero,0,F%1)").arg(n),
+                                   QStringLiteral("SETFIELD(Nom,0,Client %1)").arg(n), "SETFIELD(Ville,0,Lyon)",
+                                   QStringLiteral("SETFIELD(Total,0,%1.50)").arg(n)});
+        // The station's disk stays as it was: each PDF goes once written.
+        const bool pdf = QFile::remove(racine + "/editions/" + lot + ".pdf");
+        return ok && pdf;
+    };
+
+    std::printf("%d editions of one invoice to PDF over one TCP connection, file log %s\n", editions,
+                qEnvironmentVariable("BRIVALIN_JOURNAL") == "1" ? "on" : "off");
+    std::printf("  %9s %12s %14s\n", "editions", "VmRSS KiB", "per 100 (KiB)");
+    QElapsedTimer t;
+    t.start();
+    qint64 apres30 = 0, precedent = statutKo(pid, "VmRSS:"), dernier = 0;
+    std::printf("  %9d %12lld %14s\n", 0, precedent, "");
+    for (int n = 1; n <= editions; ++n) {
+        if (!petite(n)) {
+            std::printf("edition %d failed\n", n);
+            return 1;
+        }
+        if (n == 30)
+            apres30 = statutKo(pid, "VmRSS:");
+        if (n % 100 == 0) {
+            dernier = statutKo(pid, "VmRSS:");
+            std::printf("  %9d %12lld %+14lld\n", n, dernier, dernier - precedent);
+            std::fflush(stdout);
+            precedent = dernier;
+        }
+    }
+    const double secondes = double(t.elapsed()) / 1000.0;
+    std::printf("  after edition 30: %lld KiB; after edition %d: %lld KiB; growth %+lld KiB (target <= 1024)\n",
+                apres30, editions, dernier, dernier - apres30);
+    std::printf("  per edition after the first 30: %+.3f KiB; %.1f editions/s\n",
+                double(dernier - apres30) / double(editions - 30), editions / secondes);
+
+    if (cadres > 0) {
+        QStringList corps{"NEWHEADER(G1)"};
+        const qint64 avant = statutKo(pid, "VmRSS:");
+        const qint64 picAvant = statutKo(pid, "VmHWM:");
+        QElapsedTimer tg;
+        tg.start();
+        if (!h.edition(QStringLiteral("Grand"), QStringLiteral("Grand1"), corps)) {
+            std::printf("the large edition failed\n");
+            return 1;
+        }
+        const double sg = double(tg.elapsed()) / 1000.0;
+        const qint64 pic = statutKo(pid, "VmHWM:");
+        // What the program keeps once the edition is over and it waits.
+        QThread::msleep(500);
+        h.envoyer(QStringLiteral("GETVAR version"));
+        const qint64 fin = statutKo(pid, "VmRSS:");
+        std::printf("large edition: a model of %d one-character frames to PDF (%.1f s)\n", cadres, sg);
+        std::printf("  VmRSS before : %lld KiB\n", avant);
+        std::printf("  VmHWM peak   : %lld KiB%s\n", pic, pic > picAvant ? "" : " (peak of the earlier run)");
+        std::printf("  VmRSS after  : %lld KiB (%+lld KiB against before)\n", fin, fin - avant);
+        // A second large edition: what the first left behind is reused.
+        if (!h.edition(QStringLiteral("Grand"), QStringLiteral("Grand2"), corps)) {
+            std::printf("the second large edition failed\n");
+            return 1;
+        }
+        QThread::msleep(500);
+        h.envoyer(QStringLiteral("GETVAR version"));
+        const qint64 fin2 = statutKo(pid, "VmRSS:");
+        std::printf("  VmRSS after a second one: %lld KiB (%+lld KiB against before)\n", fin2, fin2 - avant);
+    }
+    h.envoyer(QStringLiteral("STOPBRIVALIN"));
+    h.s.disconnectFromHost();
+    if (!p.waitForFinished(30000))
+        p.kill();
+    return 0;
+}

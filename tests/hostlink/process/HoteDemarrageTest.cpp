@@ -1,0 +1,201 @@
+// The start of a print station as its host meets it: the carriers listen
+// before anything waits for a user, with or without a display and whatever
+// the state of the log folder; the file log off leaves no file; the TCP
+// port is the one configured, over the whole 16-bit range, and one outside
+// it is refused by name.
+
+#include "HoteSupport.h"
+
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace hotetest;
+
+namespace {
+
+#define PROGRAMME_REQUIS()                                                                                             \
+    if (!programmePresent())                                                                                           \
+    GTEST_SKIP() << "program not built"
+
+// A virtual display of the test's own: Xvfb chooses a free display number
+// and writes it on its output.
+class EcranVirtuel
+{
+public:
+    EcranVirtuel()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        present = true;
+        x.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        QByteArray sortie;
+        QElapsedTimer t;
+        t.start();
+        while (!sortie.contains('\n') && t.elapsed() < 20000 && x.state() != QProcess::NotRunning) {
+            x.waitForReadyRead(200);
+            sortie += x.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int numero = sortie.trimmed().toInt(&ok);
+        if (ok)
+            affichage = ":" + QString::number(numero);
+        else
+            erreur = QString::fromLocal8Bit(sortie + x.readAllStandardError());
+    }
+    ~EcranVirtuel()
+    {
+        if (x.state() != QProcess::NotRunning) {
+            x.terminate();
+            if (!x.waitForFinished(5000))
+                x.kill();
+            x.waitForFinished(5000);
+        }
+    }
+    bool present = false;
+    QString affichage;   // ":n" once the display is up
+    QString erreur;
+    QProcess x;
+};
+
+// Every log file under the program's folders.
+QStringList fichiersJournal(const Programme& prog)
+{
+    QStringList l;
+    QDirIterator it(prog.dir.path(), {"*.log", "*.log(1)"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        l << it.next();
+    return l;
+}
+
+// A log folder that cannot be made: its parent is a file.
+QString dossierImpossible(const QString& racine)
+{
+    QFile f(racine + "/fichier");
+    if (f.open(QIODevice::WriteOnly))
+        f.write("x");
+    return racine + "/fichier/journaux";
+}
+
+QString lire(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A free port above 32767.
+quint16 portLibreHaut()
+{
+    static quint16 suivant = quint16(40000 + QRandomGenerator::global()->bounded(20000));
+    for (int essai = 0; essai < 1000; ++essai) {
+        const quint16 p = suivant++;
+        if (suivant > 60000)
+            suivant = 40000;
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Under a real display, nothing of the start waits for a user before the
+// host is answered: with the file log off there is no log-folder box at all,
+// with it on the box comes once the carriers listen.
+TEST(HoteDemarrage, AStationWithADisplayAnswersItsHostWithinTwoSecondsWhateverTheLogFolder)
+{
+    PROGRAMME_REQUIS();
+    EcranVirtuel ecran;
+    if (!ecran.present)
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_FALSE(ecran.affichage.isEmpty()) << "Xvfb did not start: " << ecran.erreur.toStdString();
+    for (const char* journalFichier : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Journal=") + journalFichier);
+        QElapsedTimer depuis;
+        depuis.start();
+        Programme prog(10, {}, [&](QSettings& s, QProcessEnvironment& env) {
+            s.setValue("Configuration/Journal", journalFichier);
+            s.setValue("Configuration/Racine_Journaux", dossierImpossible(s.fileName().section('/', 0, -4)));
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", ecran.affichage);
+        });
+        HoteTcp h;
+        const bool connecte = h.connecter(prog.port, 2000);
+        const QString version = connecte ? h.envoyer("GETVAR version", int(std::max<qint64>(1, 2000 - depuis.elapsed()))) : QString();
+        const qint64 ms = depuis.elapsed();
+        EXPECT_TRUE(connecte) << "the port is not listening within 2 s; "
+                              << (prog.enMarche() ? "the program is running" : "the program has ended");
+        EXPECT_EQ(version, QStringLiteral("1.8"));
+        EXPECT_LE(ms, 2000) << "ms from the start to the host's first reply";
+        RecordProperty(std::string("ms_premiere_reponse_journal_") + journalFichier, int(ms));
+        if (QLatin1String(journalFichier) == QLatin1String("0"))
+            EXPECT_TRUE(fichiersJournal(prog).isEmpty()) << fichiersJournal(prog).join(", ").toStdString();
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
+
+// Without a display a box is written out: with the file log off (nothing to
+// write it into) it goes to the error output. A start with the file log off
+// writes no log file, whether the log folder can be made or not, and puts no
+// log-folder box.
+TEST(HoteDemarrage, WithTheFileLogOffTheStartWritesNoLogAndPutsNoLogFolderBox)
+{
+    PROGRAMME_REQUIS();
+    for (const bool impossible : {false, true}) {
+        SCOPED_TRACE(impossible ? "log folder that cannot be made" : "log folder there");
+        Programme prog(10, {}, [impossible](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Journal", "0");
+            if (impossible)
+                s.setValue("Configuration/Racine_Journaux", dossierImpossible(s.fileName().section('/', 0, -4)));
+        });
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port, 20000));
+        ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+        // The host closes an edition: the log stays off for it too.
+        EXPECT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Sans)", "NEWHEADER(F1)",
+                              "SETFIELD(Numero,0,F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Sans"));
+        EXPECT_TRUE(fichiersJournal(prog).isEmpty()) << fichiersJournal(prog).join(", ").toStdString();
+        const QString sortie = QString::fromUtf8(prog.p.readAll());
+        EXPECT_FALSE(sortie.contains("dossier des journaux")) << sortie.toStdString();
+        EXPECT_FALSE(sortie.contains("Journal : ")) << sortie.toStdString();
+    }
+}
+
+// Port_TCP is a port over its whole range: one above 32767 is listened on
+// (and named in the start log), one outside 1 to 65535 is refused with a log
+// line naming it, the program going on without TCP.
+TEST(HoteDemarrage, PortTcpIsTheConfiguredPortOrRefusedByName)
+{
+    PROGRAMME_REQUIS();
+    const quint16 haut = portLibreHaut();
+    ASSERT_GT(haut, 32767);
+    {
+        Programme prog(10, {}, [haut](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Port_TCP", QString::number(haut));
+        });
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(haut, 10000)) << "port " << haut << "\n" << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+        const QString log = lire(prog.dossier("journaux") + "/Brivalin.log");
+        EXPECT_TRUE(log.contains("] Liaison TCP à l'écoute : 127.0.0.1:" + QString::number(haut) + "\r\n"))
+            << log.toStdString();
+    }
+    for (const char* refuse : {"70000", "0", "-5"}) {
+        SCOPED_TRACE(refuse);
+        Programme prog(10, {}, [refuse](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Port_TCP", refuse);
+        });
+        // The local-socket host is served all the same.
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        EXPECT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+        const QString log = lire(prog.dossier("journaux") + "/Brivalin.log");
+        EXPECT_TRUE(log.contains(QStringLiteral("] Port TCP refusé (de 1 à 65535) : ") + refuse + "\r\n"))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains("Liaison TCP à l'écoute")) << log.toStdString();
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
