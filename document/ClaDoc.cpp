@@ -13,7 +13,7 @@
 namespace {
 [[noreturn]] void overflow()
 {
-    throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+    throw apperr::error(6);
 }
 } // namespace
 
