@@ -245,7 +245,7 @@ void frmExemp::Btn_OK_Click()
         const QString texte = txt_nbCopy[ex->SelectCopy() ? 1 : 0]->text().trimmed();
         double v = 0;
         if (!ModFormat::IsNumeric(texte, QLocale(), &v) && !ModFormat::IsNumeric(texte, QLocale::c(), &v))
-            throw AppError(13, QStringLiteral("Type incompatible"));
+            throw apperr::error(13);
         int16_t n = ModFormat::CInt(v);
         ex->setNbCopy(n);
         if (!ex->SelectCopy() && ex->nbCopy() < 1)

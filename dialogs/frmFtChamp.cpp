@@ -63,13 +63,13 @@ QLabel* etiquetteValeur(QWidget* parent)
     return l;
 }
 
-// A whole number from a text ("Type incompatible" when it is none).
+// A whole number from a text as the user writes numbers ("Type incompatible"
+// when it is none): under French settings "1,5" is 1.5, rounded to 2.
 int16_t entier(const QString& texte)
 {
     double v = 0;
-    if (!ModFormat::IsNumeric(texte.trimmed(), QLocale::c(), &v)
-        && !ModFormat::IsNumeric(texte.trimmed(), QLocale(), &v))
-        throw AppError(13, QStringLiteral("Type incompatible"));
+    if (!ModFormat::IsNumeric(texte.trimmed(), QLocale(), &v))
+        throw apperr::error(13);
     return ModFormat::CInt(v);
 }
 

@@ -355,7 +355,7 @@ bool frmFtDoc::fm_Valider_Papier()
         ClaDoc* doc = g_Doc;
         const int i = cbo_PaperSize->currentIndex();
         if (i < 0 || i > 6)
-            throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+            throw apperr::error(9);
         int32_t w, h;
         if (i == 6) {
             w = fa_App_String2Twips(txt_PaperWidth->text(), doc->Units());

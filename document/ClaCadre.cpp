@@ -15,7 +15,7 @@ namespace {
 int16_t narrow16(int32_t v)
 {
     if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return int16_t(v);
 }
 
@@ -134,13 +134,13 @@ void ClaCadre::CarbonCopy(ClaCadre* p_CadreSource)
 void ClaCadre::SetBodyCount()
 {
     if (!m_doc)
-        throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        throw apperr::error(91);
     const int32_t h = m_height;
     if (h == 0)
-        throw AppError(11, QStringLiteral("Division par zéro"));
+        throw apperr::error(11);
     const double rows = std::floor(double(m_doc->HeightBody()) / double(h)) + 1.0;
     if (rows > 32767.0 || rows < -32768.0)
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     m_rowCount = int16_t(rows);
 }
 

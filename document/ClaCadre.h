@@ -9,6 +9,7 @@
 #include "rules/ColConds.h"
 #include "rules/ColExprs.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -56,6 +57,11 @@ public:
     void Evaluate();
 
     ClaDoc* DocParent() const { return m_doc; }
+    // The frame block that could not be read when the file was opened, as
+    // its bytes: a save writes it back unchanged. Empty for a frame whose
+    // block was read. Memory only.
+    const QByteArray& UnreadBlock() const { return m_unreadBlock; }
+    void setUnreadBlock(const QByteArray& v) { m_unreadBlock = v; }
     bool IsActive() const { return m_isActive; }
     bool IsFilled() const { return m_isFilled; }
     void setIsFilled(bool v) { m_isFilled = v; }
@@ -203,6 +209,7 @@ private:
     int16_t m_positionY = 0;
     std::array<int16_t, OptCount + 1> m_opt {};
     bool m_isActive = true;
+    QByteArray m_unreadBlock;
     ClaDoc* m_doc = nullptr;
     int16_t m_pageIdx = 0;
     QString m_modelKey;

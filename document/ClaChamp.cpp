@@ -45,7 +45,7 @@ int32_t colourFromText(const QString& text)
 {
     double v = 0;
     if (!ModFormat::IsNumeric(trimRight(text), QLocale(), &v))
-        throw AppError(13, QStringLiteral("Incompatibilité de type"));
+        throw apperr::error(13);
     return ModFormat::CLng(v);
 }
 
@@ -186,7 +186,8 @@ void ClaChamp::FillDate(const QString& v)
             return;
         }
         if (isBlank(m_formatStr)) {
-            m_value = ModFormat::FormatDate(d, QString());
+            // The short date alone, whatever time of day the value carries.
+            m_value = ModFormat::FormatDate(d, QStringLiteral("Short Date"));
             return;
         }
         ModFormat::Options opt;
@@ -331,7 +332,7 @@ int16_t ClaChamp::TxFieldIndex() const
 {
     double v = 0;
     if (!ModFormat::IsNumeric(m_key.mid(6), QLocale(), &v))
-        throw AppError(13, QStringLiteral("Incompatibilité de type"));
+        throw apperr::error(13);
     return ModFormat::CInt(v);
 }
 

@@ -15,7 +15,7 @@
 namespace {
 [[noreturn]] void overflow()
 {
-    throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+    throw apperr::error(6);
 }
 } // namespace
 

@@ -12,7 +12,7 @@ namespace {
 int16_t to16(double v)
 {
     if (!(v >= INT16_MIN - 0.5 && v < INT16_MAX + 0.5))
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return int16_t(std::lrint(v)); // halves to even (default rounding mode)
 }
 } // namespace
@@ -50,7 +50,7 @@ void ClaExemp::Evaluate(int16_t p_nbCopy)
     m_IsSelect = true;
     const int n = SelectCopy() ? int(p_nbCopy) - int(m_nbCopyModel) : int(m_nbCopyModel);
     if (n < INT16_MIN || n > INT16_MAX)
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     m_nbCopy = int16_t(n > 1 ? n : 1);
 
     m_Conds->Evaluate();

@@ -59,7 +59,7 @@ void ClaPage::setIsFollowing(bool v)
 void ClaPage::setPageNum(int16_t v)
 {
     if (!m_DocParent)
-        throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+        throw apperr::error(91);
     m_PageNum = v;
     if (v == 1) {
         m_Options[0] = 0;

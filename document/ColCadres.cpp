@@ -24,7 +24,7 @@ QString trimRight(const QString& s)
 
 [[noreturn]] void raiseOverflow()
 {
-    throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+    throw apperr::error(6);
 }
 
 } // namespace
@@ -80,10 +80,10 @@ ClaCadre* ColCadres::Add(int16_t p_PageIdx, const QString& p_Nom)
 ClaCadre* ColCadres::Append(std::unique_ptr<ClaCadre> cadre)
 {
     if (!cadre)
-        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        throw apperr::error(457);
     QString key = folded(cadre->Key());
     if (m_index.contains(key))
-        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        throw apperr::error(457);
     if (Count() >= std::numeric_limits<int16_t>::max())
         raiseOverflow();
     cadre->SetDocParent(m_doc);
@@ -193,7 +193,7 @@ int16_t ColCadres::CalculateRowCount(ClaCadre* p_Matrix)
             limit = t;
     }
     if (height == 0)
-        throw AppError(11, QStringLiteral("Division par zéro"));
+        throw apperr::error(11);
     const double rows = std::floor(double(limit - top) / double(height));
     if (rows > 32767.0 || rows < -32768.0)
         raiseOverflow();
@@ -345,7 +345,7 @@ int16_t ColCadres::GetLastRowIdx(const QString& p_RowGroup, int16_t p_RowNum) co
 ClaCadre* ColCadres::Item(int index) const
 {
     if (index < 1 || index > Count())
-        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+        throw apperr::error(9);
     return m_items[size_t(index - 1)].get();
 }
 
@@ -353,7 +353,7 @@ ClaCadre* ColCadres::Item(const QString& key) const
 {
     const auto it = m_index.constFind(folded(key));
     if (it == m_index.constEnd())
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+        throw apperr::error(5);
     return m_items[size_t(*it)].get();
 }
 

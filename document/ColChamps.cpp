@@ -11,12 +11,12 @@ namespace {
 
 [[noreturn]] void raiseMissingKey()
 {
-    throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    throw apperr::error(5);
 }
 
 [[noreturn]] void raiseBadIndex()
 {
-    throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+    throw apperr::error(9);
 }
 
 } // namespace
@@ -80,7 +80,7 @@ ClaChamp* ColChamps::Add(const QString& key, const QString& p_Variable)
 {
     return trapErrors<ClaChamp*>(QStringLiteral("Add (") + p_Variable + QLatin1Char(')'), nullptr, [&]() -> ClaChamp* {
         if (indexOfKey(key) >= 0)
-            throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+            throw apperr::error(457);
         auto champ = std::make_unique<ClaChamp>();
         champ->setKey(key);
         champ->setVariable(p_Variable);
@@ -260,7 +260,7 @@ void ColChamps::reserve(int count)
 ClaChamp* ColChamps::Append(std::unique_ptr<ClaChamp> champ)
 {
     if (!champ || indexOfKey(champ->Key()) >= 0)
-        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        throw apperr::error(457);
     champ->SetCadreParent(m_cadre);
     champ->SetExprParent(m_expr);
     champ->SetDocParent(m_doc);

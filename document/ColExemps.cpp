@@ -11,13 +11,13 @@ int16_t add16(int a, int b)
 {
     const int r = a + b;
     if (r < INT16_MIN || r > INT16_MAX)
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return int16_t(r);
 }
 
 [[noreturn]] void noDocument()
 {
-    throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+    throw apperr::error(91);
 }
 } // namespace
 
@@ -178,7 +178,7 @@ QList<ClaExemp*> ColExemps::NewEnum() const
 ClaExemp* ColExemps::Item(int vntIndexKey) const
 {
     if (vntIndexKey < 1 || vntIndexKey > Count())
-        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+        throw apperr::error(9);
     return m_Items[size_t(vntIndexKey - 1)].get();
 }
 
@@ -186,7 +186,7 @@ ClaExemp* ColExemps::Item(const QString& vntIndexKey) const
 {
     const int pos = indexOfKey(vntIndexKey);
     if (pos < 0)
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect."));
+        throw apperr::error(5);
     return m_Items[size_t(pos)].get();
 }
 

@@ -9,14 +9,14 @@
 namespace {
 [[noreturn]] void outOfRange()
 {
-    throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+    throw apperr::error(9);
 }
 
 int16_t add16(int a, int b)
 {
     const int r = a + b;
     if (r < INT16_MIN || r > INT16_MAX)
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return int16_t(r);
 }
 } // namespace

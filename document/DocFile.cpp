@@ -5,6 +5,8 @@
 #include "document/ColCadres.h"
 #include "document/ModFichier.h"
 #include "platform/AppError.h"
+#include "platform/DataFile.h"
+#include "platform/FileFault.h"
 #include "platform/MsgBox.h"
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace docfile {
@@ -41,6 +44,11 @@ bool TXStore::keptDespiteChecksum() const
     return m_tx->LoadedDespiteChecksum();
 }
 
+bool TXStore::isEmpty() const
+{
+    return m_tx->document()->isEmpty();
+}
+
 // ---------------------------------------------------------------- names
 
 namespace {
@@ -52,7 +60,7 @@ bool isEditionFile(const QString& path)
 
 AppError noStore()
 {
-    return AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+    return apperr::error(91);
 }
 
 // Where the block that starts at offset ends: its header tells its length;
@@ -96,6 +104,42 @@ qint64 blockEnd(const QString& path, qint64 offset)
     return size;
 }
 
+// The bytes of the block that starts at offset and ends at end; the line
+// end that closes the file is not the block's.
+QByteArray blockBytes(const QString& path, qint64 offset, qint64 end)
+{
+    const std::unique_ptr<QFile> opened = regularfile::open(path);
+    if (!opened || offset < 0 || end <= offset)
+        return {};
+    QFile& f = *opened;
+    const bool last = end >= f.size();
+    if (!f.seek(offset))
+        return {};
+    QByteArray bytes = f.read(end - offset);
+    if (last && bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    return bytes;
+}
+
+// Writes a kept block into the file at the offset, as a control saves its own.
+void writeBlock(const QString& path, qint64 offset, const QByteArray& block)
+{
+    const auto failed = [&path] {
+        return AppError(datafile::ErrDevice, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        throw failed();
+    if (!filefault::writeAllowed(path, offset, block.size()))
+        datafile::raise(datafile::ErrDiskFull);
+    errno = 0;
+    if (f.write(block) != block.size() || !f.flush()) {
+        if (datafile::writeErrorOf(f) == datafile::ErrDiskFull)
+            datafile::raise(datafile::ErrDiskFull);
+        throw failed();
+    }
+}
+
 } // namespace
 
 QString backupPath(const QString& path)
@@ -121,8 +165,26 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
 {
     doc.setLocked(true);
     auto writeBlocks = [&doc, &storeOf](const QString& temp, int32_t) -> bool {
-        bool first = true;
         const ColCadres& cadres = doc.Cadres();
+        // A frame whose block could not be read and that received content
+        // since: its block cannot be written back, and the content would
+        // take its place.
+        for (int i = 1; i <= cadres.Count(); ++i) {
+            ClaCadre* cadre = cadres.Item(i);
+            if (!cadre->IsActive() || cadre->UnreadBlock().isEmpty())
+                continue;
+            ContentStore* store = storeOf ? storeOf(i) : nullptr;
+            if (store && !store->isEmpty()) {
+                msgbox::show(QStringLiteral("Impossible de sauvegarder ") + doc.FilePath + QStringLiteral("\r\n")
+                                 + QStringLiteral("Le texte du cadre ") + cadre->Key()
+                                 + QStringLiteral(" n'a pas pu être lu à l'ouverture du fichier et ce cadre a été "
+                                                  "modifié depuis : videz-le pour que la sauvegarde garde son texte "
+                                                  "d'origine."),
+                             msgbox::OKOnly | msgbox::Exclamation, QStringLiteral("Fonction : fm_Ecrire_document"));
+                return false;
+            }
+        }
+        bool first = true;
         for (int i = 1; i <= cadres.Count(); ++i) {
             if (!cadres.Item(i)->IsActive())
                 continue;
@@ -132,10 +194,14 @@ bool saveDocument(ClaDoc& doc, const StoreOf& storeOf)
                 return false;
             first = false;
             try {
+                const QByteArray& unread = cadres.Item(i)->UnreadBlock();
                 ContentStore* store = storeOf ? storeOf(i) : nullptr;
-                if (!store)
+                if (!unread.isEmpty())
+                    writeBlock(temp, offset, unread);
+                else if (!store)
                     throw noStore();
-                store->saveContent(temp, offset);
+                else
+                    store->saveContent(temp, offset);
             } catch (const std::exception& e) {
                 const int n = apperr::numberOf(e);
                 const QString text = (n >= 31001 && n <= 31039)
@@ -178,6 +244,7 @@ int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const Stor
         if (store) {
             try {
                 offset = store->loadContent(path, start);
+                cadres.Item(i)->setUnreadBlock({});
                 continue;
             } catch (const std::exception&) {
             }
@@ -188,6 +255,7 @@ int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const Stor
             store->setRetry(true);
             offset = store->loadContent(path, start);
             store->setRetry(false);
+            cadres.Item(i)->setUnreadBlock({});
             if (store->keptDespiteChecksum())
                 reports.append({cadres.Item(i)->Key(), 0, QString(), true});
             continue;
@@ -197,9 +265,10 @@ int loadFrameBlocks(ClaDoc& doc, const QString& path, qint64& offset, const Stor
             ++failures;
             reports.append({cadres.Item(i)->Key(), apperr::numberOf(e), apperr::describe(e), false});
         }
-        // The frame keeps its fields; the next block is looked for where
-        // this one ends.
+        // The frame keeps its fields and the block's bytes, which a save
+        // writes back; the next block is looked for where this one ends.
         offset = blockEnd(path, start);
+        cadres.Item(i)->setUnreadBlock(blockBytes(path, start, offset));
     }
     if (reports.isEmpty())
         return failures;

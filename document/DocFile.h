@@ -37,6 +37,8 @@ public:
     // True when the last load (a second attempt) kept a block whose check sum
     // did not match.
     virtual bool keptDespiteChecksum() const { return false; }
+    // True when the content holds nothing (no text, table or picture).
+    virtual bool isEmpty() const { return false; }
 };
 
 // A frame's rich-text control as its content store.
@@ -48,6 +50,7 @@ public:
     qint64 loadContent(const QString& path, qint64 offset) override;
     void setRetry(bool on) override;
     bool keptDespiteChecksum() const override;
+    bool isEmpty() const override;
 
 private:
     TXTextControl* m_tx;
@@ -61,14 +64,17 @@ using StoreOf = std::function<ContentStore*(int frameIndex)>;
 // (the old one kept as its backup). Locked is true meanwhile; an on-screen
 // edition (Edition 1) becomes a saved edition (4). Every failure is shown once
 // in a message box; the file and its backup are then as they were. True on
-// success.
+// success. A frame whose block could not be read when the file was opened
+// (ClaCadre::UnreadBlock) gets that block back unchanged as long as its
+// content is empty; once something was put into it, the save is refused
+// rather than lose the block.
 bool saveDocument(ClaDoc& doc, const StoreOf& storeOf);
 
 // Loads the frame blocks of the file at path into the stores of frames 1 to
 // the frame count, starting at the offset ClaDoc::Load returned; leaves the
 // offset after the last block read. A block that cannot be read (twice) is
-// shown once; its frame keeps its fields and the next block is still found
-// where it is. A block kept on the second attempt although its check sum
+// shown once; its frame keeps its fields and the block's bytes (for the
+// save to write back), and the next block is still found where it is. A block kept on the second attempt although its check sum
 // does not match is shown too, as its content may be altered. A file with
 // several such blocks gives one message listing them. Returns the number of
 // blocks that could not be read.

@@ -59,7 +59,7 @@ public:
     MatriceStore(frmDoc& w, int index) : m_w(w), m_index(index) {}
     qint64 saveContent(const QString&, qint64) override
     {
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+        throw apperr::error(5);
     }
     qint64 loadContent(const QString& path, qint64 offset) override
     {
@@ -546,7 +546,7 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
             if (!champ)
                 continue;
             if (!g_Script)
-                throw AppError(91, QStringLiteral("Variable objet ou variable de bloc With non définie"));
+                throw apperr::error(91);
             // A value that is not one operand is refused like an expression
             // the evaluator rejects: the host's data never adds to the calculation.
             if (!operandesUtilises(*expr)) {

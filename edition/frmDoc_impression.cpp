@@ -186,7 +186,7 @@ void frmDoc::fm_Imprimer_colonnes_cadre(int16_t p_idx)
     }
     TXTextControl* ref = cadre(reference);
     if (!ref)
-        throw AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection."));
+        throw apperr::error(9);
     fa_Imp_Imprimer_colonnes_tableau(*tx, *ref, *F);
 }
 

@@ -33,6 +33,12 @@ constexpr int BadRecord = 10002;
 constexpr int FileVersion1 = 10003;
 constexpr int DialogCancelled = 32755;
 
+// The one wording of each run-time error number ("Type incompatible" for
+// 13, "L'indice n'appartient pas à la sélection" for 9...); "Erreur " and
+// the number for a number without its own.
+QString text(int number);
+// The error of that number with its wording.
+AppError error(int number);
 // The description of any caught exception, AppError or not.
 QString describe(const std::exception& e);
 // Number of any caught exception: AppError's own, else 5 ("invalid call").

@@ -16,20 +16,7 @@ namespace datafile {
 
 QString describeError(int number)
 {
-    switch (number) {
-    case ErrOverflow: return QStringLiteral("Dépassement de capacité");
-    case ErrTypeMismatch: return QStringLiteral("Type incompatible");
-    case ErrBadFileNumber: return QStringLiteral("Nom ou numéro de fichier incorrect");
-    case ErrFileNotFound: return QStringLiteral("Fichier introuvable");
-    case ErrPastEnd: return QStringLiteral("Lecture au-delà de la fin du fichier");
-    case ErrPathAccess: return QStringLiteral("Erreur d'accès au chemin/fichier");
-    case ErrDevice: return QStringLiteral("Erreur d'entrée/sortie de périphérique");
-    case ErrDiskFull: return QStringLiteral("Disque plein");
-    case 67: return QStringLiteral("Trop de fichiers");
-    case ErrPermission: return QStringLiteral("Permission refusée");
-    case ErrPathNotFound: return QStringLiteral("Chemin d'accès introuvable");
-    default: return QStringLiteral("Erreur %1").arg(number);
-    }
+    return apperr::text(number);
 }
 
 int writeErrorOf(int err)

@@ -152,7 +152,7 @@ void ClaCond::WriteFile()
         doc->FileEnreg += 1;
         out.str(QStringLiteral("Act"));
         for (const JeuActions& s : m_Sets.get()) {
-            out.str(fc_Coder_guillemets(s.Reserved))
+            out.str(QString()) // the reserved text, always empty
                 .str(fc_Coder_guillemets(s.TextBefore))
                 .str(fc_Coder_guillemets(s.TextAfter))
                 .dbl(s.Quantity)
@@ -186,12 +186,10 @@ std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
     try {
         DataFileReader& in = datafile::input(doc->FileNumber);
         doc->FileEnreg += 1;
-        // Each record word is checked as soon as it is read, so that a
-        // missing record is reported by name even at the end of the file.
+        // Each record word is checked once the record's items are read: a
+        // record cut short at the end of the file is an end of file (62).
         QString word;
-        if (!in.readWord(QLatin1StringView("Cond"), &word))
-            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
-                                                  + QStringLiteral("' au lieu de 'Cond'"));
+        const bool isCond = in.readWord(QLatin1StringView("Cond"), &word);
         m_Key = in.readString();
         m_Title = in.readString();
         m_Exp1 = in.readString();
@@ -201,13 +199,14 @@ std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
         sets[0].NextKey = in.readString();
         sets[1].NextKey = in.readString();
         in.readDigits(options);
-        doc->FileEnreg += 1;
-        if (!in.readWord(QLatin1StringView("Act"), &word))
+        if (!isCond)
             throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
-                                                  + QStringLiteral("' au lieu de 'Act'"));
+                                                  + QStringLiteral("' au lieu de 'Cond'"));
+        doc->FileEnreg += 1;
+        const bool isAct = in.readWord(QLatin1StringView("Act"), &word);
         for (JeuActions& s : sets) {
             if (layout >= 5)
-                s.Reserved = in.readString();
+                in.skipItem(); // the reserved text, never used
             s.TextBefore = in.readString();
             s.TextAfter = in.readString();
             if (layout >= 5)
@@ -225,13 +224,14 @@ std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
                 s.PositionY = in.readInt32();
             }
         }
+        if (!isAct)
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+                                                  + QStringLiteral("' au lieu de 'Act'"));
         fc_Decoder_guillemets(m_Title);
         fc_Decoder_guillemets(m_Exp2);
         for (JeuActions& s : sets) {
             fc_Decoder_guillemets(s.TextBefore);
             fc_Decoder_guillemets(s.TextAfter);
-            if (layout >= 5)
-                fc_Decoder_guillemets(s.Reserved);
         }
     } catch (const std::exception& e) {
         doc->FileError = apperr::numberOf(e);
@@ -256,18 +256,15 @@ void ClaCond::ReadFile()
 
 const ClaCond::Jeux& ClaCond::JeuxActions::tmpl(Kind k)
 {
-    static const std::array<Jeux, 3> templates = [] {
-        std::array<Jeux, 3> t;
+    static const std::array<Jeux, 2> templates = [] {
+        std::array<Jeux, 2> t;
         const QString empty = QString::fromLatin1("", 0); // empty, not null
-        for (int kind = ReadShort; kind <= ReadFull; ++kind)
-            for (JeuActions& s : t[kind]) {
-                if (kind == ReadFull)
-                    s.Reserved = empty;
-                s.TextBefore = empty;
-                s.TextAfter = empty;
-                s.NextKey = empty;
-                s.FontName = empty;
-            }
+        for (JeuActions& s : t[Read]) {
+            s.TextBefore = empty;
+            s.TextAfter = empty;
+            s.NextKey = empty;
+            s.FontName = empty;
+        }
         return t;
     }();
     return templates[k];
@@ -275,23 +272,20 @@ const ClaCond::Jeux& ClaCond::JeuxActions::tmpl(Kind k)
 
 void ClaCond::JeuxActions::assign(Jeux&& v)
 {
-    // Every template holds empty texts and zero numbers, and they differ only
-    // by which texts are null: New all, ReadShort the reserved text only,
-    // ReadFull none.
+    // Both templates hold empty texts and zero numbers, and differ only by
+    // whether their texts are null (New) or not (Read).
     const auto blank = [](const JeuActions& x) {
-        return x.Reserved.isEmpty() && x.TextBefore.isEmpty() && x.TextAfter.isEmpty() && x.NextKey.isEmpty()
-               && x.FontName.isEmpty() && x.Quantity == 0 && !std::signbit(x.Quantity) && x.BackColor == 0
-               && x.ForeColor == 0 && x.FontSize == 0 && x.PositionX == 0 && x.PositionY == 0 && x.FontBold == 0
-               && x.FontItalic == 0 && x.FontStrikeThru == 0 && x.FontUnderLine == 0;
+        return x.TextBefore.isEmpty() && x.TextAfter.isEmpty() && x.NextKey.isEmpty() && x.FontName.isEmpty()
+               && x.Quantity == 0 && !std::signbit(x.Quantity) && x.BackColor == 0 && x.ForeColor == 0
+               && x.FontSize == 0 && x.PositionX == 0 && x.PositionY == 0 && x.FontBold == 0 && x.FontItalic == 0
+               && x.FontStrikeThru == 0 && x.FontUnderLine == 0;
     };
-    // 0 every text null, 1 only the reserved text null, 2 none null, -1 other.
+    // 0 every text null, 1 none null, -1 other.
     const auto nulls = [](const JeuActions& x) {
-        const bool others[4] = {x.TextBefore.isNull(), x.TextAfter.isNull(), x.NextKey.isNull(), x.FontName.isNull()};
-        const bool allNull = others[0] && others[1] && others[2] && others[3];
-        const bool noneNull = !others[0] && !others[1] && !others[2] && !others[3];
-        if (x.Reserved.isNull())
-            return allNull ? 0 : noneNull ? 1 : -1;
-        return noneNull ? 2 : -1;
+        const bool texts[4] = {x.TextBefore.isNull(), x.TextAfter.isNull(), x.NextKey.isNull(), x.FontName.isNull()};
+        if (texts[0] && texts[1] && texts[2] && texts[3])
+            return 0;
+        return !texts[0] && !texts[1] && !texts[2] && !texts[3] ? 1 : -1;
     };
     if (blank(v[0]) && blank(v[1])) {
         const int k = nulls(v[0]);

@@ -150,7 +150,7 @@ public:
 
 private:
     struct JeuActions {
-        QString Reserved, TextBefore, TextAfter, NextKey, FontName;
+        QString TextBefore, TextAfter, NextKey, FontName;
         double Quantity = 0;
         int32_t BackColor = 0, ForeColor = 0, FontSize = 0, PositionX = 0, PositionY = 0;
         int16_t FontBold = 0, FontItalic = 0, FontStrikeThru = 0, FontUnderLine = 0;
@@ -161,8 +161,8 @@ private:
     // holds; until then they read as a shared template. Copies are deep.
     struct JeuxActions {
         // Template the sets read as while none is held: 0 new (texts null),
-        // 1 read without the reserved text (it stays null), 2 read in full.
-        enum Kind : uint8_t { New = 0, ReadShort = 1, ReadFull = 2 };
+        // 1 read from a file (texts empty, not null).
+        enum Kind : uint8_t { New = 0, Read = 1 };
         std::unique_ptr<Jeux> held;
         Kind kind = New;
 

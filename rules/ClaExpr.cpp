@@ -17,7 +17,7 @@ namespace {
 
 AppError invalidArgument()
 {
-    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    return apperr::error(5);
 }
 
 QString placeholder(int i)
@@ -103,12 +103,14 @@ QString codeAscii(const QString& arg)
     return QString::number(code < 0 ? int('?') : code);
 }
 
-// CHR(n): the character of code n (0 to 255, rounded half to even).
+// CHR(n): the character of code n (0 to 255, rounded half to even). The
+// number is read as the user writes numbers: under French settings "66,5"
+// is 66.5 (the letter B), never 665.
 QString caractere(const QString& arg)
 {
     double number = 0;
-    if (!ModFormat::IsNumeric(arg, QLocale::c(), &number) && !ModFormat::IsNumeric(arg, QLocale(), &number))
-        throw AppError(13, QStringLiteral("Type incompatible"));
+    if (!ModFormat::IsNumeric(arg, QLocale(), &number))
+        throw apperr::error(13);
     const double n = ModFormat::RoundHalfEven(number);
     if (!(n >= 0 && n <= 255))
         throw invalidArgument();

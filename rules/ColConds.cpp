@@ -10,12 +10,12 @@ const QString CRLF = QStringLiteral("\r\n");
 
 AppError absentKey()
 {
-    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    return apperr::error(5);
 }
 
 AppError absentIndex()
 {
-    return AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    return apperr::error(9);
 }
 } // namespace
 
@@ -343,7 +343,7 @@ void ColConds::ReadFile()
     if (m_DocParent && m_DocParent->FileError != 0)
         return;
     if (indexOf(c->Key()) >= 0)
-        throw AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+        throw apperr::error(457);
     if (m_items.empty())
         m_FirstKey = c->Key();
     for (int idx = 0; idx <= 1; ++idx)

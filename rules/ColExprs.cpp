@@ -7,15 +7,15 @@
 namespace {
 AppError absentKey()
 {
-    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    return apperr::error(5);
 }
 AppError absentIndex()
 {
-    return AppError(9, QStringLiteral("L'indice n'appartient pas à la sélection"));
+    return apperr::error(9);
 }
 AppError duplicateKey()
 {
-    return AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+    return apperr::error(457);
 }
 } // namespace
 

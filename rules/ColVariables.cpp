@@ -11,12 +11,12 @@ const QString kRoot = QStringLiteral("$");
 
 AppError invalidArgument()
 {
-    return AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+    return apperr::error(5);
 }
 
 AppError duplicateKey()
 {
-    return AppError(457, QStringLiteral("Cette clé est déjà associée à un élément de cette collection"));
+    return apperr::error(457);
 }
 } // namespace
 
@@ -170,7 +170,7 @@ int32_t ColVariables::ActivesCount() const
     for (const auto& v : m_items)
         if (isSaved(*this, v.get())) {
             if (n == 32767)
-                throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+                throw apperr::error(6);
             ++n;
         }
     return n;

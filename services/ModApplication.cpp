@@ -30,7 +30,7 @@ int32_t fm_Arrondir_long(double v)
     const double r = std::nearbyint(v);
     std::fesetround(old);
     if (!(r >= double(std::numeric_limits<int32_t>::min()) && r <= double(std::numeric_limits<int32_t>::max())))
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return int32_t(r);
 }
 
@@ -42,17 +42,17 @@ int fm_Partie_entiere(const QString& part)
     const int v = t.toInt(&ok);
     if (ok) {
         if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
-            throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+            throw apperr::error(6);
         return v;
     }
-    throw AppError(13, QStringLiteral("Type incompatible"));
+    throw apperr::error(13);
 }
 
 int64_t fm_Produit_long(int32_t a, int32_t b)
 {
     const int64_t p = int64_t(a) * int64_t(b);
     if (p < std::numeric_limits<int32_t>::min() || p > std::numeric_limits<int32_t>::max())
-        throw AppError(apperr::Overflow, QStringLiteral("Dépassement de capacité"));
+        throw apperr::error(6);
     return p;
 }
 
@@ -100,10 +100,10 @@ double dateSerial(int year, int month, int day)
         --y;
     }
     if (y < 100 - 1 || y > 9999 + 1)
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+        throw apperr::error(5);
     const QDate d = QDate(int(y), int(m) + 1, 1).addDays(day - 1);
     if (!d.isValid() || d.year() < 100 || d.year() > 9999)
-        throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+        throw apperr::error(5);
     return double(kDateOrigine.daysTo(d));
 }
 
@@ -292,6 +292,6 @@ int32_t fa_App_Calculer_pourcentage(int32_t a, int32_t b)
 {
     const int64_t p = fm_Produit_long(a, 100);
     if (b == 0)
-        throw AppError(11, QStringLiteral("Division par zéro"));
+        throw apperr::error(11);
     return fm_Plafond(double(p) / double(b));
 }

@@ -19,17 +19,17 @@ int32_t fc_BMP_Lire_entete(const QString& path)
 {
     // only a regular file: a FIFO or a device would never answer
     if (!regularfile::exists(path))
-        throw AppError(apperr::FileNotFound, QStringLiteral("Fichier introuvable"));
+        throw apperr::error(53);
     QByteArray head;
     if (!regularfile::readAll(path, &head, 200))
-        throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
+        throw apperr::error(75);
     return fc_BMP_Lire_entete(head);
 }
 
 int32_t fc_BMP_Lire_entete(const QByteArray& head)
 {
     if (head.size() < 46)
-        throw AppError(62, QStringLiteral("Lecture au-delà de la fin du fichier"));
+        throw apperr::error(62);
     auto b = [&head](int i) { return uint8_t(head[i]); };
     return fc_BMP_Lire_long(b(45), b(44), b(43), b(42));
 }

@@ -20,9 +20,7 @@
 
 namespace {
 
-const QString kArgIncorrect = QStringLiteral("Argument ou appel de procédure incorrect");
-
-[[noreturn]] void badCall() { throw AppError(5, kArgIncorrect); }
+[[noreturn]] void badCall() { throw apperr::error(5); }
 
 // A whole number written in a text (blanks around allowed); false otherwise.
 bool readWhole(const QString& text, int* out)
@@ -139,7 +137,7 @@ QString fc_Formater_valeur(const QString& value, const QString& format)
         if (comma < 0) badCall();
         int a = 0, b = 0;
         if (!readWhole(F.mid(1, comma - 1), &a) || !readWhole(F.mid(comma + 1, F.size() - comma - 2), &b))
-            throw AppError(13, QStringLiteral("Type incompatible"));
+            throw apperr::error(13);
         if (a < 1 || b < a - 1) badCall();
         return value.mid(a - 1, b - a + 1);
     }
@@ -422,7 +420,7 @@ void fc_Creer_dossiers(const QString& filePath)
         const QString& f = folders[i];
         if (QFileInfo::exists(f)) continue;
         if (!QDir().mkdir(f))
-            throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier"));
+            throw apperr::error(75);
     }
 }
 
@@ -485,7 +483,7 @@ bool fc_RechercherCollFichiers(CollFichiers& list, const QString& folder, const 
         const int r = F == QLatin1String("/") ? int(F.size()) : int(F.size()) + 1;
         const QFileInfo fi(F);
         if (F.isEmpty() || !fi.isDir())
-            throw AppError(76, QStringLiteral("Chemin d'accès introuvable"));
+            throw apperr::error(76);
         fc_ScannerDossier(list, F, x, depth, mode, r);
         return true;
     }, msgbox::Information);
@@ -501,8 +499,8 @@ void fc_ScannerDossier(CollFichiers& list, const QString& folder, const QString&
     }
     try {
         const QFileInfo self(folder);
-        if (!self.isDir()) throw AppError(76, QStringLiteral("Chemin d'accès introuvable"));
-        if (!self.isReadable() || !self.isExecutable()) throw AppError(70, QStringLiteral("Permission refusée"));
+        if (!self.isDir()) throw apperr::error(76);
+        if (!self.isReadable() || !self.isExecutable()) throw apperr::error(70);
         const QDir dir(folder);
         const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
         const QFileInfoList subs = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, order);

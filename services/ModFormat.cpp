@@ -17,9 +17,7 @@ namespace ModFormat {
 
 namespace {
 
-const QString kDepassement = QStringLiteral("Dépassement de capacité");
-
-[[noreturn]] void overflow() { throw AppError(apperr::Overflow, kDepassement); }
+[[noreturn]] void overflow() { throw apperr::error(apperr::Overflow); }
 
 // Reads "[+-]digits[.digits][e[+-]digits]", the form the readers below build,
 // with "." as mark whatever the C library's locale: +-HUGE_VAL beyond a
@@ -63,6 +61,19 @@ const QDate& origin()
 }
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// v divided by 10 to the power exponent. The smallest numbers (down to
+// 5E-324) need a power of ten beyond a double's range: the division is then
+// made in two steps.
+double mantissa(double v, int exponent)
+{
+    constexpr int kStep = 300;
+    if (exponent < -kStep)
+        return (v * std::pow(10.0, kStep)) * std::pow(10.0, -(exponent + kStep));
+    if (exponent > kStep)
+        return (v / std::pow(10.0, kStep)) / std::pow(10.0, exponent - kStep);
+    return v / std::pow(10.0, exponent);
+}
 
 // ---------------------------------------------------------------------------
 // Decimal digits of a non-negative double: 15 significant digits, then
@@ -308,11 +319,11 @@ QString formatSection(double v, const QString& section, const QLocale& loc)
     if (expAt >= 0 && v > 0) {
         const int lead = std::max(1, intCount);
         exponent = int(std::floor(std::log10(v))) - (lead - 1);
-        double m = v / std::pow(10.0, exponent);
+        double m = mantissa(v, exponent);
         Digits probe = toDigits(m, fracCount);
         if (int(probe.intPart.size()) > lead) {
             ++exponent;
-            m = v / std::pow(10.0, exponent);
+            m = mantissa(v, exponent);
         }
         v = m;
     }

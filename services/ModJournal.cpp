@@ -66,7 +66,7 @@ QString fm_Nom_archive(const QString& spoolName)
 [[noreturn]] void fm_Refuser_nom(const QString& what, const QString& name)
 {
     fa_App_Tracer(what + QStringLiteral(" refusé (nom de fichier incorrect) : ") + name);
-    throw AppError(52, QStringLiteral("Nom ou numéro de fichier incorrect"));
+    throw apperr::error(52);
 }
 
 QString fm_Dossier()

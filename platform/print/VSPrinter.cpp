@@ -568,11 +568,11 @@ QList<QPointF> VSPrinter::parsePoints(const QString& points)
         while (i < n && points.at(i).isDigit() && points.at(i).unicode() < 128) {
             v = v * 10 + (points.at(i).unicode() - '0');
             if (v > 100000000)
-                throw AppError(6, QStringLiteral("Dépassement de capacité"));
+                throw apperr::error(6);
             ++i;
         }
         if (i == start)
-            throw AppError(5, QStringLiteral("Argument ou appel de procédure incorrect"));
+            throw apperr::error(5);
         values.append(negative ? -double(v) : double(v));
     }
     QList<QPointF> out;

@@ -70,6 +70,9 @@ TEST(FieldDialog, ChecksByKindWithTheirMessages)
         {"Client", "A", format("[2,12]", "12"), ok},
         {"Client", "A", format("[12]", ""), "Erreur de saisie de format d'extraction [x,y] : séparateur ',' manquant"},
         {"Client", "A", format("[a,2]", ""), "Type incompatible"},
+        // Numbers typed as the user writes them: "1,5" is one and a half.
+        {"Client", "A", format("[1,1,5]", "2"), ok},
+        {"Client", "A", format("[3,2,5]", ""), "Erreur de saisie de format [3,2]3 > 2"},
         {"Libre", "A", format("[1,2]", ""), ok},
         {"Libre", "A", format("[2,1]", ""), "Erreur de saisie de format [2,1]2 > 1"},
         {"Calcul", "C", expr("1/0"), ok},

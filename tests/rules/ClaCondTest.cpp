@@ -491,13 +491,22 @@ TEST_F(CondRecords, OlderLayoutsKeepDefaults)
 TEST_F(CondRecords, WrongRecordWordsAreReported)
 {
     struct Case { const char* bytes; int enreg; const char* desc; };
+    // A record word is checked once its record's items are read.
     const Case cases[] = {
         {"\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n"
-         "\"Cond\",\"Cond 2\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n", 2,
+         "\"Cond\",\"Cond 2\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n"
+         "\"Act\",\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0\r\n", 2,
          "Type enregistrement 'Cond' au lieu de 'Act'"},
         {"\"Champ\",\"x\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n", 1,
          "Type enregistrement 'Champ' au lieu de 'Cond'"},
         {"\"Cond\",\"Cond 1\",\"T\"", 1, "Lecture au-delà de la fin du fichier"},
+        // Records cut short at the end of the file, even within their word.
+        {"\"Con", 1, "Lecture au-delà de la fin du fichier"},
+        {"\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n\"Ac", 2,
+         "Lecture au-delà de la fin du fichier"},
+        {"\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n"
+         "\"Cond\",\"Cond 2\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n", 2,
+         "Lecture au-delà de la fin du fichier"},
     };
     for (const Case& c : cases) {
         ColConds col;
@@ -517,6 +526,31 @@ TEST_F(CondRecords, WrongRecordWordsAreReported)
                            "\"Act\",\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0\r\n";
     EXPECT_THROW(read(col, one + one, 9, 2), AppError);
     EXPECT_EQ(col.Count(), 1);
+}
+
+// The reserved text of each action set is skipped when read and written
+// empty, whatever a file held there.
+TEST_F(CondRecords, ReservedTextIsIgnoredAndWrittenEmpty)
+{
+    const QByteArray cond = "\"Cond\",\"Cond 1\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0000000000000000000000\"\r\n";
+    const struct {
+        int version;
+        const char* act;
+    } cases[] = {
+        {9, "\"Act\",\"r0\",\"tb0\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"r''1\",\"\",\"ta1\",0,0,0,\"\",0,0,0,0,0,0,0\r\n"},
+        {7, "\"Act\",\"r0\",\"tb0\",\"\",0,0,0,\"\",0,0,0,0,0,\"r''1\",\"\",\"ta1\",0,0,0,\"\",0,0,0,0,0\r\n"},
+    };
+    const QByteArray expected = cond
+                                + "\"Act\",\"\",\"tb0\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"ta1\",0,0,0,\"\",0,0,0,0,0,0,0\r\n";
+    for (const auto& c : cases) {
+        ColConds col;
+        col.SetDocParent(&doc);
+        read(col, cond + c.act, c.version, 1);
+        ASSERT_EQ(doc.FileError, 0) << c.version << doc.FileDescription.toStdString();
+        EXPECT_EQ(col.Item(1)->TextBefore(0), QStringLiteral("tb0"));
+        EXPECT_EQ(col.Item(1)->TextAfter(1), QStringLiteral("ta1"));
+        EXPECT_EQ(write(col).toStdString(), expected.toStdString()) << c.version;
+    }
 }
 
 // Conditions read with empty action sets, then edited in one set: the other

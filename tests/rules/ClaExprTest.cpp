@@ -141,6 +141,42 @@ TEST_P(ExprBuild, MalformedConcatenationsRaise)
     }
 }
 
+// The number inside CHR(...) is read as the user writes numbers: a comma is
+// the decimal mark under French settings and a group separator under
+// English ones, never both in turn.
+TEST_P(ExprBuild, ChrReadsItsNumberAsTheUserWritesIt)
+{
+    struct Case {
+        const char* expr;
+        const char* fr;     // result, or "" when it raises
+        int frError;
+        const char* en;
+        int enError;
+    };
+    const Case cases[] = {
+        {"CHR(66,5)", "B", 0, "", 5},         // 66.5 rounds to 66; 665 is no code
+        {"CHR(6,5)", "\x06", 0, "A", 0},    // 6.5 rounds to 6, a control code; 65 is "A"
+        {"CHR(66.5)", "", 13, "B", 0},
+        {"CHR(67,5)", "D", 0, "", 5},         // halves go to the even code
+        {"CHR( 66 )", "B", 0, "B", 0},
+    };
+    const bool french = GetParam() == QLocale::French;
+    for (const Case& c : cases) {
+        const QString expected = QString::fromLatin1(french ? c.fr : c.en);
+        const int error = french ? c.frError : c.enError;
+        ClaExpr e;
+        e.setDataType(QStringLiteral("T"));
+        e.setParamExpr(QString::fromLatin1(c.expr));
+        try {
+            e.BuildFinalConcatExpr();
+            EXPECT_EQ(error, 0) << c.expr << " did not raise";
+            EXPECT_EQ(e.FinalExpr(), expected) << c.expr;
+        } catch (const AppError& err) {
+            EXPECT_EQ(err.number(), error) << c.expr;
+        }
+    }
+}
+
 // A parameter's value is put in as text: its braces, parentheses, function
 // names and placeholders are never read as the expression's own.
 TEST_P(ExprBuild, ParameterValuesStayText)
@@ -163,8 +199,9 @@ TEST_P(ExprBuild, ParameterValuesStayText)
 // The text-level replacements, applied to a whole text on their own.
 TEST(ExprText, AsciiAndChrReplacements)
 {
-    QString t = QStringLiteral("x ascii(Bé) CHR(66.5) Chr(233)");
-    EXPECT_EQ(ClaExpr::RemplaceAscii_FinalExpr(t), QStringLiteral("x 66 CHR(66.5) Chr(233)"));
+    const QString half = QStringLiteral("66") + QLocale().decimalPoint() + QStringLiteral("5");
+    QString t = QStringLiteral("x ascii(Bé) CHR(") + half + QStringLiteral(") Chr(233)");
+    EXPECT_EQ(ClaExpr::RemplaceAscii_FinalExpr(t), QStringLiteral("x 66 CHR(") + half + QStringLiteral(") Chr(233)"));
     EXPECT_EQ(ClaExpr::RemplaceChr_FinalExpr(t), QStringLiteral("x 66 B é"));
     for (const char* bad : {"ASCII()", "ASCII(A", "CHR(256)", "CHR(-1)", "CHR(x)"}) {
         QString b = QString::fromUtf8(bad);

@@ -173,6 +173,68 @@ TEST(LoadFaults, TablesNestedTooDeepAreRefusedAtOnce)
     EXPECT_LT(run.seconds, 3);
 }
 
+// A frame whose block could not be read (tables nested too deep) keeps it:
+// each save writes the block back unchanged, so that after two saves it is
+// in the file and in its backup, and the file opens as before. Once the
+// frame received content, the save is refused rather than lose the block;
+// emptied again, the frame saves its block again.
+TEST(LoadFaults, UnreadBlockIsWrittenBackBySaves)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Imbriques.dbn"));
+    ASSERT_TRUE(QFile::copy(fixture("tableaux-imbriques-32.dbn"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = readAll(path);
+    const QByteArray marker = "[TX Cadre]\r\n";
+    const qsizetype at = original.indexOf(marker);
+    ASSERT_GT(at, 0);
+    ASSERT_TRUE(original.endsWith("\r\n"));
+    const QByteArray block = original.mid(at + marker.size()).chopped(2);
+    ASSERT_GT(block.size(), 1000);
+
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    doc.FilePath = path;
+    doc.FileName = QStringLiteral("Imbriques");
+    TextStores stores;
+    qint64 off = doc.Load();
+    ASSERT_GT(off, 0);
+    ASSERT_EQ(docfile::loadFrameBlocks(doc, path, off, stores.storeOf()), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    for (int save = 1; save <= 2; ++save) {
+        ASSERT_TRUE(docfile::saveDocument(doc, stores.storeOf())) << save;
+        EXPECT_TRUE(readAll(path).endsWith(marker + block + "\r\n")) << save;
+        EXPECT_TRUE(readAll(docfile::backupPath(path)).endsWith(marker + block + "\r\n")) << save;
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1);
+
+    {
+        ClaDoc back;
+        back.FilePath = path;
+        back.FileName = QStringLiteral("Imbriques");
+        TextStores backStores;
+        qint64 backOff = back.Load();
+        ASSERT_GT(backOff, 0);
+        EXPECT_EQ(docfile::loadFrameBlocks(back, path, backOff, backStores.storeOf()), 1);
+        EXPECT_EQ(back.Cadres().Item(1)->UnreadBlock(), block);
+    }
+
+    const QByteArray saved = readAll(path);
+    const QByteArray backup = readAll(docfile::backupPath(path));
+    stores.control(1)->setText(QStringLiteral("Texte tapé depuis"));
+    boxes.boxes.clear();
+    EXPECT_FALSE(docfile::saveDocument(doc, stores.storeOf()));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Le texte du cadre Cadre 1 n'a pas pu être lu")))
+        << qPrintable(boxes.boxes[0].prompt);
+    EXPECT_EQ(readAll(path), saved);
+    EXPECT_EQ(readAll(docfile::backupPath(path)), backup);
+
+    stores.control(1)->ResetContents();
+    EXPECT_TRUE(docfile::saveDocument(doc, stores.storeOf()));
+    EXPECT_TRUE(readAll(path).endsWith(marker + block + "\r\n"));
+}
+
 // A model or a catalogue named by a host may be a FIFO or a link to a
 // device: it is refused at once (75, "Erreur d'accès au chemin/fichier",
 // with the usual box), read neither in place nor through a local copy.

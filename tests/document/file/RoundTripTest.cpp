@@ -5,6 +5,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace filetest;
@@ -157,4 +158,38 @@ TEST(DocFileRoundTrip, CopiesSharingAnOrderAreAllWritten)
     ASSERT_GT(l.textLength, 0);
     EXPECT_EQ(l.doc.Pages().Item(2)->Exemps().Count(), 2);
     EXPECT_EQ(l.failures, 0);
+}
+
+// A model with conditions on copies, fields and frames whose quantities have
+// decimals (0.1, 2.25, 1e-07, -3.75...) opens and saves again byte for byte,
+// text part and frame blocks, whatever the regional settings: the suite runs
+// it under fr_FR.UTF-8 and again under C.UTF-8.
+TEST(DocFileRoundTrip, FixtureWithConditionsAndFractionalQuantitiesIsKeptByteForByte)
+{
+    const QString fixture = QStringLiteral(BRIVALIN_FIXTURES "/docfile/conditions-quantites.dbn");
+    const QByteArray original = readAll(fixture);
+    ASSERT_FALSE(original.isEmpty());
+    for (const char* quantity : {",2.25,", ",0.5,", ",0.1,", ",1e-07,", ",1234567.125,", ",-3.75,", ",99.99,"})
+        ASSERT_TRUE(original.contains(quantity)) << quantity;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Conditions.dbn"));
+    ASSERT_TRUE(QFile::copy(fixture, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    testsupport::MsgBoxRecorder boxes;
+    Loaded l;
+    load(l, path);
+    ASSERT_GT(l.textLength, 0);
+    ASSERT_EQ(l.failures, 0);
+    const ClaCond* c = l.doc.Pages().Item(2)->Exemps().Item(2)->Conds().Item(1);
+    EXPECT_EQ(c->Quantity(0), 2.25);
+    EXPECT_EQ(c->Quantity(1), 0.5);
+    EXPECT_EQ(l.doc.Cadres().Item(1)->Champs.Item(1)->Conds.Item(1)->Quantity(0), 1e-07);
+    ASSERT_TRUE(docfile::saveDocument(l.doc, l.stores.storeOf()));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    const QByteArray saved = readAll(path);
+    EXPECT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(saved == original) << "first difference at byte "
+                                   << std::mismatch(saved.begin(), saved.end(), original.begin(), original.end()).first
+                                          - saved.begin();
 }

@@ -154,6 +154,11 @@ TEST(FieldFormat, DatesAndWeekNumbers)
         {"ww", "hier", ""},                 // unreadable length: empty, no box
         {"yyyy-mm-dd", "00:00:00", ""},     // midnight alone is no date
         {"yyyy-mm-dd", "", ""},
+        // No format: the short date alone, whatever time the value carries.
+        {"", "24/12/2008 10:30:00", "24/12/2008"},
+        {"", "2026-12-15 02:19:17", "15/12/2026"},
+        {" ", "2008-12-24", "24/12/2008"},
+        {"", "24/12/2008", "24/12/2008"},
     };
     testsupport::MsgBoxRecorder boxes;
     for (const Case& c : cases) {

@@ -6,10 +6,13 @@
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "document/ColChamps.h"
+#include "document/ClaPage.h"
+#include "document/ColExemps.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
 #include "tests/document/frames/QtPrinters.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +105,39 @@ TEST_F(FieldsTest, TxFieldIndexOfAParameterFieldIsAnError)
     }
     f.setKey(QStringLiteral("TxIdx 12"));
     EXPECT_EQ(f.TxFieldIndex(), 12);
+}
+
+// Each run-time error number has one wording, wherever it is raised.
+TEST_F(FieldsTest, OneWordingPerErrorNumber)
+{
+    ClaChamp* f = cadre->Champs.Add(int16_t(1), QStringLiteral("Nom"));
+    ASSERT_NE(f, nullptr);
+    ClaPage* page = doc.NewPage(false);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        int number;
+        const char* text;
+    } cases[] = {
+        {"field number of a parameter", [] { ClaChamp p; p.setKey(QStringLiteral("%1")); p.TxFieldIndex(); }, 13,
+         "Type incompatible"},
+        {"colour that is no number", [f] { f->setForeColor(QStringLiteral("rouge")); }, 13, "Type incompatible"},
+        {"field index", [this] { cadre->Champs.Remove(7); }, 9, "L'indice n'appartient pas à la sélection"},
+        {"copy index", [page] { page->Exemps().Item(3); }, 9, "L'indice n'appartient pas à la sélection"},
+        {"copy key", [page] { page->Exemps().Item(QStringLiteral("Exemp 9")); }, 5,
+         "Argument ou appel de procédure incorrect"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << c.what << " raised nothing";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.what;
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.text)) << c.what;
+            EXPECT_EQ(e.description(), apperr::text(c.number)) << c.what;
+        }
+    }
 }
 
 TEST_F(FieldsTest, RemovalMarksModifiedExceptByFieldIndex)
