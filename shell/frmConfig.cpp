@@ -448,7 +448,7 @@ void frmConfig::fm_Enregistrer_premier_lancement(const QString& key, const QStri
 
 void frmConfig::fm_Passer_aux_parametres_utilisateur()
 {
-    const struct { const char* key; int16_t valeur; } nombres[] = {
+    const struct { const char* key; int32_t valeur; } nombres[] = {
         {"Main_Mini", g_MainMini}, {"Fermeture_Auto", g_FermetureAuto}, {"Port_TCP", g_Port_TCP},
         {"LimiteBuffer", g_LimiteBuffer}};
     for (const auto& n : nombres)
