@@ -9,6 +9,7 @@
 #include "conditions/frmCondCommun.h"
 #include "dialogs/GrilleConditions.h"
 #include "dialogs/frmFtChamp.h"
+#include "shell/ModDemarrage.h"
 #include "shell/frmAccueil.h"
 #include "shell/frmApropos.h"
 #include "tests/common/ModalScript.h"
@@ -52,6 +53,7 @@ TEST_F(CapturesDesigner, FieldDialogAboveTheInvoiceModel)
 TEST_F(CapturesDesigner, FrameDialogsAboveTheInvoiceModel)
 {
     ASSERT_FALSE(capture::dossier().isEmpty()) << "BRIVALIN_CAPTURES names no folder";
+    fa_App_Traduire_Qt();   // the buttons in French, as the program starts
     const QString copie = g_Racine_Documents + QStringLiteral("/Facture.dbn");
     ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES "/Facture.dbn"), copie));
     main->setGeometry(40, 40, 700, 500);
