@@ -2,6 +2,7 @@
 
 #include "conditions/frmListeVar.h"
 #include "platform/CommonDialog.h"
+#include "platform/ModalDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
@@ -250,8 +251,9 @@ int32_t frmCondCommun::choisirCouleur(int32_t couleur)
     return commondialog::chooseColor(couleur);
 }
 
-void frmCondCommun::Afficher()
+void frmCondCommun::Afficher(QWidget* ouvreur)
 {
+    modaldialog::ParentWhileShown parent(*this, ouvreur);
     m_ouvert = true;
     fm_Activer();
     if (s_pilote) {
@@ -444,7 +446,7 @@ void frmCondCommun::btn_Catalogue_Click(int i)
         QString groupe;
         if (fm_Groupe_choix(groupe))
             f->x_RowGroup = groupe;
-        f->Afficher();
+        f->Afficher(this);
     }
     // The chooser closes over the editor: this is an activation.
     const QString cle = g_Retour_Cle;

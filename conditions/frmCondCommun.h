@@ -43,8 +43,9 @@ public:
     using Pilote = std::function<void(frmCondCommun&)>;
     static Pilote setPilote(Pilote p);
 
-    // Shows the editor modally; returns when it closes.
-    void Afficher();
+    // Shows the editor modally over its opener (the window in front when
+    // none is named); returns when it closes.
+    void Afficher(QWidget* ouvreur = nullptr);
 
     // ---- common controls ----
     QLineEdit* txt_Title = nullptr;

@@ -1,4 +1,5 @@
 #include "conditions/frmListeVar.h"
+#include "platform/ModalDialog.h"
 #include "platform/Sablier.h"
 
 #include "edition/ModImpression.h"
@@ -469,8 +470,9 @@ void frmListeVar::fm_Charger()
     fm_Remplir_historique(QString());
 }
 
-void frmListeVar::Afficher()
+void frmListeVar::Afficher(QWidget* ouvreur)
 {
+    modaldialog::ParentWhileShown parent(*this, ouvreur);
     fm_Activer();
     if (!m_visible)
         return;

@@ -58,7 +58,7 @@ public:
     bool x_Boucler = false;
 
     // Shows the window modally (activation, then the user); returns when it hides.
-    void Afficher();
+    void Afficher(QWidget* ouvreur = nullptr);   // over its opener, the window in front when none
 
     // ---- state read by tests and the caller ----
     QString x_Mode_cles = QStringLiteral("K0");

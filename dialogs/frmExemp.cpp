@@ -142,7 +142,7 @@ void frmExemp::Form_Load()
     Grille->fm_Brancher(&x_Exemp_Travail->Conds(), {}, [this] {
         frmCondExemp ed;
         ed.x_Conds = &x_Exemp_Travail->Conds();
-        ed.Afficher();
+        ed.Afficher(this);
     });
     Grille->fm_Disponibilite(g_Doc && !g_Doc->Catalogue().isEmpty());
     finaliserFenetre();

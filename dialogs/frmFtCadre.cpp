@@ -388,7 +388,7 @@ void frmFtCadre::Form_Load()
         ed.x_RowGroup = x_Groupe;
         ed.x_RowNum = g_Cadre_Courant ? g_Cadre_Courant->RowNum() : 0;
         ed.x_Cadre = x_Cadre_Travail.get();
-        ed.Afficher();
+        ed.Afficher(this);
     });
     fm_Maj_Boutons_Conditions();
     finaliserFenetre();
@@ -756,7 +756,7 @@ void frmFtCadre::fm_Choisir_Groupe()
     if (frmListeVar* lv = frmListeVar::charger()) {
         lv->x_Select = QStringLiteral("G");
         lv->x_RowGroup.clear();
-        lv->Afficher();
+        lv->Afficher(this);
     }
     if (!g_Retour_Cle.isEmpty()) {
         const ClaVariable* v = g_Cat ? g_Cat->Variables().Item(g_Retour_Cle) : nullptr;

@@ -339,11 +339,11 @@ void frmFtChamp::Form_Load()
             const ClaCadre* cadre = g_Champ_Courant->CadreParent();
             ed.x_RowGroup = cadre ? cadre->RowGroup() : QString();
             ed.x_Conds = &x_Champ_Travail->Conds;
-            ed.Afficher();
+            ed.Afficher(this);
         } else {
             frmCondChamp ed;
             ed.x_Conds = &x_Champ_Travail->Conds;
-            ed.Afficher();
+            ed.Afficher(this);
         }
     });
     finaliserFenetre();
@@ -407,7 +407,7 @@ void frmFtChamp::btn_CatParam_Click(int n)
         lv->x_DataType = QStringLiteral("?");
         const ClaCadre* cadre = g_Champ_Courant ? g_Champ_Courant->CadreParent() : nullptr;
         lv->x_RowGroup = cadre ? cadre->RowGroup() : QString();
-        lv->Afficher();
+        lv->Afficher(this);
     }
     if (g_Retour_Cle.isEmpty())
         return;

@@ -4,6 +4,8 @@
 #include "editor/frmDoc.h"
 
 #include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
+#include "document/ColChamps.h"
 #include "document/ClaDoc.h"
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
@@ -318,6 +320,17 @@ TXTextControl* frmDoc::nouveauCadre(int idx)
 
 void frmDoc::connecterCadre(TXTextControl* tx)
 {
+    // Under "Colorisation des champs" a label shows the highlight pair; a
+    // copy of it carries the field's own colours.
+    tx->setFieldColours([this, tx](int n, int* fore, int* back) {
+        const ClaCadre* f = mnu_ColorChamps && mnu_ColorChamps->isChecked() ? fm_Cadre_de(tx) : nullptr;
+        const ClaChamp* c = f ? f->Champs.GetItemByFieldIndex(int16_t(n)) : nullptr;
+        if (!c)
+            return false;
+        *fore = c->ForeColorValue();
+        *back = c->TextBkColorValue();
+        return true;
+    });
     // What the status bar needs of the frame controls' focus and caret events.
     connect(tx, &TXTextControl::GotFocus, this, [this](int idx) {
         if (TXTextControl* tag = idCadre(idx))

@@ -78,7 +78,7 @@ void frmDoc::fm_Inserer_champ(TXTextControl* tx)
         g_Doc = x_Doc.get();
         choix->x_Select = QStringLiteral("V");
         choix->x_RowGroup = f->RowGroup();
-        choix->Afficher();
+        choix->Afficher(this);
         if (g_Retour_Cle.isEmpty()) {
             g_Cat = nullptr;
             g_Doc = nullptr;

@@ -95,7 +95,7 @@ Reply ask(const Request& r)
         return reply;
     }
     if (r.kind == Kind::Color) {
-        const QColor c = QColorDialog::getColor(toQColor(r.color), QApplication::activeWindow(), r.title);
+        const QColor c = QColorDialog::getColor(toQColor(r.color), modaldialog::opener(), r.title);
         if (c.isValid()) {
             reply.accepted = true;
             reply.color = fromQColor(c);
@@ -103,14 +103,14 @@ Reply ask(const Request& r)
         return reply;
     }
     if (r.kind == Kind::Font) {
-        FontDialog dlg(r.font, QApplication::activeWindow());
+        FontDialog dlg(r.font, modaldialog::opener());
         if (!r.title.isEmpty())
             dlg.setWindowTitle(r.title);
         reply.accepted = modaldialog::exec(dlg) == QDialog::Accepted;
         reply.font = reply.accepted ? dlg.choice() : r.font;
         return reply;
     }
-    QFileDialog dlg(QApplication::activeWindow(), r.title, r.folder);
+    QFileDialog dlg(modaldialog::opener(), r.title, r.folder);
     dlg.setAcceptMode(r.kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.kind == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (r.kind == Kind::Save && !r.overwritePrompt)

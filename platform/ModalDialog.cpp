@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace modaldialog {
@@ -20,6 +21,34 @@ Handler setHandler(Handler handler)
 bool answerable()
 {
     return g_handler || msgbox::interactive();
+}
+
+QWidget* opener()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+ParentWhileShown::ParentWhileShown(QDialog& dialog, QWidget* parent) : m_dialog(&dialog)
+{
+    if (dialog.parentWidget())
+        return;
+    if (!parent)
+        parent = opener();
+    if (!parent || parent == &dialog)
+        return;
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    dialog.setParent(parent->window(), flags | Qt::Dialog);
+    m_set = true;
+}
+
+ParentWhileShown::~ParentWhileShown()
+{
+    if (m_set && m_dialog) {
+        m_dialog->hide();
+        m_dialog->setParent(nullptr, m_dialog->windowFlags());
+    }
 }
 
 int exec(QDialog& dialog)

@@ -10,6 +10,7 @@
 //  - otherwise the dialog runs its own modal loop.
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 namespace modaldialog {
@@ -21,6 +22,27 @@ int exec(QDialog& dialog);
 // True when a dialog shown now gets an answer from someone: a display is
 // there or a handler is installed.
 bool answerable();
+// The window a dialog opened now belongs over when its caller names none:
+// the modal dialog in front, else the active window (null when neither).
+QWidget* opener();
+
+// Gives a dialog without a parent the opener (or the active window) as its
+// parent while it is shown, keeping it a dialog window of its own, and
+// takes it back on leaving: a dialog kept between showings does not go with
+// a window that closes.
+class ParentWhileShown
+{
+public:
+    ParentWhileShown(QDialog& dialog, QWidget* parent);
+    ~ParentWhileShown();
+    ParentWhileShown(const ParentWhileShown&) = delete;
+    ParentWhileShown& operator=(const ParentWhileShown&) = delete;
+
+private:
+    QPointer<QDialog> m_dialog;
+    bool m_set = false;
+};
+
 // Replaces the way dialogs are answered (tests); an empty handler restores
 // the normal behaviour. Returns the previous handler.
 Handler setHandler(Handler handler);

@@ -370,6 +370,14 @@ public:
     // "paragraph", "list", "table").
     using DialogHook = std::function<void(TXTextControl&, const QString& kind)>;
     static void setDialogHook(DialogHook hook);
+
+    // ---- field labels shown in other colours -------------------------------------------------------
+    // The editor may paint field labels in a highlight of its own. It then
+    // tells the control each label's own colours (BGR text and background,
+    // -1 for none) and returns true; false when the label shows its own.
+    // What is copied to the clipboard carries the label's own colours.
+    using FieldColours = std::function<bool(int field, int* fore, int* back)>;
+    void setFieldColours(FieldColours colours);
     // Bullets of the selected paragraphs: 0 none, 1 bullets, 2 numbers.
     int ListType() const;
     void setListType(int type);

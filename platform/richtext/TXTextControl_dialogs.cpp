@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +31,21 @@ void addOkCancel(QDialog& dlg, QFormLayout* form)
     form->addRow(box);
     QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+}
+
+// The window the control's dialogs open over: that of the view showing the
+// control (a document window's work area, a dialog), else the one in front.
+QWidget* dialogParent(const TXTextControl& tx)
+{
+    if (const QGraphicsScene* scene = tx.scene()) {
+        const QList<QGraphicsView*> views = scene->views();
+        for (QGraphicsView* v : views)
+            if (v->isVisible())
+                return v->window();
+        if (!views.isEmpty())
+            return views.constFirst()->window();
+    }
+    return modaldialog::opener();
 }
 
 TXTextControl::DialogHook& dialogHook()
@@ -62,7 +79,7 @@ void TXTextControl::FindReplace(int mode)
         raiseError(ErrBadValue, QStringLiteral("Mode de recherche incorrect"));
     if (Impl::runDialog(*this, mode == 1 ? QStringLiteral("find") : QStringLiteral("replace")))
         return;
-    QDialog dlg;
+    QDialog dlg(dialogParent(*this));
     dlg.setWindowTitle(mode == 1 ? QStringLiteral("Rechercher") : QStringLiteral("Remplacer"));
     auto* form = new QFormLayout(&dlg);
     auto* what = new QLineEdit(SelText(), &dlg);
@@ -113,7 +130,7 @@ void TXTextControl::ParagraphDialog()
     if (Impl::runDialog(*this, QStringLiteral("paragraph")))
         return;
     const QTextBlockFormat bf = caret().blockFormat();
-    QDialog dlg;
+    QDialog dlg(dialogParent(*this));
     dlg.setWindowTitle(QStringLiteral("Paragraphe"));
     auto* form = new QFormLayout(&dlg);
     auto* align = new QComboBox(&dlg);
@@ -156,7 +173,7 @@ void TXTextControl::ListAttrDialog()
 {
     if (Impl::runDialog(*this, QStringLiteral("list")))
         return;
-    QDialog dlg;
+    QDialog dlg(dialogParent(*this));
     dlg.setWindowTitle(QStringLiteral("Puces et numéros"));
     auto* form = new QFormLayout(&dlg);
     auto* kind = new QComboBox(&dlg);
@@ -178,7 +195,7 @@ void TXTextControl::TableAttrDialog()
     if (!t)
         return;
     const int r = TableRowAtInputPos(), c = TableColAtInputPos();
-    QDialog dlg;
+    QDialog dlg(dialogParent(*this));
     dlg.setWindowTitle(QStringLiteral("Cellule du tableau"));
     auto* form = new QFormLayout(&dlg);
     const char* labels[] = {"Largeur :", "Distance à gauche :", "Distance en haut :",

@@ -4,11 +4,14 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/richtext/TXContentBlock.h"
+#include "platform/SystemColours.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QMimeData>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -152,6 +155,59 @@ void TXTextControl::Impl::caretMoved(TXTextControl& tx)
     tx.update();
 }
 
+void TXTextControl::setFieldColours(FieldColours colours)
+{
+    d->fieldColours = std::move(colours);
+}
+
+namespace {
+
+// A colour of a field label's own onto a format: -1 and 0x40000000 (no
+// single colour) leave the property out.
+void ownColour(QTextCharFormat& f, int property, int bgr)
+{
+    QColor sys;
+    if ((bgr >= 0 && bgr <= 0xFFFFFF) || syscolours::resolve(bgr, &sys))
+        f.setProperty(property, QBrush(TXTextControl::toQColor(bgr)));
+    else
+        f.clearProperty(property);
+}
+
+// The selection as the clipboard gets it: the labels of fields the editor
+// shows in its highlight take back their own colours, so that neither a
+// paste here nor another program gets the highlight as real formatting.
+QTextDocumentFragment clipboardFragment(const QTextCursor& selection, const TXTextControl::FieldColours& colours)
+{
+    QTextDocumentFragment frag(selection);
+    if (!colours)
+        return frag;
+    QTextDocument copy;
+    QTextCursor(&copy).insertFragment(frag);
+    QList<std::tuple<int, int, QTextCharFormat>> pieces;
+    forEachFragment(&copy, 0, copy.characterCount(), [&](const QTextFragment& fr, int a, int z) {
+        QTextCharFormat f = fr.charFormat();
+        const int n = f.intProperty(PropField);
+        int fore = -1, back = -1;
+        if (n <= 0 || f.isImageFormat() || !colours(n, &fore, &back))
+            return;
+        ownColour(f, QTextFormat::ForegroundBrush, fore);
+        ownColour(f, QTextFormat::BackgroundBrush, back);
+        pieces.append({a, z, f});
+    });
+    if (pieces.isEmpty())
+        return frag;
+    QTextCursor c(&copy);
+    for (const auto& [a, z, f] : pieces) {
+        c.setPosition(a);
+        c.setPosition(z, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
+    }
+    c.select(QTextCursor::Document);
+    return QTextDocumentFragment(c);
+}
+
+} // namespace
+
 void TXTextControl::Clip(int mode)
 {
     QClipboard* cb = QGuiApplication::clipboard();
@@ -168,7 +224,7 @@ void TXTextControl::Clip(int mode)
                 return;
             }
         }
-        const QTextDocumentFragment frag(caret());
+        const QTextDocumentFragment frag = clipboardFragment(caret(), d->fieldColours);
         auto* mime = new QMimeData;
         mime->setHtml(frag.toHtml());           // field marks do not travel
         QString t = frag.toPlainText();

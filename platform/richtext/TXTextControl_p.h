@@ -126,6 +126,7 @@ struct TXTextControl::Impl {
     QHash<QString, QImage> imageCache;
     int explicitField = 0;        // made current by the program, or just removed
     bool explicitFieldSet = false;
+    FieldColours fieldColours;    // a label's own colours under a highlight
     int lastCaretField = 0;       // for entered/left notifications
     QList<int> undoKinds, redoKinds;
     // The typing run under way: where it ends and the undo steps then; a

@@ -3,7 +3,10 @@
 // top-level dialog window of its own, modal while it is shown, that fits on
 // such a screen with its buttons inside it. A dialog drawn inside the main
 // window instead would be cut to the main window's size and leave the
-// document usable behind it.
+// document usable behind it. A dialog opened from another one (a condition
+// editor from a property dialog, the variable chooser from an editor) or from
+// a frame (the text control's own dialogs) has its opener's window as parent,
+// so that it stays over it.
 
 #include "DialogSupport.h"
 
@@ -23,7 +26,10 @@
 #include "document/ClaExemp.h"
 #include "document/ColChamps.h"
 #include "document/ColExemps.h"
+#include "dialogs/GrilleConditions.h"
+#include "platform/CommonDialog.h"
 #include "platform/FontDialog.h"
+#include "platform/richtext/TXTextControl.h"
 #include "shell/frmAccueil.h"
 #include "shell/frmApropos.h"
 #include "shell/frmCarnet.h"
@@ -32,6 +38,8 @@
 #include "shell/frmListeCat.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -42,8 +50,8 @@ constexpr int kEcranL = 1024;
 constexpr int kEcranH = 768;
 constexpr int kBarreTitre = 32;   // what a window manager adds above a window
 
-// What is checked of a dialog while it is shown.
-void verifier(QDialog& d, const QString& nom, bool parentPrincipal, QStringList& vus)
+// What is checked of a dialog while it is shown; parent null: any.
+void verifier(QDialog& d, const QString& nom, const QWidget* parent, QStringList& vus)
 {
     vus << nom;
     const std::string n = nom.toStdString();
@@ -52,8 +60,8 @@ void verifier(QDialog& d, const QString& nom, bool parentPrincipal, QStringList&
     EXPECT_TRUE(d.isVisible()) << n;
     EXPECT_NE(d.windowModality(), Qt::NonModal) << n;
     EXPECT_EQ(QApplication::activeModalWidget(), &d) << n;
-    if (parentPrincipal)
-        EXPECT_EQ(d.parentWidget(), frmMain::instance()) << n;
+    if (parent)
+        EXPECT_EQ(d.parentWidget(), parent) << n;
     EXPECT_LE(d.width(), kEcranL) << n;
     EXPECT_LE(d.height() + kBarreTitre, kEcranH) << n;
     for (QPushButton* b : d.findChildren<QPushButton*>()) {
@@ -90,34 +98,112 @@ TEST(DialogWindows, EveryDialogIsAModalWindowThatFitsTheScreen)
     m.tx->setText(QStringLiteral("x"));
     m.tx->setObjectCurrent(m.tx->ObjectInsertFixed(png, 0, 0, 100, 100));
 
+    // A frame of a document window: a text control on a view of the main window.
+    QGraphicsScene scene;
+    auto* vue = new QGraphicsView(&scene, &principal);
+    vue->resize(300, 200);
+    vue->show();
+    auto* cadre = new TXTextControl(1);
+    scene.addItem(cadre);
+    cadre->setText(QStringLiteral("Texte du cadre"));
+    cadre->setSelStart(cadre->TextLength());
+    cadre->TableInsert(1, 2);
+    cadre->setSelStart(cadre->TableCellStart(1, 1, 1) - 1);
+
     QStringList vus;
+    // Each case shows its dialog to the check with the parent it must have.
+    using Voir = std::function<void(QDialog&, const QWidget* parent)>;
     struct Cas {
         const char* nom;
-        std::function<void(const std::function<void(QDialog&)>&)> ouvrir;
-        bool parentPrincipal = true;
+        std::function<void(const Voir&)> ouvrir;
     };
     // The property dialogs and the shell's dialogs go through the modal
     // handler; the condition editors and the variable chooser through their
     // own drivers.
     auto modal = [](auto fabrique) {
-        return [fabrique](const std::function<void(QDialog&)>& f) {
+        return [fabrique](const Voir& f) {
             auto d = fabrique();
-            Script s([&](QDialog& x) { f(x); x.reject(); });
+            Script s([&](QDialog& x) { f(x, frmMain::instance()); x.reject(); });
             modaldialog::exec(*d);
         };
     };
     auto editeur = [](auto fabrique) {
-        return [fabrique](const std::function<void(QDialog&)>& f) {
+        return [fabrique](const Voir& f) {
             ClaCond cond;
             g_Cond_Courante = &cond;
             auto d = fabrique();
-            PiloteEditeurs p([&](frmCondCommun& e) { f(e); });
+            PiloteEditeurs p([&](frmCondCommun& e) { f(e, nullptr); });
             d->Afficher();
             g_Cond_Courante = nullptr;
         };
     };
+    // The control's own dialogs, opened from the frame.
+    auto duCadre = [&](void (TXTextControl::*ouvrir)()) {
+        return [&, ouvrir](const Voir& f) {
+            Script s([&](QDialog& x) { f(x, &principal); x.reject(); });
+            (cadre->*ouvrir)();
+        };
+    };
+    // A dialog opened from the field properties while they are shown.
+    auto depuisChamp = [&](std::function<void(frmFtChamp&, const Voir&)> ouvrir) {
+        return [&, ouvrir](const Voir& f) {
+            g_Champ_Courant = champ;
+            frmFtChamp d;
+            Script s([&](QDialog& x) {
+                ouvrir(d, f);
+                x.reject();
+            });
+            modaldialog::exec(d);
+        };
+    };
     ColConds conds;
     const Cas cas[] = {
+        {"Rechercher", [&](const Voir& f) {
+             Script s([&](QDialog& x) { f(x, &principal); x.reject(); });
+             cadre->FindReplace(1);
+         }},
+        {"Remplacer", [&](const Voir& f) {
+             Script s([&](QDialog& x) { f(x, &principal); x.reject(); });
+             cadre->FindReplace(2);
+         }},
+        {"Paragraphe", duCadre(&TXTextControl::ParagraphDialog)},
+        {"Puces et numéros", duCadre(&TXTextControl::ListAttrDialog)},
+        {"Cellule du tableau", duCadre(&TXTextControl::TableAttrDialog)},
+        {"Police", [](const Voir& f) {
+             Script s([&](QDialog& x) { f(x, nullptr); x.reject(); });
+             commondialog::FontChoice p;
+             commondialog::chooseFont(p);
+         }},
+        {"frmFtChamp > frmCondChamp", depuisChamp([](frmFtChamp& d, const Voir& f) {
+             PiloteEditeurs p([&](frmCondCommun& e) {
+                 f(e, &d);
+                 e.btn_Annuler_Click();
+             });
+             d.Grille->btn_cond_Ajouter_Click();
+         })},
+        {"frmFtChamp > frmListeVar", depuisChamp([](frmFtChamp& d, const Voir& f) {
+             PiloteChoix p([&](frmListeVar& l) {
+                 f(l, &d);
+                 l.fm_Annuler();
+             });
+             d.btn_CatParam_Click(1);
+         })},
+        {"frmCondChamp > frmListeVar", [&](const Voir& f) {
+             ClaCond cond;
+             g_Cond_Courante = &cond;
+             g_Champ_Courant = champ;
+             frmCondChamp e;
+             e.x_Conds = &conds;
+             PiloteEditeurs p([&](frmCondCommun& ed) {
+                 PiloteChoix c([&](frmListeVar& l) {
+                     f(l, &ed);
+                     l.fm_Annuler();
+                 });
+                 ed.btn_Catalogue_Click(1);
+             });
+             e.Afficher();
+             g_Cond_Courante = nullptr;
+         }},
         {"frmFtCadre", modal([] { return std::make_unique<frmFtCadre>(); })},
         {"frmFtChamp", modal([&] {
              g_Champ_Courant = champ;
@@ -140,44 +226,42 @@ TEST(DialogWindows, EveryDialogIsAModalWindowThatFitsTheScreen)
         {"frmAccueil", modal([&] { return std::make_unique<frmAccueil>(&principal); })},
         {"FontDialog", modal([&] { return std::make_unique<commondialog::FontDialog>(commondialog::FontChoice{}, &principal); })},
         {"frmCarnet",
-         [](const std::function<void(QDialog&)>& f) {
-             Script s([&](QDialog& x) { f(x); x.reject(); });
+         [](const Voir& f) {
+             Script s([&](QDialog& x) { f(x, nullptr); x.reject(); });
              frmCarnet::afficher(QStringLiteral("Facture"), QStringLiteral("Titre"), QStringLiteral("texte"), true);
-         },
-         false},
+         }},
         {"frmCondCadre", editeur([&] {
              g_Cadre_Courant = m.cadre;
              return std::make_unique<frmCondCadre>();
-         }), false},
+         })},
         {"frmCondChamp", editeur([&] {
              g_Champ_Courant = champ;
              auto e = std::make_unique<frmCondChamp>();
              e->x_Conds = &conds;
              return e;
-         }), false},
+         })},
         {"frmCondExemp", editeur([&] {
              auto e = std::make_unique<frmCondExemp>();
              e->x_Conds = &conds;
              return e;
-         }), false},
-        {"frmCondImage", editeur([] { return std::make_unique<frmCondImage>(); }), false},
+         })},
+        {"frmCondImage", editeur([] { return std::make_unique<frmCondImage>(); })},
         {"frmListeVar",
-         [](const std::function<void(QDialog&)>& f) {
+         [](const Voir& f) {
              PiloteChoix p([&](frmListeVar& l) {
-                 f(l);
+                 f(l, nullptr);
                  l.fm_Annuler();
              });
              if (frmListeVar* l = frmListeVar::charger()) {
                  l->x_Select = QStringLiteral("V");
                  l->Afficher();
              }
-         },
-         false},
+         }},
     };
     for (const Cas& c : cas) {
-        const QString nom = QString::fromLatin1(c.nom);
+        const QString nom = QString::fromUtf8(c.nom);
         const qsizetype avant = vus.size();
-        c.ouvrir([&](QDialog& d) { verifier(d, nom, c.parentPrincipal, vus); });
+        c.ouvrir([&](QDialog& d, const QWidget* parent) { verifier(d, nom, parent, vus); });
         EXPECT_EQ(vus.size(), avant + 1) << c.nom << " was not shown";
     }
 }

@@ -4,7 +4,11 @@
 
 #include "EditorSupport.h"
 
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaPage.h"
+#include "document/ColCadres.h"
+#include "document/ColChamps.h"
 #include "document/ColPages.h"
 #include "rules/ClaCat.h"
 #include "shell/frmCarnet.h"
@@ -21,6 +25,10 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <utility>
 
 using namespace edtest;
 
@@ -315,4 +323,60 @@ TEST_F(PressePapiers, TextGoesThroughTheSystemClipboardKeepingTheCaretColours)
     tx->setSelLength(0);
     a->mnu_ColTexte_Click();
     EXPECT_EQ(tx->Text(), QStringLiteral("abcdefabc"));
+}
+
+// A field label shown in the highlight (white on blue) and copied with the
+// text around it: the clipboard's rich text, a paste in the same frame and
+// one in another frame get the field's own colours, never the highlight.
+TEST_F(PressePapiers, ACopiedFieldLabelCarriesTheFieldsColoursNotTheHighlight)
+{
+    frmDoc* a = modele();
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("Nom "), true);
+    ClaChamp* champ = a->x_Doc->Cadres().Item(i)->Champs.Item(1);
+    champ->setForeColor(0x008000);     // green on yellow
+    champ->setTextBkColor(0x00FFFF);
+    if (a->mnu_ColorChamps->isChecked())
+        a->mnu_ColorChamps_Click();    // off: the label shows its own colours
+    a->mnu_ColorChamps_Click();        // on: the highlight
+    ASSERT_TRUE(a->mnu_ColorChamps->isChecked());
+    TXTextControl* tx = a->TX_Cadre[i];
+    activer(a, i);
+    auto couleurs = [](TXTextControl* t, int debut, int n) {
+        t->setSelStart(debut);
+        t->setSelLength(n);
+        const std::pair<int, int> c{t->ForeColor(), t->TextBkColor()};
+        t->setSelLength(0);
+        return c;
+    };
+    const std::pair<int, int> propres{0x008000, 0x00FFFF};
+    const int label = int(tx->Text().indexOf(QStringLiteral("[Client]")));
+    ASSERT_EQ(label, 4);
+    ASSERT_EQ(couleurs(tx, label, 8), std::make_pair(int(g_Couleur_texte_champ), int(g_Couleur_fond_champ)));
+    tx->setSelStart(0);
+    tx->setSelLength(tx->TextLength());
+    a->mnu_CopTexte_Click();
+
+    // What another program reads of the rich text.
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime && mime->hasHtml());
+    QTextDocument lu;
+    lu.setHtml(mime->html());
+    const QTextCursor trouve = lu.find(QStringLiteral("[Client]"));
+    ASSERT_FALSE(trouve.isNull());
+    const QTextCharFormat f = trouve.charFormat();
+    EXPECT_EQ(f.foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(f.background().color(), QColor(255, 255, 0));
+
+    // Pasted as the frame's own key does it, before the text and in another frame.
+    tx->setSelStart(0);
+    tx->Clip(TXTextControl::ClipPaste);
+    EXPECT_EQ(tx->Text(), QStringLiteral("Nom [Client]Nom [Client]"));
+    EXPECT_EQ(couleurs(tx, label, 8), propres);
+    const int k = ajouterCadre(a, 1, 500, 2000, 3000, 1000, QStringLiteral("Ici : "));
+    TXTextControl* autre = a->TX_Cadre[k];
+    activer(a, k);
+    autre->setSelStart(6);
+    autre->Clip(TXTextControl::ClipPaste);
+    EXPECT_EQ(autre->Text(), QStringLiteral("Ici : Nom [Client]"));
+    EXPECT_EQ(couleurs(autre, 6 + label, 8), propres);
 }
