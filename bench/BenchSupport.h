@@ -1,11 +1,11 @@
 #pragma once
 // What the benchmarks share: a start without a display, settings and
 // temporary files in a folder of the run's own, the answer to boxes, the
-// model folders, the 1,000-frame model of the window benchmarks, the model
-// of one-character frames, frames and field labels placed in a document
-// window, a print job that passes its calls on, one repaint of a document
-// window's work area, PDF pages in twips, a free TCP port and the memory of
-// a process.
+// model folders, an edition run in this process, the 1,000-frame model of
+// the window benchmarks, the model of one-character frames, frames and
+// field labels placed in a document window, a print job that passes its
+// calls on, one repaint of a document window's work area, PDF pages in
+// twips, a free TCP port and the memory of a process.
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -18,6 +18,7 @@
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
+#include "rules/ClaScript.h"
 #include "rules/ClaVariable.h"
 #include "services/global.h"
 
@@ -106,6 +107,22 @@ private:
     bool m_pret;   // the environment is set before the application is made
     QApplication m_app;
     std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+// An edition run in this process: editions written in dossier, no file log,
+// one script for the whole run.
+class EditionsDans
+{
+public:
+    explicit EditionsDans(const QString& dossier)
+    {
+        g_Racine_Editions = dossier;
+        g_Journal = 0;
+        g_Script = &m_script;
+    }
+
+private:
+    ClaScript m_script;
 };
 
 constexpr int kFeuilles = 50;

@@ -132,10 +132,7 @@ int main(int argc, char** argv)
 {
     banc::Processus processus(argc, argv, true);
     const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
-    g_Racine_Editions = processus.dossier();
-    g_Journal = 0;
-    ClaScript script;
-    g_Script = &script;
+    banc::EditionsDans editions(processus.dossier());
 
     const QString path = ecrireModele(processus.dossier());
     if (path.isEmpty()) {

@@ -119,10 +119,7 @@ int main(int argc, char** argv)
 {
     banc::Processus processus(argc, argv, true);
     const long series = argc > 1 ? std::max(1, atoi(argv[1])) : 33000;
-    g_Racine_Editions = processus.dossier();
-    g_Journal = 0;
-    ClaScript script;
-    g_Script = &script;
+    banc::EditionsDans editions(processus.dossier());
 
     // 40 x 20 pixels at 96 per inch: 600 x 300 twips, placed at 99 %.
     QImage bmp(40, 20, QImage::Format_RGB32);
