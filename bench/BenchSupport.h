@@ -1,18 +1,24 @@
 #pragma once
 // What the benchmarks share: a start without a display, settings and
 // temporary files in a folder of the run's own, the answer to boxes, the
-// model folders, the 1,000-frame model of the window benchmarks, one repaint
-// of a document window's work area, PDF pages in twips and the process's
-// peak memory.
+// model folders, an edition run in this process, the 1,000-frame model of
+// the window benchmarks, the model of one-character frames, frames and
+// field labels placed in a document window, a print job that passes its
+// calls on, one repaint of a document window's work area, PDF pages in
+// twips, a free TCP port and the memory of a process.
 
 #include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
+#include "document/ColPages.h"
 #include "document/DocFile.h"
+#include "edition/EditionPrintHooks.h"
 #include "editor/frmDoc.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
+#include "rules/ClaScript.h"
 #include "rules/ClaVariable.h"
 #include "services/global.h"
 
@@ -24,6 +30,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -102,6 +109,22 @@ private:
     std::unique_ptr<QTemporaryDir> m_dossier;
 };
 
+// An edition run in this process: editions written in dossier, no file log,
+// one script for the whole run.
+class EditionsDans
+{
+public:
+    explicit EditionsDans(const QString& dossier)
+    {
+        g_Racine_Editions = dossier;
+        g_Journal = 0;
+        g_Script = &m_script;
+    }
+
+private:
+    ClaScript m_script;
+};
+
 constexpr int kFeuilles = 50;
 constexpr int kCadresParFeuille = 20;
 
@@ -115,6 +138,40 @@ inline void modeleA4(ClaDoc& doc, const QString& dossier, const QString& nom)
     doc.setHeight(16837);
 }
 
+// Writes the catalogue titre in dossier with one variable of that name.
+// False when it was not written.
+inline bool ecrireCatalogue(ClaCat& cat, const QString& dossier, const QString& titre, const QString& variable)
+{
+    cat.setTitle(titre);
+    cat.Variables().Add(QString(), variable, true, false)->setTitle(variable);
+    cat.FilePath = dossier + QLatin1Char('/') + titre + QStringLiteral(".cbn");
+    return cat.Save();
+}
+
+// Writes the model nom in dossier: frames of 300 x 200 twips in rows on
+// sheets of 1,000, each holding one character; the smallest block a
+// control writes. Empty when it was not written.
+inline QString ecrireModeleUnCaractere(const QString& dossier, const QString& nom, int cadres)
+{
+    ClaDoc doc;
+    modeleA4(doc, dossier, nom);
+    TXTextControl tx(1);
+    tx.setText(QStringLiteral("x"));
+    docfile::TXStore store(&tx);
+    for (int i = 0; i < cadres; ++i) {
+        if (i % 1000 == 0)
+            doc.NewPage(false);
+        const int k = i % 1000;
+        ClaCadre* f = doc.Cadres().Add(int16_t(doc.Pages().Count()), QString());
+        f->setLeft(int16_t(300 + (k % 30) * 370));
+        f->setTop(int16_t(300 + (k / 30) * 480));
+        f->setWidth(300);
+        f->setHeight(200);
+    }
+    const bool ok = docfile::saveDocument(doc, [&store](int) -> docfile::ContentStore* { return &store; });
+    return ok ? doc.FilePath : QString();
+}
+
 // Writes the model: 50 sheets, 20 frames each in a 4 x 5 grid, each frame
 // with two lines of text and one field label, bound to the catalogue
 // "Banc" written beside it, which holds the fields' variable, so opening the
@@ -123,10 +180,7 @@ inline void modeleA4(ClaDoc& doc, const QString& dossier, const QString& nom)
 inline QString ecrireModele(const QString& dossier)
 {
     ClaCat cat;
-    cat.setTitle(QStringLiteral("Banc"));
-    cat.Variables().Add(QString(), QStringLiteral("Client"), true, false)->setTitle(QStringLiteral("Client"));
-    cat.FilePath = dossier + QStringLiteral("/Banc.cbn");
-    if (!cat.Save())
+    if (!ecrireCatalogue(cat, dossier, QStringLiteral("Banc"), QStringLiteral("Client")))
         return QString();
     ClaDoc doc;
     modeleA4(doc, dossier, QStringLiteral("Banc"));
@@ -158,6 +212,64 @@ inline QString ecrireModele(const QString& dossier)
     return ok ? doc.FilePath : QString();
 }
 
+// A frame on sheet 1 of the window's model, placed in the window; its index.
+inline int poserCadre(frmDoc& w, int left, int top, int width, int height)
+{
+    ClaCadre* f = w.x_Doc->Cadres().Add(1, QString());
+    f->setGeometryValues(left, top, width, height);
+    const int idx = w.x_Doc->Cadres().Count();
+    w.fm_Poser_cadre(int16_t(idx));
+    return idx;
+}
+
+// Inserts the field label [variable] at the cursor of frame idx's control,
+// which the caller has put in program editing, ends the editing and adds
+// the field, of that data type, to the frame.
+inline ClaChamp* insererChamp(frmDoc& w, int idx, const QString& variable, const QString& type)
+{
+    TXTextControl* tx = w.TX_Cadre[size_t(idx)];
+    const int n = tx->FieldInsert(QStringLiteral("[") + variable + QStringLiteral("]"));
+    tx->setFieldCurrent(0);
+    tx->setProgramEditing(false);
+    ClaChamp* c = w.x_Doc->Cadres().Item(idx)->Champs.Add(int16_t(n), variable);
+    c->setLabel(variable);
+    c->setDataType(type);
+    return c;
+}
+
+// Writes the window's model as nom in dossier and locks it; its path, empty
+// when it was not written.
+inline QString enregistrerModele(frmDoc& w, const QString& dossier, const QString& nom)
+{
+    w.x_Doc->FilePath = dossier + QLatin1Char('/') + nom + QStringLiteral(".dbn");
+    w.x_Doc->FileName = nom;
+    w.fm_Ecrire_document();
+    w.x_Doc->setLocked(true);
+    return QFile::exists(w.x_Doc->FilePath) ? w.x_Doc->FilePath : QString();
+}
+
+// The program's print job with every call passed on to it: a benchmark
+// overrides the calls it measures and calls the same one of reel.
+class RelaisImpression : public EditionPrintHooks
+{
+public:
+    explicit RelaisImpression(EditionPrintHooks& reel) : m_reel(reel) {}
+    bool fa_Imp_Initialiser_impression(frmDoc* f, ClaDoc* d) override
+    {
+        return m_reel.fa_Imp_Initialiser_impression(f, d);
+    }
+    void fa_Imp_Imprimer_document() override { m_reel.fa_Imp_Imprimer_document(); }
+    void fa_Imp_Terminer_impression_doc(bool apercu, bool liste) override
+    {
+        m_reel.fa_Imp_Terminer_impression_doc(apercu, liste);
+    }
+    QString fa_Imp_Chemin_edition(const QString& n, const QString& c) override { return m_reel.fa_Imp_Chemin_edition(n, c); }
+    void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& c) override { m_reel.fa_Imp_Preparer_champs_cadre(tx, c); }
+
+protected:
+    EditionPrintHooks& m_reel;
+};
+
 // Milliseconds of one repaint of the window's work area (the current sheet).
 inline double peindreFeuille(frmDoc* w)
 {
@@ -178,10 +290,23 @@ inline void enTwipsSurA4(QPdfWriter& writer)
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }
 
-// A memory figure of the process in KB ("VmHWM:", "VmRSS:"...), -1 when unknown.
-inline long memoireProcessusKo(const QByteArray& champ)
+// A free TCP port on the loopback, from one that depends on the process id
+// (so that runs side by side seldom try the same); 0 when none is free.
+inline quint16 portLibre()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    for (quint16 p = quint16(21000 + QCoreApplication::applicationPid() % 9000); p < 32000; ++p) {
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+// A memory figure in KB ("VmHWM:", "VmRSS:"...) of this process, or of the
+// process pid when one is given; -1 when unknown.
+inline long memoireProcessusKo(const QByteArray& champ, qint64 pid = 0)
+{
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))

@@ -30,14 +30,10 @@ namespace {
 
 // The print job as the edition calls it, timed: every call goes to the
 // program's own print job.
-class ChronoImpression : public EditionPrintHooks
+class ChronoImpression : public banc::RelaisImpression
 {
 public:
-    explicit ChronoImpression(EditionPrintHooks& reel) : m_reel(reel) {}
-    bool fa_Imp_Initialiser_impression(frmDoc* f, ClaDoc* d) override
-    {
-        return m_reel.fa_Imp_Initialiser_impression(f, d);
-    }
+    using RelaisImpression::RelaisImpression;
     void fa_Imp_Imprimer_document() override
     {
         QElapsedTimer t;
@@ -52,14 +48,9 @@ public:
         m_reel.fa_Imp_Terminer_impression_doc(apercu, liste);
         ecriture += t.nsecsElapsed();
     }
-    QString fa_Imp_Chemin_edition(const QString& n, const QString& c) override { return m_reel.fa_Imp_Chemin_edition(n, c); }
-    void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& c) override { m_reel.fa_Imp_Preparer_champs_cadre(tx, c); }
 
     qint64 enregistrement = 0;   // sheets recorded by the print driver
     qint64 ecriture = 0;         // the ended document written as PDF
-
-private:
-    EditionPrintHooks& m_reel;
 };
 
 const char* const kEntete[] = {"Client", "Adresse", "CP", "Ville", "Numero",
@@ -76,22 +67,12 @@ ClaChamp* champ(frmDoc& w, int idx, const QString& variable, const QString& type
     tx->setFieldCurrent(0);
     tx->setSelStart(tx->TextLength());
     tx->setSelText(QStringLiteral(" "));
-    const int n = tx->FieldInsert(QStringLiteral("[") + variable + QStringLiteral("]"));
-    tx->setFieldCurrent(0);
-    tx->setProgramEditing(false);
-    ClaChamp* c = w.x_Doc->Cadres().Item(idx)->Champs.Add(int16_t(n), variable);
-    c->setLabel(variable);
-    c->setDataType(type);
-    return c;
+    return banc::insererChamp(w, idx, variable, type);
 }
 
 int cadre(frmDoc& w, int top, int height)
 {
-    ClaCadre* f = w.x_Doc->Cadres().Add(1, QString());
-    f->setGeometryValues(600, top, 10000, height);
-    const int idx = w.x_Doc->Cadres().Count();
-    w.fm_Poser_cadre(int16_t(idx));
-    return idx;
+    return banc::poserCadre(w, 600, top, 10000, height);
 }
 
 QString ecrireModele(const QString& dossier)
@@ -142,11 +123,7 @@ QString ecrireModele(const QString& dossier)
         champ(w, l, QString::fromLatin1(v), QStringLiteral("N"))->setIsRow(true);
     m->setRowCount(kRows);
     w.fm_Creer_cadres_lignes(int16_t(l), 1);
-    w.x_Doc->FilePath = dossier + QStringLiteral("/Facture.dbn");
-    w.x_Doc->FileName = QStringLiteral("Facture");
-    w.fm_Ecrire_document();
-    w.x_Doc->setLocked(true);
-    return QFile::exists(w.x_Doc->FilePath) ? w.x_Doc->FilePath : QString();
+    return banc::enregistrerModele(w, dossier, QStringLiteral("Facture"));
 }
 
 } // namespace
@@ -155,10 +132,7 @@ int main(int argc, char** argv)
 {
     banc::Processus processus(argc, argv, true);
     const int series = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
-    g_Racine_Editions = processus.dossier();
-    g_Journal = 0;
-    ClaScript script;
-    g_Script = &script;
+    banc::EditionsDans editions(processus.dossier());
 
     const QString path = ecrireModele(processus.dossier());
     if (path.isEmpty()) {

@@ -40,14 +40,10 @@
 namespace {
 
 // Counts the pictures of each sheet as the print driver records it.
-class Compteur : public EditionPrintHooks
+class Compteur : public banc::RelaisImpression
 {
 public:
-    explicit Compteur(EditionPrintHooks& reel) : m_reel(reel) {}
-    bool fa_Imp_Initialiser_impression(frmDoc* f, ClaDoc* d) override
-    {
-        return m_reel.fa_Imp_Initialiser_impression(f, d);
-    }
+    using RelaisImpression::RelaisImpression;
     void fa_Imp_Imprimer_document() override
     {
         m_reel.fa_Imp_Imprimer_document();
@@ -73,14 +69,6 @@ public:
         m_reel.fa_Imp_Terminer_impression_doc(apercu, liste);
         ecriture = t.nsecsElapsed();
     }
-    QString fa_Imp_Chemin_edition(const QString& n, const QString& c) override
-    {
-        return m_reel.fa_Imp_Chemin_edition(n, c);
-    }
-    void fa_Imp_Preparer_champs_cadre(TXTextControl& tx, ClaCadre& c) override
-    {
-        m_reel.fa_Imp_Preparer_champs_cadre(tx, c);
-    }
 
     std::map<int, long> parFeuille;   // pictures on a sheet -> sheets
     long premiereFausse = 0;          // first sheet without exactly one picture
@@ -88,7 +76,6 @@ public:
     qint64 ecriture = 0;
 
 private:
-    EditionPrintHooks& m_reel;
     int m_vues = 0;
 };
 
@@ -98,31 +85,18 @@ ClaChamp* champ(frmDoc& w, int idx, const QString& variable, const QString& type
     tx->setProgramEditing(true);
     tx->setText(avant);
     tx->setSelStart(tx->TextLength());
-    const int n = tx->FieldInsert(QStringLiteral("[") + variable + QStringLiteral("]"));
-    tx->setFieldCurrent(0);
-    tx->setProgramEditing(false);
-    ClaChamp* c = w.x_Doc->Cadres().Item(idx)->Champs.Add(int16_t(n), variable);
-    c->setLabel(variable);
-    c->setDataType(type);
-    return c;
+    return banc::insererChamp(w, idx, variable, type);
 }
 
 int cadre(frmDoc& w, int top, int height)
 {
-    ClaCadre* f = w.x_Doc->Cadres().Add(1, QString());
-    f->setGeometryValues(600, top, 5000, height);
-    const int idx = w.x_Doc->Cadres().Count();
-    w.fm_Poser_cadre(int16_t(idx));
-    return idx;
+    return banc::poserCadre(w, 600, top, 5000, height);
 }
 
 QString ecrireModele(const QString& dossier, const QString& logo)
 {
     ClaCat cat;
-    cat.setTitle(QStringLiteral("Etiquettes"));
-    cat.Variables().Add(QString(), QStringLiteral("Nom"), true, false)->setTitle(QStringLiteral("Nom"));
-    cat.FilePath = dossier + QStringLiteral("/Etiquettes.cbn");
-    if (!cat.Save())
+    if (!banc::ecrireCatalogue(cat, dossier, QStringLiteral("Etiquettes"), QStringLiteral("Nom")))
         return QString();
     frmDoc w;
     w.x_Amorce_FilePath = QStringLiteral("+");
@@ -136,11 +110,7 @@ QString ecrireModele(const QString& dossier, const QString& logo)
     x->setParamExpr(logo);
     const int n = cadre(w, 2000, 500);
     champ(w, n, QStringLiteral("Nom"), QStringLiteral("A"), QStringLiteral("Destinataire : "));
-    w.x_Doc->FilePath = dossier + QStringLiteral("/Etiquette.dbn");
-    w.x_Doc->FileName = QStringLiteral("Etiquette");
-    w.fm_Ecrire_document();
-    w.x_Doc->setLocked(true);
-    return QFile::exists(w.x_Doc->FilePath) ? w.x_Doc->FilePath : QString();
+    return banc::enregistrerModele(w, dossier, QStringLiteral("Etiquette"));
 }
 
 } // namespace
@@ -149,10 +119,7 @@ int main(int argc, char** argv)
 {
     banc::Processus processus(argc, argv, true);
     const long series = argc > 1 ? std::max(1, atoi(argv[1])) : 33000;
-    g_Racine_Editions = processus.dossier();
-    g_Journal = 0;
-    ClaScript script;
-    g_Script = &script;
+    banc::EditionsDans editions(processus.dossier());
 
     // 40 x 20 pixels at 96 per inch: 600 x 300 twips, placed at 99 %.
     QImage bmp(40, 20, QImage::Format_RGB32);

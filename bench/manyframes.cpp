@@ -21,29 +21,6 @@ long memoireKo()
     return banc::memoireProcessusKo("VmRSS:");
 }
 
-// The model: frames of 300 x 200 twips in rows on sheets of 1,000, each
-// holding one character; the smallest block a control writes.
-QString ecrire(const QString& dossier, int cadres)
-{
-    ClaDoc doc;
-    banc::modeleA4(doc, dossier, QStringLiteral("Cadres"));
-    TXTextControl tx(1);
-    tx.setText(QStringLiteral("x"));
-    docfile::TXStore store(&tx);
-    for (int i = 0; i < cadres; ++i) {
-        if (i % 1000 == 0)
-            doc.NewPage(false);
-        const int k = i % 1000;
-        ClaCadre* f = doc.Cadres().Add(int16_t(doc.Pages().Count()), QString());
-        f->setLeft(int16_t(300 + (k % 30) * 370));
-        f->setTop(int16_t(300 + (k / 30) * 480));
-        f->setWidth(300);
-        f->setHeight(200);
-    }
-    const bool ok = docfile::saveDocument(doc, [&store](int) -> docfile::ContentStore* { return &store; });
-    return ok ? doc.FilePath : QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +31,7 @@ int main(int argc, char** argv)
     const QString donne = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool fichier = donne.endsWith(QLatin1String(".dbn"));
     int cadres = !fichier && argc > 1 ? std::max(1, atoi(argv[1])) : 20661;
-    const QString path = fichier ? donne : ecrire(processus.dossier(), cadres);
+    const QString path = fichier ? donne : banc::ecrireModeleUnCaractere(processus.dossier(), QStringLiteral("Cadres"), cadres);
     if (path.isEmpty())
         return 1;
     const qint64 taille = QFileInfo(path).size();

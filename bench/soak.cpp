@@ -25,26 +25,10 @@
 
 namespace {
 
-quint16 portLibre()
-{
-    for (quint16 p = quint16(21000 + QCoreApplication::applicationPid() % 9000); p < 32000; ++p) {
-        QTcpServer s;
-        if (s.listen(QHostAddress::LocalHost, p))
-            return p;
-    }
-    return 0;
-}
-
-// A line of /proc/<pid>/status in KiB.
+// A line of /proc/<pid>/status in KiB, 0 when unknown.
 qint64 statutKo(qint64 pid, const char* cle)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(cle))
-            return l.mid(int(qstrlen(cle))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return std::max<qint64>(0, banc::memoireProcessusKo(cle, pid));
 }
 
 class Hote
@@ -87,27 +71,6 @@ public:
     QByteArray recu;
 };
 
-// The large model: one-character frames in rows on sheets of 1,000.
-bool ecrireGrandModele(const QString& dossier, int cadres)
-{
-    ClaDoc doc;
-    banc::modeleA4(doc, dossier, QStringLiteral("Grand"));
-    TXTextControl tx(1);
-    tx.setText(QStringLiteral("x"));
-    docfile::TXStore store(&tx);
-    for (int i = 0; i < cadres; ++i) {
-        if (i % 1000 == 0)
-            doc.NewPage(false);
-        const int k = i % 1000;
-        ClaCadre* f = doc.Cadres().Add(int16_t(doc.Pages().Count()), QString());
-        f->setLeft(int16_t(300 + (k % 30) * 370));
-        f->setTop(int16_t(300 + (k / 30) * 480));
-        f->setWidth(300);
-        f->setHeight(200);
-    }
-    return docfile::saveDocument(doc, [&store](int) -> docfile::ContentStore* { return &store; });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,11 +83,11 @@ int main(int argc, char** argv)
     for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "run"})
         QDir().mkpath(racine + "/" + d);
     QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", racine + "/modeles/Facture.dbn");
-    if (cadres > 0 && !ecrireGrandModele(racine + "/modeles", cadres)) {
+    if (cadres > 0 && banc::ecrireModeleUnCaractere(racine + "/modeles", QStringLiteral("Grand"), cadres).isEmpty()) {
         std::printf("the large model could not be written\n");
         return 1;
     }
-    const quint16 port = portLibre();
+    const quint16 port = banc::portLibre();
     {
         QSettings s(racine + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
         s.setValue("Configuration/Racine_Documents", racine + "/modeles");

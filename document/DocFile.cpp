@@ -6,7 +6,6 @@
 #include "document/ModFichier.h"
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
-#include "platform/FileFault.h"
 #include "platform/MsgBox.h"
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
@@ -17,7 +16,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 
 namespace docfile {
@@ -124,20 +122,9 @@ QByteArray blockBytes(const QString& path, qint64 offset, qint64 end)
 // Writes a kept block into the file at the offset, as a control saves its own.
 void writeBlock(const QString& path, qint64 offset, const QByteArray& block)
 {
-    const auto failed = [&path] {
-        return AppError(datafile::ErrDevice, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
-        throw failed();
-    if (!filefault::writeAllowed(path, offset, block.size()))
-        datafile::raise(datafile::ErrDiskFull);
-    errno = 0;
-    if (f.write(block) != block.size() || !f.flush()) {
-        if (datafile::writeErrorOf(f) == datafile::ErrDiskFull)
-            datafile::raise(datafile::ErrDiskFull);
-        throw failed();
-    }
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || !datafile::writeBlockAt(f, path, offset, block))
+        throw AppError(datafile::ErrDevice, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
 }
 
 } // namespace

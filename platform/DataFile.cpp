@@ -34,6 +34,18 @@ void raise(int number)
     throw AppError(number, describeError(number));
 }
 
+bool writeBlockAt(QFileDevice& file, const QString& path, qint64 offset, const QByteArray& block)
+{
+    if (!filefault::writeAllowed(path, offset, block.size()))
+        raise(ErrDiskFull);
+    errno = 0;
+    if (file.write(block) == block.size() && file.flush())
+        return true;
+    if (writeErrorOf(file) == ErrDiskFull)
+        raise(ErrDiskFull);
+    return false;
+}
+
 } // namespace datafile
 
 namespace {

@@ -44,6 +44,11 @@ int writeErrorOf(int err);
 int writeErrorOf(const QFileDevice& file);
 // Raises AppError(number, describeError(number)).
 [[noreturn]] void raise(int number);
+// Writes block at the file's current position, offset in the file path, and
+// flushes it. Raises 61 when the disk is full (or a fault put on the file
+// stands in for it); false on any other failure, which the caller reports in
+// its own terms.
+bool writeBlockAt(QFileDevice& file, const QString& path, qint64 offset, const QByteArray& block);
 }
 
 // Reads items from a file held in memory.

@@ -9,6 +9,7 @@
 // 1,000-invoice edition to PDF driven over TCP beside the same edition driven
 // through the dispatcher directly in this process.
 
+#include "bench/BenchSupport.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 
@@ -40,16 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-quint16 portLibre()
-{
-    for (quint16 p = quint16(21000 + QCoreApplication::applicationPid() % 9000); p < 32000; ++p) {
-        QTcpServer s;
-        if (s.listen(QHostAddress::LocalHost, p))
-            return p;
-    }
-    return 0;
-}
 
 QByteArray message(const QString& m)
 {
@@ -165,7 +156,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    const quint16 port = portLibre();
+    const quint16 port = banc::portLibre();
     for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
         QDir().mkpath(dir.path() + "/" + d);
     QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -4,7 +4,6 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/DataFile.h"
-#include "platform/FileFault.h"
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXContentBlock.h"
 
@@ -14,7 +13,6 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -197,14 +195,8 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
     if (!f.seek(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    if (!filefault::writeAllowed(path, offset, block.size()))
-        datafile::raise(datafile::ErrDiskFull);
-    errno = 0;
-    if (f.write(block) != block.size() || !f.flush()) {
-        if (datafile::writeErrorOf(f) == datafile::ErrDiskFull)
-            datafile::raise(datafile::ErrDiskFull);
+    if (!datafile::writeBlockAt(f, path, offset, block))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
-    }
     f.close();
     return offset + block.size();
 }

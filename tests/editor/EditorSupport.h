@@ -12,8 +12,12 @@
 
 #include <QTreeWidget>
 
+#include <QDir>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 namespace edtest {
@@ -78,16 +82,36 @@ protected:
         g_Contenu_cadre_copie.clear();
         g_Copie_champ = 0;
     }
+    // A new model, its window maximized at 100 %.
     frmDoc* modele()
     {
         frmDoc* w = nouveau();
-        if (!w)
-            return nullptr;
+        return w ? enGrand(w) : nullptr;
+    }
+    // The document window maximized and zoomed to 100 %.
+    static frmDoc* enGrand(frmDoc* w)
+    {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->showMaximized();
         QCoreApplication::processEvents();
         w->fa_Doc_Zoomer_document(QStringLiteral("100"));
         return w;
+    }
+    // With BRIVALIN_CAPTURES set to a folder, a picture of the screen there
+    // (of the main window without a display).
+    void photo(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QTest::qWait(100);
+        const QPixmap p = QGuiApplication::platformName() == QLatin1String("offscreen")
+                              ? main->grab()
+                              : QGuiApplication::primaryScreen()->grabWindow(0);
+        p.save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
     }
     // A point of the current sheet (display units) in the view's viewport.
     static QPoint point(frmDoc* w, double x, double y)

@@ -31,21 +31,6 @@ namespace {
 class Frappe : public Editeur
 {
 protected:
-    // With BRIVALIN_CAPTURES set to a folder, a picture of the screen there.
-    void photo(const char* name)
-    {
-        const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(100);
-        const QPixmap p = QGuiApplication::platformName() == QLatin1String("offscreen")
-                              ? main->grab()
-                              : QGuiApplication::primaryScreen()->grabWindow(0);
-        p.save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
     // The Facture model, opened as from the File menu.
     frmDoc* facture()
     {
@@ -53,13 +38,7 @@ protected:
         if (!QFile::exists(path) && !QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", path))
             return nullptr;
         frmDoc* w = ouvrir(path);
-        if (!w)
-            return nullptr;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            sub->showMaximized();
-        QCoreApplication::processEvents();
-        w->fa_Doc_Zoomer_document(QStringLiteral("100"));
-        return w;
+        return w ? enGrand(w) : nullptr;
     }
     // The frame of the current sheet whose text holds the label.
     static int cadreAvec(frmDoc* w, const QString& label)

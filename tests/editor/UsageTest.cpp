@@ -22,22 +22,6 @@ namespace {
 
 class Usage : public Editeur
 {
-protected:
-    void photo(const char* name)
-    {
-        const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        QTest::qWait(100);
-        QScreen* s = QGuiApplication::primaryScreen();
-        const QPixmap p = QGuiApplication::platformName() == QLatin1String("offscreen")
-                              ? main->grab()
-                              : s->grabWindow(0);
-        p.save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
 };
 
 } // namespace
