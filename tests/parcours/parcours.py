@@ -388,8 +388,8 @@ class Affichage:
 # The program, as a user starts it: its own home, settings, folders and port.
 
 def port_libre():
-    """A free port below 32768 (the setting is read as a 16-bit number),
-    from a random start so that runs side by side do not meet."""
+    """A free port below 32768, out of the system's range for outgoing
+    connections, from a random start so that runs side by side do not meet."""
 
     depart = random.randrange(20000, 32000)
     for i in range(2000):
