@@ -7,6 +7,7 @@
 #include "rules/ClaExpr.h"
 #include "services/global.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,36 @@ ClaDoc* nouveauGardien(const ClaDoc& source)
     return gardiens().back().get();
 }
 
+// Holders whose objects the clipboard no longer holds (something else was
+// copied since) are dropped, so copying and closing windows all day keeps
+// one or two holders, not one per window closed.
+void oublierGardiensInutiles()
+{
+    const auto tientLePressePapiers = [](const ClaDoc& d) {
+        for (int i = 1; i <= d.Cadres().Count(); ++i) {
+            const ClaCadre* f = d.Cadres().Item(i);
+            if (!f)
+                continue;
+            if (f == g_Cadre_copie)
+                return true;
+            for (int j = 1; j <= f->Champs.Count(); ++j)
+                if (f->Champs.Item(j) == g_Champ_copie)
+                    return true;
+        }
+        return false;
+    };
+    auto& docs = gardiens();
+    docs.erase(std::remove_if(docs.begin(), docs.end(),
+                              [&](const std::unique_ptr<ClaDoc>& d) { return !tientLePressePapiers(*d); }),
+               docs.end());
+}
+
 } // namespace
+
+int fa_PP_Nombre_gardiens()
+{
+    return int(gardiens().size());
+}
 
 void fa_PP_Liberer_document(ClaDoc* doc)
 {
@@ -46,6 +76,7 @@ void fa_PP_Liberer_document(ClaDoc* doc)
     }
     if (g_Champ_copie && g_Champ_copie->DocParent() == doc)
         fa_PP_Liberer_champ(g_Champ_copie);
+    oublierGardiensInutiles();
 }
 
 void fa_PP_Liberer_champ(const ClaChamp* champ)
@@ -61,6 +92,7 @@ void fa_PP_Liberer_champ(const ClaChamp* champ)
         expr = f->Exprs.Clone(copie->Key(), g_Expr_champ_copie);
     g_Champ_copie = copie;
     g_Expr_champ_copie = expr;
+    oublierGardiensInutiles();
 }
 
 bool fa_PP_Autre_document(const ClaDoc* source, const ClaDoc* cible)

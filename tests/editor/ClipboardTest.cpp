@@ -10,6 +10,7 @@
 #include "document/ColCadres.h"
 #include "document/ColChamps.h"
 #include "document/ColPages.h"
+#include "editor/ModPressePapiers.h"
 #include "rules/ClaCat.h"
 #include "shell/frmCarnet.h"
 #include "tests/common/ModalScript.h"
@@ -158,6 +159,24 @@ TEST_F(PressePapiers, AHeldFrameOutlivesItsWindow)
     ASSERT_EQ(b->x_Doc->Cadres().Count(), 1);
     EXPECT_EQ(b->TX_Cadre[1]->Text(), QStringLiteral("Gardé"));
     EXPECT_EQ(dernier(b)->Left(), 600);
+}
+
+TEST_F(PressePapiers, CopyingAndClosingAllDayKeepsOnlyWhatTheClipboardHolds)
+{
+    for (int tour = 1; tour <= 5; ++tour) {
+        frmDoc* w = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
+        const int i = ajouterCadre(w, 1, 500, 700, 2000, 1000, QStringLiteral("Cadre %1").arg(tour));
+        activer(w, i);
+        w->mnu_CopCadre_Click();
+        fermer(w);
+        ASSERT_NE(g_Cadre_copie, nullptr);
+        EXPECT_EQ(fa_PP_Nombre_gardiens(), 1) << "after window " << tour;
+    }
+    frmDoc* b = modele();
+    surFeuille(b);
+    b->mnu_ColCadre_Click();
+    ASSERT_EQ(b->x_Doc->Cadres().Count(), 1);
+    EXPECT_EQ(b->TX_Cadre[1]->Text(), QStringLiteral("Cadre 5"));
 }
 
 TEST_F(PressePapiers, RowFramesAndEditionsRefuseFrameCommands)
