@@ -3,6 +3,8 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QPointer>
 
 namespace modaldialog {
@@ -51,8 +53,37 @@ ParentWhileShown::~ParentWhileShown()
     }
 }
 
+int captionWidth(const QDialog& dialog)
+{
+    QFont gras = QApplication::font();
+    gras.setBold(true);
+    const int besoin = QFontMetrics(gras).horizontalAdvance(dialog.windowTitle()) + 120;
+    const QScreen* ecran = dialog.screen();
+    return ecran ? qMin(besoin, ecran->availableGeometry().width()) : besoin;
+}
+
+namespace {
+
+// A dialog laid out narrower than its caption is widened, so the title bar
+// shows it whole.
+void elargirAuTitre(QDialog& dialog)
+{
+    if (!dialog.testAttribute(Qt::WA_Resized))
+        dialog.adjustSize();
+    const int besoin = captionWidth(dialog);
+    if (dialog.width() >= besoin)
+        return;
+    if (dialog.minimumWidth() == dialog.maximumWidth())
+        dialog.setFixedWidth(besoin);
+    else
+        dialog.resize(besoin, dialog.height());
+}
+
+} // namespace
+
 int exec(QDialog& dialog)
 {
+    elargirAuTitre(dialog);
     if (!g_handler && msgbox::interactive())
         return dialog.exec();
     dialog.setModal(true);

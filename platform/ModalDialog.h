@@ -43,6 +43,11 @@ private:
     bool m_set = false;
 };
 
+// The width a dialog needs for its whole caption in a window manager's
+// title bar (the caption in bold, the icon and three buttons beside it),
+// never more than the screen's width.
+int captionWidth(const QDialog& dialog);
+
 // Replaces the way dialogs are answered (tests); an empty handler restores
 // the normal behaviour. Returns the previous handler.
 Handler setHandler(Handler handler);

@@ -1,5 +1,6 @@
 #include "shell/frmApropos.h"
 
+#include "platform/ModalDialog.h"
 #include "services/ModApplication.h"
 #include "shell/Logo.h"
 
@@ -33,8 +34,7 @@ frmApropos::frmApropos(QWidget* parent) : QDialog(parent)
     lay->addWidget(lbl_Version);
     lay->addWidget(lbl_ServicePack);
     lay->addWidget(cmn_ok, 0, Qt::AlignCenter);
-    // Wide enough for its caption: a window manager cuts a title longer than its window.
     QSize taille = sizeHint();
-    taille.setWidth(qMax(taille.width(), fontMetrics().horizontalAdvance(windowTitle()) + 96));
+    taille.setWidth(qMax(taille.width(), modaldialog::captionWidth(*this)));
     setFixedSize(taille);
 }

@@ -42,6 +42,8 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPushButton>
+#include "platform/ModalDialog.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,8 @@ void verifier(QDialog& d, const QString& nom, const QWidget* parent, QStringList
         EXPECT_EQ(d.parentWidget(), parent) << n;
     EXPECT_LE(d.width(), kEcranL) << n;
     EXPECT_LE(d.height() + kBarreTitre, kEcranH) << n;
+    // A window manager cuts a caption wider than its window.
+    EXPECT_GE(d.width(), modaldialog::captionWidth(d)) << n << " " << d.windowTitle().toStdString();
     for (QPushButton* b : d.findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(&d) || b->window() != &d)
             continue;
