@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace pilote {
 
@@ -96,6 +97,7 @@ void fa_Pil_Reinitialiser()
     g_TypeListe.clear();
     g_ColListe.Clear();
     g_NumBloc = 0;
+    oublierTransferts();
     g_Params.clear();
     g_NbParams = -1;
     tour::fa_Reinitialiser();
@@ -304,6 +306,20 @@ void fa_Pil_Aiguillage(const QString& word)
         {"INITVARLIST", fm_Commande_InitVarList},
         {"TRANSVARLIST", fm_Commande_TransVarList},
     };
+    // An edition's window is driven only by the conversation whose
+    // STARTPRINT opened it: another conversation's orders find no edition
+    // window, as before any STARTPRINT (its own STARTPRINT opens its own).
+    struct Masque {
+        QPointer<frmDoc> fenetre;
+        ~Masque()
+        {
+            if (fenetre && !v_frmDoc)
+                v_frmDoc = fenetre;
+        }
+    } masque;
+    if (v_frmDoc && word != QLatin1String("STARTPRINT")
+        && tour::fa_Conversation_fenetre() != tour::fa_Conversation_courante())
+        masque.fenetre = std::exchange(v_frmDoc, nullptr);
     try {
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own.

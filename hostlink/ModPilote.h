@@ -27,6 +27,8 @@ extern std::unique_ptr<ClaCat> g_CatPilote; // catalogue under construction
 extern bool g_PremiereEntete;
 extern bool g_ModeExemplaire;
 extern int16_t g_NbExemplaires;
+// The list transfer of the conversation whose list order runs (each
+// conversation has its own, kept aside between its list orders).
 extern QString g_TypeListe;                 // "variable", ".dbn" or ""
 extern CollFichiers g_ColListe;
 extern int16_t g_NumBloc;
@@ -75,6 +77,8 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
+// Forgets the list transfer of a conversation that has ended.
+void fa_Pil_Oublier_transfert(int conversation);
 
 // ---- edition commands ----
 void fm_Commande_SetDevice();

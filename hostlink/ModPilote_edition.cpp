@@ -87,6 +87,7 @@ void reprendreTravailAbandonne()
 
 void fa_Pil_Reprendre_conversation(int conversation)
 {
+    fa_Pil_Oublier_transfert(conversation);
     if (tour::fa_Proprietaire_edition() == conversation && v_frmDoc) {
         // Its edition is no longer driven: its log file is closed (what
         // follows goes to the next one), its print job is returned, and the

@@ -1,8 +1,10 @@
 // ModPilote, list commands: the models of a folder (INITDOCLIST, INITDOCDATELIST,
 // TRANSDOCLIST) and the variables of the open model (INITVARLIST, TRANSVARLIST), 50 a block.
+// Each conversation has a transfer of its own.
 
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModPilote_p.h"
+#include "hostlink/ModTour.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -24,14 +26,93 @@
 #include "shell/frmMain.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QListWidget>
 #include <QScreen>
 #include <limits>
+#include <utility>
 
 QString g_TypeListe;
 CollFichiers g_ColListe;
 int16_t g_NumBloc = 0;
 
 using namespace pilote;
+
+// ===========================================================================
+// Each conversation's transfer
+// ===========================================================================
+
+namespace {
+
+// The globals above and the panel's hidden list hold the transfer of the
+// conversation `s_transfertDe`; those of the others wait aside until their
+// next list order, so that a host's TRANS orders go on with its own INIT,
+// whatever other hosts list meanwhile.
+struct Transfert {
+    QString type;
+    CollFichiers liste;
+    int16_t bloc = 0;
+    QStringList modeles;   // the hidden list's items, in their order
+};
+QHash<int, Transfert> s_transferts;
+constexpr int kPersonne = -1;
+int s_transfertDe = 0;
+
+void viderTransfert()
+{
+    g_TypeListe.clear();
+    g_ColListe.Clear();
+    g_NumBloc = 0;
+    if (frmComCnDDE* p = panneau())
+        p->fa_Liste_Vider();
+}
+
+// Shows the transfer of the conversation whose message is handled.
+void montrerTransfert()
+{
+    const int c = tour::fa_Conversation_courante();
+    if (c == s_transfertDe)
+        return;
+    frmComCnDDE* p = panneau();
+    if (s_transfertDe != kPersonne) {
+        Transfert t;
+        t.type = std::exchange(g_TypeListe, {});
+        t.liste = std::exchange(g_ColListe, {});
+        t.bloc = std::exchange(g_NumBloc, int16_t(0));
+        for (int i = 0; p && i < p->fa_Liste_Nombre(); ++i)
+            t.modeles << p->fa_Liste_Item(i);
+        if (!t.type.isEmpty() || t.liste.Count() > 0 || !t.modeles.isEmpty())
+            s_transferts.insert(s_transfertDe, std::move(t));
+    }
+    Transfert t = s_transferts.take(c);
+    g_TypeListe = t.type;
+    g_ColListe = std::move(t.liste);
+    g_NumBloc = t.bloc;
+    if (p) {
+        p->fa_Liste_Vider();
+        p->List_enreg->addItems(t.modeles);
+    }
+    s_transfertDe = c;
+}
+
+} // namespace
+
+void fa_Pil_Oublier_transfert(int conversation)
+{
+    s_transferts.remove(conversation);
+    if (s_transfertDe == conversation) {
+        viderTransfert();
+        s_transfertDe = kPersonne;
+    }
+}
+
+namespace pilote {
+void oublierTransferts()
+{
+    s_transferts.clear();
+    s_transfertDe = 0;
+}
+} // namespace pilote
 
 // ===========================================================================
 // List commands
@@ -41,6 +122,7 @@ namespace {
 
 void initDocList(int16_t mode, const char* routine)
 {
+    montrerTransfert();
     piege(routine, [mode] {
         if (g_MainMini == 1) {
             if (frmMain* m = frmMain::instance()) {
@@ -86,6 +168,7 @@ void initDocList(int16_t mode, const char* routine)
 void fm_Init_transfert_liste_fichiers(const QString& folder, const QString& extension, int16_t depth,
                                       int16_t mode)
 {
+    montrerTransfert();
     piege("fm_Init_transfert_liste_fichiers", [&] {
         g_TypeListe = extension;
         g_NumBloc = 0;
@@ -99,6 +182,7 @@ void fm_Commande_InitDocDateList() { initDocList(100, "fm_Commande_InitDocDateLi
 
 void fm_Trans_bloc_liste_fichiers(const QString& kind)
 {
+    montrerTransfert();
     piege("fm_Trans_bloc_liste_fichiers", [&] {
         ecrireTousSlots(QString());
         if (g_TypeListe != kind) {
@@ -164,6 +248,7 @@ void fm_Commande_InitVarList()
             tracer(apperr::describe(e) + QStringLiteral(" Fonction : fm_Commande_InitVarList"));
         }
     };
+    montrerTransfert();
     piege("fm_Commande_InitVarList", [&] {
         g_TypeListe = QStringLiteral("variable");
         g_NumBloc = 0;
@@ -236,6 +321,7 @@ void fm_Commande_InitVarList()
 
 void fm_Commande_TransVarList()
 {
+    montrerTransfert();
     piege("fm_Commande_TransVarList", [] {
         ecrireTousSlots(QString());
         if (g_TypeListe != QLatin1String("variable")) {

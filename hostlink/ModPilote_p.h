@@ -40,4 +40,7 @@ void ecrireSlot(int i, const QString& v);
 void repondreOk();
 void ecrireTousSlots(const QString& v);
 
+// Forgets every conversation's list transfer (the state at start).
+void oublierTransferts();
+
 } // namespace pilote

@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace tour {
 
@@ -16,23 +19,50 @@ int s_derniere = 0;        // last conversation number given
 int s_courante = 0;        // conversation whose message is handled
 int s_profondeur = 0;      // messages under way (one at most, as the carriers use it)
 int s_proprietaire = 0;    // conversation owning the open edition
+int s_fenetreDe = 0;       // conversation whose STARTPRINT opened the last edition's window
 bool s_arret = false;
 std::function<void()> s_actionArret;
 bool s_reveilPlanifie = false;
 
+// The conversations that wait for their turn, in the order they began to
+// wait. Each registration has its own number: the turn knows whether the
+// waiter it called took its turn or asked again.
 struct Attente {
+    int conversation = 0;
+    bool edition = false;
+    quint64 numero = 0;
     QPointer<QObject> contexte;
     std::function<void()> reprise;
 };
 std::deque<Attente> s_attentes;
+quint64 s_dernierNumero = 0;
+quint64 s_messages = 0;    // messages handled so far
 std::deque<std::function<void()>> s_apres;
 
-// What the reply panel shows for each conversation: its status word and
-// its spool name. The panel holds those of `s_panneauDe`.
+// What the reply panel shows for each conversation: its status word, its
+// spool name and its slots. The panel holds those of `s_panneauDe`.
 struct Valeurs {
     QString execOk;
     QString docFinal;
+    std::array<QString, 50> enreg;
 };
+
+Valeurs lirePanneau(const frmComCnDDE& p)
+{
+    Valeurs v{p.execOk(), p.docFinal(), {}};
+    for (int i = 0; i < 50; ++i)
+        v.enreg[size_t(i)] = p.enreg(i);
+    return v;
+}
+
+void ecrirePanneau(frmComCnDDE& p, const Valeurs& v)
+{
+    p.setExecOk(v.execOk);
+    p.setDocFinal(v.docFinal);
+    for (int i = 0; i < 50; ++i)
+        if (p.enreg(i) != v.enreg[size_t(i)])
+            p.setEnreg(i, v.enreg[size_t(i)]);
+}
 QHash<int, Valeurs> s_valeurs;
 int s_panneauDe = 0;
 
@@ -49,15 +79,24 @@ void montrerPanneau(int c)
     // the arriving conversation's; another conversation's are kept aside.
     if (s_panneauDe != 0 || s_valeurs.contains(c)) {
         if (s_panneauDe != 0)
-            s_valeurs.insert(s_panneauDe, Valeurs{p->execOk(), p->docFinal()});
-        const Valeurs v = s_valeurs.take(c);
-        p->setExecOk(v.execOk);
-        p->setDocFinal(v.docFinal);
+            s_valeurs.insert(s_panneauDe, lirePanneau(*p));
+        ecrirePanneau(*p, s_valeurs.take(c));
     }
     s_panneauDe = c;
 }
 
 void reveiller();
+
+// True when a waiter may take the turn as soon as no message is handled.
+bool peutPasser(const Attente& a)
+{
+    return a.contexte && (!a.edition || s_proprietaire == 0 || s_proprietaire == a.conversation);
+}
+
+void retirerAttente(int c)
+{
+    std::erase_if(s_attentes, [c](const Attente& a) { return a.conversation == c; });
+}
 
 void planifierReveil()
 {
@@ -71,7 +110,7 @@ void planifierReveil()
 }
 
 // Between two messages: what waited for the message under way, then the
-// stop, then the conversations that wait for their turn.
+// stop, then the turn of the first conversation that waits and may go.
 void reveiller()
 {
     if (s_profondeur > 0)
@@ -89,9 +128,27 @@ void reveiller()
         // the conversations go on.
         s_arret = false;
     }
-    for (Attente& a : std::exchange(s_attentes, {}))
-        if (a.contexte && a.reprise)
-            a.reprise();
+    // Each waiter is called once here at most: one that asks again without
+    // taking its turn (its edition order now held) lets the next one go.
+    std::vector<quint64> appeles;
+    while (s_profondeur == 0 && !s_arret && s_apres.empty()) {
+        std::erase_if(s_attentes, [](const Attente& a) { return !a.contexte; });
+        const auto it = std::find_if(s_attentes.begin(), s_attentes.end(), [&](const Attente& a) {
+            return peutPasser(a) && std::find(appeles.begin(), appeles.end(), a.numero) == appeles.end();
+        });
+        if (it == s_attentes.end())
+            return;
+        const quint64 numero = it->numero;
+        appeles.push_back(numero);
+        const std::function<void()> reprise = it->reprise;
+        const quint64 avant = s_messages;
+        if (reprise)
+            reprise();
+        // A waiter that neither took its turn nor asked again waits no more.
+        std::erase_if(s_attentes, [numero](const Attente& a) { return a.numero == numero; });
+        if (s_messages != avant)
+            return;   // the end of that message plans the next turn
+    }
 }
 
 } // namespace
@@ -115,22 +172,41 @@ bool fa_Peut_traiter(int c, bool edition)
 {
     if (s_arret || s_profondeur > 0 || !s_apres.empty())
         return false;
-    return !edition || s_proprietaire == 0 || s_proprietaire == c;
+    if (edition && s_proprietaire != 0 && s_proprietaire != c)
+        return false;
+    // Turns: a conversation that waits and may go comes first; a waiting
+    // conversation that asks takes its turn.
+    for (auto it = s_attentes.begin(); it != s_attentes.end(); ++it) {
+        if (it->conversation == c) {
+            s_attentes.erase(it);
+            return true;
+        }
+        if (peutPasser(*it))
+            return false;
+    }
+    return true;
 }
 
-void fa_Attendre(QObject* contexte, std::function<void()> reprise)
+void fa_Attendre(int c, bool edition, QObject* contexte, std::function<void()> reprise)
 {
-    // Once per waiter. What blocks it ends with a message (its end wakes the
-    // waiters), a conversation's end or a stop (both already planned).
-    for (const Attente& a : s_attentes)
-        if (a.contexte == contexte)
-            return;
-    s_attentes.push_back(Attente{contexte, std::move(reprise)});
+    Attente a{c, edition, ++s_dernierNumero, contexte, std::move(reprise)};
+    const auto it = std::find_if(s_attentes.begin(), s_attentes.end(),
+                                 [c](const Attente& x) { return x.conversation == c; });
+    if (it != s_attentes.end())
+        *it = std::move(a);
+    else
+        s_attentes.push_back(std::move(a));
+    // What holds it ends with a message (its end plans the next turn), a
+    // conversation's end or a stop (both planned); when nothing is under
+    // way, the turn is given from the event loop.
+    if (s_profondeur == 0)
+        planifierReveil();
 }
 
 Message::Message(int c) : m_avant(s_courante)
 {
     ++s_profondeur;
+    ++s_messages;
     s_courante = c;
     montrerPanneau(c);
 }
@@ -167,6 +243,7 @@ void fa_Demander_arret(std::function<void()> arret)
 void fa_Ouvrir_edition()
 {
     s_proprietaire = s_courante;
+    s_fenetreDe = s_courante;
 }
 
 void fa_Fermer_edition()
@@ -180,6 +257,11 @@ int fa_Proprietaire_edition()
     return s_proprietaire;
 }
 
+int fa_Conversation_fenetre()
+{
+    return s_fenetreDe;
+}
+
 bool fa_Ordre_edition(const QString& word)
 {
     static const QStringList mots = {"SETDEVICE", "STARTPRINT", "SETSPOOLNAME", "NEWHEADER",  "NEWPAGE",    "NEWROW",
@@ -189,6 +271,7 @@ bool fa_Ordre_edition(const QString& word)
 
 void fa_Fin_conversation(int c, std::function<void()> reprise)
 {
+    retirerAttente(c);
     fa_Apres_message([c, reprise = std::move(reprise)] {
         if (reprise)
             reprise();
@@ -198,10 +281,8 @@ void fa_Fin_conversation(int c, std::function<void()> reprise)
         if (s_panneauDe == c) {
             // Nothing of it is read by the next host.
             s_panneauDe = 0;
-            if (frmComCnDDE* p = frmComCnDDE::instance()) {
-                p->setExecOk(QString());
-                p->setDocFinal(QString());
-            }
+            if (frmComCnDDE* p = frmComCnDDE::instance())
+                ecrirePanneau(*p, Valeurs{});
         }
     });
 }
@@ -211,10 +292,12 @@ void fa_Reinitialiser()
     s_courante = 0;
     s_profondeur = 0;
     s_proprietaire = 0;
+    s_fenetreDe = 0;
     s_arret = false;
     s_actionArret = {};
     s_attentes.clear();
     s_apres.clear();
+    s_messages = 0;
     s_valeurs.clear();
     s_panneauDe = 0;
 }

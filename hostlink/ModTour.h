@@ -3,17 +3,19 @@
 // of every conversation (a TCP connection, a local-socket conversation) to
 // one turn: one message is handled at a time, whatever its carrier, and a
 // message that arrives while another is handled waits, unread, until that
-// one has returned; waiting conversations resume in the order they began to
-// wait. The orders of a message yield to the event loop as they go: nothing
-// that arrives then runs inside them.
+// one has returned. Conversations take turns, one message each: a
+// conversation that has another message ready after its own goes behind
+// those that wait, which take theirs in the order they began to wait. The
+// orders of a message yield to the event loop as they go: nothing that
+// arrives then runs inside them.
 //
 // The turn also holds what must wait for the message under way to return:
 // the program's stop, and the end of a conversation (its edition taken back).
 // One edition is open at a time and belongs to the conversation whose
 // STARTPRINT opened it until its ENDPRINT or that conversation's end: another
 // conversation's edition orders wait meanwhile. Each conversation reads its
-// own status word and spool name: the reply panel shows the values of the
-// conversation whose message is handled.
+// own status word, spool name and slots: the reply panel shows the values of
+// the conversation whose message is handled.
 
 #include <QObject>
 #include <QPointer>
@@ -30,14 +32,18 @@ int fa_Conversation_courante();
 // True while a message is handled.
 bool fa_Occupe();
 
-// True when conversation `c` may handle a message now. `edition`: the
-// message runs an edition order (it then also waits while another
-// conversation's edition is open).
+// True when conversation `c` may handle a message now: no message is
+// handled, and no other conversation waits for its turn before it (when
+// `c` waited, it takes its turn now). `edition`: the message runs an
+// edition order (it then also waits while another conversation's edition
+// is open, and lets the others that may go before it).
 bool fa_Peut_traiter(int c, bool edition);
-// `reprise` is called (from the event loop) once the turn has moved on:
-// the caller then asks again. One waiter per `contexte`; dropped when
-// `contexte` is gone.
-void fa_Attendre(QObject* contexte, std::function<void()> reprise);
+// Conversation `c` waits for its turn (behind those already waiting; one
+// that already waits keeps its place). When its turn comes, `reprise` is
+// called from the event loop and must ask fa_Peut_traiter at once, then
+// handle its message; a waiter that does not take its turn is dropped.
+// Dropped too when `contexte` is gone or the conversation has ended.
+void fa_Attendre(int c, bool edition, QObject* contexte, std::function<void()> reprise);
 
 // The handling of one message of conversation `c`, from its construction to
 // its destruction.
@@ -69,6 +75,10 @@ void fa_Ouvrir_edition();
 void fa_Fermer_edition();
 // The conversation owning the open edition; 0 when none.
 int fa_Proprietaire_edition();
+// The conversation whose STARTPRINT opened the last edition's window: it
+// keeps it after its ENDPRINT (an on-screen edition, a window kept for the
+// automatic stop), and no other conversation's order reaches that window.
+int fa_Conversation_fenetre();
 // True when an order word is one of an edition's orders.
 bool fa_Ordre_edition(const QString& word);
 

@@ -371,10 +371,13 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
 {
     EtatLiaison* e = etatDe(s);
     // One message of a conversation at a time: a message arriving while the
-    // previous one runs waits in the socket until it has been answered.
+    // previous one runs waits in the socket until it has been answered. And
+    // one a turn: the conversation's next message is taken up from the event
+    // loop, after the conversations that wait for theirs.
     if (!e || e->enCours)
         return;
     e->enCours = true;
+    bool suite = false;
     while (s && s->state() == QLocalSocket::ConnectedState) {
         // A conversation whose replies are not read is not read either.
         if (s->bytesToWrite() > kSortieMax)
@@ -397,10 +400,11 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
                 break;
         }
         const QString message = QString::fromUtf8(e->tampon.constData() + 4, int(n));
-        // Another conversation's message under way, or its open edition for
-        // an edition order: the request waits, whole, for its turn.
-        if (!tour::fa_Peut_traiter(e->conversation, requeteEdition(message))) {
-            tour::fa_Attendre(s.data(), [this, s] { planifier(s); });
+        // Another conversation's message under way or its turn, or its open
+        // edition for an edition order: the request waits, whole, for its turn.
+        const bool edition = requeteEdition(message);
+        if (!tour::fa_Peut_traiter(e->conversation, edition)) {
+            tour::fa_Attendre(e->conversation, edition, s.data(), [this, s] { onDonnees(s); });
             break;
         }
         e->tampon.clear();
@@ -409,9 +413,14 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
             const tour::Message tourDuMessage(e->conversation);
             traiterMessage(s, message);
         }
+        suite = s && s->bytesAvailable() > 0;
+        break;
     }
-    if (s)
+    if (s) {
         e->enCours = false;
+        if (suite)
+            planifier(s);
+    }
 }
 
 void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)

@@ -56,8 +56,8 @@ bool sommeValide(const QByteArray& bytes)
            && frmSocketTCP::fa_Somme_controle(m.left(m.size() - 4)) == m.right(4);
 }
 
-// A line of a host that ends its messages with LF never grows past this.
-constexpr int kLigneMax = 4096;
+// Only the first 255 bytes of a message count.
+constexpr qsizetype kMessageMax = 255;
 } // namespace
 
 frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
@@ -70,12 +70,8 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
     connect(m_serveur, &QTcpServer::newConnection, this, &frmSocketTCP::onConnexion);
     m_minuterieReste = new QTimer(this);
     m_minuterieReste->setSingleShot(true);
-    m_minuterieReste->setInterval(200);
+    m_minuterieReste->setInterval(kSuiteMs);
     connect(m_minuterieReste, &QTimer::timeout, this, &frmSocketTCP::onResteEnAttente);
-    m_minuterieLongue = new QTimer(this);
-    m_minuterieLongue->setSingleShot(true);
-    m_minuterieLongue->setInterval(50);
-    connect(m_minuterieLongue, &QTimer::timeout, this, &frmSocketTCP::onLongueFinie);
     TCP_Timer = new QTimer(this);
     TCP_Timer->setInterval(2000);
     connect(TCP_Timer, &QTimer::timeout, this, &frmSocketTCP::onTimer);
@@ -216,16 +212,13 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
     if (liaison->partie)
         return;
     liaison->partie = true;
-    if (m_client == liaison) {
+    if (m_client == liaison)
         m_minuterieReste->stop();
-        m_minuterieLongue->stop();
-    }
     // What the client sent and the program did not handle goes with it.
     const qint64 laisses = qint64(liaison->messages.size());
     liaison->messages.clear();
     liaison->reste.clear();
-    liaison->longue.clear();
-    liaison->enLongue = false;
+    liaison->resteTaille = 0;
     if (laisses > 0)
         fa_App_Tracer(QStringLiteral("Client parti : ") + QString::number(laisses)
                       + QStringLiteral(" message(s) non traité(s) abandonné(s)"));
@@ -294,12 +287,13 @@ bool frmSocketTCP::fm_Sortie_pleine(const Liaison& liaison)
 
 void frmSocketTCP::fm_Traiter_entrees()
 {
-    // One message at a time: what arrives while a message is handled (the
-    // handling lets events run) is taken up by the loop under way.
+    // One message at a time, and one a turn: a host's next message is taken
+    // up from the event loop, after the conversations that wait for theirs.
     if (m_enCours || m_arret)
         return;
     m_enCours = true;
     QPointer<frmSocketTCP> garde(this);
+    bool suite = false;
     while (garde && !m_arret) {
         const std::shared_ptr<Liaison> l = m_client;
         if (!l || l->partie || !l->socket)
@@ -314,20 +308,19 @@ void frmSocketTCP::fm_Traiter_entrees()
             break;
         if (l->messages.empty())
             continue;
-        // Another conversation's message under way, or its open edition
-        // when this message runs edition orders: the message waits, unread,
-        // and the turn calls the carrier back.
-        if (!tour::fa_Peut_traiter(l->conversation, fm_Message_edition(l->messages.front()))) {
-            tour::fa_Attendre(this, [this] { fm_Planifier(); });
+        // Another conversation's message under way or its turn, or its open
+        // edition when this message runs edition orders: the message waits,
+        // unread, and the turn calls the carrier back.
+        const bool edition = fm_Message_edition(l->messages.front());
+        if (!tour::fa_Peut_traiter(l->conversation, edition)) {
+            tour::fa_Attendre(l->conversation, edition, this, [this] { fm_Traiter_entrees(); });
             break;
         }
         const QByteArray message = std::move(l->messages.front());
         l->messages.pop_front();
         fm_Traiter_message(l, message);
-        // Events run between two messages of a host that sends without
-        // waiting; a host that waits for each reply lets the event loop run.
-        if (garde && !l->partie && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0)))
-            QCoreApplication::processEvents();
+        suite = garde && !l->partie && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0));
+        break;
     }
     if (!garde)
         return;
@@ -335,6 +328,8 @@ void frmSocketTCP::fm_Traiter_entrees()
     for (const QPointer<QTcpSocket>& s : std::exchange(m_aSupprimer, {}))
         if (s)
             s->deleteLater();
+    if (suite)
+        fm_Planifier();
 }
 
 bool frmSocketTCP::fm_Lire(Liaison& liaison)
@@ -342,69 +337,43 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     QTcpSocket* s = liaison.socket;
     if (!s || s->bytesAvailable() <= 0)
         return false;
-    const QByteArray data = s->read(std::min(kLectureMax, s->bytesAvailable()));
-    if (liaison.enLongue) {
-        // The rest of a long message: only its first 255 bytes count.
-        if (liaison.longue.size() < 255)
-            liaison.longue.append(data.left(255 - liaison.longue.size()));
-        m_minuterieLongue->start();
-        return s->bytesAvailable() > 0;
-    }
-    if (!liaison.modeLignes && data.size() > 255 && !data.contains('\n')) {
-        // A message longer than a message can be reaches the program in
-        // several reads: what follows it without a pause is the rest of
-        // it, and it gets one reply once it has ended.
-        liaison.enLongue = true;
-        liaison.longue = data.left(255);
-        m_minuterieLongue->start();
-        return s->bytesAvailable() > 0;
-    }
-    if (liaison.modeLignes || data.contains('\n')) {
-        // A host that ends each message with LF (CR LF) may send several at once.
-        liaison.modeLignes = true;
-        liaison.reste.append(data);
-        qsizetype from = 0;
-        while (true) {
-            const qsizetype at = liaison.reste.indexOf('\n', from);
-            if (at < 0)
-                break;
-            QByteArray line = liaison.reste.mid(from, at - from);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (!line.trimmed().isEmpty())
-                liaison.messages.push_back(line);
-            from = at + 1;
-        }
-        liaison.reste.remove(0, from);
-        // What follows the last line end is a whole message when its
-        // checksum holds (a host may leave out the line end); otherwise it
-        // waits a moment for the rest of its line, then counts as it is.
-        if (liaison.reste.size() > kLigneMax || sommeValide(liaison.reste)) {
-            liaison.messages.push_back(liaison.reste);
-            liaison.reste.clear();
-        } else if (!liaison.reste.isEmpty()) {
-            m_minuterieReste->start();
-        }
-    } else {
-        liaison.messages.push_back(data);
-    }
+    fm_Decouper(liaison, s->read(std::min(kLectureMax, s->bytesAvailable())));
     return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
 
-void frmSocketTCP::onLongueFinie()
+void frmSocketTCP::fm_Decouper(Liaison& liaison, const QByteArray& data)
 {
-    const std::shared_ptr<Liaison> l = m_client;
-    if (!l || l->partie || !l->enLongue || m_arret)
-        return;
-    if (l->socket && l->socket->bytesAvailable() > 0) {
-        // Still coming (not read while a message was handled).
-        fm_Planifier();
-        m_minuterieLongue->start();
-        return;
+    // Each LF ends a message (CR LF too); a blank line is no message. Of a
+    // message only its first 255 bytes are kept, however long it is.
+    qsizetype from = 0;
+    while (from < data.size()) {
+        const qsizetype at = data.indexOf('\n', from);
+        const qsizetype fin = at < 0 ? data.size() : at;
+        if (liaison.reste.size() < kMessageMax)
+            liaison.reste.append(data.mid(from, std::min(fin - from, kMessageMax - liaison.reste.size())));
+        liaison.resteTaille += fin - from;
+        if (at < 0)
+            break;
+        QByteArray message = std::exchange(liaison.reste, {});
+        const qint64 taille = std::exchange(liaison.resteTaille, 0);
+        if (taille == message.size() && message.endsWith('\r'))
+            message.chop(1);
+        if (taille > message.size() || !message.trimmed().isEmpty())
+            liaison.messages.push_back(message);
+        from = at + 1;
     }
-    l->enLongue = false;
-    l->messages.push_back(std::exchange(l->longue, {}));
-    fm_Planifier();
+    // What follows the last LF is a whole message when its checksum holds
+    // (a host that waits for each reply may leave out the LF); otherwise
+    // the rest of it is awaited: its LF, or a second without anything more.
+    if (liaison.resteTaille == 0) {
+        m_minuterieReste->stop();
+    } else if (liaison.resteTaille <= kMessageMax && sommeValide(liaison.reste)) {
+        liaison.messages.push_back(std::exchange(liaison.reste, {}));
+        liaison.resteTaille = 0;
+        m_minuterieReste->stop();
+    } else {
+        m_minuterieReste->start();
+    }
 }
 
 bool frmSocketTCP::fm_Message_edition(const QByteArray& bytes) const
@@ -434,14 +403,18 @@ bool frmSocketTCP::fm_Message_edition(const QByteArray& bytes) const
 void frmSocketTCP::onResteEnAttente()
 {
     const std::shared_ptr<Liaison> l = m_client;
-    if (!l || l->partie || l->reste.isEmpty() || m_arret)
+    if (!l || l->partie || l->resteTaille == 0 || m_arret || !l->socket)
         return;
-    if (!l->messages.empty() || m_enCours) {
+    // Bytes that came and were not read yet (the program was busy) are no
+    // pause of the host: they are read first.
+    if (socketwrite::unreadBytes(*l->socket) > 0) {
         m_minuterieReste->start();
+        fm_Planifier();
         return;
     }
-    l->messages.push_back(l->reste);
-    l->reste.clear();
+    // A second without anything more: the message is what came.
+    l->messages.push_back(std::exchange(l->reste, {}));
+    l->resteTaille = 0;
     fm_Planifier();
 }
 

@@ -4,7 +4,10 @@
 // its messages, on that client's connection only, with exactly 255
 // characters (Windows-1252). A message is
 // GETVAR name, SETVAR name=value, or a host order, followed by its 4-digit
-// upper-case hexadecimal checksum. Orders are answered "OK" at once and
+// upper-case hexadecimal checksum. A message ends at its LF (CR LF), or
+// where its piece ends when its checksum holds there; otherwise its pieces
+// are put together until its LF comes or nothing more comes for a second
+// (kSuiteMs). Only its first 255 bytes count. Orders are answered "OK" at once and
 // queued; the queue runs when an order carries a trigger word. A timer makes
 // the carrier listen again once its client has left, and the client's
 // leaving ends the program on a print-server station or when an edition
@@ -71,6 +74,8 @@ public:
     // the second, nothing more is read from the client until it reads.
     static constexpr qint64 kLectureMax = 64 * 1024;
     static constexpr qint64 kSortieMax = 64 * 1024;
+    // The longest pause between two pieces of one message.
+    static constexpr int kSuiteMs = 1000;
 
 private:
     // One client's connection: its socket, what was read from it and not
@@ -79,14 +84,12 @@ private:
     // read from or written to its socket and what it left unhandled is dropped.
     struct Liaison {
         QPointer<QTcpSocket> socket;
-        QByteArray reste;                  // an unfinished line of a host that ends its messages with LF
-        bool modeLignes = false;
+        QByteArray reste;                  // the message under way, until its end comes: its first 255 bytes
+        qint64 resteTaille = 0;            // and how many bytes of it came
         bool partie = false;
         bool enPause = false;              // not read until it reads its replies
         std::deque<QByteArray> messages;   // read, not yet handled
         int conversation = 0;              // its number in the turn of the messages
-        QByteArray longue;                 // the start of a message longer than 255 bytes, until its end comes
-        bool enLongue = false;
     };
 
     void onConnexion();
@@ -98,10 +101,11 @@ private:
     void fm_Planifier();
     void fm_Traiter_entrees();
     bool fm_Lire(Liaison& liaison);
+    // Cuts what was read into messages; the rest waits for its end.
+    void fm_Decouper(Liaison& liaison, const QByteArray& data);
     static bool fm_Sortie_pleine(const Liaison& liaison);
     void fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes);
     void onResteEnAttente();
-    void onLongueFinie();
     // True when handling the message runs an edition order of the queue.
     bool fm_Message_edition(const QByteArray& bytes) const;
     int slotIndex(const QString& name) const;
@@ -110,8 +114,7 @@ private:
     std::shared_ptr<Liaison> m_client;     // the client's connection, kept until the next tick once it has left
     std::shared_ptr<Liaison> m_courante;   // the connection of the message being handled
     QTimer* TCP_Timer = nullptr;
-    QTimer* m_minuterieReste = nullptr;   // an unfinished line waits this long for its end
-    QTimer* m_minuterieLongue = nullptr;  // a long message ends when nothing more comes for this long
+    QTimer* m_minuterieReste = nullptr;   // an unfinished message ends when nothing more comes for this long
     bool m_arretApresReponse = false;     // the program stops once this message is answered
     std::deque<QString> x_FIFO;        // oldest first
     bool m_planifie = false;           // a call of fm_Traiter_entrees is posted

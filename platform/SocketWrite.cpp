@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -29,6 +30,15 @@ bool writeNow(QTcpSocket& socket, const QByteArray& bytes)
         return false;
     socket.flush();
     return true;
+}
+
+qint64 unreadBytes(const QTcpSocket& socket)
+{
+    int waiting = 0;
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0 || ::ioctl(int(fd), FIONREAD, &waiting) < 0)
+        waiting = 0;
+    return socket.bytesAvailable() + waiting;
 }
 
 } // namespace socketwrite

@@ -16,4 +16,8 @@ namespace socketwrite {
 // its disconnection are then reported by the socket itself).
 bool writeNow(QTcpSocket& socket, const QByteArray& bytes);
 
+// The bytes that came on the connection and were not read yet: those the
+// socket holds and those the system still holds for it.
+qint64 unreadBytes(const QTcpSocket& socket);
+
 } // namespace socketwrite

@@ -431,6 +431,36 @@ TEST_F(PorteurTCP, LineEndsAreOptionalOnceAHostUsedThem)
     EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
 }
 
+// A message whose piece does not end with its checksum waits for the rest:
+// its LF, or a second without anything more. Short or longer than 255
+// bytes, cut anywhere, it gets one reply, and the next reply answers the
+// next message.
+TEST_F(PorteurTCP, AMessageInPiecesGetsOneReply)
+{
+    const auto enDeux = [this](const QByteArray& m, qsizetype coupe) {
+        client.write(m.left(coupe));
+        client.flush();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return brut(m.mid(coupe)).trimmed();
+    };
+    const QString m = QStringLiteral("SETVAR txt_enreg(5)=coupé");
+    const QByteArray message = cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m));
+    EXPECT_EQ(enDeux(message, 10), QByteArray("OK"));
+    EXPECT_EQ(panneau->enreg(5), QStringLiteral("coupé"));
+    const QString l = QStringLiteral("SETFIELD(a,0,") + QString(300, u'x') + u')';
+    const QByteArray longue = cp1252::encode(l + frmSocketTCP::fa_Somme_controle(l));
+    for (const QByteArray& fin : {QByteArray(), QByteArray("\r\n")})
+        for (const qsizetype coupe : {100, 280}) {
+            SCOPED_TRACE(coupe);
+            EXPECT_EQ(enDeux(longue + fin, coupe), QByteArray("CRC_ERROR"));
+            EXPECT_EQ(envoyer("GETVAR txt_enreg(5)"), QStringLiteral("coupé"));
+        }
+    EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
+}
+
 TEST_F(PorteurTCP, TheQueueRunLogsEachCommandWithItsRankAndTheQueueSize)
 {
     for (const char* o : {"A1", "A2"})

@@ -1,14 +1,19 @@
-// The turn of the hosts' messages: one message at a time, what waits for it
-// (a stop, a departed conversation's take-back) runs only once it has
-// returned, an open edition holds the other conversations' edition orders,
-// and each conversation reads its own status word and spool name.
+// The turn of the hosts' messages: one message at a time, conversations
+// taking turns, what waits for it (a stop, a departed conversation's
+// take-back) runs only once it has returned, an open edition holds the
+// other conversations' edition orders, and each conversation reads its own
+// status word, spool name, slots and list transfer.
 
 #include "PiloteSupport.h"
 
 #include "hostlink/ModTour.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QObject>
+#include <QTimer>
+#include <functional>
+#include <map>
 
 using namespace pilotetest;
 
@@ -31,8 +36,8 @@ TEST_F(PiloteTest, TheTurnHoldsWhatArrivesDuringAMessageUntilItReturns)
     {
         const tour::Message m(a);
         EXPECT_FALSE(tour::fa_Peut_traiter(b, false));
-        tour::fa_Attendre(&contexte, [&] { ordre << "b reprend"; });
-        tour::fa_Attendre(&contexte, [&] { ordre << "b reprend deux fois"; });
+        tour::fa_Attendre(b, false, &contexte, [&] { ordre << "b reprend une fois"; });
+        tour::fa_Attendre(b, false, &contexte, [&] { ordre << "b reprend"; });
         tour::fa_Apres_message([&] { ordre << "après le message"; });
         tour::fa_Demander_arret([&] { ordre << "arrêt"; });
         // The message yields: nothing of the above runs inside it.
@@ -114,4 +119,98 @@ TEST_F(PiloteTest, EachConversationReadsItsOwnStatusWordAndSpoolName)
         const tour::Message m(b);
         EXPECT_EQ(panneau->docFinal(), QStringLiteral("LotB"));
     }
+}
+
+// Conversations take turns, one message each: one that has another message
+// ready goes behind those that wait. A waiter held by another conversation's
+// open edition lets the others go.
+TEST_F(PiloteTest, ConversationsTakeTurnsOneMessageEach)
+{
+    const int a = tour::fa_Nouvelle_conversation();
+    const int b = tour::fa_Nouvelle_conversation();
+    const int c = tour::fa_Nouvelle_conversation();
+    QObject contexte;
+    const std::map<int, QString> noms{{a, "a"}, {b, "b"}, {c, "c"}};
+    std::map<int, int> restants{{a, 3}, {b, 2}, {c, 2}};
+    QString suite;
+    // As a carrier does: asks for the turn, handles one message, and takes
+    // up the next one from the event loop.
+    std::function<void(int)> demander = [&](int x) {
+        if (restants[x] == 0)
+            return;
+        if (!tour::fa_Peut_traiter(x, false)) {
+            tour::fa_Attendre(x, false, &contexte, [&demander, x] { demander(x); });
+            return;
+        }
+        {
+            const tour::Message m(x);
+            suite += noms.at(x);
+            --restants[x];
+            if (suite == "a") {
+                // b and c arrive while a's first message is handled.
+                demander(b);
+                demander(c);
+            }
+        }
+        QTimer::singleShot(0, &contexte, [&demander, x] { demander(x); });
+    };
+    demander(a);
+    laisserTourner();
+    for (int i = 0; i < 20 && suite.size() < 7; ++i)
+        laisserTourner();
+    EXPECT_EQ(suite, QStringLiteral("abcabca"));
+
+    // a's open edition holds b's edition order, not c's message behind it.
+    {
+        const tour::Message m(a);
+        tour::fa_Ouvrir_edition();
+        EXPECT_FALSE(tour::fa_Peut_traiter(b, true));
+        tour::fa_Attendre(b, true, &contexte, [] {});
+    }
+    EXPECT_TRUE(tour::fa_Peut_traiter(c, false));
+    EXPECT_FALSE(tour::fa_Peut_traiter(b, true));
+}
+
+// Each conversation has its own list transfer and its own slots: a host's
+// TRANS orders go on with its own INIT, whatever another lists meanwhile,
+// and a conversation that has ended leaves none of it behind.
+TEST_F(PiloteTest, EachConversationListsAndReadsItsOwn)
+{
+    for (const char* n : {"Alpha", "Zeta"}) {
+        QFile f(g_Racine_Documents + "/" + QString::fromLatin1(n) + ".dbn");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const int a = tour::fa_Nouvelle_conversation();
+    const int b = tour::fa_Nouvelle_conversation();
+    const auto dans = [](int c, const std::function<void()>& f) {
+        const tour::Message m(c);
+        f();
+    };
+    dans(a, [&] { ordres({"INITDOCLIST(,A*)"}); });
+    dans(b, [&] {
+        ordres({"INITDOCLIST(,Z*)", "TRANSDOCLIST"});
+        EXPECT_EQ(panneau->enreg(0), QStringLiteral("Zeta"));
+    });
+    dans(a, [&] {
+        EXPECT_EQ(panneau->enreg(0), QString());
+        ordres({"TRANSDOCLIST"});
+        EXPECT_EQ(blocs().mid(0, 2), (QStringList{"Alpha", "End"}));
+        panneau->setEnreg(7, QStringLiteral("de a"));
+    });
+    dans(b, [&] {
+        EXPECT_EQ(panneau->enreg(0), QStringLiteral("Zeta"));
+        EXPECT_EQ(panneau->enreg(7), QStringLiteral("End"));
+        // Its own transfer goes on: the next block is past its one model.
+        ordres({"TRANSDOCLIST"});
+        EXPECT_EQ(panneau->enreg(0), QStringLiteral("End"));
+    });
+    tour::fa_Fin_conversation(a, [a] { fa_Pil_Reprendre_conversation(a); });
+    laisserTourner();
+    const int c = tour::fa_Nouvelle_conversation();
+    dans(c, [&] {
+        EXPECT_EQ(panneau->enreg(0), QString());
+        lignes().clear();
+        ordres({"TRANSDOCLIST"});
+        EXPECT_TRUE(logue("Bloc .dbn non transféré - autre transfert en cours : "));
+    });
 }

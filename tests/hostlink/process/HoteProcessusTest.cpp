@@ -67,10 +67,12 @@ TEST(HoteProcessus, ConversationOverTheLocalSocket)
     EXPECT_EQ(h.requete("REQUEST exec_ok"), QStringLiteral("DATA OK"));
     EXPECT_EQ(h.requete("REQUEST enreg0"), QStringLiteral("DATA [VAR]Numero"));
     EXPECT_EQ(h.requete("TERMINATE"), QStringLiteral("ACK"));
-    // Both carriers share the panel: a TCP host reads what DDE left.
+    // Both carriers reach the same panel, each host its own slots: a TCP
+    // host reads none of what the DDE host listed.
     HoteTcp t;
     ASSERT_TRUE(t.connecter(prog.port));
-    EXPECT_EQ(t.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+    EXPECT_EQ(t.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    EXPECT_EQ(t.envoyer("GETVAR txt_enreg(0)"), QString());
     EXPECT_EQ(h.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
     EXPECT_EQ(h.requete("EXECUTE [STOPBRIVALIN]"), QStringLiteral("ACK"));
     EXPECT_TRUE(prog.finiDans(15000));

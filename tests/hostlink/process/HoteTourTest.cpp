@@ -1,0 +1,241 @@
+// Several hosts at once against the real program: each host's list
+// transfer and slots are its own, an edition's window answers only the host
+// that opened it, a message that comes in pieces gets one reply, and hosts
+// that send without waiting take turns, one message each.
+
+#include "HoteSupport.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+
+using namespace hotetest;
+
+namespace {
+
+#define PROGRAMME_REQUIS()                                                                                             \
+    if (!programmePresent())                                                                                           \
+    GTEST_SKIP() << "program not built"
+
+// A local-socket host with its conversation opened.
+bool ouvrir(HoteDde& d, const Programme& prog)
+{
+    return d.connecter(prog.cheminDde()) && d.requete("INITIATE CnDDE") == QLatin1String("ACK");
+}
+
+QString executer(HoteDde& d, const QString& ordre)
+{
+    return d.requete("EXECUTE [" + ordre + "]");
+}
+
+// The next `n` replies of a local-socket host (fewer when they do not come).
+QStringList trames(HoteDde& d, int n)
+{
+    QStringList l;
+    QByteArray recu;
+    QElapsedTimer t;
+    t.start();
+    while (l.size() < n && t.elapsed() < 60000) {
+        if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData())) {
+            const int taille = int(qFromBigEndian<quint32>(recu.constData()));
+            l << QString::fromUtf8(recu.mid(4, taille));
+            recu.remove(0, 4 + taille);
+            continue;
+        }
+        if (!d.s.waitForReadyRead(200) && d.s.state() != QLocalSocket::ConnectedState)
+            break;
+        recu += d.s.readAll();
+    }
+    return l;
+}
+
+} // namespace
+
+// One host lists models while another does: each one's TRANS orders go on
+// with its own INIT, and the slots it reads hold its own block. The check
+// of a STARTPRINT (INITVARLIST, TRANSVARLIST, then exec_ok) holds with
+// another host listing models in between.
+TEST(HoteTour, EachHostListsAndReadsItsOwn)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10);
+    for (const char* n : {"Alpha", "Zeta"})
+        ASSERT_TRUE(QFile::copy(prog.dossier("modeles") + "/Facture.dbn",
+                                prog.dossier("modeles") + "/" + QString::fromLatin1(n) + ".dbn"));
+    HoteTcp b;
+    ASSERT_TRUE(b.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde x;
+    ASSERT_TRUE(ouvrir(x, prog));
+    ASSERT_EQ(b.envoyer("INITDOCLIST(,A*)"), QStringLiteral("OK"));
+    ASSERT_EQ(executer(x, "INITDOCLIST(,Z*)"), QStringLiteral("ACK"));
+    ASSERT_EQ(b.envoyer("TRANSDOCLIST"), QStringLiteral("OK"));
+    ASSERT_EQ(executer(x, "TRANSDOCLIST"), QStringLiteral("ACK"));
+    EXPECT_EQ(b.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("Alpha"));
+    EXPECT_EQ(b.envoyer("GETVAR txt_enreg(1)"), QStringLiteral("End"));
+    EXPECT_EQ(x.requete("REQUEST enreg0"), QStringLiteral("DATA Zeta"));
+    EXPECT_EQ(x.requete("REQUEST enreg1"), QStringLiteral("DATA End"));
+    // What a host writes into a slot is its own too.
+    ASSERT_EQ(b.envoyer("SETVAR txt_enreg(7)=de B"), QStringLiteral("OK"));
+    EXPECT_EQ(x.requete("REQUEST enreg7"), QStringLiteral("DATA End"));
+    EXPECT_EQ(b.envoyer("GETVAR txt_enreg(7)"), QStringLiteral("de B"));
+
+    ASSERT_EQ(b.envoyer("STARTPRINT(Facture,,x,2)"), QStringLiteral("OK"));
+    ASSERT_EQ(b.envoyer("INITVARLIST"), QStringLiteral("OK"));
+    ASSERT_EQ(executer(x, "INITDOCLIST(,Z*)"), QStringLiteral("ACK"));
+    ASSERT_EQ(b.envoyer("TRANSVARLIST"), QStringLiteral("OK"));
+    ASSERT_EQ(executer(x, "TRANSDOCLIST"), QStringLiteral("ACK"));
+    EXPECT_EQ(b.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(b.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+    EXPECT_EQ(x.requete("REQUEST exec_ok"), QStringLiteral("DATA OK"));
+    EXPECT_EQ(x.requete("REQUEST enreg0"), QStringLiteral("DATA Zeta"));
+    // A host that comes later starts with no transfer of its own.
+    HoteDde y;
+    ASSERT_TRUE(ouvrir(y, prog));
+    ASSERT_EQ(executer(y, "TRANSDOCLIST"), QStringLiteral("ACK"));
+    EXPECT_EQ(y.requete("REQUEST enreg0"), QStringLiteral("DATA Erreur"));
+    EXPECT_TRUE(prog.enMarche());
+}
+
+// A host that never sent STARTPRINT finds no edition window, neither the
+// on-screen edition another host ended nor the window kept for the
+// automatic stop: its orders are only logged and leave its status word
+// empty. The host that opened the window goes on with it.
+TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
+{
+    PROGRAMME_REQUIS();
+    for (const int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        Programme prog(10, {}, [mode](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Fermeture_Auto", mode == 3 ? "1" : "0");
+        });
+        HoteTcp a;
+        ASSERT_TRUE(a.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(a.ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode), "SETSPOOLNAME(Mien)",
+                              "NEWHEADER(M1)", "SETFIELD(Nom,0,Moi)", "ENDPRINT"}));
+        ASSERT_EQ(a.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        HoteDde b;
+        ASSERT_TRUE(ouvrir(b, prog));
+        // A log file for the lines that follow (the edition's was archived).
+        ASSERT_EQ(executer(b, "STARTCAT(Vol,t,1)"), QStringLiteral("ACK"));
+        for (const char* o : {"SETSPOOLNAME(Stolen)", "NEWHEADER(V1)", "SETFIELD(Nom,0,Vol)", "NEWPAGE", "ENDPRINT"})
+            ASSERT_EQ(executer(b, QString::fromLatin1(o)), QStringLiteral("ACK")) << o;
+        EXPECT_EQ(b.requete("REQUEST exec_ok"), QStringLiteral("DATA ")) << journal(prog).toStdString();
+        EXPECT_EQ(b.requete("REQUEST txtDocFinal"), QStringLiteral("DATA "));
+        // Its check of a STARTPRINT says that it has no edition.
+        ASSERT_EQ(executer(b, "INITVARLIST"), QStringLiteral("ACK"));
+        ASSERT_EQ(executer(b, "TRANSVARLIST"), QStringLiteral("ACK"));
+        EXPECT_EQ(b.requete("REQUEST exec_ok"), QStringLiteral("DATA "));
+        EXPECT_EQ(b.requete("REQUEST enreg0"), QStringLiteral("DATA End"));
+        const QString j = journal(prog);
+        for (const char* l : {"ANOMALIE : SetSpoolName dans feuille non initialisée",
+                              "ANOMALIE Nouvelle page dans feuille non initialisée",
+                              "ANOMALIE Charger champ dans feuille non initialisée",
+                              "ANOMALIE Imprimer document dans feuille non initialisée",
+                              "Bloc var non transféré - Feuille document déchargée"})
+            EXPECT_TRUE(j.contains(QString::fromUtf8(l))) << l;
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Stolen.pdf"));
+        // Its own host still reaches its window, as a lone host does.
+        ASSERT_TRUE(a.ordres({"SETFIELD(Nom,0,Encore)", "INITVARLIST", "TRANSVARLIST"}));
+        EXPECT_EQ(a.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+        EXPECT_EQ(a.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
+
+// A message in two pieces 60 to 200 ms apart is one message with one reply,
+// short or longer than 255 bytes, cut before or after its 255th byte, with
+// or without its LF: the next reply answers the next message.
+TEST(HoteTour, AMessageInPiecesGetsOneReply)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    const auto enDeux = [&h](const QByteArray& m, qsizetype coupe, int pause) {
+        h.s.write(m.left(coupe));
+        h.s.flush();
+        QThread::msleep(pause);
+        return cp1252::decode(h.brut(m.mid(coupe))).trimmed();
+    };
+    for (const int pause : {60, 200}) {
+        SCOPED_TRACE(pause);
+        EXPECT_EQ(enDeux(HoteTcp::message("SETVAR txt_enreg(3)=trois"), 12, pause), QStringLiteral("OK"));
+        EXPECT_EQ(h.envoyer("GETVAR txt_enreg(3)"), QStringLiteral("trois"));
+        for (const QByteArray fin : {QByteArray(), QByteArray("\r\n")}) {
+            // Its first 255 bytes do not hold its checksum.
+            const QByteArray longue = HoteTcp::message("SETFIELD(Nom,0," + QString(300, u'x') + ")") + fin;
+            for (const qsizetype coupe : {100, 280}) {
+                SCOPED_TRACE(coupe);
+                EXPECT_EQ(enDeux(longue, coupe, pause), QStringLiteral("CRC_ERROR"));
+                EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+            }
+        }
+    }
+    // No late reply.
+    EXPECT_FALSE(h.s.waitForReadyRead(1500));
+    EXPECT_TRUE(h.recu.isEmpty());
+}
+
+// Three hosts, one over TCP and two over the local socket, each sending 150
+// orders at once without waiting: they take turns, one message each. Until
+// the first of them is done, no host is ever more than two messages ahead
+// of another.
+TEST(HoteTour, HostsThatSendWithoutWaitingTakeTurns)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10);
+    constexpr int n = 150;
+    HoteTcp t;
+    ASSERT_TRUE(t.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde d[2];
+    for (HoteDde& x : d)
+        ASSERT_TRUE(ouvrir(x, prog));
+    // A log file for the lines that follow.
+    ASSERT_EQ(t.envoyer("STARTCAT(Tour,t,1)"), QStringLiteral("OK"));
+    // Unknown words, each logged as it runs; over TCP, "END" runs it at once.
+    QByteArray lot[3];
+    for (int i = 0; i < n; ++i) {
+        lot[0] += HoteTcp::message(QStringLiteral("ENDT%1").arg(i)) + "\r\n";
+        lot[1] += HoteDde::trame(QStringLiteral("EXECUTE [ENDA%1]").arg(i));
+        lot[2] += HoteDde::trame(QStringLiteral("EXECUTE [ENDB%1]").arg(i));
+    }
+    t.s.write(lot[0]);
+    d[0].s.write(lot[1]);
+    d[1].s.write(lot[2]);
+    t.s.flush();
+    d[0].s.flush();
+    d[1].s.flush();
+    // Every reply comes.
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(cp1252::decode(t.reponse(60000)).trimmed(), QStringLiteral("OK")) << i;
+    for (HoteDde& x : d)
+        EXPECT_EQ(trames(x, n), QStringList(n, QStringLiteral("ACK")));
+    // The order they ran in.
+    QString suite;
+    const QRegularExpression re(QStringLiteral("Commande non traitée : END([TAB])\\d+"));
+    for (auto it = re.globalMatch(journal(prog)); it.hasNext();)
+        suite += it.next().captured(1);
+    ASSERT_EQ(suite.size(), 3 * n) << suite.toStdString();
+    // From the first message of the host that came last to the last message
+    // of the host that is done first.
+    qsizetype debut = 0, fin = suite.size();
+    for (const QChar h : {u'T', u'A', u'B'}) {
+        debut = std::max(debut, suite.indexOf(h));
+        fin = std::min(fin, suite.lastIndexOf(h));
+    }
+    ASSERT_LT(debut, fin) << suite.toStdString();
+    std::map<QChar, int> compte;
+    int ecartMax = 0;
+    for (qsizetype i = debut; i <= fin; ++i) {
+        ++compte[suite.at(i)];
+        const auto [mini, maxi] = std::minmax({compte[u'T'], compte[u'A'], compte[u'B']});
+        ecartMax = std::max(ecartMax, maxi - mini);
+    }
+    EXPECT_LE(ecartMax, 2) << suite.toStdString();
+    if (qEnvironmentVariableIsSet("BRIVALIN_TOUR_SUITE"))
+        std::cout << suite.toStdString() << "\n";
+    // Each took its share of the window.
+    for (const QChar h : {u'T', u'A', u'B'})
+        EXPECT_GE(compte[h], (fin - debut) / 3 - 2) << QString(h).toStdString() << " " << suite.toStdString();
+}
