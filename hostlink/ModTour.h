@@ -36,7 +36,7 @@ bool fa_Occupe();
 // handled, and no other conversation waits for its turn before it (when
 // `c` waited, it takes its turn now). `edition`: the message runs an
 // edition order (it then also waits while another conversation's edition
-// is open, and lets the others that may go before it).
+// is open, and meanwhile lets the others go first).
 bool fa_Peut_traiter(int c, bool edition);
 // Conversation `c` waits for its turn (behind those already waiting; one
 // that already waits keeps its place). When its turn comes, `reprise` is
