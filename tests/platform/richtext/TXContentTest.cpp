@@ -580,6 +580,7 @@ TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
     kinds()[4].build(src, dir.path());   // a table: the deepest structure
     src.setSelStart(0);
     src.FieldInsert(QStringLiteral("[Champ]"));
+    src.setListType(2);                  // and a list
     const QByteArray block = src.SaveToMemory();
     // the stream's complaints about damaged values are expected here
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
