@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextOption>
 #include <QTextTable>
 #include <QtEndian>
@@ -17,6 +18,7 @@
 #include <QPen>
 #include <QVariant>
 #include <QFont>
+#include <QHash>
 #include <QTextFormat>
 #include <QTextLength>
 
@@ -27,7 +29,7 @@
 namespace txblock {
 namespace {
 
-enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3 };
+enum Tag : quint8 { TagEnd = 0, TagBlock = 1, TagTable = 2, TagFrame = 3, TagListBlock = 4 };
 // Bytes of block a grid cell needs at the least (its place and spans): a
 // table's grid costs memory per cell, so a short block may not announce a
 // large grid.
@@ -201,6 +203,7 @@ bool readFormat(QDataStream& in, QTextFormat* f)
 constexpr double MaxLength = 100000;      // margins, widths, indents, positions
 constexpr double MaxFontPoints = 1638;    // the largest size a font dialog offers
 constexpr int MaxBlockIndent = 100;
+constexpr int MaxListAffix = 32;          // characters of a number's prefix or suffix
 
 bool lengthOk(double v)
 {
@@ -291,8 +294,15 @@ bool valuesOk(const QTextFormat& f)
             break;
         case QTextFormat::ImageQuality: ok = intIn(v, 0, 100); break;
         case QTextFormat::ObjectType: ok = intIn(v, 0, QTextFormat::UserObject + 0xffff); break;
+        // list properties belong to a list's format only
         case QTextFormat::ListStyle:
-        case QTextFormat::ListIndent: ok = false; break; // lists are not part of a block
+            ok = f.isListFormat() && intIn(v, QTextListFormat::ListUpperRoman, QTextListFormat::ListStyleUndefined);
+            break;
+        case QTextFormat::ListIndent: ok = f.isListFormat() && intIn(v, 0, MaxBlockIndent); break;
+        case QTextFormat::ListNumberPrefix:
+        case QTextFormat::ListNumberSuffix:
+            ok = !f.isListFormat() || (v.typeId() == QMetaType::QString && v.toString().size() <= MaxListAffix);
+            break;
         default: break;
         }
         if (!ok)
@@ -353,12 +363,33 @@ bool readBlockFormat(QDataStream& in, QTextBlockFormat* bf)
     return in.status() == QDataStream::Ok;
 }
 
-void writeItems(QDataStream& out, QTextFrame::iterator it);
+// The lists of a document, numbered from 1 in order of first use.
+using ListNumbers = QHash<const QTextList*, quint32>;
 
-void writeBlock(QDataStream& out, const QTextBlock& block)
+ListNumbers listsOf(const QTextDocument& doc, QList<QTextListFormat>* formats)
 {
-    out << quint8(TagBlock);
-    writeBlockFormat(out, block.blockFormat());
+    ListNumbers numbers;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (const QTextList* l = b.textList(); l && !numbers.contains(l)) {
+            numbers.insert(l, quint32(numbers.size() + 1));
+            formats->append(l->format());
+        }
+    return numbers;
+}
+
+void writeItems(QDataStream& out, QTextFrame::iterator it, const ListNumbers& lists);
+
+void writeBlock(QDataStream& out, const QTextBlock& block, const ListNumbers& lists)
+{
+    QTextBlockFormat bf = block.blockFormat();
+    if (const QTextList* l = block.textList()) {
+        // the list's number stands for the document's own object
+        out << quint8(TagListBlock) << lists.value(l);
+        bf.clearProperty(QTextFormat::ObjectIndex);
+    } else {
+        out << quint8(TagBlock);
+    }
+    writeBlockFormat(out, bf);
     out << QTextFormat(block.charFormat());
     QList<QTextFragment> frags;
     for (auto f = block.begin(); !f.atEnd(); ++f)
@@ -369,7 +400,7 @@ void writeBlock(QDataStream& out, const QTextBlock& block)
         out << f.text() << QTextFormat(f.charFormat());
 }
 
-void writeTable(QDataStream& out, QTextTable* t)
+void writeTable(QDataStream& out, QTextTable* t, const ListNumbers& lists)
 {
     out << quint8(TagTable) << QTextFormat(t->format());
     const int rows = t->rows(), cols = t->columns();
@@ -387,31 +418,38 @@ void writeTable(QDataStream& out, QTextTable* t)
             << qint32(cell.columnSpan());
     for (const auto& cell : anchors) {
         out << QTextFormat(cell.format());
-        writeItems(out, cell.begin());
+        writeItems(out, cell.begin(), lists);
     }
 }
 
-void writeItems(QDataStream& out, QTextFrame::iterator it)
+void writeItems(QDataStream& out, QTextFrame::iterator it, const ListNumbers& lists)
 {
     for (; !it.atEnd(); ++it) {
         if (QTextFrame* f = it.currentFrame()) {
             if (auto* t = qobject_cast<QTextTable*>(f)) {
-                writeTable(out, t);
+                writeTable(out, t, lists);
             } else {
                 out << quint8(TagFrame) << QTextFormat(f->frameFormat());
-                writeItems(out, f->begin());
+                writeItems(out, f->begin(), lists);
             }
         } else {
-            writeBlock(out, it.currentBlock());
+            writeBlock(out, it.currentBlock(), lists);
         }
     }
     out << quint8(TagEnd);
 }
 
+// The lists of a block being read: their formats, and each list once its
+// first paragraph is read.
+struct Lists {
+    QList<QTextListFormat> formats;
+    QList<QTextList*> made;
+};
+
 // Reads items into the container whose empty first block the cursor stands in.
 // depth: the tables or frames that hold the container; cells: the grid cells
 // read so far, each weighted by its depth.
-bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
+bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells, Lists& lists)
 {
     if (depth > MaxNesting)
         return false;
@@ -423,7 +461,13 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
             return false;
         if (tag == TagEnd)
             return true;
-        if (tag == TagBlock) {
+        if (tag == TagBlock || tag == TagListBlock) {
+            quint32 list = 0;
+            if (tag == TagListBlock) {
+                in >> list;
+                if (in.status() != QDataStream::Ok || list < 1 || list > quint32(lists.formats.size()))
+                    return false;
+            }
             QTextBlockFormat bf;
             if (!readBlockFormat(in, &bf))
                 return false;
@@ -437,6 +481,13 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
                 first = false;
             } else {
                 c.insertBlock(bf, cf.toCharFormat());
+            }
+            if (list) {
+                QTextList*& l = lists.made[list - 1];
+                if (l)
+                    l->add(c.block());
+                else
+                    l = c.createList(lists.formats[list - 1]);
             }
             qint64 chars = 0;
             for (quint32 i = 0; i < n; ++i) {
@@ -499,7 +550,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
                 cf.clearProperty(QTextFormat::TableCellColumnSpan);
                 cell.setFormat(cf.toCharFormat());
                 QTextCursor cc = cell.firstCursorPosition();
-                if (!readItems(in, cc, depth + 1, cells))
+                if (!readItems(in, cc, depth + 1, cells, lists))
                     return false;
             }
             c.setPosition(t->lastPosition() + 1);
@@ -513,7 +564,7 @@ bool readItems(QDataStream& in, QTextCursor& c, int depth, qint64& cells)
             if (!f)
                 return false;
             QTextCursor fc = f->firstCursorPosition();
-            if (!readItems(in, fc, depth + 1, cells))
+            if (!readItems(in, fc, depth + 1, cells, lists))
                 return false;
             c.setPosition(f->lastPosition() + 1);
             first = true;
@@ -545,6 +596,8 @@ quint32 checksum(const QByteArray& payload)
 
 QByteArray encode(const QTextDocument& doc, const Properties& props)
 {
+    QList<QTextListFormat> listFormats;
+    const ListNumbers lists = listsOf(doc, &listFormats);
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
@@ -561,11 +614,16 @@ QByteArray encode(const QTextDocument& doc, const Properties& props)
                 out << p.distance[i];
         }
         out << QTextFormat(doc.rootFrame()->frameFormat());
-        writeItems(out, doc.rootFrame()->begin());
+        if (!lists.isEmpty()) {
+            out << quint32(listFormats.size());
+            for (const QTextListFormat& f : listFormats)
+                out << QTextFormat(f);
+        }
+        writeItems(out, doc.rootFrame()->begin(), lists);
     }
     QByteArray block(HeaderSize, '\0');
     memcpy(block.data(), Magic, 4);
-    qToBigEndian<quint16>(Version, block.data() + 4);
+    qToBigEndian<quint16>(lists.isEmpty() ? VersionWithoutLists : Version, block.data() + 4);
     qToBigEndian<quint16>(0, block.data() + 6);
     qToBigEndian<quint32>(quint32(payload.size()), block.data() + 8);
     qToBigEndian<quint32>(checksum(payload), block.data() + 12);
@@ -612,7 +670,8 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
                      bool* sumMismatch)
 {
     quint32 len = 0, sum = 0;
-    Status st = readHeader(block, &len, &sum, nullptr);
+    quint16 version = 0;
+    Status st = readHeader(block, &len, &sum, &version);
     if (st != Status::Ok)
         return st;
     if (quint64(block.size()) < quint64(HeaderSize) + len)
@@ -656,6 +715,18 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     if (in.status() != QDataStream::Ok || !readFormat(in, &rootFmt, QTextFormat::FrameFormat)
         || rootFmt.toFrameFormat().isTableFormat())
         return Status::Unreadable;
+    Lists lists;
+    if (version >= 2) {
+        if (!readCount(in, &n, 4 + 4))   // kind, property count
+            return Status::Unreadable;
+        for (quint32 i = 0; i < n; ++i) {
+            QTextFormat lf;
+            if (!readFormat(in, &lf, QTextFormat::ListFormat))
+                return Status::Unreadable;
+            lists.formats.append(lf.toListFormat());
+        }
+        lists.made.fill(nullptr, lists.formats.size());
+    }
     doc.clear();
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -665,7 +736,7 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     bool ok = false;
     try {
         qint64 cells = 0;
-        ok = readItems(in, c, 0, cells) && in.status() == QDataStream::Ok;
+        ok = readItems(in, c, 0, cells, lists) && in.status() == QDataStream::Ok;
     } catch (const std::exception&) {
         ok = false;
     }

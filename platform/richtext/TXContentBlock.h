@@ -12,6 +12,14 @@
 //
 // Field marks, image ids and table ids are format properties, so they come
 // back with their numbers.
+//
+// Version 2 adds the document's lists (bullets and numbering): after the root
+// frame's format, the count of lists and each list's format (style, indent,
+// number prefix and suffix), numbered from 1 in order of first use; a
+// paragraph that belongs to a list is written with its own tag and the list's
+// number before its formats. A document without lists is written as version 1,
+// byte for byte as before, so models without lists keep their bytes and older
+// programs still read them.
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +31,8 @@ class QTextDocument;
 namespace txblock {
 
 constexpr char Magic[4] = {'B', 'V', 'R', 'T'};
-constexpr quint16 Version = 1;
+constexpr quint16 Version = 2;        // the most recent version read and written
+constexpr quint16 VersionWithoutLists = 1;
 constexpr int HeaderSize = 16;
 
 struct FieldInfo {

@@ -166,9 +166,11 @@ int TXTextControl::ListType() const
     QTextList* l = caret().currentList();
     if (!l)
         return 0;
+    // numbers in figures, letters or roman numerals; the others are bullets
     const auto st = l->format().style();
     return (st == QTextListFormat::ListDecimal || st == QTextListFormat::ListLowerAlpha
-            || st == QTextListFormat::ListUpperAlpha) ? 2 : 1;
+            || st == QTextListFormat::ListUpperAlpha || st == QTextListFormat::ListLowerRoman
+            || st == QTextListFormat::ListUpperRoman) ? 2 : 1;
 }
 
 void TXTextControl::setListType(int type)
@@ -176,12 +178,19 @@ void TXTextControl::setListType(int type)
     QTextCursor c = caret();
     c.beginEditBlock();
     if (type == 0) {
+        // each paragraph back at its own indent (a list's removal adds the
+        // list's indent to it)
         for (const auto& b : selectedBlocks(doc(), caret()))
-            if (QTextList* l = b.textList())
+            if (QTextList* l = b.textList()) {
+                const QVariant indent = b.blockFormat().property(QTextFormat::BlockIndent);
                 l->remove(b);
-        QTextBlockFormat f = c.blockFormat();
-        f.setIndent(0);
-        c.setBlockFormat(f);
+                QTextBlockFormat f = b.blockFormat();
+                if (indent.isValid())
+                    f.setProperty(QTextFormat::BlockIndent, indent);
+                else
+                    f.clearProperty(QTextFormat::BlockIndent);
+                QTextCursor(b).setBlockFormat(f);
+            }
     } else {
         QTextListFormat lf;
         lf.setStyle(type == 2 ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);

@@ -18,7 +18,10 @@ would, mouse and keyboard only:
      cancels the name dialog: the program goes on running, model open;
   6. with a field dialog open, tries to close the document behind it (the
      menu must stay shut), closes the dialog with OK (the field as it was),
-     then closes the document: no crash, nothing left half-open.
+     then closes the document: no crash, nothing left half-open;
+  7. puts bullets on two new lines of a frame through Format > "Puces et
+     numéros...", saves, closes the model and opens it again from the
+     recent files: the lines keep their bullets.
 
 Each step runs in a fresh program (the first two share one). A picture of
 the screen is written after every step into the output folder
@@ -27,7 +30,7 @@ steps still run, and the pass fails at the end.
 
 Usage: parcours.py --programme build/brivalin --sortie build/parcours
        [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
-       couleurs|quitter|fermer ...] [--garder]
+       couleurs|quitter|fermer|puces ...] [--garder]
 Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 """
 
@@ -838,6 +841,67 @@ class Parcours:
                              + ", ".join(f"« {self.aff.nom(w)} »" for w in restantes))
         self.photo("document-ferme")
 
+    def etape_puces(self):
+        self.demarrer("puces")
+        x, y, l, h = self.aff.geometrie(self.prog.principale)
+        # Two new lines after the last field of the first frame, both selected.
+        champ = self.champ(1)
+        self.clic_apres_champ(champ)
+        self.aff.touches("Return")
+        self.aff.taper("Pommes")
+        self.aff.touches("Return")
+        self.aff.taper("Poires")
+        self.aff.touches("shift+Up", "shift+Home")
+        self.photo("puces-lignes")
+        # Format > Puces et numéros..., "Puces", OK; the selection let go.
+        avant = set(self.prog.fenetres())
+        self.aff.touches("alt+o", "u")
+        dlg = attendre(lambda: self.nouvelles_fenetres(avant, "Puces et num")
+                       or (self.prog.verifier_vivant() and None), 20,
+                       "Format > « Puces et numéros... » n'ouvre pas sa boîte")[0]
+        self.photo_fenetre(dlg, "puces-dialogue")
+        self.aff.xdo("windowactivate", "--sync", dlg)
+        self.aff.touches("Down", "Return")
+        self.disparue(dlg, 20, "OK ne ferme pas la boîte des puces")
+        self.aff.touches("Right")
+        time.sleep(0.5)
+        # Where the bullets stand: the two lines under the field, from a
+        # little left of the field's start to it (a plain line's text would
+        # start there).
+        x0, _, _, y1, _ = champ
+        zone = (x0 - 30, y1 + 1, x0, y1 + 34)
+        sombres = lambda img: img.points(lambda r, g, b: max(r, g, b) < 110, zone)
+        avec = sombres(self.aff.ecran())
+        self.photo("puces-posees")
+        if not avec:
+            raise EchecEtape("aucune puce ne s'affiche devant les deux lignes")
+        contenu = self.sauver()
+        if b"BVRT\x00\x02" not in contenu:
+            raise EchecEtape("le modèle sauvegardé ne garde pas de liste (aucun bloc de texte avec puces)")
+        # Closed by File > Fermer (saved: no question), opened again from the
+        # recent files of the File menu (Alt+F would open "Fenêtres" too).
+        self.aff.clic(x + 25, y + 10)
+        time.sleep(0.5)
+        self.aff.touches("f")
+        attendre(lambda: (self.prog.verifier_vivant() or True)
+                 and not self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)),
+                 20, "Fichier > Fermer ne ferme pas le modèle")
+        self.photo("puces-modele-ferme")
+        self.aff.clic(x + 25, y + 10)
+        time.sleep(0.5)
+        self.photo("puces-menu-fichier")
+        self.aff.touches("1")
+        self.champs_visibles(20)
+        self.aff.clic(x + l - 5, y + h - 5)   # the caret out of the frame
+        time.sleep(0.5)
+        rouvert = sombres(self.aff.ecran())
+        self.photo("puces-rouvertes")
+        # The lines look as they did before closing: bullets and indent included.
+        print(f"   devant les lignes : {len(avec)} points sombres avant la fermeture, "
+              f"{len(rouvert)} après la réouverture")
+        if rouvert != avec:
+            raise EchecEtape("les deux lignes rouvertes ne montrent plus leurs puces comme avant la fermeture")
+
     ETAPES = [
         ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
         ("champ", "la boîte d'un champ est une fenêtre, sur l'écran", etape_dialogue_champ),
@@ -845,6 +909,7 @@ class Parcours:
         ("couleurs", "texte tapé après un champ, imprimé en PDF", etape_couleurs),
         ("quitter", "quitter, Oui, annuler le nom", etape_quitter),
         ("fermer", "fermer un document, rien à moitié ouvert", etape_fermer),
+        ("puces", "puces sur deux lignes, sauvées, modèle fermé et rouvert", etape_puces),
     ]
 
     def lancer(self):

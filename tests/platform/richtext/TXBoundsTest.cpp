@@ -147,7 +147,7 @@ QByteArray nestedBlock(int depth, int rows, int columns)
     out << quint8(0);
     QByteArray block(txblock::HeaderSize, '\0');
     memcpy(block.data(), txblock::Magic, 4);
-    qToBigEndian<quint16>(txblock::Version, block.data() + 4);
+    qToBigEndian<quint16>(txblock::VersionWithoutLists, block.data() + 4);
     qToBigEndian<quint32>(quint32(payload.size()), block.data() + 8);
     return resealed(block + payload);
 }

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QtEndian>
@@ -33,6 +35,28 @@ QString makePicture(const QString& dir, const QString& name, int w, int h)
     const QString path = dir + QLatin1Char('/') + name;
     img.save(path);
     return path;
+}
+
+// Each paragraph's list: "-" outside any, else the list's number in order of
+// first use, its style, its indent and the paragraph's number text (numbered
+// styles only).
+QStringList listsOf(TXTextControl& tx)
+{
+    QStringList out;
+    QList<const QTextList*> seen;
+    for (QTextBlock b = tx.document()->begin(); b.isValid(); b = b.next()) {
+        const QTextList* l = b.textList();
+        if (!l) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        if (!seen.contains(l))
+            seen.append(l);
+        const int style = l->format().style();
+        out << QStringLiteral("%1 %2 %3 %4").arg(seen.indexOf(l) + 1).arg(style).arg(l->format().indent())
+                   .arg(style <= QTextListFormat::ListDecimal ? l->itemText(b) : QString());
+    }
+    return out;
 }
 
 struct Kind {
@@ -142,6 +166,39 @@ QList<Kind> kinds()
              EXPECT_TRUE(tx.ObjectFileName().endsWith(QStringLiteral("b.png")));
              EXPECT_EQ(tx.ObjectMargins(), 1); EXPECT_EQ(tx.ObjectDistance(3), 120); EXPECT_EQ(tx.ObjectScaleX(), 200);
              EXPECT_EQ(tx.BackColor(), 0x80FFFF); EXPECT_EQ(tx.VerticalOffset(), 7);
+         }},
+        {"bullets and numbers, one list in a table cell",
+         [](TXTextControl& tx, const QString&) {
+             tx.setText(QStringLiteral("un\ndeux\ntrois\nquatre\ncinq\nsix"));
+             tx.setSelStart(0); tx.setSelLength(5);     // un, deux
+             tx.setListType(1);
+             tx.setSelStart(14); tx.setSelLength(8);    // quatre, cinq
+             tx.setListType(2);
+             // the numbers' own format: roman, in brackets, further in
+             QTextList* numbers = tx.document()->findBlockByNumber(3).textList();
+             QTextListFormat f = numbers->format();
+             f.setStyle(QTextListFormat::ListLowerRoman);
+             f.setNumberPrefix(QStringLiteral("("));
+             f.setNumberSuffix(QStringLiteral(")"));
+             f.setIndent(3);
+             numbers->setFormat(f);
+             tx.setSelStart(tx.TextLength());
+             const int t = tx.TableInsert(1, 1);
+             tx.setTableCellText(t, 1, 1, QStringLiteral("cellule"));
+             QTextCursor c(tx.document()->findBlock(tx.document()->toPlainText().indexOf(QStringLiteral("cellule"))));
+             QTextListFormat square;
+             square.setStyle(QTextListFormat::ListSquare);
+             c.createList(square);
+         },
+         [](TXTextControl& tx) {
+             EXPECT_EQ(tx.Text().left(29), QStringLiteral("un\ndeux\ntrois\nquatre\ncinq\nsix"));
+             const QStringList lists = listsOf(tx);
+             ASSERT_GE(lists.size(), 7);
+             EXPECT_EQ(lists.mid(0, 6), (QStringList{"1 -1 1 ", "1 -1 1 ", "-", "2 -7 3 (i)", "2 -7 3 (ii)", "-"}));
+             EXPECT_TRUE(lists.contains(QStringLiteral("3 -3 1 "))) << lists.join(u'|').toStdString();
+             tx.setSelStart(0); EXPECT_EQ(tx.ListType(), 1);
+             tx.setSelStart(9); EXPECT_EQ(tx.ListType(), 0);
+             tx.setSelStart(22); EXPECT_EQ(tx.ListType(), 2);
          }},
     };
 }
@@ -523,6 +580,7 @@ TEST_F(ContentKinds, DamagedPayloadsNeverBreakTheControl)
     kinds()[4].build(src, dir.path());   // a table: the deepest structure
     src.setSelStart(0);
     src.FieldInsert(QStringLiteral("[Champ]"));
+    src.setListType(2);                  // and a list
     const QByteArray block = src.SaveToMemory();
     // the stream's complaints about damaged values are expected here
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -630,7 +688,7 @@ TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
         write(out, n);
         QByteArray bytes(txblock::HeaderSize, '\0');
         memcpy(bytes.data(), txblock::Magic, 4);
-        qToBigEndian<quint16>(txblock::Version, bytes.data() + 4);
+        qToBigEndian<quint16>(txblock::VersionWithoutLists, bytes.data() + 4);
         qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 8);
         return bytes + payload;   // the sum is wrong: read as on the second attempt
     };
@@ -668,6 +726,96 @@ TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
     }
     // each refusal costs no more than reading the bytes there are
     EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A text without lists is written in the first form, as it always was; one
+// with lists in the second. What a block says of its lists is checked when
+// read: a paragraph names a list the block holds, and a list's style, indent
+// and number texts stay within their ranges.
+TEST_F(ContentKinds, ListsAreWrittenOnlyWhenThereAreAndCheckedWhenRead)
+{
+    auto version = [](const QByteArray& b) { return qFromBigEndian<quint16>(b.constData() + 4); };
+    TXTextControl tx;
+    tx.setText(QStringLiteral("un\ndeux"));
+    const QByteArray plain = tx.SaveToMemory();
+    EXPECT_EQ(version(plain), 1);
+    tx.setSelStart(0);
+    tx.setSelLength(5);
+    tx.setListType(1);
+    EXPECT_EQ(version(tx.SaveToMemory()), 2);
+    tx.setListType(0);
+    EXPECT_EQ(tx.SaveToMemory(), plain) << "bullets taken off, the text is written as before";
+
+    QTextListFormat good;
+    good.setStyle(QTextListFormat::ListDecimal);
+    good.setIndent(1);
+    good.setNumberSuffix(QStringLiteral(")"));
+    auto with = [good](int key, const QVariant& v) {
+        QTextListFormat f = good;
+        f.setProperty(key, v);
+        return f;
+    };
+    QTextBlockFormat listed;
+    listed.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListDisc));
+    // a block of one paragraph in list `number` of the lists given (none when negative)
+    auto block = [](quint16 v, const QList<QTextFormat>& lists, qint64 number, const QTextBlockFormat& bf,
+                    quint32 claimed) {
+        QByteArray payload;
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << qint32(0xFFFFFF) << qint32(0) << qint32(1) << qint32(1) << qint32(1) << quint32(0) << quint32(0);
+        out << QTextFormat(QTextFrameFormat());
+        if (v >= 2) {
+            out << claimed;
+            for (const QTextFormat& f : lists)
+                out << f;
+        }
+        out << quint8(number >= 0 ? 4 : 1);
+        if (number >= 0)
+            out << quint32(number);
+        out << QTextFormat(bf) << quint32(0) << QTextFormat(QTextCharFormat()) << quint32(1)
+            << QStringLiteral("x") << QTextFormat(QTextCharFormat()) << quint8(0);
+        QByteArray bytes(txblock::HeaderSize, '\0');
+        memcpy(bytes.data(), txblock::Magic, 4);
+        qToBigEndian<quint16>(v, bytes.data() + 4);
+        qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 8);
+        qToBigEndian<quint32>(txblock::checksum(payload), bytes.data() + 12);
+        return bytes + payload;
+    };
+    struct Case { const char* name; QByteArray bytes; bool read; };
+    const QList<Case> cases = {
+        {"a paragraph in the only list", block(2, {good}, 1, {}, 1), true},
+        {"a list no paragraph uses", block(2, {good, good}, 1, {}, 2), true},
+        {"a paragraph in no list", block(2, {good}, -1, {}, 1), true},
+        {"list number 0", block(2, {good}, 0, {}, 1), false},
+        {"list number beyond the lists", block(2, {good}, 2, {}, 1), false},
+        {"a list paragraph in the first form", block(1, {}, 1, {}, 0), false},
+        {"more lists than bytes", block(2, {good}, 1, {}, 0x00FFFFFF), false},
+        {"style beyond the last", block(2, {with(QTextFormat::ListStyle, -9)}, 1, {}, 1), false},
+        {"style above none", block(2, {with(QTextFormat::ListStyle, 1)}, 1, {}, 1), false},
+        {"indent too deep", block(2, {with(QTextFormat::ListIndent, 101)}, 1, {}, 1), false},
+        {"number prefix too long", block(2, {with(QTextFormat::ListNumberPrefix, QString(33, u'x'))}, 1, {}, 1), false},
+        {"number suffix not a text", block(2, {with(QTextFormat::ListNumberSuffix, 7)}, 1, {}, 1), false},
+        {"a list's style on a paragraph", block(2, {good}, 1, listed, 1), false},
+        {"a paragraph format for a list", block(2, {QTextBlockFormat()}, 1, {}, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextControl back;
+        back.setText(QStringLiteral("avant"));
+        EXPECT_EQ(back.LoadFromMemory(c.bytes), c.read);
+        if (c.read) {
+            EXPECT_EQ(back.Text(), QStringLiteral("x"));
+            const QStringList lists = listsOf(back);
+            TXTextControl again;
+            ASSERT_TRUE(again.LoadFromMemory(back.SaveToMemory()));
+            EXPECT_EQ(listsOf(again), lists);
+            if (!QByteArray(c.name).contains("no list"))
+                EXPECT_EQ(lists, QStringList{QStringLiteral("1 -4 1 1)")});
+        } else {
+            EXPECT_EQ(back.Text(), QStringLiteral("avant"));
+        }
+    }
 }
 
 TEST_F(ContentKinds, MissingFileIsAnError)
