@@ -388,6 +388,15 @@ TEST_F(ImageCommande, EveryJobOfAHostEditionSplitByCommandSheetsWritesItsOwnPdf)
         QFile f(trace);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("run\nrun\n"));
+        // With BRIVALIN_CAPTURE_COMMANDES set to a folder, the files of the
+        // first case and the model are kept there.
+        if (const QString garde = qEnvironmentVariable("BRIVALIN_CAPTURE_COMMANDES"); !garde.isEmpty() && &c == cas) {
+            QDir().mkpath(garde);
+            for (const QString& n : noms)
+                QFile::copy(job->dossier->path() + QLatin1Char('/') + n, garde + QLatin1Char('/') + n);
+            QFile::copy(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), garde + QStringLiteral("/Cmd.dbn"));
+            QFile::copy(g_Racine_Catalogues + QStringLiteral("/Essai.cbn"), garde + QStringLiteral("/Essai.cbn"));
+        }
         fermer(w);
     }
 }
