@@ -138,4 +138,26 @@ TEST_F(HostWindow, AHostEditionLeavesTheDesignersWindowsAsTheyWere)
         main->grab().save(out);
 }
 
+// An edition on screen is built beside the user's windows the same way, and
+// comes forward, maximised and active, at its end.
+TEST_F(HostWindow, AnOnScreenEditionComesForwardAtItsEnd)
+{
+    const QString modele = g_Racine_Documents + "/Hote.dbn";
+    creerModele(modele, 1);
+    const QString autre = g_Racine_Documents + "/Un.dbn";
+    creerModele(autre, 1);
+    frmDoc* utilisateur = ouvrir(autre);
+    ASSERT_NE(utilisateur, nullptr);
+    QMdiArea* mdi = main->mdiArea();
+    frmDoc* w = ouvrir(modele, 1);
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    EXPECT_EQ(main->docActif(), utilisateur);
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("Z1"), 0);
+    w->fa_Doc_Lancer_impression_auto();
+    EXPECT_EQ(mdi->activeSubWindow(), sub);
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(main->docActif(), w);
+}
+
 } // namespace
