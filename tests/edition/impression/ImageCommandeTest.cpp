@@ -110,6 +110,27 @@ protected:
         w->fm_Ecrire_document();
         ASSERT_TRUE(QFile::exists(w->x_Doc->FilePath));
     }
+    // Saves the model "Cmd": a sheet with a field, a command sheet that adds
+    // a line to the returned file each time it runs, a last sheet with a field.
+    QString modeleCommande()
+    {
+        const QString trace = fichier(QStringLiteral("runs.txt"));
+        const QString script = fichier(QStringLiteral("compte.sh"));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("echo run >> \"$1\"\n");
+        f.close();
+        frmDoc* w = modele();
+        w->fm_Ajouter_feuille(false);
+        w->fm_Ajouter_feuille(false);
+        ajouterCadre(w, 1, 1000, 1000, 4000, 500, QStringLiteral("Avant "), true);
+        ajouterCadre(w, 2, 1000, 1000, 8000, 500, QStringLiteral("/bin/sh \"%1\" %2").arg(script, trace));
+        ajouterCadre(w, 3, 1000, 1000, 4000, 500, QStringLiteral("Après "), true);
+        w->x_Doc->Pages().Item(2)->setIsCmd(true);
+        sauver(w, QStringLiteral("Cmd"));
+        fermer(w);
+        return trace;
+    }
     // The pictures of a frame's control.
     static int nbImages(const TXTextControl* tx)
     {
@@ -321,24 +342,7 @@ TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
 // the edition's spool name.
 TEST_F(ImageCommande, EveryJobOfAHostEditionSplitByCommandSheetsWritesItsOwnPdf)
 {
-    const QString script = fichier(QStringLiteral("compte.sh"));
-    {
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("echo run >> \"$1\"\n");
-    }
-    const QString trace = fichier(QStringLiteral("runs.txt"));
-    {
-        frmDoc* w = modele();
-        w->fm_Ajouter_feuille(false);
-        w->fm_Ajouter_feuille(false);
-        ajouterCadre(w, 1, 1000, 1000, 4000, 500, QStringLiteral("Avant "), true);
-        ajouterCadre(w, 2, 1000, 1000, 8000, 500, QStringLiteral("/bin/sh \"%1\" %2").arg(script, trace));
-        ajouterCadre(w, 3, 1000, 1000, 4000, 500, QStringLiteral("Après "), true);
-        w->x_Doc->Pages().Item(2)->setIsCmd(true);
-        sauver(w, QStringLiteral("Cmd"));
-        fermer(w);
-    }
+    const QString trace = modeleCommande();
     struct Cas {
         int16_t mode;
         const char* spool;   // "" : none given
@@ -399,6 +403,24 @@ TEST_F(ImageCommande, EveryJobOfAHostEditionSplitByCommandSheetsWritesItsOwnPdf)
         }
         fermer(w);
     }
+}
+
+// A job of the edition that could not be written (its file's name is taken
+// by a folder) fails the whole direct print, though the jobs after it print.
+TEST_F(ImageCommande, AFailedJobBeforeACommandSheetFailsTheEdition)
+{
+    modeleCommande();
+    ASSERT_TRUE(QDir().mkpath(job->dossier->path() + QStringLiteral("/Lot.pdf")));
+    frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), 3);
+    ASSERT_NE(w, nullptr);
+    w->x_Doc->setSpoolName(QStringLiteral("Lot"));
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("H1"), 0);
+    w->fa_Doc_Changer_entete_auto(QStringLiteral("H2"), 0, true);
+    w->fa_Doc_Lancer_impression_auto();
+    EXPECT_TRUE(job->apercu()->x_EchecImpression);
+    EXPECT_EQ(pagesPdf(job->pdf(QStringLiteral("Lot-2"))), 2);
+    EXPECT_EQ(pagesPdf(job->pdf(QStringLiteral("Lot-3"))), 1);
+    fermer(w);
 }
 
 // A picture before a field takes one place in the frame's text: the value
