@@ -93,6 +93,7 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
     a.x_DocImp = document;
     a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
     a.x_Page1 = 0;
+    a.x_Travail = 1;
     static QMetaObject::Connection s_fenetre;
     QObject::disconnect(s_fenetre);
     if (window)
@@ -184,7 +185,9 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     // A print that no preview shows keeps no pages once it is printed.
     const bool direct = a.x_Page1 == 1 && !p_Apercu;
     bool fermer = false;
-    a.x_EchecImpression = false;
+    // A failed job of the document stays reported through the jobs after it.
+    if (a.x_Travail <= 1)
+        a.x_EchecImpression = false;
     if (a.x_Page1 == 1) {
         if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
             // The spool name names the print file of the editions folder as
@@ -199,6 +202,10 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 doc->setSpoolName(vp.DocName());
             }
         }
+        // The jobs after a command sheet keep the first one's name with their
+        // number: <name>.pdf, <name>-2.pdf, <name>-3.pdf...
+        if (a.x_Travail > 1)
+            vp.setDocName(vp.DocName() + QLatin1Char('-') + QString::number(a.x_Travail));
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         a.x_TraceImp.clear();
@@ -239,6 +246,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_FormAppel = nullptr;
     a.x_DocImp = nullptr;
     a.x_Page1 = -1;
+    a.x_Travail = 1;
     g_Journal_buffer.clear();
     // Its recorded pages (hundreds of megabytes for a model of many frames)
     // would otherwise stay until the next print starts.

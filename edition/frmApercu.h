@@ -36,7 +36,11 @@ public:
     bool x_Erreur = false;         // an error was reported since the last start or end of a document
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
-    bool x_EchecImpression = false; // the last direct print of a job was not made (file not written, cancelled)
+    bool x_EchecImpression = false; // a direct print of the document's jobs was not made (file not written, cancelled)
+    // The job's number within its document: a command sheet ends the job that
+    // printed the sheets before it and starts the next one (2, 3, ...). A PDF
+    // of job n > 1 is named <DocName>-n.pdf, so no job writes over another.
+    int16_t x_Travail = 1;
     QPointer<frmDoc> x_FormAppel;  // the window that armed the job
     ClaDoc* x_DocImp = nullptr;    // the document being printed (owned by x_FormAppel)
 

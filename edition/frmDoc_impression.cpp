@@ -429,6 +429,13 @@ void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
                           + QStringLiteral(" - page: ") + QString::number(page->PageNum()));
         frmApercu* apercu = frmApercu::instance();
         const QString device = apercu->vp->Device();
+        // The job that follows takes the next number when this one wrote
+        // something. A host edition's files all carry the name its host
+        // reads: without a spool name of its own, the first file fixes it.
+        const bool imprime = apercu->x_Page1 == 1;
+        const int16_t travail = int16_t(apercu->x_Travail + (imprime ? 1 : 0));
+        if (imprime && x_Amorce_Edition >= 2 && x_Doc->SpoolName().trimmed().isEmpty())
+            x_Doc->setSpoolName(x_Doc->GetPrintName());
         fa_Imp_Terminer_impression_doc(false, false);
         const int n = x_Doc->Cadres().Count();
         for (int i = 1; i <= n; ++i) {
@@ -441,7 +448,8 @@ void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
         if (!self || !x_Doc)
             return;
         apercu->x_Device = device;
-        fa_Imp_Initialiser_impression(this, x_Doc.get());
+        if (fa_Imp_Initialiser_impression(this, x_Doc.get()))
+            apercu->x_Travail = travail;
     } catch (const std::exception& e) {
         if (!self)
             return;

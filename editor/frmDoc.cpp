@@ -94,14 +94,29 @@ frmDoc::frmDoc(QWidget* parent) : QWidget(parent)
     buildMenus();
 }
 
+// The status bar speaks for the active document window: another one (a
+// host's edition built beside the user's windows) leaves it alone.
+static frmMain* barreEtat(const frmDoc* w)
+{
+    frmMain* m = frmMain::instance();
+    if (!m)
+        return nullptr;
+    // The current one, which stays so while another program is active.
+    const QMdiSubWindow* courante = m->mdiArea()->currentSubWindow();
+    const QWidget* actif = courante ? courante->widget() : nullptr;
+    return actif && actif != w ? nullptr : m;
+}
+
 frmDoc::~frmDoc()
 {
     registre().removeAll(this);
     // What the program clipboard holds of this document outlives the window.
     fa_PP_Liberer_document(x_Doc.get());
     fa_PP_Liberer_document(x_DocModel.get());
-    // Unload: the panels go blank, then the document, its model and catalogue go.
-    fa_Doc_Desactiver();
+    // Unload: the panels go blank (unless they speak for another window),
+    // then the document, its model and catalogue go.
+    if (barreEtat(this))
+        fa_Doc_Desactiver();
     if (g_TX_Actif && g_TX_Actif->scene() == m_scene)
         g_TX_Actif = nullptr;
     if (g_Cat && g_Cat == x_Cat.get())
@@ -394,13 +409,13 @@ int32_t frmDoc::zoomB(int32_t display) const
 
 void frmDoc::ecrirePanneau(const QString& key, const QString& text) const
 {
-    if (frmMain* m = frmMain::instance())
+    if (frmMain* m = barreEtat(this))
         m->setPanneau(key, text);
 }
 
 void frmDoc::setZoomTooltip(const QString& text) const
 {
-    if (frmMain* m = frmMain::instance())
+    if (frmMain* m = barreEtat(this))
         m->setZoomTooltip(text);
 }
 
@@ -571,8 +586,9 @@ void frmDoc::fa_Doc_Activer()
 
 void frmDoc::fa_Doc_Desactiver()
 {
-    for (const char* key : {"Page", "Ligne", "Zoom", "Msg"})
-        ecrirePanneau(QString::fromLatin1(key), QStringLiteral(" "));
+    if (frmMain* m = frmMain::instance())
+        for (const char* key : {"Page", "Ligne", "Zoom", "Msg"})
+            m->setPanneau(QString::fromLatin1(key), QStringLiteral(" "));
 }
 
 void frmDoc::closeEvent(QCloseEvent* e)

@@ -277,7 +277,7 @@ public:
     void TX_Cadre_Moved(int Index);
     void TX_Cadre_Resized(int Index);
     // The sheet surface: button 1 left, 2 right; shift 1 Shift, 2 Ctrl, 4 Alt;
-    // x, y in display units of the sheet picture.
+    // x, y in display units of the sheet picture; Alt or Shift + left drag draws a frame.
     void pic_Page_MouseDown(int Index, int Button, int Shift, double X, double Y);
     void pic_Page_MouseMove(int Index, int Button, int Shift, double X, double Y);
     void pic_Page_MouseUp(int Index, int Button, int Shift, double X, double Y);

@@ -372,8 +372,13 @@ void frmDoc::pic_Page_MouseDown(int Index, int Button, int Shift, double X, doub
         return;
     x_Rect_gauche = x_Rect_droite = arrondi(X);
     x_Rect_haut = x_Rect_bas = arrondi(Y);
-    if (Button == 1 && Shift == 4)
+    // Alt + left drag draws a frame where Alt reaches the program; most Linux
+    // window managers take Alt + drag to move the window, so Shift + left drag
+    // draws one too. A plain left press on the bare sheet says so.
+    if (Button == 1 && (Shift == 4 || Shift == 1))
         x_Trace_cadre = 1;
+    else if (Button == 1)
+        ecrirePanneau(QStringLiteral("Msg"), QStringLiteral("Pour tracer un cadre : Maj + glisser (ou Alt + glisser) sur la feuille"));
     if (Button == 2) {
         pop_ColCadre->setEnabled(g_Cadre_copie != nullptr);
         ouvrirPopup(pop_Page, pointEcran(page(Index), X, Y));

@@ -71,6 +71,14 @@ DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
     setWindowIcon(QApplication::windowIcon());
 }
 
+DocSubWindow::~DocSubWindow()
+{
+    // Deleted while in the area, the area would make the window that was
+    // activated after it the active one, whatever is active now.
+    if (QMdiArea* area = mdiArea())
+        area->removeSubWindow(this);
+}
+
 void DocSubWindow::closeEvent(QCloseEvent* e)
 {
     if (m_doc && m_doc->fm_Demander_sauvegarde() == 2) {
@@ -286,6 +294,69 @@ void frmMain::onSubWindowActivated(QMdiSubWindow* w)
 // Opening a document window
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The document windows as the user left them. A host's edition window is
+// built minimised among them; minimising a window beside a maximised one
+// makes the area restore that one (to the strip of a window never shown
+// restored) and activate another, so they are put back afterwards.
+class EtatFenetres
+{
+public:
+    explicit EtatFenetres(QMdiArea* mdi) : m_mdi(mdi), m_actif(mdi->currentSubWindow())
+    {
+        for (QMdiSubWindow* w : mdi->subWindowList())
+            if (!w->isHidden())
+                m_fenetres.push_back({w, etat(w), w->geometry()});
+    }
+    void retablir() const
+    {
+        // The others first: putting one back may activate another; the
+        // active one last, in its own state.
+        const Fenetre* actif = nullptr;
+        for (const Fenetre& f : m_fenetres) {
+            if (f.w == m_actif)
+                actif = &f;
+            else
+                remettre(f);
+        }
+        if (m_actif && m_mdi->currentSubWindow() != m_actif)
+            m_mdi->setActiveSubWindow(m_actif);
+        if (actif)
+            remettre(*actif);
+    }
+
+private:
+    struct Fenetre {
+        QPointer<QMdiSubWindow> w;
+        Qt::WindowStates etat;
+        QRect geometrie;
+    };
+    static Qt::WindowStates etat(const QMdiSubWindow* w)
+    {
+        return w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    }
+    static void remettre(const Fenetre& f)
+    {
+        if (!f.w || (etat(f.w) == f.etat && f.w->geometry() == f.geometrie))
+            return;
+        if (f.etat & Qt::WindowMaximized) {
+            f.w->showMaximized();
+            return;
+        }
+        if (f.etat & Qt::WindowMinimized)
+            f.w->showMinimized();
+        else if (etat(f.w))
+            f.w->showNormal();
+        f.w->setGeometry(f.geometrie);
+    }
+    QMdiArea* m_mdi;
+    QPointer<QMdiSubWindow> m_actif;
+    std::vector<Fenetre> m_fenetres;
+};
+
+} // namespace
+
 frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_OptionEdition)
 {
     if (p_OptionEdition == 0 && g_DefPoste != 100) {
@@ -302,6 +373,7 @@ frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_Option
         fa_Main_Nouveau_DocRecent(p_path);
     fa_App_Tracer(QStringLiteral("Création formulaire document"));
 
+    const EtatFenetres fenetresUtilisateur(m_mdi);
     auto* doc = new frmDoc;
     doc->x_Amorce_FilePath = p_path;
     doc->x_Amorce_Edition = p_OptionEdition;
@@ -317,10 +389,15 @@ frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_Option
         delete sub;
         return nullptr;
     }
-    if (p_OptionEdition <= 0)
+    if (p_OptionEdition <= 0) {
         sub->showMaximized();
-    else
+    } else {
+        // A window that is not enabled is not activated by its minimising.
+        sub->setEnabled(false);
         sub->showMinimized();
+        sub->setEnabled(true);
+        fenetresUtilisateur.retablir();
+    }
     if (p_OptionEdition <= 0 && m_mdi->activeSubWindow() != sub)
         m_mdi->setActiveSubWindow(sub);
     else if (m_actif == doc)

@@ -30,6 +30,9 @@ class DocSubWindow : public QMdiSubWindow
     Q_OBJECT
 public:
     explicit DocSubWindow(frmDoc* doc);
+    // Leaves the area first: a window that was not the active one goes
+    // without activating another.
+    ~DocSubWindow() override;
     frmDoc* doc() const { return m_doc; }
 
 protected:

@@ -1,4 +1,4 @@
-// The sheet surface: frames drawn with Alt and the left button, the size
+// The sheet surface: frames drawn with Alt or Shift and the left button, the size
 // they must reach, the right-click frame, and the two pop-ups of a right press.
 
 #include "EditorSupport.h"
@@ -11,23 +11,27 @@ namespace {
 class Surface : public Editeur {};
 }
 
-TEST_F(Surface, AltDragDrawsAFrameAtTheTwipsOfTheZoom)
+// Alt + drag, and Shift + drag where the window manager keeps Alt + drag.
+TEST_F(Surface, AltOrShiftDragDrawsAFrameAtTheTwipsOfTheZoom)
 {
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
-    struct Case { const char* zoom; QPointF de, a; int left, top, width, height; };
+    struct Case { const char* zoom; Qt::KeyboardModifiers m; QPointF de, a; int left, top, width, height; };
     const Case cases[] = {
         // zoom 100: display units are twips
-        {"100", {1500, 1200}, {4500, 3000}, 1500, 1200, 3000, 1800},
+        {"100", Qt::AltModifier, {1500, 1200}, {4500, 3000}, 1500, 1200, 3000, 1800},
+        {"100", Qt::ShiftModifier, {1500, 7200}, {4500, 9000}, 1500, 7200, 3000, 1800},
         // dragged up and to the left: the same frame as the mirrored drag
-        {"100", {9000, 6000}, {6000, 4200}, 6000, 4200, 3000, 1800},
+        {"100", Qt::AltModifier, {9000, 6000}, {6000, 4200}, 6000, 4200, 3000, 1800},
+        {"100", Qt::ShiftModifier, {9000, 12000}, {6000, 10200}, 6000, 10200, 3000, 1800},
         // zoom 150: 3000 x 1500 display units are 2000 x 1000 twips
-        {"150", {1500, 4500}, {4500, 6000}, 1000, 3000, 2000, 1000},
+        {"150", Qt::AltModifier, {1500, 4500}, {4500, 6000}, 1000, 3000, 2000, 1000},
+        {"150", Qt::ShiftModifier, {7500, 4500}, {10500, 6000}, 5000, 3000, 2000, 1000},
     };
     for (const Case& c : cases) {
         w->fa_Doc_Zoomer_document(QString::fromLatin1(c.zoom));
         const int avant = w->x_Doc->Cadres().Count();
-        glisser(w, Qt::AltModifier, c.de, c.a);
+        glisser(w, c.m, c.de, c.a);
         ASSERT_EQ(w->x_Doc->Cadres().Count(), avant + 1) << c.zoom;
         ClaCadre* f = dernier(w);
         EXPECT_EQ(f->Left(), c.left) << c.zoom;
@@ -51,6 +55,8 @@ TEST_F(Surface, DragsThatDrawNothing)
     const Case cases[] = {
         {"no Alt", Qt::NoModifier, {1000, 1000}, {4000, 4000}},
         {"Alt and Shift", Qt::AltModifier | Qt::ShiftModifier, {1000, 1000}, {4000, 4000}},
+        {"Ctrl and Shift", Qt::ControlModifier | Qt::ShiftModifier, {1000, 1000}, {4000, 4000}},
+        {"Ctrl", Qt::ControlModifier, {1000, 1000}, {4000, 4000}},
         {"same column", Qt::AltModifier, {1000, 1000}, {1000, 4000}},
     };
     for (const Case& c : cases) {
@@ -58,6 +64,8 @@ TEST_F(Surface, DragsThatDrawNothing)
         EXPECT_EQ(w->x_Doc->Cadres().Count(), 0) << c.what;
         EXPECT_EQ(w->x_Trace_cadre, 0) << c.what;
     }
+    // A plain press on the sheet says in the status bar how a frame is drawn.
+    EXPECT_EQ(main->panneau("Msg"), QStringLiteral("Pour tracer un cadre : Maj + glisser (ou Alt + glisser) sur la feuille"));
     // 251 x 251 is enough.
     // Both sides must exceed 250 display units (a screen pixel is 15 of them,
     // so the limit is tried on the sheet's own handlers).

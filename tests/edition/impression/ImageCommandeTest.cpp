@@ -110,6 +110,27 @@ protected:
         w->fm_Ecrire_document();
         ASSERT_TRUE(QFile::exists(w->x_Doc->FilePath));
     }
+    // Saves the model "Cmd": a sheet with a field, a command sheet that adds
+    // a line to the returned file each time it runs, a last sheet with a field.
+    QString modeleCommande()
+    {
+        const QString trace = fichier(QStringLiteral("runs.txt"));
+        const QString script = fichier(QStringLiteral("compte.sh"));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("echo run >> \"$1\"\n");
+        f.close();
+        frmDoc* w = modele();
+        w->fm_Ajouter_feuille(false);
+        w->fm_Ajouter_feuille(false);
+        ajouterCadre(w, 1, 1000, 1000, 4000, 500, QStringLiteral("Avant "), true);
+        ajouterCadre(w, 2, 1000, 1000, 8000, 500, QStringLiteral("/bin/sh \"%1\" %2").arg(script, trace));
+        ajouterCadre(w, 3, 1000, 1000, 4000, 500, QStringLiteral("Après "), true);
+        w->x_Doc->Pages().Item(2)->setIsCmd(true);
+        sauver(w, QStringLiteral("Cmd"));
+        fermer(w);
+        return trace;
+    }
     // The pictures of a frame's control.
     static int nbImages(const TXTextControl* tx)
     {
@@ -311,6 +332,95 @@ TEST_F(ImageCommande, CommandSheetRunsBetweenTwoJobsWithValuesInsideArguments)
     EXPECT_TRUE(apres);
     EXPECT_EQ(job->apercu()->x_Page1, -1);
     w->x_Doc->setEdition(0);
+}
+
+// A host edition of two headers through a model whose second of three sheets
+// is a command sheet prints four pages in three jobs: each job writes its own
+// PDF (the first under the spool name, the others numbered after it), in a
+// direct print and in a preview printed with "Imprimer tout". Without a spool
+// name, the name of the first file (the model and the headers so far) becomes
+// the edition's spool name.
+TEST_F(ImageCommande, EveryJobOfAHostEditionSplitByCommandSheetsWritesItsOwnPdf)
+{
+    const QString trace = modeleCommande();
+    struct Cas {
+        int16_t mode;
+        const char* spool;   // "" : none given
+        const char* premier; // the name of the first file, read back as the spool name
+    };
+    const Cas cas[] = {{3, "Lot", "Lot"}, {2, "Lot", "Lot"}, {3, "", "Cmd_H1-H2"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " spool \"" << c.spool << "\"");
+        QFile::remove(trace);
+        job = std::make_unique<JobPropre>();
+        frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), c.mode);
+        ASSERT_NE(w, nullptr);
+        if (*c.spool)
+            w->x_Doc->setSpoolName(QString::fromUtf8(c.spool));
+        w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("H1"), 0);
+        w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Client"), 0, QStringLiteral("Un"));
+        w->fa_Doc_Changer_entete_auto(QStringLiteral("H2"), 0, true);
+        w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Client"), 0, QStringLiteral("Deux"));
+        w->fa_Doc_Lancer_impression_auto();
+        if (c.mode == 2) {
+            ASSERT_TRUE(job->apercu()->isVisible());
+            job->apercu()->btn_ImprimerTout_Click();
+        }
+        const QString premier = QString::fromUtf8(c.premier);
+        EXPECT_EQ(w->x_Doc->SpoolName().toStdString(), premier.toStdString());
+        EXPECT_EQ(job->apercu()->x_EchecImpression, false);
+        const QStringList attendus = {premier, premier + QStringLiteral("-2"), premier + QStringLiteral("-3")};
+        QStringList ecrits = QDir(job->dossier->path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        ecrits.sort();
+        QStringList noms;
+        for (const QString& n : attendus)
+            noms << n + QStringLiteral(".pdf");
+        noms.sort();
+        EXPECT_EQ(ecrits.join(u' ').toStdString(), noms.join(u' ').toStdString());
+        // Every page of the edition, in order, across the three files.
+        QStringList textes;
+        int pages = 0;
+        for (const QString& n : attendus) {
+            const QString pdf = job->pdf(n);
+            pages += std::max(0, pagesPdf(pdf));
+            const QStringList t = textePages(pdf);
+            for (int p = 1; p < t.size(); ++p)
+                textes << t[p].simplified();
+        }
+        EXPECT_EQ(pages, 4);
+        EXPECT_EQ(textes.join(u'|').toStdString(), "Avant Un|Après Un|Avant Deux|Après Deux");
+        QFile f(trace);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("run\nrun\n"));
+        // With BRIVALIN_CAPTURE_COMMANDES set to a folder, the files of the
+        // first case and the model are kept there.
+        if (const QString garde = qEnvironmentVariable("BRIVALIN_CAPTURE_COMMANDES"); !garde.isEmpty() && &c == cas) {
+            QDir().mkpath(garde);
+            for (const QString& n : noms)
+                QFile::copy(job->dossier->path() + QLatin1Char('/') + n, garde + QLatin1Char('/') + n);
+            QFile::copy(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), garde + QStringLiteral("/Cmd.dbn"));
+            QFile::copy(g_Racine_Catalogues + QStringLiteral("/Essai.cbn"), garde + QStringLiteral("/Essai.cbn"));
+        }
+        fermer(w);
+    }
+}
+
+// A job of the edition that could not be written (its file's name is taken
+// by a folder) fails the whole direct print, though the jobs after it print.
+TEST_F(ImageCommande, AFailedJobBeforeACommandSheetFailsTheEdition)
+{
+    modeleCommande();
+    ASSERT_TRUE(QDir().mkpath(job->dossier->path() + QStringLiteral("/Lot.pdf")));
+    frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), 3);
+    ASSERT_NE(w, nullptr);
+    w->x_Doc->setSpoolName(QStringLiteral("Lot"));
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("H1"), 0);
+    w->fa_Doc_Changer_entete_auto(QStringLiteral("H2"), 0, true);
+    w->fa_Doc_Lancer_impression_auto();
+    EXPECT_TRUE(job->apercu()->x_EchecImpression);
+    EXPECT_EQ(pagesPdf(job->pdf(QStringLiteral("Lot-2"))), 2);
+    EXPECT_EQ(pagesPdf(job->pdf(QStringLiteral("Lot-3"))), 1);
+    fermer(w);
 }
 
 // A picture before a field takes one place in the frame's text: the value
