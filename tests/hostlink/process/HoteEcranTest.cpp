@@ -108,7 +108,7 @@ public:
 // A print-server station with a display: the orders that raise a box (an
 // ADDVAR length that is no number, a STARTPRINT with another catalogue) are
 // answered at once, the box logged with its text; no box is shown, and the
-// other hosts are never held.
+// other hosts are never held. STOPBRIVALIN's closing question is not shown either.
 TEST(HoteEcran, APrintServerStationsHostsNeverWaitOnABox)
 {
     PROGRAMME_REQUIS();
@@ -133,10 +133,14 @@ TEST(HoteEcran, APrintServerStationsHostsNeverWaitOnABox)
                            "catalogue AutreCatalogue"))
         << j.toStdString();
     EXPECT_TRUE(ecran.xdotool({"search", "--onlyvisible", "--name", "^Fonction : "}).isEmpty());
-    // Its hosts still end it as before.
+    // Nobody answers the closing question of an unsaved on-screen edition
+    // either: its default button saves the edition, and the program ends.
+    ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)",
+                          "ENDPRINT"}));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN", 15000), QStringLiteral("OK"));
     EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
 }
 
 // A designer's station: the box of a host's order is shown, and every host
