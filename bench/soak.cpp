@@ -9,6 +9,13 @@
 // frames 0 skips the large edition). BRIVALIN_JOURNAL=1 runs with the file
 // log on; BRIVALIN_LANCEUR="heaptrack -o /tmp/x" starts the program through
 // that command (its memory figures are then those of the command).
+//
+// soak station [editions]: the same small editions, twice, on the stations
+// that keep the window of a direct print after its ENDPRINT: a print-server
+// station (DefPoste=20), then a print station with Fermeture_Auto=1 whose
+// host never reads DocFinal (it polls exec_ok). Each run gives the memory
+// grown after the first 30 editions and the time of the last 100 editions
+// against that of editions 31 to 130.
 
 #include "bench/BenchSupport.h"
 #include "document/ColPages.h"
@@ -67,27 +74,29 @@ public:
                 return false;
         return envoyer(QStringLiteral("GETVAR DocFinal")) == lot;
     }
+    // The same edition read back through exec_ok only, as a host that
+    // never reads DocFinal.
+    bool editionSansDocFinal(const QString& modele, const QString& lot, const QStringList& corps)
+    {
+        QStringList o{"SETDEVICE(PDF)", "STARTPRINT(" + modele + ",,x,3)", "SETSPOOLNAME(" + lot + ")"};
+        o << corps << "ENDPRINT";
+        for (const QString& m : o)
+            if (envoyer(m) != QLatin1String("OK"))
+                return false;
+        return envoyer(QStringLiteral("GETVAR exec_ok")) == QLatin1String("OK");
+    }
     QTcpSocket s;
     QByteArray recu;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program started in `racine` on `port` as a station `poste`, with
+// automatic close on or off; false when it could not be started.
+bool demarrer(QProcess& p, const QString& racine, quint16 port, const char* poste, bool fermetureAuto)
 {
-    banc::Processus processus(argc, argv, true);
-    const int editions = argc > 1 ? std::max(100, atoi(argv[1])) : 3000;
-    const int cadres = argc > 2 ? std::max(0, atoi(argv[2])) : 20000;
     const QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
-    const QString racine = processus.dossier();
     for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "run"})
         QDir().mkpath(racine + "/" + d);
     QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", racine + "/modeles/Facture.dbn");
-    if (cadres > 0 && banc::ecrireModeleUnCaractere(racine + "/modeles", QStringLiteral("Grand"), cadres).isEmpty()) {
-        std::printf("the large model could not be written\n");
-        return 1;
-    }
-    const quint16 port = banc::portLibre();
     {
         QSettings s(racine + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
         s.setValue("Configuration/Racine_Documents", racine + "/modeles");
@@ -95,7 +104,8 @@ int main(int argc, char** argv)
         s.setValue("Configuration/Racine_Editions", racine + "/editions");
         s.setValue("Configuration/Racine_Journaux", racine + "/journaux");
         s.setValue("Configuration/Port_TCP", QString::number(port));
-        s.setValue("Configuration/DefPoste", "10");
+        s.setValue("Configuration/DefPoste", poste);
+        s.setValue("Configuration/Fermeture_Auto", fermetureAuto ? "1" : "0");
         s.setValue("Configuration/Journal", qEnvironmentVariable("BRIVALIN_JOURNAL") == "1" ? "1" : "0");
         s.setValue("Configuration/Version", "1.8");
     }
@@ -109,7 +119,6 @@ int main(int argc, char** argv)
     env.insert("XDG_CONFIG_DIRS", racine + "/machine");
     QFile::setPermissions(racine + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert("XDG_RUNTIME_DIR", racine + "/run");
-    QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList lanceur = QProcess::splitCommand(qEnvironmentVariable("BRIVALIN_LANCEUR"));
@@ -121,8 +130,105 @@ int main(int argc, char** argv)
     }
     if (!p.waitForStarted(10000)) {
         std::printf("the program %s could not be started\n", qPrintable(programme));
+        return false;
+    }
+    return true;
+}
+
+// The body of small edition n.
+QStringList corpsPetite(int n)
+{
+    return {QStringLiteral("NEWHEADER(F%1)").arg(n), QStringLiteral("SETFIELD(Numero,0,F%1)").arg(n),
+            QStringLiteral("SETFIELD(Nom,0,Client %1)").arg(n), "SETFIELD(Ville,0,Lyon)",
+            QStringLiteral("SETFIELD(Total,0,%1.50)").arg(n)};
+}
+
+// One station run: `editions` small editions whose host never reads
+// DocFinal; 1 when one failed.
+int station(const QString& racine, const char* nom, const char* poste, bool fermetureAuto, int editions)
+{
+    QDir(racine).removeRecursively();
+    const quint16 port = banc::portLibre();
+    QProcess p;
+    if (!demarrer(p, racine, port, poste, fermetureAuto))
+        return 1;
+    const qint64 pid = p.processId();
+    Hote h;
+    if (!h.connecter(port)) {
+        std::printf("could not connect to the program on port %u\n", port);
         return 1;
     }
+    std::printf("%s (DefPoste=%s, Fermeture_Auto=%d): %d editions of one invoice to PDF over one TCP connection, "
+                "DocFinal never read\n",
+                nom, poste, fermetureAuto ? 1 : 0, editions);
+    std::printf("  %9s %12s %14s %12s\n", "editions", "VmRSS KiB", "per 100 (KiB)", "last 100 s");
+    QElapsedTimer t;
+    t.start();
+    qint64 apres30 = 0, precedent = statutKo(pid, "VmRSS:"), dernier = 0;
+    qint64 debut31 = 0, fin130 = 0, debutDerniers = 0, debutCent = 0;
+    for (int n = 1; n <= editions; ++n) {
+        if (n == 31)
+            debut31 = t.elapsed();
+        if (n == editions - 99)
+            debutDerniers = t.elapsed();
+        const QString lot = QStringLiteral("Lot%1").arg(n);
+        if (!h.editionSansDocFinal(QStringLiteral("Facture"), lot, corpsPetite(n))
+            || !QFile::remove(racine + "/editions/" + lot + ".pdf")) {
+            std::printf("edition %d failed\n", n);
+            return 1;
+        }
+        if (n == 30)
+            apres30 = statutKo(pid, "VmRSS:");
+        if (n == 130)
+            fin130 = t.elapsed();
+        if (n % 100 == 0) {
+            dernier = statutKo(pid, "VmRSS:");
+            std::printf("  %9d %12lld %+14lld %12.2f\n", n, dernier, dernier - precedent,
+                        double(t.elapsed() - debutCent) / 1000.0);
+            std::fflush(stdout);
+            precedent = dernier;
+            debutCent = t.elapsed();
+        }
+    }
+    const qint64 finDerniers = t.elapsed();
+    const double premiers = double(fin130 - debut31) / 1000.0;
+    const double derniers = double(finDerniers - debutDerniers) / 1000.0;
+    std::printf("  after edition 30: %lld KiB; after edition %d: %lld KiB; growth %+lld KiB (target <= 1024)\n",
+                apres30, editions, dernier, dernier - apres30);
+    std::printf("  editions 31-130: %.2f s; last 100: %.2f s; ratio %.2f (target <= 1.2); %.1f editions/s\n", premiers,
+                derniers, premiers > 0 ? derniers / premiers : 0.0, editions / (double(finDerniers) / 1000.0));
+    h.envoyer(QStringLiteral("STOPBRIVALIN"));
+    h.s.disconnectFromHost();
+    if (!p.waitForFinished(30000))
+        p.kill();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    banc::Processus processus(argc, argv, true);
+    const QString racine = processus.dossier();
+    if (argc > 1 && QByteArray(argv[1]) == "station") {
+        const int editions = argc > 2 ? std::max(230, atoi(argv[2])) : 3000;
+        if (station(racine + "/serveur", "print-server station", "20", false, editions) != 0)
+            return 1;
+        return station(racine + "/fermeture", "print station with automatic close", "10", true, editions);
+    }
+    const int editions = argc > 1 ? std::max(100, atoi(argv[1])) : 3000;
+    const int cadres = argc > 2 ? std::max(0, atoi(argv[2])) : 20000;
+    if (cadres > 0) {
+        QDir().mkpath(racine + "/modeles");
+        if (banc::ecrireModeleUnCaractere(racine + "/modeles", QStringLiteral("Grand"), cadres).isEmpty()) {
+            std::printf("the large model could not be written\n");
+            return 1;
+        }
+    }
+    const quint16 port = banc::portLibre();
+    QProcess p;
+    if (!demarrer(p, racine, port, "10", false))
+        return 1;
     const qint64 pid = p.processId();
     Hote h;
     if (!h.connecter(port)) {
@@ -132,10 +238,7 @@ int main(int argc, char** argv)
 
     auto petite = [&h, &racine](int n) {
         const QString lot = QStringLiteral("Lot%1").arg(n);
-        const bool ok = h.edition(QStringLiteral("Facture"), lot,
-                                  {QStringLiteral("NEWHEADER(F%1)").arg(n), QStringLiteral("SETFIELD(Numero,0,F%1)").arg(n),
-                                   QStringLiteral("SETFIELD(Nom,0,Client %1)").arg(n), "SETFIELD(Ville,0,Lyon)",
-                                   QStringLiteral("SETFIELD(Total,0,%1.50)").arg(n)});
+        const bool ok = h.edition(QStringLiteral("Facture"), lot, corpsPetite(n));
         // The station's disk stays as it was: each PDF goes once written.
         const bool pdf = QFile::remove(racine + "/editions/" + lot + ".pdf");
         return ok && pdf;

@@ -269,6 +269,8 @@ void fa_Pil_Arreter_application()
         return;
     }
     tour::fa_Demander_arret([] {
+        // On a print-server station nobody answers the closing questions.
+        const msgbox::Unattended sansTemoin(g_DefPoste == 20);
         // Closing the main window closes the document windows first (each
         // may cancel); once it is closed the program ends, whatever hidden
         // window is still loaded.

@@ -31,6 +31,10 @@ namespace {
 // The conversation whose SETDEVICE chose the printer of the next job.
 int s_choixImprimantePar = 0;
 
+// The window a direct print kept after its ENDPRINT (automatic stop armed):
+// the next STARTPRINT closes it, so a station keeps one such window at most.
+QPointer<frmDoc> s_fenetreGardee;
+
 // The print control's current printer.
 QString imprimanteCourante()
 {
@@ -83,6 +87,21 @@ void reprendreTravailAbandonne()
     detruireFenetre(tenant);
 }
 
+// The window kept after the previous direct print goes: no order reaches
+// it any more. One that holds the print job, or an order that runs inside
+// another one, leaves it for the next STARTPRINT.
+void fermerFenetreGardee()
+{
+    frmDoc* f = s_fenetreGardee;
+    if (!f || f == v_frmDoc || s_ordresEnCours > 1)
+        return;
+    const frmApercu* a = frmApercu::instance();
+    if (a && a->x_Page1 != -1 && a->x_FormAppel == f)
+        return;
+    s_fenetreGardee = nullptr;
+    detruireFenetre(f);
+}
+
 } // namespace
 
 void fa_Pil_Reprendre_conversation(int conversation)
@@ -120,6 +139,7 @@ void fm_Commande_StartPrint()
         // is no longer driven, and the orders that follow reach no edition.
         v_frmDoc = nullptr;
         tour::fa_Fermer_edition();
+        fermerFenetreGardee();
         if (g_NbParams < 3) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - Ouvrir document"));
             return;
@@ -317,8 +337,13 @@ void fm_Commande_EndPrint()
             tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
         else if (auto* p = panneau())
             p->setDocFinal(spool);
+        // The automatic stops this print armed are its host's own.
+        if (mode >= 3 && !echec && g_arret_suite_imp_directe)
+            tour::fa_Armer_arret_auto();
         if (mode == 3 && (g_FermetureAuto != 0 || g_DefPoste == 20)) {
             g_ArretAuto = true;
+            tour::fa_Armer_arret_auto();
+            s_fenetreGardee = fenetre;
         } else if (mode != 1) {
             v_frmDoc = nullptr;
             detruireFenetre(fenetre);

@@ -38,6 +38,8 @@ std::deque<Attente> s_attentes;
 quint64 s_dernierNumero = 0;
 quint64 s_messages = 0;    // messages handled so far
 std::deque<std::function<void()>> s_apres;
+std::function<void()> s_arretApresEdition;   // a stop that waits for the edition under way
+int s_arretAutoDe = 0;                       // conversation whose direct print armed the automatic stop
 
 // What the reply panel shows for each conversation: its status word, its
 // spool name and its slots. The panel holds those of `s_panneauDe`.
@@ -96,6 +98,13 @@ bool peutPasser(const Attente& a)
 void retirerAttente(int c)
 {
     std::erase_if(s_attentes, [c](const Attente& a) { return a.conversation == c; });
+}
+
+// The stop that waited for another conversation's edition, once none is open.
+void arretApresEdition()
+{
+    if (s_arretApresEdition && s_proprietaire == 0)
+        std::exchange(s_arretApresEdition, {})();
 }
 
 void planifierReveil()
@@ -215,6 +224,8 @@ Message::~Message()
 {
     --s_profondeur;
     s_courante = m_avant;
+    if (s_profondeur == 0)
+        arretApresEdition();
     // Between two messages of a lone host nothing waits: no call is posted.
     if (s_profondeur == 0 && (!s_attentes.empty() || !s_apres.empty() || s_arret))
         planifierReveil();
@@ -277,6 +288,7 @@ void fa_Fin_conversation(int c, std::function<void()> reprise)
             reprise();
         if (s_proprietaire == c)
             s_proprietaire = 0;
+        arretApresEdition();
         s_valeurs.remove(c);
         if (s_panneauDe == c) {
             // Nothing of it is read by the next host.
@@ -285,6 +297,26 @@ void fa_Fin_conversation(int c, std::function<void()> reprise)
                 ecrirePanneau(*p, Valeurs{});
         }
     });
+}
+
+void fa_Arreter_apres_edition(int partant, std::function<void()> arret)
+{
+    s_arretApresEdition = std::move(arret);
+    // The leaving conversation's own edition is taken back with it.
+    if (s_proprietaire == partant)
+        std::exchange(s_arretApresEdition, {})();
+    else
+        arretApresEdition();
+}
+
+void fa_Armer_arret_auto()
+{
+    s_arretAutoDe = s_courante;
+}
+
+int fa_Arret_auto_de()
+{
+    return s_arretAutoDe;
 }
 
 void fa_Reinitialiser()
@@ -300,6 +332,8 @@ void fa_Reinitialiser()
     s_messages = 0;
     s_valeurs.clear();
     s_panneauDe = 0;
+    s_arretApresEdition = {};
+    s_arretAutoDe = 0;
 }
 
 } // namespace tour

@@ -87,6 +87,18 @@ bool fa_Ordre_edition(const QString& word);
 // the edition is released and what the panel kept for `c` is forgotten.
 void fa_Fin_conversation(int c, std::function<void()> reprise);
 
+// ---- the stops that belong to a conversation ----
+// The stop of a print-server station whose host (conversation `partant`)
+// has left: `arret` runs once no other conversation's edition is open, at
+// the end of the message that ends it (its ENDPRINT) or at its
+// conversation's end; at once when none is.
+void fa_Arreter_apres_edition(int partant, std::function<void()> arret);
+// The automatic stop that a direct print arms belongs to the conversation
+// whose ENDPRINT armed it: only that one's leaving, or its reading of
+// DocFinal, ends the program.
+void fa_Armer_arret_auto();
+int fa_Arret_auto_de();
+
 // Back to the state at start (tests).
 void fa_Reinitialiser();
 

@@ -411,6 +411,8 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
         e->tampon.squeeze();
         {
             const tour::Message tourDuMessage(e->conversation);
+            // Nobody watches a print-server station: no order waits on a box.
+            const msgbox::Unattended sansTemoin(g_DefPoste == 20);
             traiterMessage(s, message);
         }
         suite = s && s->bytesAvailable() > 0;
@@ -438,6 +440,8 @@ void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)
 
 void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
 {
+    // Any message disarms the automatic stop, whatever path brought it.
+    g_ArretAuto = false;
     auto* e = etatDe(s);
     auto erreur = [](int n) { fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(n) + u')'); };
     if (message.startsWith(QLatin1String("INITIATE "))) {

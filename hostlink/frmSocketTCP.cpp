@@ -243,20 +243,23 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
             s->deleteLater();
     }
     liaison->socket = nullptr;
+    // The stop waits for another host's edition under way to end; the
+    // automatic stop is the leaving host's only when its own print armed it.
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
-        fa_Pil_Arreter_application();
-    } else if (g_ArretAuto) {
+        tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
+    } else if (g_ArretAuto && tour::fa_Arret_auto_de() == conversation) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application"));
         m_arret = true;
-        fa_Pil_Arreter_application();
+        tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
     }
 }
 
 void frmSocketTCP::onTimer()
 {
-    if (!m_actif || m_serveur->isListening())
+    // A stop under way (waiting for another host's edition) takes no new client.
+    if (!m_actif || m_arret || m_serveur->isListening())
         return;
     if (m_client && !m_client->partie && m_client->socket
         && m_client->socket->state() == QAbstractSocket::ConnectedState)
@@ -429,6 +432,8 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
     {
         const tour::Message tourDuMessage(liaison->conversation);
+        // Nobody watches a print-server station: no order waits on a box.
+        const msgbox::Unattended sansTemoin(g_DefPoste == 20);
         Traitement_buffer(text);
     }
     m_courante = avant;
@@ -592,7 +597,8 @@ QString frmSocketTCP::GetValue(const QString& name)
         return p->blocText();
     if (name == QLatin1String("DocFinal")) {
         const QString v = p->docFinal();
-        if (g_arret_suite_imp_directe) {
+        // The stop belongs to the host whose direct print armed it.
+        if (g_arret_suite_imp_directe && tour::fa_Arret_auto_de() == tour::fa_Conversation_courante()) {
             if (g_Journal)
                 fa_App_Tracer(QStringLiteral("DocFinal. Arret suite impression directe "));
             // The reply goes first: the host reads the name it asked for.

@@ -10,8 +10,8 @@
 // (kSuiteMs). Only its first 255 bytes count. Orders are answered "OK" at once and
 // queued; the queue runs when an order carries a trigger word. A timer makes
 // the carrier listen again once its client has left, and the client's
-// leaving ends the program on a print-server station or when an edition
-// armed the automatic stop.
+// leaving ends the program on a print-server station (once another host's
+// open edition has ended) or when its own edition armed the automatic stop.
 
 #include <QByteArray>
 #include <QList>

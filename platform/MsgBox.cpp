@@ -12,6 +12,7 @@ namespace msgbox {
 namespace {
 Handler g_handler;
 std::function<void(const QString&)> g_sink;
+int g_unattended = 0;   // Unattended guards alive
 
 QString resolveTitle(const QString& t) { return t.isEmpty() ? defaultTitle() : t; }
 
@@ -79,8 +80,22 @@ void log(const QString& line)
         qInfo().noquote() << line;
 }
 
+Unattended::Unattended(bool on) : m_on(on)
+{
+    if (m_on)
+        ++g_unattended;
+}
+
+Unattended::~Unattended()
+{
+    if (m_on)
+        --g_unattended;
+}
+
 bool interactive()
 {
+    if (g_unattended > 0)
+        return false;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     const QString platform = QGuiApplication::platformName();

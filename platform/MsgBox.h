@@ -55,11 +55,28 @@ Handler setHandler(Handler h);
 void setLogSink(std::function<void(const QString&)> sink);
 void log(const QString& line);
 
-// True when boxes can be shown to a user (a real display is there).
+// True when boxes can be shown to a user (a real display is there, and no
+// Unattended holds them back).
 bool interactive();
 // True when a box is answered by somebody: a user at a display, or the
 // handler that stands in for the user (tests).
 bool attended();
+
+// While one lives (and `on`), nobody watches the display: boxes, input
+// boxes and dialogs are written to the log and answered as without a
+// display, never shown. A host's order on a station where nobody answers
+// runs under one. The tests' handler still answers.
+class Unattended
+{
+public:
+    explicit Unattended(bool on = true);
+    ~Unattended();
+    Unattended(const Unattended&) = delete;
+    Unattended& operator=(const Unattended&) = delete;
+
+private:
+    bool m_on;
+};
 
 // A routine that traps errors: shows the error's description titled
 // "Fonction : " + routine with the given icon.

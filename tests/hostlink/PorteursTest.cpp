@@ -4,6 +4,7 @@
 
 #include "PiloteSupport.h"
 
+#include "hostlink/ModTour.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 
@@ -356,6 +357,14 @@ TEST_F(PorteurTCP, OneClientAtATimeAndListeningAgainAfterItLeaves)
     troisieme.abort();
 }
 
+// The automatic stops armed as the client's own direct print arms them:
+// inside a message of its conversation (the last one given, when it connected).
+void armerPourLeClient()
+{
+    const tour::Message m(tour::fa_Nouvelle_conversation() - 1);
+    tour::fa_Armer_arret_auto();
+}
+
 TEST_F(PorteurTCP, AutomaticStops)
 {
     // Armed by an edition, disarmed by any later message.
@@ -363,6 +372,7 @@ TEST_F(PorteurTCP, AutomaticStops)
     EXPECT_EQ(envoyer("GETVAR exec_ok"), QString());
     EXPECT_FALSE(g_ArretAuto);
     g_ArretAuto = true;
+    armerPourLeClient();
     client.disconnectFromHost();
     ASSERT_TRUE(attendre([&] { return arrets == 1; }));
     EXPECT_TRUE(logue("Arret Automatique de l'application"));
@@ -380,6 +390,7 @@ TEST_F(PorteurTCP, PrintServerStationEndsWhenItsClientLeaves)
 TEST_F(PorteurTCP, ReadingDocFinalAfterADirectPrintEndsTheProgramAfterItsReply)
 {
     g_arret_suite_imp_directe = true;
+    armerPourLeClient();
     g_Journal = -1;
     panneau->setDocFinal(QStringLiteral("Lot 9"));
     EXPECT_EQ(brut("GETVAR DocFinal04E9").trimmed(), QByteArray("Lot 9"));

@@ -1,0 +1,218 @@
+// A print station driven all day, and several hosts at once, against the
+// real program: the windows of its direct prints do not pile up, the stop of
+// a print-server station waits for another host's edition under way, and
+// the automatic stop is the host's that printed.
+
+#include "HoteSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace hotetest;
+
+namespace {
+
+#define PROGRAMME_REQUIS()                                                                                             \
+    if (!programmePresent())                                                                                           \
+    GTEST_SKIP() << "program not built"
+
+// The orders of a direct print to PDF of one invoice.
+QStringList editionPdf(const QString& spool)
+{
+    return {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(" + spool + ")",
+            "SETFIELD(Numero,0," + spool + ")", "SETFIELD(Nom,0,Client " + spool + ")", "ENDPRINT"};
+}
+
+// The same orders sent by a local-socket host; false at the first one that
+// is not acknowledged.
+bool executer(HoteDde& d, const QStringList& ordres)
+{
+    for (const QString& o : ordres)
+        if (d.requete("EXECUTE [" + o + "]") != QLatin1String("ACK"))
+            return false;
+    return true;
+}
+
+bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (journal(prog).contains(texte))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void reglerFermetureAuto(QSettings& s, QProcessEnvironment&)
+{
+    s.setValue("Configuration/Fermeture_Auto", "1");
+}
+
+} // namespace
+
+// A print-server station, and a station with automatic close whose host
+// never reads DocFinal: each direct print kept its window for good, about
+// half a megabyte an edition. One edition's window at most is kept now, so 100 editions
+// after the first ten leave the memory about where it was.
+TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
+{
+    PROGRAMME_REQUIS();
+    struct Cas {
+        const char* nom;
+        int poste;
+        bool fermetureAuto;
+    };
+    for (const Cas& c : {Cas{"serveur d'impression", 20, false}, Cas{"fermeture automatique", 10, true}}) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(c.poste, {}, [&c](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Fermeture_Auto", c.fermetureAuto ? "1" : "0");
+            s.setValue("Configuration/Journal", "0");
+        });
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        qint64 depart = 0;
+        for (int n = 1; n <= 110; ++n) {
+            const QString lot = QStringLiteral("Lot%1").arg(n);
+            ASSERT_TRUE(h.ordres(editionPdf(lot))) << n;
+            ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << n;
+            QFile::remove(prog.dossier("editions") + "/" + lot + ".pdf");
+            if (n == 10)
+                depart = prog.memoireKo();
+        }
+        const qint64 croissance = prog.memoireKo() - depart;
+        ASSERT_GT(depart, 0);
+        // The windows kept grew it by about 55 MB; a generous bound.
+        EXPECT_LT(croissance, 20 * 1024) << croissance << " KiB";
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
+
+// On a print-server station the TCP host leaves while a local-socket host has
+// an edition open: that edition goes on to its ENDPRINT (or its host's
+// leaving), then the program ends with status 0.
+TEST(HotePoste, AStationsStopWaitsForTheEditionUnderWay)
+{
+    PROGRAMME_REQUIS();
+    for (const bool finParEndprint : {true, false}) {
+        SCOPED_TRACE(finParEndprint ? "ENDPRINT" : "départ de l'hôte");
+        Programme prog(20);
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+        ASSERT_TRUE(executer(d, {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Local)", "NEWHEADER(L1)"}));
+        {
+            HoteTcp h;
+            ASSERT_TRUE(h.connecter(prog.port));
+            ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+            h.s.disconnectFromHost();
+        }
+        ASSERT_TRUE(attendreJournal(prog, "Arret Automatique de l'application en mode serveur impression"))
+            << journal(prog).toStdString();
+        // The local host's edition is still driven.
+        EXPECT_EQ(d.requete("EXECUTE [SETFIELD(Numero,0,L1)]"), QStringLiteral("ACK")) << journal(prog).toStdString();
+        EXPECT_EQ(d.requete("REQUEST version"), QStringLiteral("DATA 1.8"));
+        if (finParEndprint) {
+            EXPECT_EQ(d.requete("EXECUTE [ENDPRINT]"), QStringLiteral("ACK")) << journal(prog).toStdString();
+            EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Local.pdf")) << journal(prog).toStdString();
+        } else {
+            d.s.disconnectFromServer();
+        }
+        EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(prog.p.exitCode(), 0);
+    }
+}
+
+// With Fermeture_Auto on, a local-socket host's direct print arms the stop:
+// the TCP host, who never printed, neither ends the program by reading
+// DocFinal nor by leaving.
+TEST(HotePoste, AnotherHostDoesNotEndTheProgramAfterADirectPrint)
+{
+    PROGRAMME_REQUIS();
+    for (const bool lecture : {true, false}) {
+        SCOPED_TRACE(lecture ? "GETVAR DocFinal" : "départ");
+        Programme prog(10, {}, reglerFermetureAuto);
+        HoteDde a;
+        ASSERT_TRUE(a.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_EQ(a.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+        ASSERT_TRUE(executer(a, editionPdf("Local")));
+        {
+            HoteTcp b;
+            ASSERT_TRUE(b.connecter(prog.port));
+            if (lecture) {
+                EXPECT_EQ(b.envoyer("GETVAR DocFinal"), QString());
+                EXPECT_EQ(b.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
+            } else {
+                // Taken as the client before it leaves.
+                QThread::msleep(300);
+            }
+            b.s.disconnectFromHost();
+        }
+        // The next TCP host finds the program listening again (a connection
+        // that came while the leaving one was still the client is closed:
+        // it tries again).
+        QString version;
+        for (int essai = 0; essai < 20 && version.isEmpty() && prog.enMarche(); ++essai) {
+            HoteTcp c;
+            if (c.connecter(prog.port, 5000))
+                version = c.envoyer("GETVAR version", 10000);
+            if (version.isEmpty())
+                QThread::msleep(200);
+        }
+        EXPECT_EQ(version, QStringLiteral("1.8")) << journal(prog).toStdString();
+        EXPECT_EQ(a.requete("REQUEST txtDocFinal"), QStringLiteral("DATA Local"));
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
+
+// A local-socket message disarms the stop that a TCP host's ENDPRINT armed:
+// that host's leaving then ends nothing. Without it, the host that printed
+// ends the program by leaving right after its ENDPRINT.
+TEST(HotePoste, ALocalSocketMessageDisarmsTheAutomaticStop)
+{
+    PROGRAMME_REQUIS();
+    for (const bool messageLocal : {true, false}) {
+        SCOPED_TRACE(messageLocal ? "message local" : "rien ne suit");
+        Programme prog(10, {}, reglerFermetureAuto);
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        {
+            HoteTcp a;
+            ASSERT_TRUE(a.connecter(prog.port)) << journal(prog).toStdString();
+            ASSERT_TRUE(a.ordres(editionPdf("Tcp")));
+            if (messageLocal)
+                ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+            a.s.disconnectFromHost();
+        }
+        if (messageLocal) {
+            HoteTcp c;
+            ASSERT_TRUE(c.connecter(prog.port)) << journal(prog).toStdString();
+            EXPECT_EQ(c.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
+            EXPECT_TRUE(prog.enMarche());
+        } else {
+            EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+            EXPECT_EQ(prog.p.exitCode(), 0);
+        }
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Tcp.pdf"));
+    }
+}
+
+// Where nobody watches (no display), STOPBRIVALIN with an unsaved on-screen
+// edition open: the closing question is answered with its default button,
+// "Oui", so the edition is saved among the editions, then the program ends
+// with status 0.
+TEST(HotePoste, StopbrivalinWithNobodyWatchingSavesTheOnScreenEdition)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)",
+                          "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"))
+        << QDir(prog.dossier("editions")).entryList().join(",").toStdString();
+}
