@@ -237,7 +237,7 @@ void signalerFichierPdf(const VSPrinter& vp)
     const QString imprimante = vp.Device().isEmpty() ? VSPrinter::DefaultDevice() : vp.Device();
     if (imprimante != VSPrinter::PdfDevice())
         return;
-    const QString texte = QStringLiteral("Document imprimé dans le fichier ") + vp.PdfPath();
+    const QString texte = QStringLiteral("Imprimé dans ") + vp.PdfPath();
     fa_App_Tracer(texte);
     if (frmMain* main = frmMain::instance())
         main->setPanneau(QStringLiteral("Msg"), texte);

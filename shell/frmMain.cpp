@@ -236,8 +236,10 @@ void frmMain::buildStatusBar()
 void frmMain::setPanneau(const QString& key, const QString& text)
 {
     const int i = indexPanneau(key);
-    if (i >= 0)
+    if (i >= 0) {
         m_panneaux[i]->setText(text);
+        m_panneaux[i]->setToolTip(text);   // whole, where the panel cuts it
+    }
 }
 
 QString frmMain::panneau(const QString& key) const

@@ -62,7 +62,7 @@ TEST_F(Apercu, PrintAllToThePdfOutputSaysWhereTheFileWent)
     ap()->btn_ImprimerTout_Click();
     const QString fichier = job.pdf(QStringLiteral("Essai"));
     EXPECT_EQ(pagesPdf(fichier), 2);
-    EXPECT_EQ(main.panneau(QStringLiteral("Msg")), QStringLiteral("Document imprimé dans le fichier ") + fichier);
+    EXPECT_EQ(main.panneau(QStringLiteral("Msg")), QStringLiteral("Imprimé dans ") + fichier);
 }
 
 TEST_F(Apercu, PrintAllWithAPrinterToChooseShowsTheDialog)
