@@ -9,7 +9,9 @@
 #include "services/ModComHFlexGrid.h"
 #include "services/global.h"
 
+#include <QCollator>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,8 +104,12 @@ void GrilleConditions::fm_Remplir_Grille_Conditions()
         for (int r = 2; r < Grid_Conds->Rows(); ++r)
             lignes.push_back({Grid_Conds->TextMatrix(r, 0), Grid_Conds->CellPictureAt(r, 1),
                               Grid_Conds->TextMatrix(r, 2)});
-        std::stable_sort(lignes.begin(), lignes.end(), [](const Ligne& a, const Ligne& b) {
-            return a.titre.compare(b.titre, Qt::CaseInsensitive) < 0;
+        // In the user's language, as the variable chooser sorts its lists:
+        // "Écart" before "zèbre".
+        QCollator ordre(QLocale(QLocale::French, QLocale::France));
+        ordre.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(lignes.begin(), lignes.end(), [&ordre](const Ligne& a, const Ligne& b) {
+            return ordre.compare(a.titre, b.titre) < 0;
         });
         int r = 2;
         for (const Ligne& l : lignes) {

@@ -243,8 +243,10 @@ void frmExemp::Btn_OK_Click()
         ex->setLabel(txt_Label->text().isEmpty() ? ex->Title() : txt_Label->text());
         ex->setSelectCopy(Opt_SelectCopy[1]->isChecked());
         const QString texte = txt_nbCopy[ex->SelectCopy() ? 1 : 0]->text().trimmed();
+        // Read as the user writes numbers, as the other whole-number boxes
+        // do: under French settings "1.000" and "2.5" are no numbers.
         double v = 0;
-        if (!ModFormat::IsNumeric(texte, QLocale(), &v) && !ModFormat::IsNumeric(texte, QLocale::c(), &v))
+        if (!ModFormat::IsNumeric(texte, QLocale(), &v))
             throw apperr::error(13);
         int16_t n = ModFormat::CInt(v);
         ex->setNbCopy(n);

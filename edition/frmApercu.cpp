@@ -227,13 +227,33 @@ void frmApercu::btn_Imprimer_Click()
     }
 }
 
+namespace {
+
+// Pages printed without the printer dialog that went to the built-in PDF
+// output (no printer chosen, none on the machine): the main window's status
+// bar and the log say which file holds them.
+void signalerFichierPdf(const VSPrinter& vp)
+{
+    const QString imprimante = vp.Device().isEmpty() ? VSPrinter::DefaultDevice() : vp.Device();
+    if (imprimante != VSPrinter::PdfDevice())
+        return;
+    const QString texte = QStringLiteral("Imprimé dans ") + vp.PdfPath();
+    fa_App_Tracer(texte);
+    if (frmMain* main = frmMain::instance())
+        main->setPanneau(QStringLiteral("Msg"), texte);
+}
+
+} // namespace
+
 void frmApercu::btn_ImprimerTout_Click()
 {
     try {
         if (vp->PageCount() >= 1) {
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
-            vp->PrintDoc(x_Device == QLatin1String("?"));
+            const bool choisie = x_Device == QLatin1String("?");
+            if (vp->PrintDoc(choisie) && !choisie)
+                signalerFichierPdf(*vp);
             x_TraceImp.clear();
             x_Device.clear();
         }

@@ -100,6 +100,74 @@ void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre)
     cadre.Exprs.Drain();
 }
 
+namespace {
+
+// The field number of a field's key ("TxIdx 5"); 0 for another key.
+int numeroChamp(const ClaChamp& champ)
+{
+    try {
+        return champ.TxFieldIndex();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Takes a field (and its expression) out of the kept ones.
+void oublierRetire(ClaCadre& retires, int n)
+{
+    const QString cle = ColChamps::FieldKey(int16_t(n));
+    if (retires.Exprs.GetItemByFieldIndex(int16_t(n)))
+        retires.Exprs.Remove(cle);
+    if (retires.Champs.Item(cle))
+        retires.Champs.Remove(cle);
+}
+
+} // namespace
+
+bool fa_Cad_Accorder_champs_cadre(TXTextControl& tx, ClaCadre& cadre, ClaCadre& retires)
+{
+    if (!cadre.UnreadBlock().isEmpty())
+        return false;
+    const QList<int> presents = tx.fieldNumbers();
+    bool change = false;
+    // Labels back in the text: their fields come back.
+    for (int n : presents) {
+        if (cadre.Champs.GetItemByFieldIndex(int16_t(n)))
+            continue;
+        ClaChamp* garde = retires.Champs.GetItemByFieldIndex(int16_t(n));
+        if (!garde)
+            continue;
+        ClaChamp* revenu = cadre.Champs.Clone(int16_t(n), garde);
+        if (revenu && garde->WithExpr()) {
+            if (ClaExpr* expr = retires.Exprs.GetItemByFieldIndex(int16_t(n)))
+                cadre.Exprs.Clone(revenu->Key(), expr);
+        }
+        oublierRetire(retires, n);
+        change = true;
+    }
+    // Labels gone: their fields are kept aside, then leave the frame.
+    bool partis = false;
+    for (ClaChamp* champ : cadre.Champs.NewEnum()) {
+        const int n = numeroChamp(*champ);
+        if (n != 0 && presents.contains(n))
+            continue;
+        partis = true;
+        if (n == 0)
+            continue;
+        oublierRetire(retires, n);
+        ClaChamp* copie = retires.Champs.Clone(int16_t(n), champ);
+        if (copie && champ->WithExpr()) {
+            if (ClaExpr* expr = cadre.Exprs.GetItemByFieldIndex(int16_t(n)))
+                retires.Exprs.Clone(copie->Key(), expr);
+        }
+    }
+    if (partis) {
+        fa_Cad_Synchroniser_champs_cadre(tx, cadre);
+        change = true;
+    }
+    return change;
+}
+
 void fa_Cad_Relocaliser_images(TXTextControl& tx, ClaCadre*, const QString& p_path)
 {
     int id = 0;
@@ -151,6 +219,13 @@ void fa_Cad_Inserer_champ(TXTextControl& tx, ClaDoc& doc, ClaChamp& champ, ClaEx
                           const QString& p_Titre, bool p_Choisi, bool p_Colorer,
                           bool p_Libelle, bool p_RetourChariot)
 {
+    // The insertion (title, label, line break) is one step the user can
+    // undo, after what the user typed before.
+    struct Etape {
+        TXTextControl& tx;
+        explicit Etape(TXTextControl& t) : tx(t) { tx.beginUserStep(); }
+        ~Etape() { tx.endUserStep(TXTextControl::UndoTyping); }
+    } etape(tx);
     try {
         if (p_Choisi && p_Libelle)
             tx.setSelText(p_Titre + QStringLiteral(" : "));

@@ -20,6 +20,13 @@ void fa_Cad_Appliquer_couleurs_champ(TXTextControl& tx, int32_t fond, int32_t te
 // Marks the frame's fields (and computed fields' expressions) still present
 // in the control's text and removes the others.
 void fa_Cad_Synchroniser_champs_cadre(TXTextControl& tx, ClaCadre& cadre);
+// After the user changed the frame's text (typing, deleting, cutting,
+// undoing, redoing): a field whose label left the text leaves the frame
+// through fa_Cad_Synchroniser_champs_cadre, and a copy of it (with its
+// expression) is kept in p_Retires; a field whose label came back (an undo)
+// returns from there under its number. A frame whose block could not be
+// read is left alone. True when a field left or came back.
+bool fa_Cad_Accorder_champs_cadre(TXTextControl& tx, ClaCadre& cadre, ClaCadre& p_Retires);
 // Images of the control whose file is missing take the file of the same
 // name in the folder of p_path when it exists; every error is ignored.
 void fa_Cad_Relocaliser_images(TXTextControl& tx, ClaCadre* cadre, const QString& p_path);

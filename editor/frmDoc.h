@@ -36,6 +36,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -498,4 +499,8 @@ private:
     QPointer<QMenu> m_dernierPopup;
     bool m_collerAuPoint = false;              // frame paste at the right-click point
     QPoint m_pointPopup;                       // where a frame's pop-up opens
+    // Fields whose label the user removed, kept per frame key so that an
+    // undo brings them back with their label.
+    std::map<QString, std::unique_ptr<ClaCadre>> m_champsRetires;
+    void fm_Accorder_champs(TXTextControl* tx);
 };

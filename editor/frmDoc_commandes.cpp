@@ -179,6 +179,7 @@ void frmDoc::connecterEdition(TXTextControl* tx)
         x_Doc->NeedUpdate(true);
         if (TXTextControl* tag = idCadre(idx))
             tag->update();
+        fm_Accorder_champs(c);
     });
     connect(tx, &TXTextControl::KeyDown, this, [this](int idx, int* key, int* shift) {
         TXTextControl* c = cadre(idx);
@@ -244,6 +245,7 @@ void frmDoc::connecterEdition(TXTextControl* tx)
             c->FieldDelete(true);
         }
         c->setFieldCurrent(0);
+        fm_Accorder_champs(c);
     });
     connect(tx, &TXTextControl::Error,
             this, [this](int idx, int number, const QString& description, int, const QString&, const QString&, int,
@@ -254,6 +256,18 @@ void frmDoc::connecterEdition(TXTextControl* tx)
                 if (cancelDisplay)
                     *cancelDisplay = true;
             });
+}
+
+void frmDoc::fm_Accorder_champs(TXTextControl* tx)
+{
+    ClaCadre* f = fm_Cadre_de(tx);
+    if (!f || !x_Doc)
+        return;
+    std::unique_ptr<ClaCadre>& retires = m_champsRetires[f->Key()];
+    if (!retires)
+        retires = std::make_unique<ClaCadre>();
+    if (fa_Cad_Accorder_champs_cadre(*tx, *f, *retires))
+        x_Doc->NeedUpdate(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "document/ColPages.h"
 #include "platform/richtext/TXTextControl.h"
 #include "editor/frmDoc.h"
+#include "editor/ModPressePapiers.h"
 #include "platform/ModalDialog.h"
 #include "conditions/frmListeVar.h"
 #include "platform/MsgBox.h"
@@ -238,6 +239,12 @@ private:
             if (!cadre.Champs.Item(cle))
                 return;
         }
+        // Without the window's removal the field leaves as it does there:
+        // the clipboard keeps its own copy when it held this field, and the
+        // computed field's expression goes too.
+        fa_PP_Liberer_champ(&champ);
+        if (champ.WithExpr() && n > 0 && cadre.Exprs.GetItemByFieldIndex(n))
+            cadre.Exprs.Remove(cadre.Exprs.GetItemByFieldIndex(n)->Key());
         cadre.Champs.Remove(cle);
     }
 

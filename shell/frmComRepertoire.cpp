@@ -237,10 +237,13 @@ void frmComRepertoire::Drive_box_Change(int index)
 
 void frmComRepertoire::Btn_ok_Click()
 {
-    // The root and a one-letter folder directly under it are refused, and so
-    // is the user's home folder, which stands here for a drive's root.
+    // The root and a one-letter folder directly under it stand for a
+    // drive's root and are refused; any other folder, the user's home
+    // folder included, is taken.
     const QString dossier = lbl_repertoire->text();
-    if (dossier.size() > 2 && QDir::cleanPath(dossier) != QDir::cleanPath(QDir::homePath())) {
+    const QString propre = QDir::cleanPath(dossier);
+    const bool racine = propre == kRacine || (propre.size() == 2 && propre.startsWith(kRacine));
+    if (!dossier.isEmpty() && !racine) {
         x_rep_choisi = dossier;
         x_rep_depart.clear();
         x_type_fichiers.clear();

@@ -23,6 +23,7 @@
 #include "services/global.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QCloseEvent>
@@ -243,8 +244,10 @@ void frmMain::buildStatusBar()
 void frmMain::setPanneau(const QString& key, const QString& text)
 {
     const int i = indexPanneau(key);
-    if (i >= 0)
+    if (i >= 0) {
         m_panneaux[i]->setText(text);
+        m_panneaux[i]->setToolTip(text);   // whole, where the panel cuts it
+    }
 }
 
 QString frmMain::panneau(const QString& key) const
@@ -791,13 +794,29 @@ void frmMain::closeEvent(QCloseEvent* e)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Two names of one file: the same path, or two paths that lead to the same
+// existing file (links, "." and ".." parts). Letter case counts: "a.dbn" and
+// "A.dbn" are two files.
+bool memeFichier(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b || QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
 bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window)
 {
-    const QString cherche = p_path.toLower();
     for (frmDoc* w : frmDoc::fenetres()) {
         if (w == window || w->x_Amorce_Edition != 0 || !w->x_Doc)
             continue;
-        if (w->x_Doc->FilePath.toLower() == cherche)
+        if (w->x_Doc->FilePath != QLatin1String("+") && memeFichier(w->x_Doc->FilePath, p_path))
             return false;
     }
     return true;

@@ -145,5 +145,6 @@ private:
 };
 
 // False when another document window opened from the menus already shows
-// that path (compared in lower case); the asking window is skipped.
+// that file (the same path, or a path to the same file; letter case counts);
+// the asking window is skipped.
 bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window);

@@ -330,6 +330,8 @@ void TXTextControl::setProgramEditing(bool on)
         return;
     m_programEditing = on;
     d->runEnd = -1;
+    if (d->userStepDepth > 0)
+        return;   // the step records the changes for the user
     if (on && m_doc && m_doc->isUndoRedoEnabled() && m_doc->availableUndoSteps() > 0) {
         auto* mark = new UndoMark;
         Impl::History h{mark->alive, m_doc->availableUndoSteps(), d->undoKinds, m_doc->toPlainText(),

@@ -206,6 +206,12 @@ public:
     // every change. Groups nest; each begin needs its end.
     void beginProgramBatch();
     void endProgramBatch();
+    // Makes the program's changes between begin and end one step the user
+    // can undo, of that kind (UndoTyping...), after the history the user
+    // already has: inside, program editing only lifts the protection and a
+    // field inserted keeps the history. Steps nest; each begin needs its end.
+    void beginUserStep();
+    void endUserStep(int kind);
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);

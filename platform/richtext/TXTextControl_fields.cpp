@@ -223,9 +223,11 @@ int TXTextControl::FieldInsert(const QString& text)
     f.setProperty(PropField, n);
     caret().insertText(text, f);
     d->fields.insert(n, txblock::FieldInfo{false, true, 0});
-    forgetUndo(doc());
-    d->undoKinds.clear();
-    d->redoKinds.clear();
+    if (d->userStepDepth == 0) {
+        forgetUndo(doc());
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
     d->explicitField = n;
     d->explicitFieldSet = true;
     emit Change(m_index);
@@ -320,6 +322,27 @@ void TXTextControl::endProgramBatch()
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
+}
+
+void TXTextControl::beginUserStep()
+{
+    if (d->userStepDepth++ > 0)
+        return;
+    d->runEnd = -1;
+    d->userStepBefore = doc()->isUndoRedoEnabled() ? doc()->availableUndoSteps() : 0;
+    d->userStepCursor = QTextCursor(doc());
+    d->userStepCursor.beginEditBlock();
+}
+
+void TXTextControl::endUserStep(int kind)
+{
+    if (d->userStepDepth <= 0 || --d->userStepDepth > 0)
+        return;
+    d->userStepCursor.endEditBlock();
+    d->userStepCursor = QTextCursor();
+    Impl::noteUndo(*this, d->userStepBefore, kind);
+    d->redoKinds.clear();
+    d->runEnd = -1;
 }
 
 bool TXTextControl::FieldChangeable() const

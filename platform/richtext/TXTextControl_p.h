@@ -147,6 +147,11 @@ struct TXTextControl::Impl {
     // At the end of that change: true when the history could be kept.
     static bool keepHistory(TXTextControl& tx, const History& h);
     int batchDepth = 0;          // open groups of program changes
+    // A program change the user undoes as one step: open steps, the undo
+    // steps before it, and the cursor holding its edit block.
+    int userStepDepth = 0;
+    int userStepBefore = 0;
+    QTextCursor userStepCursor;
     QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
     enum Drag { None, Select, Move, Resize } drag = None;

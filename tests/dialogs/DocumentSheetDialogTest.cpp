@@ -12,6 +12,8 @@
 #include "document/ClaExemp.h"
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
+#include "platform/MSHFlexGrid.h"
+#include "rules/ClaCond.h"
 #include "tests/dialogs/DialogSupport.h"
 
 #include <QApplication>
@@ -413,11 +415,17 @@ TEST(SheetDialog, ContinuationAndSortRefusals)
 
 TEST(CopyDialog, OkValuesAndRefusedCounts)
 {
+    // Counts read as a French user writes numbers: "1,5" is one and a half,
+    // "1.000" and "2.5" are no numbers.
+    testsupport::UserLocale francais("fr_FR.UTF-8");
+    ASSERT_TRUE(francais.active());
     struct Cas { bool hote; QString saisie; int16_t attendu; QString message; };
     const Cas cas[] = {
         {false, "0", 1, ""}, {false, "-4", 1, ""}, {false, "250", 100, ""}, {true, "150", 100, ""},
         {true, "-5", -5, ""}, {false, "", 0, "Type incompatible"}, {false, "abc", 0, "Type incompatible"},
-        {false, "40000", 0, "Dépassement de capacité"},
+        {false, "40000", 0, "Dépassement de capacité"}, {false, "2,5", 2, ""}, {false, "3,5", 4, ""},
+        {false, "1.000", 0, "Type incompatible"}, {false, "2.5", 0, "Type incompatible"},
+        {true, "1.000", 0, "Type incompatible"},
     };
     for (const Cas& c : cas) {
         Modele m;
@@ -437,6 +445,28 @@ TEST(CopyDialog, OkValuesAndRefusedCounts)
             EXPECT_EQ(e.Label(), QStringLiteral("Exemplaire..."));
         }
     }
+}
+
+// Conditions after the first of the chain are listed by title in the
+// user's language, accents and case aside.
+TEST(ConditionsGrid, TitlesSortInTheUsersLanguage)
+{
+    ClaExemp e;
+    ColConds& conds = e.Conds();
+    for (const char* titre : {"Premier", "zèbre", "Écart", "abc", "ecu"}) {
+        ClaCond* c = conds.Add();
+        ASSERT_NE(c, nullptr);
+        c->setTitle(QString::fromUtf8(titre));
+        if (conds.Count() == 1)
+            conds.setFirstKey(c->Key());
+    }
+    GrilleConditions g(6000, 2000);
+    g.x_Conds = &conds;
+    g.fm_Remplir_Grille_Conditions();
+    QStringList titres;
+    for (int r = 1; r < g.Grid_Conds->Rows(); ++r)
+        titres << g.Grid_Conds->TextMatrix(r, 2);
+    EXPECT_EQ(titres, QStringList({"Premier", "abc", "Écart", "ecu", "zèbre"}));
 }
 
 TEST(CopyDialog, FontAndFillOnlyWhenChecked)

@@ -399,3 +399,46 @@ TEST_F(PressePapiers, ACopiedFieldLabelCarriesTheFieldsColoursNotTheHighlight)
     EXPECT_EQ(autre->Text(), QStringLiteral("Ici : Nom [Client]"));
     EXPECT_EQ(couleurs(autre, 6 + label, 8), propres);
 }
+
+// A field pasted after some typing is one step of the Edit menu's undo: the
+// first undo takes the label and its field away, the next one the typing;
+// redo brings both back.
+TEST_F(PressePapiers, APastedFieldIsOneUndoStepAfterTheTyping)
+{
+    frmDoc* a = modeleAvec(QStringLiteral("CatA"), {QStringLiteral("Client")});
+    const int i = ajouterCadre(a, 1, 500, 700, 3000, 1000, QStringLiteral("Nom "), true);
+    a->x_Doc->Cadres().Item(i)->Champs.Item(1)->setLabel(QStringLiteral("Client"));
+    activer(a, i);
+    surChamp(a->TX_Cadre[i]);
+    a->mnu_CopChamp_Click();
+    ASSERT_NE(g_Champ_copie, nullptr);
+
+    const int k = ajouterCadre(a, 1, 500, 3000, 3000, 1000, QStringLiteral("Ici"));
+    TXTextControl* tx = a->TX_Cadre[k];
+    ClaCadre* f = a->x_Doc->Cadres().Item(k);
+    activer(a, k);
+    tx->setSelStart(tx->TextLength());
+    QTest::keyClicks(a->pic_Espace->viewport(), QStringLiteral(" : "));
+    ASSERT_EQ(tx->Text(), QStringLiteral("Ici : "));
+    a->mnu_ColChamp_Click();
+    ASSERT_EQ(tx->Text(), QStringLiteral("Ici : [Client]"));
+    ASSERT_EQ(f->Champs.Count(), 1);
+    const int numero = tx->FieldNext(0);
+
+    a->mnu_Edition_Click();
+    EXPECT_TRUE(a->mnu_Annuler->isEnabled());
+    EXPECT_EQ(a->mnu_Annuler->text(), QStringLiteral("Annuler la saisie"));
+    a->mnu_Annuler_Click();
+    EXPECT_EQ(tx->Text(), QStringLiteral("Ici : "));
+    EXPECT_EQ(f->Champs.Count(), 0) << "the field goes with its label";
+    a->mnu_Edition_Click();
+    EXPECT_TRUE(a->mnu_Annuler->isEnabled()) << "the typing before the paste is still there to undo";
+    a->mnu_Annuler_Click();
+    EXPECT_EQ(tx->Text(), QStringLiteral("Ici"));
+    a->mnu_Repeter_Click();
+    a->mnu_Repeter_Click();
+    EXPECT_EQ(tx->Text(), QStringLiteral("Ici : [Client]"));
+    ASSERT_EQ(f->Champs.Count(), 1) << "redo brings the field back with its label";
+    EXPECT_EQ(f->Champs.Item(1)->TxFieldIndex(), numero);
+    EXPECT_EQ(f->Champs.Item(1)->Variable(), QStringLiteral("Client"));
+}

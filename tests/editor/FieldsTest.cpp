@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSet>
+#include <functional>
 
 using namespace edtest;
 
@@ -502,5 +503,77 @@ TEST_F(Champs, MenuCommandsNeverLeaveHalfALabel)
         if (entier) {
             EXPECT_EQ(tx->FieldCount(), 1) << qPrintable(t);
         }
+    }
+}
+
+// Text deleted over a whole field label takes the field with it, however it
+// goes: Del, cut, or a letter typed over the selection. The clipboard keeps
+// its own copy of the field it held; a save with the colouring off and the
+// Edit menu's colour reset run without a box; Undo brings the field back
+// with its label, Redo takes it away again.
+TEST_F(Champs, DeletingAFieldLabelDeletesTheFieldUntilUndone)
+{
+    struct Cas { const char* nom; std::function<void(frmDoc*)> effacer; QString reste; };
+    const Cas cas[] = {
+        {"Suppr", [](frmDoc* w) { QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Delete); }, "abfin"},
+        {"couper", [](frmDoc* w) { w->mnu_CoupTexte_Click(); }, "abfin"},
+        {"frappe", [](frmDoc* w) { QTest::keyClicks(w->pic_Espace->viewport(), QStringLiteral("x")); }, "abxfin"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        frmDoc* w = modeleCatalogue();
+        testsupport::MsgBoxRecorder boxes;
+        const int i = cadreAvecChamp(w, boxes, QStringLiteral("abc "), QStringLiteral("Client"));
+        TXTextControl* tx = w->TX_Cadre[i];
+        ajouterFin(tx, QStringLiteral(" fin"));
+        const QString avant = tx->Text();
+        ASSERT_EQ(avant, QStringLiteral("abc [Client] fin"));
+        ClaCadre* f = w->x_Doc->Cadres().Item(i);
+        ASSERT_EQ(f->Champs.Count(), 1);
+        const int numero = tx->FieldNext(0);
+        activer(w, i);
+        tx->setFieldCurrent(numero);
+        w->mnu_CopChamp_Click();
+        ClaChamp* tenu = f->Champs.Item(1);
+        ASSERT_EQ(g_Champ_copie, tenu);
+
+        tx->setSelStart(2);          // "c [Client] "
+        tx->setSelLength(11);
+        c.effacer(w);
+        ASSERT_EQ(tx->Text(), c.reste);
+        EXPECT_EQ(tx->FieldCount(), 0);
+        EXPECT_EQ(f->Champs.Count(), 0) << "the field left with its label";
+        EXPECT_NE(g_Champ_copie, tenu) << "the clipboard holds its own copy";
+        ASSERT_NE(g_Champ_copie, nullptr);
+        EXPECT_EQ(g_Champ_copie->Variable(), QStringLiteral("Client"));
+
+        if (w->mnu_ColorChamps->isChecked())
+            w->mnu_ColorChamps_Click();
+        boxes.boxes.clear();
+        wintest::DialogScript dlg;
+        dlg.choose(g_Racine_Documents + QStringLiteral("/Sans champ ") + QString::fromLatin1(c.nom) + ".dbn");
+        w->mnu_SauverSous_Click();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+        EXPECT_FALSE(w->x_Doc->Modified());
+
+        w->mnu_Edition_Click();
+        EXPECT_TRUE(w->mnu_Annuler->isEnabled());
+        w->mnu_Annuler_Click();
+        EXPECT_EQ(tx->Text(), avant);
+        ASSERT_EQ(f->Champs.Count(), 1) << "undo brings the field back";
+        EXPECT_EQ(f->Champs.Item(1)->TxFieldIndex(), numero);
+        EXPECT_EQ(f->Champs.Item(1)->Variable(), QStringLiteral("Client"));
+        EXPECT_EQ(tx->fieldNumbers(), QList<int>{numero});
+        EXPECT_TRUE(w->x_Doc->Modified());
+        w->mnu_Repeter_Click();
+        EXPECT_EQ(tx->Text(), c.reste);
+        EXPECT_EQ(f->Champs.Count(), 0);
+        w->mnu_Annuler_Click();
+        EXPECT_EQ(f->Champs.Count(), 1);
+        // The colouring and the colour reset find the field again.
+        w->mnu_ColorChamps_Click();
+        w->mnu_InitCoulCadre_Click();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+        fermer(w);
     }
 }

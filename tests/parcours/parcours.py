@@ -21,7 +21,10 @@ would, mouse and keyboard only:
      then closes the document: no crash, nothing left half-open;
   7. puts bullets on two new lines of a frame through Format > "Puces et
      numéros...", saves, closes the model and opens it again from the
-     recent files: the lines keep their bullets.
+     recent files: the lines keep their bullets;
+  8. selects the line of a field label, deletes it with Del, turns the
+     field colouring off and saves: no box, and the file has lost that
+     field with its label.
 
 Each step runs in a fresh program (the first two share one). A picture of
 the screen is written after every step into the output folder
@@ -30,7 +33,7 @@ steps still run, and the pass fails at the end.
 
 Usage: parcours.py --programme build/brivalin --sortie build/parcours
        [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
-       couleurs|quitter|fermer|puces ...] [--garder]
+       couleurs|quitter|fermer|puces|champ-supprime ...] [--garder]
 Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 """
 
@@ -902,6 +905,48 @@ class Parcours:
         if rouvert != avec:
             raise EchecEtape("les deux lignes rouvertes ne montrent plus leurs puces comme avant la fermeture")
 
+    def etape_champ_supprime(self):
+        self.demarrer("champ-supprime")
+        with open(self.prog.modele, "rb") as f:
+            avant = f.read()
+        # The line of the first field, label included, selected from its
+        # end (Shift+Home) and deleted with Del.
+        self.clic_apres_champ(self.champ(0))
+        self.aff.touches("shift+Home")
+        self.photo("etiquette-selectionnee")
+        self.aff.touches("Delete")
+        self.photo("etiquette-supprimee")
+        # The colouring off (Affichage > Colorisation des champs), then Ctrl+S.
+        self.aff.touches("alt+a", "c")
+        attendre(lambda: (self.prog.verifier_vivant() or True)
+                 and not self.aff.ecran().points_de(BLEU_CHAMP), 10,
+                 "Affichage > Colorisation des champs n'éteint pas la colorisation")
+        fenetres = set(self.prog.fenetres())
+        apres = self.sauver()
+        fin = time.monotonic() + 2
+        while time.monotonic() < fin:
+            self.prog.verifier_vivant()
+            time.sleep(0.1)
+        boites = self.nouvelles_fenetres(fenetres)
+        self.photo("sauve-sans-colorisation")
+        if boites:
+            raise EchecEtape("la sauvegarde montre une boîte : "
+                             + ", ".join(f"« {self.aff.nom(w)} »" for w in boites))
+
+        def etiquettes(contenu):
+            """The fields of the text part: their labels, one per record."""
+            texte = contenu.split(b"[TX Cadre]")[0].decode("cp1252", errors="replace")
+            return [l.split(",")[3].strip('"') for l in texte.splitlines() if l.startswith('"Champ",')]
+        parties = [e for e in etiquettes(avant) if e not in etiquettes(apres)]
+        print(f"   champs avant : {len(etiquettes(avant))}, après : {len(etiquettes(apres))}, partis : {parties}")
+        if len(parties) != 1 or len(etiquettes(apres)) != len(etiquettes(avant)) - 1:
+            raise EchecEtape(f"le fichier devait perdre un champ, celui de l'étiquette effacée "
+                             f"(champs partis : {parties})")
+        if f"[{parties[0]}]".encode("utf-16-le") in apres:
+            raise EchecEtape(f"l'étiquette [{parties[0]}] est encore dans le texte du cadre")
+        if f"[{parties[0]}]".encode("utf-16-le") not in avant:
+            raise EchecEtape(f"l'étiquette [{parties[0]}] n'était pas dans le modèle ouvert")
+
     ETAPES = [
         ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
         ("champ", "la boîte d'un champ est une fenêtre, sur l'écran", etape_dialogue_champ),
@@ -910,6 +955,7 @@ class Parcours:
         ("quitter", "quitter, Oui, annuler le nom", etape_quitter),
         ("fermer", "fermer un document, rien à moitié ouvert", etape_fermer),
         ("puces", "puces sur deux lignes, sauvées, modèle fermé et rouvert", etape_puces),
+        ("champ-supprime", "étiquette de champ effacée, modèle sauvé sans colorisation", etape_champ_supprime),
     ]
 
     def lancer(self):

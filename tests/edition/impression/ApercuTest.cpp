@@ -4,6 +4,7 @@
 #include "tests/edition/impression/ImpressionSupport.h"
 
 #include "platform/print/VSPreview.h"
+#include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,6 +50,19 @@ TEST_F(Apercu, PrintAllPrintsWithoutDialogAndForgetsThePrinter)
     EXPECT_EQ(pagesPdf(job.pdf(QStringLiteral("Essai"))), 2);
     EXPECT_EQ(ap()->x_Device, QString());
     EXPECT_FALSE(ap()->isVisible());
+}
+
+// No printer chosen and none on the machine: the pages go to the PDF output,
+// and the main window's status bar names the file.
+TEST_F(Apercu, PrintAllToThePdfOutputSaysWhereTheFileWent)
+{
+    frmMain main;
+    documentTermine();
+    ap()->vp->setDevice(QString());
+    ap()->btn_ImprimerTout_Click();
+    const QString fichier = job.pdf(QStringLiteral("Essai"));
+    EXPECT_EQ(pagesPdf(fichier), 2);
+    EXPECT_EQ(main.panneau(QStringLiteral("Msg")), QStringLiteral("Imprimé dans ") + fichier);
 }
 
 TEST_F(Apercu, PrintAllWithAPrinterToChooseShowsTheDialog)

@@ -7,8 +7,13 @@
 #include "document/ClaChamp.h"
 #include "document/ClaExemp.h"
 #include "document/ColExemps.h"
+#include "editor/ModPressePapiers.h"
+#include "platform/richtext/ProgramEditingGuard.h"
 #include "rules/ClaCond.h"
 #include "rules/ModCatalogue.h"
+
+#include <QGraphicsView>
+#include <QMenu>
 
 using namespace wintest;
 
@@ -261,6 +266,57 @@ TEST_F(Phase, ParameterFieldsOfComputedFieldsAreRemovedFromTheExpression)
     EXPECT_TRUE(w->x_Rejets.startsWith(QStringLiteral("Champ supprimé : [Facture] [") + f(a)->Key()
                                        + QStringLiteral("] Champ [Total] Variable paramètre image %2: ABSENT. La variable n'existe pas dans le catalogue.")
                                        + CRLF));
+}
+
+// The copied field of a frame whose control lacks its label (emptied by the
+// program, or a block that could not be read) leaves the frame as the
+// window's own removal takes a field: the clipboard keeps a copy of it and of
+// its expression, so the Edit menu, a paste and closing the window read that
+// copy, never the freed field.
+TEST_F(Phase, AHeldFieldWithoutLabelLeavesItsCopyToTheClipboard)
+{
+    const int a = cadre();
+    ClaChamp* tenu = champ(a, QStringLiteral("ABSENT"));
+    tenu->setLabel(QStringLiteral("Nom"));
+    tenu->setDataType(QStringLiteral("C"));
+    ClaExpr* expr = f(a)->Exprs.Add(tenu->Key());
+    ASSERT_NE(expr, nullptr);
+    TXTextControl* tx = w->TX_Cadre[a];
+    w->pic_Espace->setFocus();
+    tx->setFocus();
+    emit tx->GotFocus(a);
+    tx->setFieldCurrent(tx->FieldNext(0));
+    w->mnu_CopChamp_Click();
+    ASSERT_EQ(g_Champ_copie, tenu);
+    ASSERT_EQ(g_Expr_champ_copie, expr);
+    {
+        ProgramEditingGuard edition(*tx);
+        tx->setText(QString());
+    }
+    const int gardiens = fa_PP_Nombre_gardiens();
+
+    phase();
+    EXPECT_EQ(f(a)->Champs.Count(), 0);
+    EXPECT_EQ(f(a)->Exprs.Count(), 0) << "the field's expression goes with it";
+    EXPECT_NE(g_Champ_copie, tenu) << "the clipboard still points at the removed field";
+    EXPECT_NE(g_Expr_champ_copie, expr);
+    EXPECT_EQ(fa_PP_Nombre_gardiens(), gardiens + 1);
+    // What the user does next reads the clipboard's field.
+    const int b = cadre();
+    emit w->TX_Cadre[b]->GotFocus(b);
+    w->mnu_Edition_Click();
+    w->fm_Popup_cadre(b);
+    w->pop_Cadre->hide();
+    w->mnu_ColChamp_Click();
+    fermer(w);
+    ASSERT_NE(g_Champ_copie, nullptr);
+    EXPECT_EQ(g_Champ_copie->Label(), QStringLiteral("Nom"));
+    EXPECT_EQ(g_Champ_copie->Variable(), QStringLiteral("ABSENT"));
+    ASSERT_NE(g_Expr_champ_copie, nullptr);
+    EXPECT_EQ(g_Expr_champ_copie->Key(), g_Champ_copie->Key());
+    g_Champ_copie = nullptr;
+    g_Expr_champ_copie = nullptr;
+    g_Copie_champ = 0;
 }
 
 } // namespace

@@ -91,8 +91,10 @@ TEST_F(Choix, FolderChooserOkAndCancel)
     struct Case { QString dossier; bool accepte; };
     const QString d = dir("ab");
     const QString home = QDir::homePath();
-    for (const Case& c : {Case{"/", false}, Case{"/a", false}, Case{"/ab", true}, Case{d, true}, Case{home, false},
-                          Case{home + "/", false}, Case{home + "/Data", true}}) {
+    // The root and one-letter folders under it stand for drive roots; the
+    // user's home folder is a folder like any other.
+    for (const Case& c : {Case{"/", false}, Case{"/a", false}, Case{"/a/", false}, Case{"//", false}, Case{"/ab", true},
+                          Case{d, true}, Case{home, true}, Case{home + "/", true}, Case{home + "/Data", true}}) {
         frmComRepertoire ch;
         ch.x_type_fichiers = "*.dbn";
         ch.lbl_type_fichiers->setText("Modèles");

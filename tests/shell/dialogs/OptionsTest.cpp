@@ -327,9 +327,9 @@ TEST_F(Options, FirstRunChainChoosesFoldersInTurn)
     EXPECT_TRUE(QFileInfo(journaux).isDir());
 }
 
-// The user's home folder stands for a drive's root: the first run's presets
-// never lead out of it, its chooser refuses home itself, and the models
-// chooser opens at home while the documents folder does not exist yet.
+// The first run's presets never lead out of the user's home folder, the
+// chooser takes home itself, and the models chooser opens at home while the
+// documents folder does not exist yet.
 TEST_F(Options, FirstRunPresetsStayInsideTheHomeFolder)
 {
     const QByteArray ancienHome = qgetenv("HOME");
@@ -344,7 +344,7 @@ TEST_F(Options, FirstRunPresetsStayInsideTheHomeFolder)
         else
             QDir(documents).removeRecursively();
         g_Racine_Documents = documents;
-        // The user accepts every preset; OK at home is refused, then cancelled.
+        // The user accepts every preset, home included.
         ModalScript script;
         QStringList departs;
         testsupport::MsgBoxRecorder boxes;
@@ -363,7 +363,7 @@ TEST_F(Options, FirstRunPresetsStayInsideTheHomeFolder)
         EXPECT_EQ(departs[0], documentsPresents ? documents : home);
         EXPECT_EQ(departs[1], home + "/");
         EXPECT_EQ(departs[2], home + "/");
-        EXPECT_EQ(g_Racine_Documents, documents);
+        EXPECT_EQ(g_Racine_Documents, documentsPresents ? documents : home);
         EXPECT_EQ(g_Racine_Catalogues, home + "/");
         EXPECT_EQ(g_Racine_Editions, home + "/");
         EXPECT_EQ(g_Racine_Journaux, home + "/Journaux");
@@ -371,7 +371,7 @@ TEST_F(Options, FirstRunPresetsStayInsideTheHomeFolder)
         int refus = 0;
         for (const auto& b : boxes.boxes)
             refus += b.prompt == QLatin1String("Dossier non valide");
-        EXPECT_EQ(refus, documentsPresents ? 2 : 3);
+        EXPECT_EQ(refus, 0);
     }
     qputenv("HOME", ancienHome);
 }

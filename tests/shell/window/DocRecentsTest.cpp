@@ -138,6 +138,18 @@ TEST_F(DocRecents, TheOpenDialogByStationAndItsStartFolder)
         main->mnu_Ouvrir_Click();   // cancelled: silent
         EXPECT_EQ(boxes.boxes.size(), 1);
     }
+    {
+        // A file whose name differs in letter case only is another file.
+        const QString b = g_Racine_Documents + "/gamma.dbn";
+        ASSERT_TRUE(QFile::copy(a, b));
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        dlg.choose(b);
+        main->mnu_Ouvrir_Click();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+        ASSERT_NE(main->docActif(), nullptr);
+        EXPECT_EQ(main->docActif()->x_Doc->FilePath, b);
+    }
     g_DefPoste = 7;
     DialogScript dlg;
     main->mnu_Ouvrir_Click();

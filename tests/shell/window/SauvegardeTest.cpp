@@ -50,6 +50,7 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
     creerModele(hote, 1);
     ASSERT_NE(ouvrir(ouvert), nullptr);
     ASSERT_NE(ouvrir(hote, 2), nullptr);
+    ASSERT_TRUE(QFile::link(ouvert, g_Racine_Documents + "/Lien.dbn"));
 
     const QString n30 = QString(30, QLatin1Char('a'));
     const QString n31 = QString(31, QLatin1Char('b'));
@@ -59,7 +60,10 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
         {g_Racine_Documents + "/" + n31 + ".dbn", "Le nom du fichier ne doit pas dépasser 30 caractères", {}},
         {g_Racine_Documents + "/Note.txt", "Le fichier n'a pas l'extension .dbn", {}},
         {ouvert, "Ce fichier est déjà ouvert", {}},
-        {ouvert.toUpper().replace(g_Racine_Documents.toUpper(), g_Racine_Documents), "Ce fichier est déjà ouvert", {}},
+        // The same file by another path; a name in other letter case is another file.
+        {g_Racine_Documents + "/Sous/../Ouvert.dbn", "Ce fichier est déjà ouvert", {}},
+        {g_Racine_Documents + "/Lien.dbn", "Ce fichier est déjà ouvert", {}},
+        {g_Racine_Documents + "/OUVERT.DBN", {}, "OUVERT"},
         {g_Racine_Documents + "/" + n30 + ".dbn", {}, n30},
         {g_Racine_Documents + "/Majuscules.DBN", {}, "Majuscules"},
         {hote, {}, "Hote"},   // open only in a host window
