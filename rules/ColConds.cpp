@@ -5,6 +5,8 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <QSet>
+
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -17,10 +19,34 @@ AppError absentIndex()
 {
     return apperr::error(9);
 }
+
+// The keys, case-folded, of the collection that ReadFile is filling, so that
+// a field of thousands of conditions reads in linear time. They are those of
+// `conds` while it holds `nombre` conditions, the last `derniere`; any other
+// state makes them again from the collection.
+struct LectureEnCours {
+    const ColConds* conds = nullptr;
+    size_t nombre = 0;
+    const ClaCond* derniere = nullptr;
+    QSet<QString> cles;
+};
+
+// Never destroyed: a collection may outlive the statics at exit.
+LectureEnCours& lecture()
+{
+    static LectureEnCours* lu = new LectureEnCours;
+    return *lu;
+}
 } // namespace
 
 ColConds::ColConds() = default;
-ColConds::~ColConds() = default;
+
+ColConds::~ColConds()
+{
+    LectureEnCours& lu = lecture();
+    if (lu.conds == this)
+        lu = LectureEnCours();
+}
 
 int ColConds::indexOf(const QString& key) const
 {
@@ -342,12 +368,26 @@ void ColConds::ReadFile()
     c->ReadFile();
     if (m_DocParent && m_DocParent->FileError != 0)
         return;
-    if (indexOf(c->Key()) >= 0)
+    // A key already read, whatever its case, is a duplicate (457), as
+    // indexOf finds it: both compare the keys case-folded.
+    LectureEnCours& lu = lecture();
+    const ClaCond* derniere = m_items.empty() ? nullptr : m_items.back().get();
+    if (lu.conds != this || lu.nombre != m_items.size() || lu.derniere != derniere) {
+        lu.conds = this;
+        lu.cles.clear();
+        for (const auto& read : m_items)
+            lu.cles.insert(read->Key().toCaseFolded());
+    }
+    const QString folded = c->Key().toCaseFolded();
+    if (lu.cles.contains(folded))
         throw apperr::error(457);
     if (m_items.empty())
         m_FirstKey = c->Key();
     for (int idx = 0; idx <= 1; ++idx)
         if (c->ActColor(idx) || c->ActFont(idx))
             m_ActFormat = true;
+    lu.cles.insert(folded);
+    lu.nombre = m_items.size() + 1;
+    lu.derniere = c.get();
     m_items.push_back(std::move(c));
 }
