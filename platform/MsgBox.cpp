@@ -93,6 +93,28 @@ int cancelAnswer(int style)
     default: return OK;
     }
 }
+// The text as the box shows it: a run of more than kRun characters without a
+// blank (a quoted damaged item, a long path) gets a break opportunity (a
+// zero-width space) every kRun characters, so that the box wraps it within
+// the screen's width rather than cutting it at its edge.
+constexpr int kRun = 60;
+
+QString wrappable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
 } // namespace
 
 QString defaultTitle() { return QStringLiteral("Brivalin"); }
@@ -148,7 +170,7 @@ int show(const QString& text, int style, const QString& title)
         log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt, QString::number(answer)));
         return answer;
     }
-    QMessageBox box(iconOf(style), req.title, prompt);
+    QMessageBox box(iconOf(style), req.title, wrappable(prompt));
     const auto buttons = buttonsOf(style);
     QList<QPushButton*> pushed;
     for (const auto& b : buttons)
