@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -249,22 +250,50 @@ void ColConds::Evaluate()
         c->Evaluate();
 }
 
+// True when every condition reached from key exists and no chain from it
+// comes back to a condition it passed. Each condition is walked once (a
+// depth-first walk with its own stack, whatever the length of the chain):
+// one already known sound is not walked again from another path.
 bool ColConds::checkKey(const QString& key, int depth)
 {
-    ClaCond* c = Find(key);
-    if (!c || depth > Count())
+    Q_UNUSED(depth);
+    QHash<QString, int> index;
+    index.reserve(qsizetype(m_items.size()));
+    // the first condition of a key, as Find gives it
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        index.insert((*it)->Key().toCaseFolded(), int(m_items.rend() - it - 1));
+    enum : char { Unseen, OnPath, Sound };
+    std::vector<char> state(m_items.size(), Unseen);
+    struct Step {
+        int item;
+        int next;   // the next key to follow (0, 1), 2 once both are done
+    };
+    std::vector<Step> path;
+    auto enter = [&](const QString& k) {
+        const auto found = index.constFind(k.toCaseFolded());
+        if (found == index.constEnd() || state[size_t(*found)] == OnPath)
+            return false;
+        if (state[size_t(*found)] == Unseen) {
+            state[size_t(*found)] = OnPath;
+            path.push_back({*found, 0});
+        }
+        return true;
+    };
+    if (!enter(key))
         return false;
-    if (c->Step() != 0)
-        return false;
-    c->setStep(-1);
-    bool result = true;
-    for (int idx = 0; idx <= 1 && result; ++idx) {
-        const QString next = c->NextKey(idx);
-        if (!next.isEmpty() && !checkKey(next, depth + 1))
-            result = false;
+    while (!path.empty()) {
+        Step& top = path.back();
+        if (top.next == 2) {
+            state[size_t(top.item)] = Sound;
+            path.pop_back();
+            continue;
+        }
+        const QString next = m_items[size_t(top.item)]->NextKey(top.next);
+        ++top.next;
+        if (!next.isEmpty() && !enter(next))
+            return false;
     }
-    c->setStep(0);
-    return result;
+    return true;
 }
 
 bool ColConds::RingControl()
