@@ -5,8 +5,10 @@
 
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
+#include "document/ColPages.h"
 #include "document/RecordSupport.h"
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "services/ModComOutils1.h"
@@ -90,6 +92,15 @@ void ClaCadre::ReadFile()
         ReadFile_v9();
     if (doc->FileError != 0)
         return;
+    // A frame stands on one of the sheets read before it: a frame elsewhere
+    // could be neither shown nor deleted, nor saved again.
+    if (m_pageNum < 1 || m_pageNum > doc->Pages().Count()) {
+        records::storeReadError(doc, AppError(apperr::BadRecord,
+                                              QStringLiteral("Feuille %1 du cadre '%2' absente du fichier (%3 feuille(s))")
+                                                  .arg(QString::number(m_pageNum), apperr::excerpt(m_key),
+                                                       QString::number(doc->Pages().Count()))));
+        return;
+    }
     m_pageIdx = m_pageNum;
     if (v >= 3 && v <= 5)
         ConvertOutLine();

@@ -11,6 +11,7 @@
 #include "document/ColPages.h"
 #include "document/DocFile.h"
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/AppFolders.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
@@ -72,7 +73,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 void checkWord(const QString& read, const QString& expected)
 {
     if (read != expected)
-        badRecord(QStringLiteral("Type enregistrement '") + read + QStringLiteral("' au lieu de '") + expected
+        badRecord(QStringLiteral("Type enregistrement '") + apperr::excerpt(read) + QStringLiteral("' au lieu de '") + expected
                   + QStringLiteral("'"));
 }
 
@@ -371,6 +372,9 @@ void ClaDoc::ReadHeader()
         const int32_t v = in.readInt32();
         if (word != QLatin1String("Version"))
             badRecord(QStringLiteral("Version du fichier non trouvée"));
+        // Files start at version 1: below it, no layout of records applies.
+        if (v < 1)
+            badRecord(QStringLiteral("Version du fichier incorrecte : ") + QString::number(v));
         m_version = v;
         if (v > kFormatVersion)
             badRecord(QStringLiteral("Version du fichier trop récente"));

@@ -2,6 +2,7 @@
 
 #include "document/ClaDoc.h"
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 
 namespace records {
@@ -45,7 +46,7 @@ void storeReadError(ClaDoc* doc, const std::exception& e)
 void checkWord(const QString& read, const QString& expected)
 {
     if (read != expected)
-        throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + read
+        throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + apperr::excerpt(read)
                                               + QStringLiteral("' au lieu de '") + expected + QStringLiteral("'"));
 }
 

@@ -7,6 +7,32 @@
 #include "services/ModBMP.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+
+#include <memory>
+
+namespace {
+
+// A picture file larger than this is refused before it is read.
+constexpr qint64 kMaxOctetsFichier = 256LL * 1024 * 1024;
+
+// The picture file, open, when its size is within the bound and its first
+// bytes are those of a picture format the program reads (told by content
+// alone, as QImage::fromData tells it); none otherwise. Only what the
+// format's header needs is read.
+std::unique_ptr<QFile> ouvrirImage(const QString& path)
+{
+    std::unique_ptr<QFile> f = regularfile::open(path);
+    if (!f || f->size() > kMaxOctetsFichier)
+        return nullptr;
+    QImageReader lecteur(f.get());
+    lecteur.setDecideFormatFromContent(true);
+    if (!lecteur.canRead() || !f->seek(0))
+        return nullptr;
+    return f;
+}
+
+} // namespace
 
 const ImagesEdition::Image& ImagesEdition::lire(const QString& path)
 {
@@ -22,9 +48,16 @@ const ImagesEdition::Image& ImagesEdition::lire(const QString& path)
     e.taille = taille;
     e.modifie = modifie;
     e.usage = ++m_usage;
-    // only a regular file: a FIFO or a device named as a picture would never answer
+    // Only a regular file (a FIFO or a device named as a picture would never
+    // answer), within the size bound, whose header is a picture's: anything
+    // else is refused before it is read, as an unreadable picture.
     QByteArray octets;
-    if (taille >= 0 && regularfile::readAll(path, &octets)) {
+    std::unique_ptr<QFile> f = taille >= 0 && taille <= kMaxOctetsFichier ? ouvrirImage(path) : nullptr;
+    if (f) {
+        octets = f->read(kMaxOctetsFichier);
+        if (f->error() != QFileDevice::NoError)
+            octets.clear();
+        f.reset();
         ++m_lectures;
         e.image.picture = QImage::fromData(octets);
         e.image.entete = octets.size() >= 46;

@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 
 namespace apperr {
 
@@ -44,6 +45,16 @@ int numberOf(const std::exception& e)
     if (auto* a = dynamic_cast<const AppError*>(&e))
         return a->number();
     return 5;
+}
+
+QString excerpt(const QString& text)
+{
+    if (text.size() <= kExcerpt)
+        return text;
+    qsizetype n = kExcerpt;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n) + QChar(0x2026);
 }
 
 } // namespace apperr

@@ -16,6 +16,50 @@ int g_unattended = 0;   // Unattended guards alive
 
 QString resolveTitle(const QString& t) { return t.isEmpty() ? defaultTitle() : t; }
 
+// A box fits the screen whatever it is given to say (a whole damaged line of
+// a file, thousands of lines): at most kLines lines of at most kLineChars
+// characters each, the rest of a line or of the text replaced by "…". The
+// handler that stands in for the user and the log receive the same text.
+constexpr int kLineChars = 300;
+constexpr int kLines = 30;
+
+QString readable(const QString& prompt)
+{
+    if (prompt.size() <= kLineChars && !prompt.contains(QLatin1Char('\n')))
+        return prompt;
+    const QChar ellipsis(0x2026);
+    QString out;
+    qsizetype from = 0;
+    for (int line = 0; from <= prompt.size(); ++line) {
+        if (line == kLines) {
+            out += ellipsis;
+            break;
+        }
+        qsizetype end = prompt.indexOf(QLatin1Char('\n'), from);
+        const bool last = end < 0;
+        if (last)
+            end = prompt.size();
+        // the line without its line end ("\r\n" or "\n")
+        qsizetype stop = end;
+        if (stop > from && prompt.at(stop - 1) == QLatin1Char('\r'))
+            --stop;
+        if (stop - from > kLineChars) {
+            qsizetype cut = from + kLineChars;
+            if (prompt.at(cut - 1).isHighSurrogate())
+                --cut;
+            out += QStringView(prompt).mid(from, cut - from);
+            out += ellipsis;
+        } else {
+            out += QStringView(prompt).mid(from, stop - from);
+        }
+        if (last)
+            break;
+        out += QStringView(prompt).mid(stop, end + 1 - stop);
+        from = end + 1;
+    }
+    return out;
+}
+
 QMessageBox::Icon iconOf(int style)
 {
     switch (style & 0x70) {
@@ -49,6 +93,28 @@ int cancelAnswer(int style)
     case AbortRetryIgnore: return Abort;
     default: return OK;
     }
+}
+// The text as the box shows it: a run of more than kRun characters without a
+// blank (a quoted damaged item, a long path) gets a break opportunity (a
+// zero-width space) every kRun characters, so that the box wraps it within
+// the screen's width rather than cutting it at its edge.
+constexpr int kRun = 60;
+
+QString wrappable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kRun && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
 }
 } // namespace
 
@@ -107,8 +173,9 @@ bool attended()
     return bool(g_handler) || interactive();
 }
 
-int show(const QString& prompt, int style, const QString& title)
+int show(const QString& text, int style, const QString& title)
 {
+    const QString prompt = readable(text);
     Request req{prompt, style, resolveTitle(title), false, {}};
     if (g_handler)
         return g_handler(req).answer;
@@ -118,7 +185,7 @@ int show(const QString& prompt, int style, const QString& title)
         log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt, QString::number(answer)));
         return answer;
     }
-    QMessageBox box(iconOf(style), req.title, prompt);
+    QMessageBox box(iconOf(style), req.title, wrappable(prompt));
     const auto buttons = buttonsOf(style);
     QList<QPushButton*> pushed;
     for (const auto& b : buttons)
@@ -137,8 +204,9 @@ int show(const QString& prompt, int style, const QString& title)
     return cancelAnswer(style);
 }
 
-QString input(const QString& prompt, const QString& title, const QString& defaultText)
+QString input(const QString& asked, const QString& title, const QString& defaultText)
 {
+    const QString prompt = readable(asked);
     Request req{prompt, OKCancel, resolveTitle(title), true, defaultText};
     if (g_handler)
         return g_handler(req).text;

@@ -1,6 +1,7 @@
 #include "rules/ClaCat.h"
 
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeSave.h"
@@ -232,7 +233,7 @@ void ClaCat::ReadCatRecord()
         const int16_t count = in.readCount();
         if (word != QLatin1String("Cat"))
             throw AppError(apperr::BadRecord,
-                           QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Cat'"));
+                           QStringLiteral("Type enregistrement '") + apperr::excerpt(word) + QStringLiteral("' au lieu de 'Cat'"));
         if (count < 0)
             throw AppError(apperr::BadRecord, QStringLiteral("Nombre de variables incorrect : ") + QString::number(count));
         m_Title = fc_Decoder_guillemets(title);

@@ -2,6 +2,7 @@
 
 #include "document/ClaDoc.h"
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
@@ -200,7 +201,7 @@ std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
         sets[1].NextKey = in.readString();
         in.readDigits(options);
         if (!isCond)
-            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + apperr::excerpt(word.trimmed())
                                                   + QStringLiteral("' au lieu de 'Cond'"));
         doc->FileEnreg += 1;
         const bool isAct = in.readWord(QLatin1StringView("Act"), &word);
@@ -225,7 +226,7 @@ std::array<int16_t, ClaCond::kNbOptions> ClaCond::readPair(int layout)
             }
         }
         if (!isAct)
-            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + word.trimmed()
+            throw AppError(apperr::BadRecord, QStringLiteral("Type enregistrement '") + apperr::excerpt(word.trimmed())
                                                   + QStringLiteral("' au lieu de 'Act'"));
         fc_Decoder_guillemets(m_Title);
         fc_Decoder_guillemets(m_Exp2);

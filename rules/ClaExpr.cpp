@@ -4,6 +4,7 @@
 #include "document/ClaDoc.h"
 #include "document/ColChamps.h"
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/Cp1252.h"
 #include "platform/DataFile.h"
 #include "services/ModComOutils1.h"
@@ -337,7 +338,7 @@ void ClaExpr::ReadFile_v7()
         in.readString(); // option digits: expressions have none
         if (word != QLatin1String("Expr"))
             throw AppError(apperr::BadRecord,
-                           QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Expr'"));
+                           QStringLiteral("Type enregistrement '") + apperr::excerpt(word) + QStringLiteral("' au lieu de 'Expr'"));
     } catch (const std::exception& e) {
         doc->FileError = apperr::numberOf(e);
         doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;
@@ -361,7 +362,7 @@ void ClaExpr::ReadFile_v1()
         m_DataType = QStringLiteral("I");
         if (word != QLatin1String("Lien"))
             throw AppError(apperr::BadRecord,
-                           QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Lien'"));
+                           QStringLiteral("Type enregistrement '") + apperr::excerpt(word) + QStringLiteral("' au lieu de 'Lien'"));
     } catch (const std::exception& e) {
         doc->FileError = apperr::numberOf(e);
         doc->FileLoc = datafile::isOpen(doc->FileNumber) ? int32_t(datafile::input(doc->FileNumber).pos()) : 0;

@@ -26,6 +26,10 @@ using Value = ClaScript::Value;
 
 constexpr int kMaxScale = 28;
 constexpr int kMaxDepth = 3000;
+// The longest expression evaluated: a longer one (a model's or a host's, far
+// beyond any calculation) is refused as incorrect before it is read, since
+// its evaluation would take minutes.
+constexpr qsizetype kMaxLength = 50000;
 const u128 kLimit = u128(1) << 96; // mantissas stay below this
 
 struct Overflow {};      // a run-time overflow inside the evaluation
@@ -782,7 +786,7 @@ bool ClaScript::ExpressionEval(const QString& p_Expression)
 {
     m_Result = makeDec(0, 0);
     m_ErrNum = ErreurScript::Succes;
-    if (p_Expression.isEmpty()) {
+    if (p_Expression.isEmpty() || p_Expression.size() > kMaxLength) {
         m_ErrNum = ErreurScript::ExpressionIncorrecte;
     } else {
         // The buffers are kept between calls; a call made while another one

@@ -1,6 +1,7 @@
 #include "rules/ClaVariable.h"
 
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
@@ -104,7 +105,7 @@ void ClaVariable::readRecord(bool withCodage)
     const QString word = in.readString();
     if (word != QLatin1String("Var"))
         throw AppError(apperr::BadRecord,
-                       QStringLiteral("Type enregistrement '") + word + QStringLiteral("' au lieu de 'Var'"));
+                       QStringLiteral("Type enregistrement '") + apperr::excerpt(word) + QStringLiteral("' au lieu de 'Var'"));
     // Parents are keys, which hold a double quote as two apostrophes.
     m_NodeParent = in.readString();
     m_Key = in.readString();
@@ -140,7 +141,5 @@ void ClaVariable::ReadFile_v2()
         m_CatParent->FileLoc = int32_t(datafile::isOpen(m_CatParent->FileNumber)
                                            ? datafile::input(m_CatParent->FileNumber).pos() : 0);
         m_CatParent->FileDescription = apperr::describe(e);
-        msgbox::show(m_CatParent->FileDescription, msgbox::Information,
-                     QStringLiteral("Fonction : ReadFile_v2(ClaVariable)"));
     }
 }

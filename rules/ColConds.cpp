@@ -5,6 +5,9 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
@@ -17,10 +20,34 @@ AppError absentIndex()
 {
     return apperr::error(9);
 }
+
+// The keys, case-folded, of the collection that ReadFile is filling, so that
+// a field of thousands of conditions reads in linear time. They are those of
+// `conds` while it holds `nombre` conditions, the last `derniere`; any other
+// state makes them again from the collection.
+struct LectureEnCours {
+    const ColConds* conds = nullptr;
+    size_t nombre = 0;
+    const ClaCond* derniere = nullptr;
+    QSet<QString> cles;
+};
+
+// Never destroyed: a collection may outlive the statics at exit.
+LectureEnCours& lecture()
+{
+    static LectureEnCours* lu = new LectureEnCours;
+    return *lu;
+}
 } // namespace
 
 ColConds::ColConds() = default;
-ColConds::~ColConds() = default;
+
+ColConds::~ColConds()
+{
+    LectureEnCours& lu = lecture();
+    if (lu.conds == this)
+        lu = LectureEnCours();
+}
 
 int ColConds::indexOf(const QString& key) const
 {
@@ -223,22 +250,50 @@ void ColConds::Evaluate()
         c->Evaluate();
 }
 
+// True when every condition reached from key exists and no chain from it
+// comes back to a condition it passed. Each condition is walked once (a
+// depth-first walk with its own stack, whatever the length of the chain):
+// one already known sound is not walked again from another path.
 bool ColConds::checkKey(const QString& key, int depth)
 {
-    ClaCond* c = Find(key);
-    if (!c || depth > Count())
+    Q_UNUSED(depth);
+    QHash<QString, int> index;
+    index.reserve(qsizetype(m_items.size()));
+    // the first condition of a key, as Find gives it
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        index.insert((*it)->Key().toCaseFolded(), int(m_items.rend() - it - 1));
+    enum : char { Unseen, OnPath, Sound };
+    std::vector<char> state(m_items.size(), Unseen);
+    struct Step {
+        int item;
+        int next;   // the next key to follow (0, 1), 2 once both are done
+    };
+    std::vector<Step> path;
+    auto enter = [&](const QString& k) {
+        const auto found = index.constFind(k.toCaseFolded());
+        if (found == index.constEnd() || state[size_t(*found)] == OnPath)
+            return false;
+        if (state[size_t(*found)] == Unseen) {
+            state[size_t(*found)] = OnPath;
+            path.push_back({*found, 0});
+        }
+        return true;
+    };
+    if (!enter(key))
         return false;
-    if (c->Step() != 0)
-        return false;
-    c->setStep(-1);
-    bool result = true;
-    for (int idx = 0; idx <= 1 && result; ++idx) {
-        const QString next = c->NextKey(idx);
-        if (!next.isEmpty() && !checkKey(next, depth + 1))
-            result = false;
+    while (!path.empty()) {
+        Step& top = path.back();
+        if (top.next == 2) {
+            state[size_t(top.item)] = Sound;
+            path.pop_back();
+            continue;
+        }
+        const QString next = m_items[size_t(top.item)]->NextKey(top.next);
+        ++top.next;
+        if (!next.isEmpty() && !enter(next))
+            return false;
     }
-    c->setStep(0);
-    return result;
+    return true;
 }
 
 bool ColConds::RingControl()
@@ -342,12 +397,26 @@ void ColConds::ReadFile()
     c->ReadFile();
     if (m_DocParent && m_DocParent->FileError != 0)
         return;
-    if (indexOf(c->Key()) >= 0)
+    // A key already read, whatever its case, is a duplicate (457), as
+    // indexOf finds it: both compare the keys case-folded.
+    LectureEnCours& lu = lecture();
+    const ClaCond* derniere = m_items.empty() ? nullptr : m_items.back().get();
+    if (lu.conds != this || lu.nombre != m_items.size() || lu.derniere != derniere) {
+        lu.conds = this;
+        lu.cles.clear();
+        for (const auto& read : m_items)
+            lu.cles.insert(read->Key().toCaseFolded());
+    }
+    const QString folded = c->Key().toCaseFolded();
+    if (lu.cles.contains(folded))
         throw apperr::error(457);
     if (m_items.empty())
         m_FirstKey = c->Key();
     for (int idx = 0; idx <= 1; ++idx)
         if (c->ActColor(idx) || c->ActFont(idx))
             m_ActFormat = true;
+    lu.cles.insert(folded);
+    lu.nombre = m_items.size() + 1;
+    lu.derniere = c.get();
     m_items.push_back(std::move(c));
 }

@@ -1,6 +1,7 @@
 #include "rules/ColVariables.h"
 
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
@@ -196,8 +197,19 @@ void ColVariables::ReadFile()
         return;
     // The root's entries are never saved: one read under it could not be kept.
     if (v->NodeParent() == kRoot)
-        throw AppError(apperr::BadRecord, QStringLiteral("Entrée '") + v->Key()
+        throw AppError(apperr::BadRecord, QStringLiteral("Entrée '") + apperr::excerpt(v->Key())
                                               + QStringLiteral("' placée sous la racine des données standard '$'"));
+    // An entry takes its line group from its parent, read before it; a
+    // group heads its own.
+    const bool groupHead = !v->IsVar() && v->IsGroup();
+    if (!groupHead && !v->NodeParent().isEmpty() && !Item(v->NodeParent())) {
+        if (fold(v->NodeParent()) == fold(v->Key()))
+            throw AppError(apperr::BadRecord,
+                           QStringLiteral("Entrée '") + apperr::excerpt(v->Key()) + QStringLiteral("' placée sous elle-même"));
+        throw AppError(apperr::BadRecord, QStringLiteral("Entrée '") + apperr::excerpt(v->Key()) + QStringLiteral("' placée sous '")
+                                              + apperr::excerpt(v->NodeParent())
+                                              + QStringLiteral("', qui n'est pas avant elle dans le catalogue"));
+    }
     InheritRowGroup(v.get());
     insert(std::move(v));
 }

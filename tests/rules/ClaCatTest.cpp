@@ -241,8 +241,11 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
                     "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 62,
          "Lecture au-delà de la fin du fichier"},
         {"parent", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
-                   "\"Var\",\"ZZ\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 4, 5,
-         "Argument ou appel de procédure incorrect"},
+                   "\"Var\",\"ZZ\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 4, 10002,
+         "Entrée 'A' placée sous 'ZZ', qui n'est pas avant elle dans le catalogue"},
+        {"soi", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
+                "\"Var\",\"a\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 4, 10002,
+         "Entrée 'A' placée sous elle-même"},
         {"double", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",2\r\n"
                    "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n"
                    "\"Var\",\"\",\"a\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 457, nullptr},
@@ -262,7 +265,7 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
             writeAll(p, QByteArray(c.content));
         ClaCat cat;
         EXPECT_EQ(load(cat, p), 0) << c.name;
-        ASSERT_FALSE(shown.isEmpty()) << c.name;
+        ASSERT_EQ(shown.size(), 1) << c.name;   // one box per error
         const msgbox::Request& box = shown.last();
         EXPECT_EQ(box.title, QStringLiteral("Erreur catalogue Test"));
         EXPECT_EQ(box.style, msgbox::OKOnly);
@@ -313,6 +316,22 @@ TEST_F(CatFile, CountsThatDoNotMatchTheRecordsAreReported)
     ClaCat cat;
     EXPECT_GT(load(cat, p), 0);
     EXPECT_EQ(cat.Variables().Count(), 11);
+}
+
+// A damaged line of a megabyte is quoted by its first 200 characters: one
+// box, a few lines long.
+TEST_F(CatFile, ALongBadLineIsQuotedByItsStart)
+{
+    const QString p = path("long.cbn");
+    writeAll(p, "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n" + QByteArray(1 << 20, 'x')
+                    + "\r\n");
+    ClaCat cat;
+    EXPECT_EQ(load(cat, p), 0);
+    EXPECT_EQ(cat.FileEnreg, 4);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].prompt, QStringLiteral("Impossible de lire ") + p
+                                   + QStringLiteral("\r\nEnregistrement 4\r\n[10002] Type enregistrement '")
+                                   + QString(200, QLatin1Char('x')) + QStringLiteral("…' au lieu de 'Var'"));
 }
 
 TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)

@@ -10,6 +10,8 @@
 #include "platform/DataFile.h"
 #include "../common/TestSupport.h"
 
+#include "tests/common/InChild.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,6 +299,30 @@ TEST(ColConds, RingControl)
         build(col, {{"A", "", ""}, {"B", "C", ""}, {"C", "B", ""}});
         EXPECT_TRUE(col.RingControl());
     }
+}
+
+// The condition editor's check of a long chain whose two next keys both name
+// the next condition (a model file may hold thousands) visits each condition
+// once: it walked every path, 2^n of them, and as deep as the chain.
+TEST(ColConds, RingControlOfALongChainEndsAtOnce)
+{
+    const testsupport::ChildRun run = testsupport::runInChild(30, [] {
+        constexpr int n = 5000;
+        ColConds col;
+        for (int i = 1; i <= n; ++i) {
+            ClaCond* c = col.Add(QStringLiteral("C%1").arg(i));
+            if (i < n) {
+                c->setNextKey(0, QStringLiteral("C%1").arg(i + 1));
+                c->setNextKey(1, QStringLiteral("C%1").arg(i + 1));
+            }
+        }
+        const bool sound = col.RingControl();
+        col.Item(n)->setNextKey(1, QStringLiteral("c1"));   // back to the head, case aside
+        const bool loop = !col.RingControl();
+        return sound && loop ? 0 : 1;
+    });
+    EXPECT_TRUE(run.ended) << "still checking after " << run.seconds << " s";
+    EXPECT_EQ(run.code, 0);
 }
 
 TEST(ColConds, WalkFollowsResultsAndStops)

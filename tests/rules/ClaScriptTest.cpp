@@ -187,3 +187,21 @@ TEST(ClaScript, DeepTextsDoNotCrash)
 }
 
 } // namespace
+
+// An expression of more than 50,000 characters (hundreds of thousands of
+// terms took minutes) is refused as incorrect at once; up to that length it
+// is evaluated.
+TEST(ClaScript, AnExpressionBeyondFiftyThousandCharactersIsRefused)
+{
+    ClaScript s;
+    EXPECT_TRUE(s.ExpressionEval(QStringLiteral("1") + QStringLiteral("+1").repeated(1999)));
+    EXPECT_EQ(s.ResultText(), QStringLiteral("2000"));
+    EXPECT_TRUE(s.ExpressionEval(QStringLiteral("7") + QString(49999, QLatin1Char(' '))));
+    EXPECT_EQ(s.ResultText(), QStringLiteral("7"));
+    for (const QString& e : {QStringLiteral("7") + QString(50000, QLatin1Char(' ')),
+                             QStringLiteral("1") + QStringLiteral("+1").repeated(100000),
+                             QString(300000, QLatin1Char('-')) + QStringLiteral("1")}) {
+        EXPECT_FALSE(s.ExpressionEval(e)) << e.size();
+        EXPECT_EQ(s.ErrNum(), ErreurScript::ExpressionIncorrecte) << e.size();
+    }
+}

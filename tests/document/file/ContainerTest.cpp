@@ -245,6 +245,16 @@ QByteArray replaced(const char* from, const char* to)
     return b.replace(from, to);
 }
 
+// kGood with its field holding two conditions of the keys given.
+QByteArray twoConditions(const QByteArray& first, const QByteArray& second)
+{
+    const QByteArray act = "\"Act\",\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0\r\n";
+    QByteArray b = replaced("16777215,0,0,\"\",\"000\"", "16777215,0,2,\"\",\"000\"");
+    for (const QByteArray& key : {first, second})
+        b += "\"Cond\",\"" + key + "\",\"T\",\"Client\",\"x\",1,\"A\",\"\",\"\",\"0000000000000000000000\"\r\n" + act;
+    return b;
+}
+
 } // namespace
 
 TEST(DocFileBadInput, EachFaultGivesItsRecordNumberAndError)
@@ -275,6 +285,14 @@ TEST(DocFileBadInput, EachFaultGivesItsRecordNumberAndError)
         {"more frames announced", replaced("\"100\",1,1", "\"100\",1,2"), 8, 62, "Lecture au-delà de la fin du fichier"},
         {"duplicate frame", replaced("\"100\",1,1", "\"100\",1,2") + kGood.mid(kGood.indexOf("\"Cadre\"")), 9, 457,
          "Cette clé est déjà associée à un élément de cette collection"},
+        // Condition keys are compared without regard to case.
+        {"duplicate condition", twoConditions("Cond 1", "COND 1"), 11, 457,
+         "Cette clé est déjà associée à un élément de cette collection"},
+        {"duplicate condition, accents", twoConditions("Cond \xe9t\xe9", "COND \xc9T\xc9"), 11, 457,
+         "Cette clé est déjà associée à un élément de cette collection"},
+        {"version below the first", replaced("\"Version\",9", "\"Version\",-1"), 2, 10002,
+         "Version du fichier incorrecte : -1"},
+        {"version 0", replaced("\"Version\",9", "\"Version\",0"), 2, 10002, "Version du fichier incorrecte : 0"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -295,6 +313,24 @@ TEST(DocFileBadInput, EachFaultGivesItsRecordNumberAndError)
         EXPECT_EQ(readAll(path), c.bytes);
         EXPECT_FALSE(!doc.FileTemp.isEmpty() && QFileInfo::exists(doc.FileTemp)); // local copy removed
     }
+}
+
+// Keys that differ beyond case ("ß" is not "SS") are two conditions; the
+// first one read heads the chain.
+TEST(DocFileBadInput, ConditionKeysThatDifferBeyondCaseAreKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Facture.dbn");
+    writeAll(path, twoConditions("Cond \xdf", "COND SS"));
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    doc.FilePath = path;
+    ASSERT_GT(doc.Load(), 0);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    const ColConds& conds = doc.Cadres().Item(1)->Champs.Item(1)->Conds;
+    ASSERT_EQ(conds.Count(), 2);
+    EXPECT_EQ(conds.FirstKey(), QStringLiteral("Cond ß"));
+    EXPECT_EQ(conds.Find(QStringLiteral("cond ss")), conds.Item(2));
 }
 
 TEST(DocFileBadInput, MissingFileIsError53)

@@ -26,6 +26,31 @@ QString fixture(const char* name)
     return QStringLiteral(BRIVALIN_FIXTURES "/faults/") + QString::fromLatin1(name);
 }
 
+struct Refused {
+    const char* file;
+    int error;
+    int record;
+    const char* text;
+};
+
+// The file is not opened: one box with the record's number and the error.
+void expectRefused(const Refused& c)
+{
+    testsupport::MsgBoxRecorder boxes;
+    ClaDoc doc;
+    doc.FilePath = fixture(c.file);
+    doc.FileName = QStringLiteral("Essai");
+    EXPECT_EQ(doc.Load(), 0) << c.file;
+    EXPECT_EQ(doc.FileError, c.error) << c.file;
+    EXPECT_EQ(doc.FileEnreg, c.record) << c.file;
+    EXPECT_EQ(doc.FileDescription, QString::fromUtf8(c.text)) << c.file;
+    ASSERT_EQ(boxes.boxes.size(), 1) << c.file;
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de lire ") + doc.FilePath
+                                                 + QStringLiteral("\r\nEnregistrement ")
+                                                 + QString::number(c.record) + QStringLiteral("\r\n")))
+        << c.file;
+}
+
 } // namespace
 
 // A frame count that is not a number, negative, empty or lower than the
@@ -33,33 +58,28 @@ QString fixture(const char* name)
 // with frames silently missing.
 TEST(LoadFaults, FrameCountsThatDoNotMatchTheRecords)
 {
-    const struct {
-        const char* file;
-        int error;
-        int record;
-        const char* text;
-    } cases[] = {
+    const Refused cases[] = {
         {"count-abc.dbn", 13, 3, "Type incompatible"},
         {"count-minus1.dbn", 10002, 3, "Nombre de feuilles ou de cadres incorrect : 1, -1"},
         {"count-empty.dbn", 10002, 6, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
         {"count-minus0.dbn", 10002, 6, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
         {"count-low.dbn", 10002, 7, "Enregistrement 'Cadre' au-delà du nombre de feuilles et de cadres annoncé"},
     };
-    for (const auto& c : cases) {
-        testsupport::MsgBoxRecorder boxes;
-        ClaDoc doc;
-        doc.FilePath = fixture(c.file);
-        doc.FileName = QStringLiteral("Essai");
-        EXPECT_EQ(doc.Load(), 0) << c.file;
-        EXPECT_EQ(doc.FileError, c.error) << c.file;
-        EXPECT_EQ(doc.FileEnreg, c.record) << c.file;
-        EXPECT_EQ(doc.FileDescription, QString::fromUtf8(c.text)) << c.file;
-        ASSERT_EQ(boxes.boxes.size(), 1) << c.file;
-        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de lire ") + doc.FilePath
-                                                     + QStringLiteral("\r\nEnregistrement ")
-                                                     + QString::number(c.record)))
-            << c.file;
-    }
+    for (const auto& c : cases)
+        expectRefused(c);
+}
+
+// A frame on sheet 0, or on a sheet beyond those of the file, was opened
+// onto no sheet the user could see, and every save then failed: the file is
+// refused with the frame's record, like the other inconsistent files.
+TEST(LoadFaults, FramesOnASheetTheFileLacks)
+{
+    const Refused cases[] = {
+        {"cadre-feuille-0.dbn", 10002, 6, "Feuille 0 du cadre 'Cadre 1' absente du fichier (1 feuille(s))"},
+        {"cadre-feuille-2.dbn", 10002, 8, "Feuille 2 du cadre 'Cadre 2' absente du fichier (1 feuille(s))"},
+    };
+    for (const auto& c : cases)
+        expectRefused(c);
 }
 
 // A zoom code beyond what a window can show reads as the default "100";

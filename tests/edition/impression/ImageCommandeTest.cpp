@@ -697,3 +697,55 @@ TEST_F(ImageCommande, APictureThatCannotBePlacedStopsTheSheetUnlessNobodyWatches
     }
     g_DefPoste = 100;
 }
+
+// A picture file is checked before it is read: a file above the size bound
+// of 256 MiB (even one whose first bytes are a picture's) or whose first bytes are no
+// picture's is refused at once, unread, with the message of any other
+// unreadable picture of that name. Both are sparse files here: reading them
+// would take their whole size in memory.
+TEST_F(ImageCommande, APictureIsCheckedBeforeItIsRead)
+{
+    frmDoc* w = modele();
+    const int idx = ajouterCadre(w, 1, 1000, 1000, 1500, 750, QString(), true);
+    ClaCadre* F = w->x_Doc->Cadres().Item(idx);
+    ClaChamp* c = champ(w, idx);
+    c->setDataType(QStringLiteral("I"));
+    F->Exprs.Add(c->Key())->setDataType(QStringLiteral("I"));
+    auto ecrire = [](const QString& chemin, const QByteArray& debut, qint64 taille) {
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(debut);
+        EXPECT_TRUE(f.resize(taille));
+    };
+    // The message of the picture field, shown alone, and the files read.
+    auto message = [&](const QString& chemin) {
+        c->setCondExpr(chemin);
+        boxes.boxes.clear();
+        w->mnu_Apercu_Click();
+        EXPECT_EQ(boxes.boxes.size(), 1) << qPrintable(chemin);
+        return boxes.boxes.isEmpty() ? QString() : QString(boxes.boxes[0].prompt).replace(chemin, QStringLiteral("<>"));
+    };
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (const char* suffixe : {".png", ".bmp"}) {
+        SCOPED_TRACE(suffixe);
+        const QString texte = fichier(QStringLiteral("texte") + QLatin1String(suffixe));
+        const QString zeros = fichier(QStringLiteral("zeros") + QLatin1String(suffixe));
+        const QString geant = fichier(QStringLiteral("geant") + QLatin1String(suffixe));
+        ecrire(texte, "Ceci n'est pas une image.\n", 26);
+        ecrire(zeros, QByteArray(), 100LL * 1024 * 1024);
+        ecrire(geant, png, 256LL * 1024 * 1024 + 1);   // one byte above the bound
+        const QString attendu = message(texte);
+        EXPECT_FALSE(attendu.isEmpty());
+        EXPECT_EQ(message(zeros), attendu);
+        EXPECT_EQ(message(geant), attendu);
+        EXPECT_EQ(w->x_Images.lectures(), 0);
+        EXPECT_TRUE(images(1).isEmpty());
+    }
+    // A picture within the bound is read as before.
+    c->setCondExpr(bitmap(QStringLiteral("logo.bmp")));
+    boxes.boxes.clear();
+    w->mnu_Apercu_Click();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(images(1).size(), 1);
+    EXPECT_EQ(w->x_Images.lectures(), 1);
+}

@@ -1,4 +1,5 @@
 #include "platform/AppError.h"
+#include "platform/Excerpt.h"
 #include "platform/MsgBox.h"
 #include "tests/common/TestSupport.h"
 
@@ -69,4 +70,38 @@ TEST(MsgBox, AttendedOnlyWithADisplayOrAHandler)
         EXPECT_TRUE(msgbox::attended());
     }
     EXPECT_FALSE(msgbox::attended());
+}
+
+// A box fits the screen whatever it is given: each line keeps its first 300
+// characters and the box its first 30 lines, each cut marked "…"; line ends
+// and short texts stay as they are. A quoted item keeps its first 200.
+TEST(MsgBox, LongLinesAndManyLinesAreCut)
+{
+    const QString ligne(1 << 20, QLatin1Char('x'));
+    QString lignes;
+    for (int i = 1; i <= 1000; ++i)
+        lignes += QStringLiteral("Ligne %1\r\n").arg(i);
+    QString premieres;
+    for (int i = 1; i <= 30; ++i)
+        premieres += QStringLiteral("Ligne %1\r\n").arg(i);
+    const QString emoji = QString(299, QLatin1Char('e')) + QString::fromUtf8("\xf0\x9f\x98\x80") + QStringLiteral("fin");
+    const struct {
+        QString given;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Court\r\n\r\nfin\r\n"), QStringLiteral("Court\r\n\r\nfin\r\n")},
+        {QStringLiteral("Avant\r\n") + ligne + QStringLiteral("\r\nAprès"),
+         QStringLiteral("Avant\r\n") + QString(300, QLatin1Char('x')) + QStringLiteral("…\r\nAprès")},
+        {lignes, premieres + QStringLiteral("…")},
+        // a character of two UTF-16 units is never cut in half
+        {emoji, QString(299, QLatin1Char('e')) + QStringLiteral("…")},
+    };
+    for (const auto& c : cases) {
+        testsupport::MsgBoxRecorder rec;
+        msgbox::show(c.given);
+        ASSERT_EQ(rec.boxes.size(), 1);
+        EXPECT_EQ(rec.boxes[0].prompt, c.shown);
+    }
+    EXPECT_EQ(apperr::excerpt(ligne), QString(200, QLatin1Char('x')) + QStringLiteral("…"));
+    EXPECT_EQ(apperr::excerpt(QStringLiteral("court")), QStringLiteral("court"));
 }
