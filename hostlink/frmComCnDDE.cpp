@@ -160,11 +160,16 @@ void frmComCnDDE::fa_Liste_Ajouter(const QString& text)
 {
     // Sorted insertion, after the items that compare equal, in the order of
     // the user's language regardless of case ("école" before "Facture").
-    static const QCollator ordre = [] {
+    // Built once, and again should the language change.
+    static QCollator ordre = [] {
         QCollator c;
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
+    if (ordre.locale() != QLocale()) {
+        ordre.setLocale(QLocale());
+        ordre.setCaseSensitivity(Qt::CaseInsensitive);
+    }
     int lo = 0, hi = List_enreg->count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;

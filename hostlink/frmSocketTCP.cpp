@@ -13,10 +13,12 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <poll.h>
 #include <utility>
 
 namespace {
@@ -58,6 +60,16 @@ bool sommeValide(const QByteArray& bytes)
 
 // Only the first 255 bytes of a message count.
 constexpr qsizetype kMessageMax = 255;
+
+// True when the client of a connection has left: it closed its side (all it
+// sent is there to read) or reset the connection.
+bool clientParti(const QTcpSocket& s)
+{
+    pollfd p{};
+    p.fd = int(s.socketDescriptor());
+    p.events = POLLRDHUP;
+    return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 } // namespace
 
 frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
@@ -161,6 +173,18 @@ void frmSocketTCP::onConnexion()
             s->abort();
             s->deleteLater();
             continue;
+        }
+        // A client that left while it waited for its turn (the program was
+        // busy) gives that turn to a connection waiting behind it, which
+        // closing the port would reset; alone, it is taken as always.
+        if (clientParti(*s)) {
+            const QSignalBlocker bloque(m_serveur);
+            if (m_serveur->waitForNewConnection(0)) {
+                fa_App_Tracer(QStringLiteral("Connexion TCP abandonnée : le client est parti avant d'être servi"));
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
         }
         // From now on nothing listens: a second client cannot connect.
         m_serveur->close();

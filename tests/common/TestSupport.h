@@ -3,6 +3,7 @@
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "tests/common/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,8 +42,10 @@ inline int errorOf(auto&& f)
 }
 
 // Lets events run until the condition holds (true) or the time is up (false).
+// The time is a guard against hanging, not a speed: a busy machine may take
+// seconds for what usually takes milliseconds.
 template <class F>
-bool attendre(F&& condition, int ms = 5000)
+bool attendre(F&& condition, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

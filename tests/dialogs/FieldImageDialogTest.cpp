@@ -44,6 +44,10 @@ ClaChamp* champ(Modele& m, const QString& variable, const QString& type)
 
 TEST(FieldDialog, ChecksByKindWithTheirMessages)
 {
+    // Numbers are typed as a French user writes them ("1,5").
+    testsupport::UserLocale francais("fr_FR.UTF-8");
+    if (!francais.active())
+        GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup installs it)";
     struct Cas {
         const char* variable; const char* type;
         std::function<void(frmFtChamp&)> saisie;

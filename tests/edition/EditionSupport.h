@@ -27,12 +27,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace edtest {
 
 // A model under construction in a design window of its own.

@@ -284,6 +284,9 @@ TEST_F(PiloteTest, ModelListFiltersAndDates)
 // case: accented names among the others, not after "Z".
 TEST_F(PiloteTest, ModelListSortsAsTheUsersLanguage)
 {
+    testsupport::UserLocale francais("fr_FR.UTF-8");
+    if (!francais.active())
+        GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup installs it)";
     for (const char* n : {"Zebre", "école", "Facture", "avoir", "Étiquette", "devis"}) {
         QFile f(g_Racine_Documents + "/" + QString::fromUtf8(n) + ".dbn");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

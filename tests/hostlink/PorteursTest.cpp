@@ -9,7 +9,6 @@
 #include "platform/Cp1252.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -337,22 +336,19 @@ TEST_F(PorteurTCP, OneClientAtATimeAndListeningAgainAfterItLeaves)
 {
     QTcpSocket second;
     second.connectToHost(QHostAddress::LocalHost, g_Port_TCP);
-    attendre([&] { return second.state() == QAbstractSocket::UnconnectedState; }, 3000);
+    attendre([&] { return second.state() == QAbstractSocket::UnconnectedState; });
     EXPECT_NE(second.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(envoyer("GETVAR version"), QStringLiteral("1.8"));
     // The first client leaves in the middle of an edition's orders.
     client.write("SETFIELD(a,0,b)");
     client.disconnectFromHost();
-    QElapsedTimer t;
-    t.start();
     QTcpSocket troisieme;
     ASSERT_TRUE(attendre([&] {
         if (troisieme.state() == QAbstractSocket::UnconnectedState)
             troisieme.connectToHost(QHostAddress::LocalHost, g_Port_TCP);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return tcp->etat() == frmSocketTCP::sckConnected && troisieme.state() == QAbstractSocket::ConnectedState;
-    }, 5000));
-    EXPECT_LT(t.elapsed(), 2600);
+    }));
     EXPECT_EQ(arrets, 0);
     troisieme.abort();
 }

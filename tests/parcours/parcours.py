@@ -601,7 +601,7 @@ class Parcours:
             g = rectangles(self.aff.ecran().points_de(BLEU_CHAMP))
             return any(all(abs(a - b) <= 1 for a, b in zip(r[:4], avant[:4])) for r in g)
         try:
-            attendre(pareil, 3, "")
+            attendre(pareil, 20, "")
         except EchecEtape:
             x0, y0, x1, y1, _ = avant
             raise EchecEtape(f"{quoi} a changé le champ ({x1 - x0 + 1}×{y1 - y0 + 1} points en "
@@ -802,7 +802,7 @@ class Parcours:
             self.photo("menu-fichier-derriere-la-boite")
             self.aff.touches("f")
             attendre(lambda: (self.prog.verifier_vivant() or True)
-                     and not set(menu) & set(self.prog.fenetres()), 5, "le menu Fichier reste ouvert")
+                     and not set(menu) & set(self.prog.fenetres()), 20, "le menu Fichier reste ouvert")
             self.photo("document-ferme-derriere-la-boite")
         # OK in the dialog.
         if boite:
@@ -820,7 +820,7 @@ class Parcours:
         self.champ_intact(champ, "OK sans rien changer dans la boîte du champ")
         # Then the document itself, by its menu.
         self.aff.clic(x + 25, y + 10)
-        attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 5, "le menu Fichier ne s'ouvre pas")
+        attendre(lambda: [w for w in self.nouvelles_fenetres(avant)], 20, "le menu Fichier ne s'ouvre pas")
         self.aff.touches("f")
 
         def ferme():

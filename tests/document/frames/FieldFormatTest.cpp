@@ -9,7 +9,7 @@
 #include "edition/ModCodeBarre.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
-#include "tests/document/frames/QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

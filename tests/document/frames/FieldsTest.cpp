@@ -10,7 +10,7 @@
 #include "document/ColExemps.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
-#include "tests/document/frames/QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>

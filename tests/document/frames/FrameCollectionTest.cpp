@@ -9,7 +9,7 @@
 #include "document/ColPages.h"
 #include "platform/AppError.h"
 #include "tests/common/TestSupport.h"
-#include "tests/document/frames/QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/AppError.h"
 #include "rules/ClaExpr.h"
 #include "tests/common/TestSupport.h"
-#include "tests/document/frames/QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "HoteSupport.h"
 
 #include <QLocalSocket>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -60,14 +61,14 @@ TEST(HoteCharge, AHostThatBurstsThenLeavesNeverAnswersTheNextOne)
         SCOPED_TRACE(tour);
         {
             HoteTcp a;
-            ASSERT_TRUE(a.connecter(prog.port, 10000)) << journal(prog).toStdString();
+            ASSERT_TRUE(a.connecter(prog.port)) << journal(prog).toStdString();
             a.s.write(burst);
             a.s.waitForBytesWritten(2000);
             QThread::msleep(300);
             a.s.abort();
         }
         HoteTcp b;
-        ASSERT_TRUE(b.connecter(prog.port, 10000));
+        ASSERT_TRUE(b.connecter(prog.port));
         // Its first reply is its own, and nothing it did not ask for follows.
         EXPECT_EQ(b.envoyer(QStringLiteral("GETVAR version")), QStringLiteral("1.8"));
         EXPECT_EQ(b.envoyer(QStringLiteral("SETVAR txt_enreg(7)=B%1").arg(tour)), QStringLiteral("OK"));
@@ -78,6 +79,45 @@ TEST(HoteCharge, AHostThatBurstsThenLeavesNeverAnswersTheNextOne)
         b.s.disconnectFromHost();
         ASSERT_TRUE(prog.enMarche()) << prog.p.readAll().toStdString();
     }
+}
+
+// Hosts that come and go while the program is busy wait in the system's
+// queue of connections: one that has already left when its turn comes does
+// not take the turn of the host still waiting behind it, who is answered.
+TEST(HoteCharge, AHostThatLeftBeforeItsTurnLeavesItToTheNextOne)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    {
+        // The program is up (both carriers are loaded before it answers).
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+    }
+    const pid_t pid = pid_t(prog.p.processId());
+    // Busy: the program takes no connection until it goes on.
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    HoteTcp a;
+    const bool aConnecte = a.connecter(prog.port, 10000);
+    if (aConnecte) {
+        a.s.write(rafale(QStringLiteral("STARTPRINT(Facture,,x,2)"), 20));
+        a.s.waitForBytesWritten(2000);
+        a.s.abort();
+    }
+    HoteTcp b;
+    const bool bConnecte = b.connecter(prog.port, 10000);
+    if (bConnecte) {
+        b.s.write(HoteTcp::message(QStringLiteral("GETVAR version")));
+        b.s.waitForBytesWritten(2000);
+    }
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(aConnecte && bConnecte);
+    EXPECT_EQ(cp1252::decode(b.reponse()).trimmed(), QStringLiteral("1.8")) << journal(prog).toStdString();
+    EXPECT_EQ(b.envoyer(QStringLiteral("SETVAR txt_enreg(7)=B")), QStringLiteral("OK"));
+    EXPECT_EQ(b.envoyer(QStringLiteral("GETVAR txt_enreg(7)")), QStringLiteral("B"));
+    // What the host that left had sent went with it, unhandled.
+    EXPECT_FALSE(journal(prog).contains(QStringLiteral("Réception : STARTPRINT"))) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.enMarche());
 }
 
 TEST(HoteCharge, RepliesNobodyReadsDoNotPileUp)
@@ -131,12 +171,19 @@ TEST(HoteCharge, TheLocalSocketHoldsFewConversationsAndLittleForEach)
         s->waitForBytesWritten(200);
         autres.push_back(std::move(s));
     }
-    QThread::msleep(1000);
+    // The program closes the ones past 16 as it takes them, however long a
+    // busy machine makes it take them.
     int ouvertes = 0;
-    for (auto& s : autres) {
-        s->waitForReadyRead(1);
-        ouvertes += s->state() == QLocalSocket::ConnectedState;
-    }
+    QElapsedTimer t;
+    t.start();
+    do {
+        QThread::msleep(200);
+        ouvertes = 0;
+        for (auto& s : autres) {
+            s->waitForReadyRead(1);
+            ouvertes += s->state() == QLocalSocket::ConnectedState;
+        }
+    } while (ouvertes > 16 && t.elapsed() < 30000);
     EXPECT_LE(ouvertes, 16) << "conversations kept";
     const qint64 ajoute = prog.memoireKo() - avant;
     EXPECT_LT(ajoute, 20 * 1024) << "KiB";
@@ -145,9 +192,15 @@ TEST(HoteCharge, TheLocalSocketHoldsFewConversationsAndLittleForEach)
     // The first conversation still works, and a new one once the others are gone.
     EXPECT_EQ(premier.requete("REQUEST version"), QStringLiteral("DATA 1.8"));
     autres.clear();
-    QThread::msleep(300);
-    HoteDde nouveau;
-    ASSERT_TRUE(nouveau.connecter(prog.cheminDde(), 5000));
-    EXPECT_EQ(nouveau.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+    // Once the program has seen them go (at once, or later on a busy machine).
+    QString reponse;
+    t.restart();
+    do {
+        QThread::msleep(300);
+        HoteDde nouveau;
+        ASSERT_TRUE(nouveau.connecter(prog.cheminDde()));
+        reponse = nouveau.requete("INITIATE CnDDE");
+    } while (reponse != QLatin1String("ACK") && t.elapsed() < 30000);
+    EXPECT_EQ(reponse, QStringLiteral("ACK"));
     EXPECT_TRUE(prog.enMarche());
 }

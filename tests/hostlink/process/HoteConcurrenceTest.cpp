@@ -146,7 +146,7 @@ TEST(HoteConcurrence, TwoHostsRunEditionsSideBySide)
         }
     }
     HoteTcp h;
-    ASSERT_TRUE(h.connecter(prog.port, 5000));
+    ASSERT_TRUE(h.connecter(prog.port));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
     EXPECT_TRUE(prog.finiDans(15000));
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
@@ -249,7 +249,7 @@ TEST(HoteConcurrence, ADepartedHostLeavesNothingBehind)
         // The next host's edition logs into a file of its own model's name.
         ASSERT_TRUE(QFile::copy(prog.dossier("modeles") + "/Facture.dbn", prog.dossier("modeles") + "/Suivante.dbn"));
         HoteTcp h;
-        ASSERT_TRUE(h.connecter(prog.port, 5000));
+        ASSERT_TRUE(h.connecter(prog.port));
         ASSERT_TRUE(h.ordres({"STARTPRINT(Suivante,,x,3)", "SETSPOOLNAME(Suivant)", "NEWHEADER(S1)",
                               "SETFIELD(Numero,0,S1)", "ENDPRINT"}));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
@@ -310,7 +310,7 @@ TEST(HoteConcurrence, EveryMessageGetsOneReplyInStep)
     }
     for (const char* m : {"SETVAR txt_enreg(2147483647)=x", "SETVAR txt_enreg(210)=x", "GETVAR txt_enreg(210)"}) {
         SCOPED_TRACE(m);
-        const QByteArray r = h.brut(HoteTcp::message(QString::fromUtf8(m)), 5000);
+        const QByteArray r = h.brut(HoteTcp::message(QString::fromUtf8(m)));
         ASSERT_EQ(r.size(), 255);
         EXPECT_EQ(r.trimmed(), QByteArray());
         EXPECT_EQ(h.envoyer("GETVAR txt_enreg(21)"), QString());

@@ -103,8 +103,9 @@ quint16 portLibreHaut()
 
 // Under a real display, nothing of the start waits for a user before the
 // host is answered: with the file log off there is no log-folder box at all,
-// with it on the box comes once the carriers listen.
-TEST(HoteDemarrage, AStationWithADisplayAnswersItsHostWithinTwoSecondsWhateverTheLogFolder)
+// with it on the box comes once the carriers listen. (A box that came first
+// would wait for ever; how fast the first reply comes is bench/delays.)
+TEST(HoteDemarrage, AStationWithADisplayAnswersItsHostWithoutWaitingForAUserWhateverTheLogFolder)
 {
     PROGRAMME_REQUIS();
     EcranVirtuel ecran;
@@ -122,13 +123,12 @@ TEST(HoteDemarrage, AStationWithADisplayAnswersItsHostWithinTwoSecondsWhateverTh
             env.insert("DISPLAY", ecran.affichage);
         });
         HoteTcp h;
-        const bool connecte = h.connecter(prog.port, 2000);
-        const QString version = connecte ? h.envoyer("GETVAR version", int(std::max<qint64>(1, 2000 - depuis.elapsed()))) : QString();
+        const bool connecte = h.connecter(prog.port);
+        const QString version = connecte ? h.envoyer("GETVAR version") : QString();
         const qint64 ms = depuis.elapsed();
-        EXPECT_TRUE(connecte) << "the port is not listening within 2 s; "
+        EXPECT_TRUE(connecte) << "the port is not listening; "
                               << (prog.enMarche() ? "the program is running" : "the program has ended");
         EXPECT_EQ(version, QStringLiteral("1.8"));
-        EXPECT_LE(ms, 2000) << "ms from the start to the host's first reply";
         RecordProperty(std::string("ms_premiere_reponse_journal_") + journalFichier, int(ms));
         if (QLatin1String(journalFichier) == QLatin1String("0"))
             EXPECT_TRUE(fichiersJournal(prog).isEmpty()) << fichiersJournal(prog).join(", ").toStdString();

@@ -138,7 +138,7 @@ TEST(HoteEchec, AnAbandonedEditionNeverBlocksThePrintJob)
         HoteTcp* h = premier.get();
         if (c.meurt) {
             premier.reset();
-            ASSERT_TRUE(autre.connecter(prog.port, 5000));
+            ASSERT_TRUE(autre.connecter(prog.port));
             h = &autre;
         }
         ASSERT_TRUE(h->ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Reprise)", "NEWHEADER(G1)",
@@ -169,7 +169,7 @@ TEST(HoteEchec, EveryMessageDisarmsTheAutomaticStop)
     EXPECT_FALSE(prog.finiDans(3000)) << journal(prog).toStdString();
     // The stop still works when nothing follows ENDPRINT.
     HoteTcp h;
-    ASSERT_TRUE(h.connecter(prog.port, 5000));
+    ASSERT_TRUE(h.connecter(prog.port));
     ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "ENDPRINT"}));
     h.s.disconnectFromHost();
     EXPECT_TRUE(prog.finiDans(10000)) << journal(prog).toStdString();
@@ -245,7 +245,7 @@ TEST(HoteEchec, EveryMessageGetsOneReplyEvenARunTimeError)
     ASSERT_TRUE(h.ordres({"STARTCAT(Journal,t,1)"}));   // a log file open for the lines below
     for (const char* m : {"SETVAR txt_enreg(99)=x", "SETVAR txt_enreg(ab)=x", "GETVAR txt_enreg(99)"}) {
         SCOPED_TRACE(m);
-        const QByteArray r = h.brut(HoteTcp::message(QString::fromUtf8(m)), 5000);
+        const QByteArray r = h.brut(HoteTcp::message(QString::fromUtf8(m)));
         ASSERT_EQ(r.size(), 255) << "no reply";
         EXPECT_EQ(r.trimmed(), QByteArray());
         // The next message gets its own reply.

@@ -25,12 +25,6 @@
 #include <functional>
 #include <ostream>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace hotetest {
 
 inline QString programme()
