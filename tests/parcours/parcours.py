@@ -333,10 +333,19 @@ class Affichage:
         return self.capture(["-root"])
 
     def capture(self, cible):
-        r = subprocess.run(["xwd", *cible, "-silent"], env=self.env, capture_output=True, timeout=20)
-        if r.returncode != 0:
-            raise EchecEtape("xwd : " + r.stderr.decode(errors="replace").strip())
-        return lire_xwd(r.stdout)
+        # xwd walks the windows under its target to find their visuals: one
+        # that closes meanwhile (a menu going away) fails it with BadWindow,
+        # and the next try no longer meets it. A window that is itself gone
+        # fails every try.
+        for essai in range(3):
+            r = subprocess.run(["xwd", *cible, "-silent"], env=self.env, capture_output=True, timeout=20)
+            if r.returncode == 0:
+                return lire_xwd(r.stdout)
+            erreur = r.stderr.decode(errors="replace").strip()
+            if "BadWindow" not in erreur:
+                break
+            time.sleep(0.2)
+        raise EchecEtape("xwd : " + erreur)
 
     def fenetre(self, w):
         return self.capture(["-id", str(w)])
