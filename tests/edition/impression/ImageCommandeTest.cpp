@@ -11,7 +11,6 @@
 #include "services/ModJournal.h"
 #include "tests/common/InChild.h"
 #include "tests/edition/impression/ImpressionSupport.h"
-#include "tests/shell/window/WindowSupport.h"
 
 #include <QImage>
 #include <QTextDocument>
@@ -26,13 +25,12 @@ namespace {
 QStringList g_lignes;
 void capter(const QString& line) { g_lignes << line; }
 
-class ImageCommande : public wintest::WindowTest
+class ImageCommande : public FenetresImprimees
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        job = std::make_unique<JobPropre>();
+        FenetresImprimees::SetUp();
         g_lignes.clear();
         fa_App_Enregistrer_trace(capter);
         g_Trace_console = 1;
@@ -41,8 +39,7 @@ protected:
     {
         g_Trace_console = 0;
         fa_App_Enregistrer_trace(nullptr);
-        job.reset();
-        WindowTest::TearDown();
+        FenetresImprimees::TearDown();
     }
     frmDoc* modele()
     {
@@ -156,7 +153,6 @@ protected:
                 return true;
         return false;
     }
-    std::unique_ptr<JobPropre> job;
     testsupport::MsgBoxRecorder boxes;
 };
 

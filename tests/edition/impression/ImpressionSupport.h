@@ -1,7 +1,8 @@
 #pragma once
-// Helpers of the print tests: a clean print job on the preview window, a
-// printer list of our own, the printer dialog answered by the test, and PDF
-// files read back with poppler-utils.
+// Helpers of the print tests: a clean print job on the preview window (and a
+// fixture of document windows printed through it), a printer list of our
+// own, the printer dialog answered by the test, and PDF files read back with
+// poppler-utils.
 
 #include "edition/ModImpression.h"
 #include "edition/frmApercu.h"
@@ -10,6 +11,7 @@
 #include "platform/print/VSPrinter.h"
 #include "services/global.h"
 #include "tests/common/TestSupport.h"
+#include "tests/shell/window/WindowSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,23 @@ public:
     static frmApercu* apercu() { return frmApercu::instance(); }
     QString pdf(const QString& nom) const { return dossier->path() + QLatin1Char('/') + nom + QStringLiteral(".pdf"); }
     std::unique_ptr<QTemporaryDir> dossier;
+};
+
+// Document windows printed through a clean print job, made afresh for each test.
+class FenetresImprimees : public wintest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        job = std::make_unique<JobPropre>();
+    }
+    void TearDown() override
+    {
+        job.reset();
+        WindowTest::TearDown();
+    }
+    std::unique_ptr<JobPropre> job;
 };
 
 // Output of a poppler tool ("" when it failed).

@@ -4,7 +4,6 @@
 
 #include "document/ClaCadre.h"
 #include "tests/edition/impression/ImpressionSupport.h"
-#include "tests/shell/window/WindowSupport.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -13,19 +12,9 @@ using namespace imptest;
 
 namespace {
 
-class PucesImprimees : public wintest::WindowTest
+class PucesImprimees : public FenetresImprimees
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        job = std::make_unique<JobPropre>();
-    }
-    void TearDown() override
-    {
-        job.reset();
-        WindowTest::TearDown();
-    }
     static VSPrinter* vp() { return JobPropre::apercu()->vp; }
     // The page's operations of one kind ("ellipse", "text"...), split in words.
     static QList<QStringList> operations(int page, const QString& kind)
@@ -36,7 +25,6 @@ protected:
                 out << l.split(u' ');
         return out;
     }
-    std::unique_ptr<JobPropre> job;
     testsupport::MsgBoxRecorder boxes;
 };
 

@@ -9,7 +9,6 @@
 #include "document/ClaPage.h"
 #include "rules/ClaCond.h"
 #include "tests/edition/impression/ImpressionSupport.h"
-#include "tests/shell/window/WindowSupport.h"
 
 #include <QElapsedTimer>
 #include <QPixmapCache>
@@ -18,19 +17,9 @@ using namespace imptest;
 
 namespace {
 
-class Rendu : public wintest::WindowTest
+class Rendu : public FenetresImprimees
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        job = std::make_unique<JobPropre>();
-    }
-    void TearDown() override
-    {
-        job.reset();
-        WindowTest::TearDown();
-    }
     // A new model at zoom 100, so control positions are twips.
     frmDoc* modele()
     {
@@ -55,7 +44,6 @@ protected:
             s += l.section(u' ', 5) + u' ';
         return s;
     }
-    std::unique_ptr<JobPropre> job;
     testsupport::MsgBoxRecorder boxes;
 };
 

@@ -85,19 +85,6 @@ Resultat editionDde(HoteDde& h, const QStringList& ordres)
 // invoices are filled and printed from there to its ENDPRINT.
 const QString kPremiereFacture = QStringLiteral("fm_Commande_NewHeader : Premier chargement nouvelle page");
 
-// Waits until the log holds a text (the program writes its log as it goes).
-bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (journal(prog).contains(texte))
-            return true;
-        QThread::msleep(5);
-    }
-    return false;
-}
-
 } // namespace
 
 // Two hosts, one per carrier, each running editions one after the other

@@ -7,7 +7,6 @@
 #include "HoteSupport.h"
 
 #include <QDirIterator>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace hotetest;
@@ -17,47 +16,6 @@ namespace {
 #define PROGRAMME_REQUIS()                                                                                             \
     if (!programmePresent())                                                                                           \
     GTEST_SKIP() << "program not built"
-
-// A virtual display of the test's own: Xvfb chooses a free display number
-// and writes it on its output.
-class EcranVirtuel
-{
-public:
-    EcranVirtuel()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        present = true;
-        x.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-        QByteArray sortie;
-        QElapsedTimer t;
-        t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 20000 && x.state() != QProcess::NotRunning) {
-            x.waitForReadyRead(200);
-            sortie += x.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int numero = sortie.trimmed().toInt(&ok);
-        if (ok)
-            affichage = ":" + QString::number(numero);
-        else
-            erreur = QString::fromLocal8Bit(sortie + x.readAllStandardError());
-    }
-    ~EcranVirtuel()
-    {
-        if (x.state() != QProcess::NotRunning) {
-            x.terminate();
-            if (!x.waitForFinished(5000))
-                x.kill();
-            x.waitForFinished(5000);
-        }
-    }
-    bool present = false;
-    QString affichage;   // ":n" once the display is up
-    QString erreur;
-    QProcess x;
-};
 
 // Every log file under the program's folders.
 QStringList fichiersJournal(const Programme& prog)

@@ -6,7 +6,6 @@
 
 #include "HoteSupport.h"
 
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -18,36 +17,11 @@ namespace {
     if (!programmePresent())                                                                                           \
     GTEST_SKIP() << "program not built"
 
-// A virtual display of its own: Xvfb picks a free display number.
-class Ecran
+// A virtual display of its own, with xdotool to find windows and press keys.
+class Ecran : public EcranVirtuel
 {
 public:
-    Ecran()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-            return;
-        x.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!x.waitForStarted(10000))
-            return;
-        QByteArray sortie;
-        QElapsedTimer t;
-        t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 20000 && x.state() == QProcess::Running) {
-            x.waitForReadyRead(200);
-            sortie += x.readAllStandardOutput();
-        }
-        if (sortie.contains('\n'))
-            affichage = ":" + QString::fromLatin1(sortie.trimmed());
-    }
-    ~Ecran()
-    {
-        if (x.state() != QProcess::NotRunning) {
-            x.terminate();
-            if (!x.waitForFinished(10000))
-                x.kill();
-            x.waitForFinished(5000);
-        }
-    }
+    Ecran() : EcranVirtuel(QStringLiteral("1280x1024x24"), {QStringLiteral("xdotool")}) {}
     bool pret() const { return !affichage.isEmpty(); }
     // The settings of a program shown on this display.
     Programme::Reglage reglage(const QString& poste) const
@@ -94,9 +68,6 @@ public:
         xdotool({"windowfocus", "--sync", id});
         xdotool({"key", touche});
     }
-
-    QProcess x;
-    QString affichage;
 };
 
 #define ECRAN_REQUIS(e)                                                                                                \

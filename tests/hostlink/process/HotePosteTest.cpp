@@ -32,18 +32,6 @@ bool executer(HoteDde& d, const QStringList& ordres)
     return true;
 }
 
-bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (journal(prog).contains(texte))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 void reglerFermetureAuto(QSettings& s, QProcessEnvironment&)
 {
     s.setValue("Configuration/Fermeture_Auto", "1");

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -224,6 +225,55 @@ public:
     QLocalSocket s;
 };
 
+// A virtual display of the test's own: Xvfb chooses a free display number
+// and writes it on its output. `present` is false when Xvfb or one of the
+// `outils` is not installed; `affichage` is ":n" once the display is up,
+// `erreur` what Xvfb wrote when it did not come up.
+class EcranVirtuel
+{
+public:
+    explicit EcranVirtuel(const QString& ecran = QStringLiteral("1024x768x24"), const QStringList& outils = {})
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (const QString& o : outils)
+            if (QStandardPaths::findExecutable(o).isEmpty())
+                return;
+        present = true;
+        x.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", ecran});
+        QByteArray sortie;
+        QElapsedTimer t;
+        t.start();
+        while (!sortie.contains('\n') && t.elapsed() < 20000 && x.state() != QProcess::NotRunning) {
+            x.waitForReadyRead(200);
+            sortie += x.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int numero = sortie.trimmed().toInt(&ok);
+        if (ok)
+            affichage = ":" + QString::number(numero);
+        else
+            erreur = QString::fromLocal8Bit(sortie + x.readAllStandardError());
+    }
+    ~EcranVirtuel()
+    {
+        if (x.state() != QProcess::NotRunning) {
+            x.terminate();
+            if (!x.waitForFinished(10000))
+                x.kill();
+            x.waitForFinished(5000);
+        }
+    }
+    EcranVirtuel(const EcranVirtuel&) = delete;
+    EcranVirtuel& operator=(const EcranVirtuel&) = delete;
+
+    bool present = false;
+    QString affichage;
+    QString erreur;
+    QProcess x;
+};
+
 // Every log file the program wrote (start-up log, catalogue and edition
 // logs, archived ones), and its settings, for failure messages and checks.
 inline QString journal(const Programme& prog)
@@ -241,6 +291,19 @@ inline QString journal(const Programme& prog)
     if (c.open(QIODevice::ReadOnly))
         t += QString::fromUtf8(c.readAll());
     return t;
+}
+
+// Waits until the log holds a text (the program writes its log as it goes).
+inline bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (journal(prog).contains(texte))
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 } // namespace hotetest
