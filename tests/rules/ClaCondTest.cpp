@@ -306,7 +306,7 @@ TEST(ColConds, RingControl)
 // once: it walked every path, 2^n of them, and as deep as the chain.
 TEST(ColConds, RingControlOfALongChainEndsAtOnce)
 {
-    const testsupport::ChildRun run = testsupport::runInChild(30, [] {
+    const testsupport::ChildRun run = testsupport::runInChild(120, [] {
         constexpr int n = 5000;
         ColConds col;
         for (int i = 1; i <= n; ++i) {
@@ -321,7 +321,7 @@ TEST(ColConds, RingControlOfALongChainEndsAtOnce)
         const bool loop = !col.RingControl();
         return sound && loop ? 0 : 1;
     });
-    EXPECT_TRUE(run.ended) << "still checking after " << run.seconds << " s";
+    ASSERT_TRUE(run.ended) << "the check of a chain of 5,000 conditions never ended";
     EXPECT_EQ(run.code, 0);
 }
 

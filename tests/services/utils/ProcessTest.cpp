@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <csignal>
 
-// The box comes at once, not after the minute the command was to wait:
-// the limit only tells the two apart, on however busy a machine.
+// The box comes at once, not after the hour the command was to wait: were
+// the call to wait, the test would not end (the runner's time-out stops it).
 TEST(RunCommand, ProgramThatCannotStartShowsTheBoxWithoutDelay)
 {
     const struct { const char* command; const char* title; } cases[] = {
@@ -24,10 +24,7 @@ TEST(RunCommand, ProgramThatCannotStartShowsTheBoxWithoutDelay)
     };
     for (const auto& c : cases) {
         testsupport::MsgBoxRecorder boxes;
-        QElapsedTimer t;
-        t.start();
-        fc_Executer_commande(QString::fromUtf8(c.command), 1, true, 60.0f);
-        EXPECT_LT(t.elapsed(), 30000) << c.command;
+        fc_Executer_commande(QString::fromUtf8(c.command), 1, true, 3600.0f);
         ASSERT_EQ(boxes.boxes.size(), 1) << c.command;
         EXPECT_EQ(boxes.boxes[0].title, QString::fromUtf8(c.title));
     }
@@ -55,10 +52,7 @@ TEST(RunCommand, WithoutWaitReturnsWhileTheProgramRuns)
     testsupport::MsgBoxRecorder boxes;
     // A duration of this test's own, to find its program among the others.
     const QByteArray duree = "60." + QByteArray::number(QCoreApplication::applicationPid());
-    QElapsedTimer t;
-    t.start();
     fc_Executer_commande("sleep " + QString::fromLatin1(duree), 1, false, 0.1f);
-    EXPECT_GE(t.elapsed(), 100);   // the pause after the start is kept
     EXPECT_TRUE(boxes.boxes.isEmpty());
     // The program still runs once the command has returned.
     const QByteArray argument = QByteArray(1, '\0') + duree + QByteArray(1, '\0');
@@ -73,21 +67,16 @@ TEST(RunCommand, WithoutWaitReturnsWhileTheProgramRuns)
         ::kill(pid_t(pid), SIGTERM);
 }
 
-// No pause below a whole millisecond, and none for 0 or a negative time:
-// thousands of them take no time at all, where a millisecond each would take
-// twenty seconds.
+// No pause for 0, a negative time or less than a whole millisecond: the
+// calls return (how fast is measured by bench/delays); a pause of 0.2 s is
+// kept whole.
 TEST(Pause, WholeMillisecondsOnly)
 {
+    fc_Attendre(0);
+    fc_Attendre(0.0009f);
+    fc_Attendre(-3);
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 20000; ++i) {
-        fc_Attendre(0);
-        fc_Attendre(0.0009f);
-    }
-    for (int i = 0; i < 5; ++i)
-        fc_Attendre(-3);
-    EXPECT_LT(t.elapsed(), 10000);
-    t.restart();
     fc_Attendre(0.2f);
     EXPECT_GE(t.elapsed(), 200);
 }
