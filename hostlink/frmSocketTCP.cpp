@@ -374,6 +374,18 @@ void frmSocketTCP::fm_Decouper(Liaison& liaison, const QByteArray& data)
     // message only its first 255 bytes are kept, however long it is.
     qsizetype from = 0;
     while (from < data.size()) {
+        // Once a message has ended, blanks and line ends before the next
+        // one are no message: a CR LF or the padding of the message sent
+        // after it, on their own, get no reply.
+        if (liaison.resteTaille == 0 && liaison.entreMessages) {
+            while (from < data.size() && (data.at(from) == ' ' || data.at(from) == '\r' || data.at(from) == '\n')) {
+                if (data.at(from) == '\n')
+                    liaison.lignes = true;
+                ++from;
+            }
+            if (from == data.size())
+                break;
+        }
         const qsizetype at = data.indexOf('\n', from);
         const qsizetype fin = at < 0 ? data.size() : at;
         if (liaison.reste.size() < kMessageMax)
@@ -381,22 +393,28 @@ void frmSocketTCP::fm_Decouper(Liaison& liaison, const QByteArray& data)
         liaison.resteTaille += fin - from;
         if (at < 0)
             break;
+        liaison.lignes = true;
+        liaison.entreMessages = true;
         QByteArray message = std::exchange(liaison.reste, {});
-        const qint64 taille = std::exchange(liaison.resteTaille, 0);
-        if (taille == message.size() && message.endsWith('\r'))
+        // A line longer than what is kept is a message, blank or not.
+        const bool coupe = std::exchange(liaison.resteTaille, 0) > message.size();
+        if (!coupe && message.endsWith('\r'))
             message.chop(1);
-        if (taille > message.size() || !message.trimmed().isEmpty())
+        if (coupe || !message.trimmed().isEmpty())
             liaison.messages.push_back(message);
         from = at + 1;
     }
-    // What follows the last LF is a whole message when its checksum holds
-    // (a host that waits for each reply may leave out the LF); otherwise
-    // the rest of it is awaited: its LF, or a second without anything more.
+    // Until the client has sent an LF, what follows the last LF is a whole
+    // message when its checksum holds (a host that waits for each reply may
+    // leave out the LF). A client that sends LF is held to it: a checksum
+    // that happens to hold where a piece ends does not cut its message.
+    // Otherwise the rest is awaited: its LF, or a second without anything more.
     if (liaison.resteTaille == 0) {
         m_minuterieReste->stop();
-    } else if (liaison.resteTaille <= kMessageMax && sommeValide(liaison.reste)) {
+    } else if (!liaison.lignes && liaison.resteTaille <= kMessageMax && sommeValide(liaison.reste)) {
         liaison.messages.push_back(std::exchange(liaison.reste, {}));
         liaison.resteTaille = 0;
+        liaison.entreMessages = true;
         m_minuterieReste->stop();
     } else {
         m_minuterieReste->start();
@@ -442,6 +460,7 @@ void frmSocketTCP::onResteEnAttente()
     // A second without anything more: the message is what came.
     l->messages.push_back(std::exchange(l->reste, {}));
     l->resteTaille = 0;
+    l->entreMessages = true;
     fm_Planifier();
 }
 

@@ -4,10 +4,11 @@
 // its messages, on that client's connection only, with exactly 255
 // characters (Windows-1252). A message is
 // GETVAR name, SETVAR name=value, or a host order, followed by its 4-digit
-// upper-case hexadecimal checksum. A message ends at its LF (CR LF), or
-// where its piece ends when its checksum holds there; otherwise its pieces
-// are put together until its LF comes or nothing more comes for a second
-// (kSuiteMs). Only its first 255 bytes count. Orders are answered "OK" at once and
+// upper-case hexadecimal checksum. A message ends at its LF (CR LF), or,
+// until the client has sent an LF, where its piece ends when its checksum
+// holds there; otherwise its pieces are put together until its LF comes or
+// nothing more comes for a second (kSuiteMs). Blanks and line ends between
+// two messages are no message. Only its first 255 bytes count. Orders are answered "OK" at once and
 // queued; the queue runs when an order carries a trigger word. A timer makes
 // the carrier listen again once its client has left, and the client's
 // leaving ends the program on a print-server station (once another host's
@@ -86,6 +87,8 @@ private:
         QPointer<QTcpSocket> socket;
         QByteArray reste;                  // the message under way, until its end comes: its first 255 bytes
         qint64 resteTaille = 0;            // and how many bytes of it came
+        bool entreMessages = false;        // a message has ended: blanks and line ends until the next are skipped
+        bool lignes = false;               // the client sends LF: only its LF (or a second) ends a message
         bool partie = false;
         bool enPause = false;              // not read until it reads its replies
         std::deque<QByteArray> messages;   // read, not yet handled

@@ -298,7 +298,8 @@ int main(int argc, char** argv)
         }
     const double tLignes = double(tl.nsecsElapsed()) / 1e9;
     const int pLignes = pages(dir.path() + "/editions/TcpLotLignes.pdf");
-    s.write(message(QStringLiteral("STOPBRIVALIN")));
+    // Once a host has sent LF, only its LF ends its messages at once.
+    s.write(message(QStringLiteral("STOPBRIVALIN")) + "\r\n");
     lireReponse(s, recu);
     p.waitForFinished(15000);
 

@@ -243,9 +243,8 @@ TEST_F(PorteurTCP, GetvarSetvarAndChecksumErrors)
     EXPECT_EQ(brut("ENDPRINT0265").trimmed(), QByteArray("CRC_ERROR"));
     EXPECT_TRUE(logue("Erreur CRC : le CRC du client (0265) est différent du CRC calculé (0264)"));
     EXPECT_TRUE(logue("Erreur CRC sur message : ENDPRINT"));
-    // Lower-case hexadecimal, blanks only, too short, a NUL, binary bytes.
+    // Lower-case hexadecimal, too short, a NUL, binary bytes.
     EXPECT_EQ(brut("GETVAR DocFinal04e9").trimmed(), QByteArray("CRC_ERROR"));
-    EXPECT_EQ(brut("      ").trimmed(), QByteArray("CRC_ERROR"));
     EXPECT_EQ(brut("AB").trimmed(), QByteArray("CRC_ERROR"));
     QByteArray nul = QByteArray("ENDCAT") + '\0';
     nul += frmSocketTCP::fa_Somme_controle(cp1252::decode(nul)).toLatin1();
@@ -419,53 +418,6 @@ TEST_F(PiloteTest, ReplyPanelNamesItsSlotsAndKeepsItsListSorted)
         panneau->resize(900, 330);
         EXPECT_TRUE(panneau->grab().save(capture, "PNG"));
     }
-}
-
-TEST_F(PorteurTCP, LineEndsAreOptionalOnceAHostUsedThem)
-{
-    const auto ligne = [](const QString& m) { return cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)); };
-    EXPECT_EQ(brut(ligne("GETVAR version") + "\r\n").trimmed(), QByteArray("1.8"));
-    // The next message comes without its line end: answered all the same.
-    EXPECT_EQ(brut(ligne("GETVAR version")).trimmed(), QByteArray("1.8"));
-    // A message cut in two arrivals is put together again.
-    client.write(ligne("SETVAR txt_enreg(5)=coupé").left(10));
-    client.flush();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(brut(ligne("SETVAR txt_enreg(5)=coupé").mid(10) + "\n").trimmed(), QByteArray("OK"));
-    EXPECT_EQ(panneau->enreg(5), QStringLiteral("coupé"));
-    // A piece that never gets its end is answered as it is, after a moment.
-    EXPECT_EQ(brut("SETFIE").trimmed(), QByteArray("CRC_ERROR"));
-    EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
-}
-
-// A message whose piece does not end with its checksum waits for the rest:
-// its LF, or a second without anything more. Short or longer than 255
-// bytes, cut anywhere, it gets one reply, and the next reply answers the
-// next message.
-TEST_F(PorteurTCP, AMessageInPiecesGetsOneReply)
-{
-    const auto enDeux = [this](const QByteArray& m, qsizetype coupe) {
-        client.write(m.left(coupe));
-        client.flush();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return brut(m.mid(coupe)).trimmed();
-    };
-    const QString m = QStringLiteral("SETVAR txt_enreg(5)=coupé");
-    const QByteArray message = cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m));
-    EXPECT_EQ(enDeux(message, 10), QByteArray("OK"));
-    EXPECT_EQ(panneau->enreg(5), QStringLiteral("coupé"));
-    const QString l = QStringLiteral("SETFIELD(a,0,") + QString(300, u'x') + u')';
-    const QByteArray longue = cp1252::encode(l + frmSocketTCP::fa_Somme_controle(l));
-    for (const QByteArray& fin : {QByteArray(), QByteArray("\r\n")})
-        for (const qsizetype coupe : {100, 280}) {
-            SCOPED_TRACE(coupe);
-            EXPECT_EQ(enDeux(longue + fin, coupe), QByteArray("CRC_ERROR"));
-            EXPECT_EQ(envoyer("GETVAR txt_enreg(5)"), QStringLiteral("coupé"));
-        }
-    EXPECT_EQ(tcp->nbCommandesEnAttente(), 0);
 }
 
 TEST_F(PorteurTCP, TheQueueRunLogsEachCommandWithItsRankAndTheQueueSize)

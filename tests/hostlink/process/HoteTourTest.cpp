@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <vector>
 
 using namespace hotetest;
 
@@ -143,37 +145,72 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
     }
 }
 
-// A message in two pieces 60 to 200 ms apart is one message with one reply,
-// short or longer than 255 bytes, cut before or after its 255th byte, with
-// or without its LF: the next reply answers the next message.
+// How a host's writes become messages, on one connection, row after row:
+// each piece of a row is written 200 ms after the one before it, and a
+// reply is read where the row expects one. The rows before the first LF are
+// those of a host that never sends LF; once the host has sent one, only its
+// LF (or a second without anything more) ends a message. Each row ends with
+// a message whose reply shows that the host is still in step, and no reply
+// comes that was not asked for.
 TEST(HoteTour, AMessageInPiecesGetsOneReply)
 {
     PROGRAMME_REQUIS();
     Programme prog(10);
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    const auto enDeux = [&h](const QByteArray& m, qsizetype coupe, int pause) {
-        h.s.write(m.left(coupe));
-        h.s.flush();
-        QThread::msleep(pause);
-        return cp1252::decode(h.brut(m.mid(coupe))).trimmed();
+    const auto m = [](const QString& texte) { return HoteTcp::message(texte); };
+    const auto ligne = [](const QString& texte) { return HoteTcp::message(texte) + "\r\n"; };
+    // A message longer than 255 bytes: its first 255 do not hold its checksum.
+    const QByteArray longue = m("SETFIELD(Nom,0," + QString(300, u'x') + ")");
+    // A value that begins with the checksum of what comes before it.
+    const QString avant = QStringLiteral("SETVAR txt_enreg(4)=");
+    const QString valeur = frmSocketTCP::fa_Somme_controle(avant) + "-REF";
+    const QByteArray piege = m(avant + valeur);
+    const QByteArray remplie = m("SETVAR txt_enreg(5)=cinq");
+    struct Piece { QByteArray envoi; std::optional<QString> reponse; };
+    const std::nullopt_t aucune = std::nullopt;   // no reply expected after this piece
+    struct Ligne { const char* nom; std::vector<Piece> pieces; };
+    const std::vector<Ligne> table = {
+        {"blanks and a piece that never get their end", {{"      ", "CRC_ERROR"}, {"SETFIE", "CRC_ERROR"},
+                                                          {m("GETVAR version"), "1.8"}}},
+        {"a short message in two pieces", {{m("SETVAR txt_enreg(3)=trois").left(12), aucune},
+                                           {m("SETVAR txt_enreg(3)=trois").mid(12), "OK"},
+                                           {m("GETVAR txt_enreg(3)"), "trois"}}},
+        {"a long message cut before its 255th byte", {{longue.left(100), aucune}, {longue.mid(100), "CRC_ERROR"},
+                                                      {m("GETVAR version"), "1.8"}}},
+        {"a long message cut after its 255th byte", {{longue.left(280), aucune}, {longue.mid(280), "CRC_ERROR"},
+                                                     {m("GETVAR version"), "1.8"}}},
+        // The next message is long enough not to fit beside the padding.
+        {"padding in a second write", {{remplie, "OK"}, {QByteArray(255 - remplie.size(), ' '), aucune},
+                                       {m("SETVAR txt_enreg(6)=" + QString(60, u'y')), "OK"},
+                                       {m("GETVAR txt_enreg(5)"), "cinq"}}},
+        {"CR LF in a second write", {{m("SETVAR txt_enreg(3)=trois"), "OK"}, {"\r\n", aucune},
+                                     {ligne("GETVAR txt_enreg(3)"), "trois"}}},
+        {"a blank CR LF line", {{"\r\n", aucune}, {"   \r\n", aucune}, {ligne("GETVAR version"), "1.8"}}},
+        {"a long line cut before its 255th byte", {{longue.left(100), aucune}, {longue.mid(100) + "\r\n", "CRC_ERROR"},
+                                                   {ligne("GETVAR version"), "1.8"}}},
+        {"a long line cut after its 255th byte", {{longue.left(280), aucune}, {longue.mid(280) + "\r\n", "CRC_ERROR"},
+                                                  {ligne("GETVAR version"), "1.8"}}},
+        {"a message without its LF, after LF", {{ligne("GETVAR version"), "1.8"}, {m("GETVAR version"), "1.8"},
+                                                 {ligne("GETVAR version"), "1.8"}}},
+        {"a checksum-looking prefix after an LF", {{ligne("GETVAR version"), "1.8"},
+                                                   {piege.left(avant.size() + 4), aucune},
+                                                   {piege.mid(avant.size() + 4) + "\r\n", "OK"},
+                                                   {ligne("GETVAR txt_enreg(4)"), valeur}}},
     };
-    for (const int pause : {60, 200}) {
-        SCOPED_TRACE(pause);
-        EXPECT_EQ(enDeux(HoteTcp::message("SETVAR txt_enreg(3)=trois"), 12, pause), QStringLiteral("OK"));
-        EXPECT_EQ(h.envoyer("GETVAR txt_enreg(3)"), QStringLiteral("trois"));
-        for (const QByteArray fin : {QByteArray(), QByteArray("\r\n")}) {
-            // Its first 255 bytes do not hold its checksum.
-            const QByteArray longue = HoteTcp::message("SETFIELD(Nom,0," + QString(300, u'x') + ")") + fin;
-            for (const qsizetype coupe : {100, 280}) {
-                SCOPED_TRACE(coupe);
-                EXPECT_EQ(enDeux(longue, coupe, pause), QStringLiteral("CRC_ERROR"));
-                EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
-            }
+    for (const Ligne& l : table) {
+        SCOPED_TRACE(l.nom);
+        for (const Piece& p : l.pieces) {
+            h.s.write(p.envoi);
+            h.s.flush();
+            if (p.reponse)
+                EXPECT_EQ(cp1252::decode(h.reponse()).trimmed(), *p.reponse) << p.envoi.toStdString();
+            else
+                QThread::msleep(200);
         }
     }
-    // No late reply.
-    EXPECT_FALSE(h.s.waitForReadyRead(1500));
+    // No reply comes later, not even a second after a row.
+    EXPECT_FALSE(h.s.waitForReadyRead(10000));
     EXPECT_TRUE(h.recu.isEmpty());
 }
 
