@@ -223,49 +223,6 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
     EXPECT_TRUE(QFileInfo::exists(g_Racine_Catalogues + "/Apres.cbn"));
 }
 
-// An edition's window answers only the conversation whose STARTPRINT opened
-// it, after its ENDPRINT too: another one's orders find no edition window,
-// while the one that opened it goes on with it as a lone host does.
-TEST_F(EditionTest, OnlyTheConversationThatOpenedAnEditionDrivesItsWindow)
-{
-    const int a = tour::fa_Nouvelle_conversation();
-    const int b = tour::fa_Nouvelle_conversation();
-    {
-        const tour::Message m(a);
-        ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Mien)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
-        ASSERT_EQ(panneau->execOk(), QStringLiteral("OK"));
-    }
-    const QPointer<frmDoc> fenetre = v_frmDoc;
-    ASSERT_NE(fenetre, nullptr);
-    {
-        const tour::Message m(b);
-        lignes().clear();
-        ordres({"SETSPOOLNAME(Stolen)", "NEWHEADER(V1)", "SETFIELD(Nom,0,Vol)", "NEWROW(Lignes,1)", "NEWPAGE",
-                "ENDPRINT"});
-        EXPECT_EQ(lignes(), (QStringList{"ANOMALIE : SetSpoolName dans feuille non initialisée",
-                                         "ANOMALIE Nouvelle page dans feuille non initialisée",
-                                         "ANOMALIE Charger champ dans feuille non initialisée",
-                                         "ANOMALIE Nouvelle ligne dans feuille non initialisée",
-                                         "ANOMALIE Nouvelle page dans feuille non initialisée",
-                                         "ANOMALIE Imprimer document dans feuille non initialisée"}));
-        EXPECT_EQ(panneau->execOk(), QString());
-        EXPECT_EQ(panneau->docFinal(), QString());
-        ordres({"INITVARLIST", "TRANSVARLIST"});
-        EXPECT_EQ(blocs(), QStringList(50, QStringLiteral("End")));
-    }
-    EXPECT_EQ(v_frmDoc, fenetre);
-    EXPECT_EQ(fenetre->x_Doc->SpoolName(), QStringLiteral("Mien"));
-    {
-        const tour::Message m(a);
-        EXPECT_EQ(panneau->docFinal(), QStringLiteral("Mien"));
-        lignes().clear();
-        ordres({"SETFIELD(Nom,0,Durand)", "INITVARLIST", "TRANSVARLIST"});
-        EXPECT_FALSE(logue("ANOMALIE Charger champ dans feuille non initialisée"));
-        EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
-        EXPECT_EQ(panneau->enreg(0), QStringLiteral("[VAR]Numero"));
-    }
-}
-
 TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
 {
     struct Cas { int16_t poste; int16_t fermeture; const char* mode; bool arme; bool garde; bool suite; };

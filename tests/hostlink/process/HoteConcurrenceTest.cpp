@@ -291,10 +291,11 @@ TEST(HoteConcurrence, EveryMessageGetsOneReplyInStep)
         EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
         EXPECT_EQ(h.envoyer("SETVAR txt_enreg(3)=trois"), QStringLiteral("OK"));
         EXPECT_EQ(h.envoyer("GETVAR txt_enreg(3)"), QStringLiteral("trois"));
-        // Nothing more comes: no late reply.
-        EXPECT_FALSE(h.s.waitForReadyRead(500));
-        EXPECT_TRUE(h.recu.isEmpty());
     }
+    // Nothing more comes, not even once a second without anything more has
+    // ended what came: no late reply.
+    EXPECT_FALSE(h.s.waitForReadyRead(10000));
+    EXPECT_TRUE(h.recu.isEmpty());
     for (const char* m : {"SETVAR txt_enreg(2147483647)=x", "SETVAR txt_enreg(210)=x", "GETVAR txt_enreg(210)"}) {
         SCOPED_TRACE(m);
         const QByteArray r = h.brut(HoteTcp::message(QString::fromUtf8(m)));

@@ -120,7 +120,8 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
         ASSERT_TRUE(ouvrir(b, prog));
         // A log file for the lines that follow (the edition's was archived).
         ASSERT_EQ(executer(b, "STARTCAT(Vol,t,1)"), QStringLiteral("ACK"));
-        for (const char* o : {"SETSPOOLNAME(Stolen)", "NEWHEADER(V1)", "SETFIELD(Nom,0,Vol)", "NEWPAGE", "ENDPRINT"})
+        for (const char* o : {"SETSPOOLNAME(Stolen)", "NEWHEADER(V1)", "SETFIELD(Nom,0,Vol)", "NEWROW(Lignes,1)",
+                              "NEWPAGE", "ENDPRINT"})
             ASSERT_EQ(executer(b, QString::fromLatin1(o)), QStringLiteral("ACK")) << o;
         EXPECT_EQ(b.requete("REQUEST exec_ok"), QStringLiteral("DATA ")) << journal(prog).toStdString();
         EXPECT_EQ(b.requete("REQUEST txtDocFinal"), QStringLiteral("DATA "));
@@ -133,11 +134,14 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
         for (const char* l : {"ANOMALIE : SetSpoolName dans feuille non initialisée",
                               "ANOMALIE Nouvelle page dans feuille non initialisée",
                               "ANOMALIE Charger champ dans feuille non initialisée",
+                              "ANOMALIE Nouvelle ligne dans feuille non initialisée",
                               "ANOMALIE Imprimer document dans feuille non initialisée",
                               "Bloc var non transféré - Feuille document déchargée"})
             EXPECT_TRUE(j.contains(QString::fromUtf8(l))) << l;
         EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Stolen.pdf"));
         // Its own host still reaches its window, as a lone host does.
+        if (mode == 1)   // after a direct print with Fermeture_Auto on, reading it would end the program
+            EXPECT_EQ(a.envoyer("GETVAR DocFinal"), QStringLiteral("Mien"));
         ASSERT_TRUE(a.ordres({"SETFIELD(Nom,0,Encore)", "INITVARLIST", "TRANSVARLIST"}));
         EXPECT_EQ(a.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
         EXPECT_EQ(a.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
@@ -215,9 +219,11 @@ TEST(HoteTour, AMessageInPiecesGetsOneReply)
 }
 
 // Three hosts, one over TCP and two over the local socket, each sending 150
-// orders at once without waiting: they take turns, one message each. Until
-// the first of them is done, no host is ever more than two messages ahead
-// of another.
+// orders at once without waiting: they take turns, one message each. A
+// fourth host's open edition holds each one's first message (its own
+// ENDPRINT) until that edition ends, so that every host's messages are all
+// in before any is handled. Until the first of them is done, no host is
+// ever more than two messages ahead of another.
 TEST(HoteTour, HostsThatSendWithoutWaitingTakeTurns)
 {
     PROGRAMME_REQUIS();
@@ -228,10 +234,12 @@ TEST(HoteTour, HostsThatSendWithoutWaitingTakeTurns)
     HoteDde d[2];
     for (HoteDde& x : d)
         ASSERT_TRUE(ouvrir(x, prog));
-    // A log file for the lines that follow.
-    ASSERT_EQ(t.envoyer("STARTCAT(Tour,t,1)"), QStringLiteral("OK"));
+    HoteDde porte;
+    ASSERT_TRUE(ouvrir(porte, prog));
+    ASSERT_EQ(executer(porte, "STARTPRINT(Facture,,x,1)"), QStringLiteral("ACK")) << journal(prog).toStdString();
     // Unknown words, each logged as it runs; over TCP, "END" runs it at once.
-    QByteArray lot[3];
+    QByteArray lot[3] = {HoteTcp::message("ENDPRINT") + "\r\n", HoteDde::trame("EXECUTE [ENDPRINT]"),
+                         HoteDde::trame("EXECUTE [ENDPRINT]")};
     for (int i = 0; i < n; ++i) {
         lot[0] += HoteTcp::message(QStringLiteral("ENDT%1").arg(i)) + "\r\n";
         lot[1] += HoteDde::trame(QStringLiteral("EXECUTE [ENDA%1]").arg(i));
@@ -240,14 +248,19 @@ TEST(HoteTour, HostsThatSendWithoutWaitingTakeTurns)
     t.s.write(lot[0]);
     d[0].s.write(lot[1]);
     d[1].s.write(lot[2]);
-    t.s.flush();
-    d[0].s.flush();
-    d[1].s.flush();
+    ASSERT_TRUE(t.s.waitForBytesWritten(10000));
+    for (HoteDde& x : d)
+        ASSERT_TRUE(x.s.waitForBytesWritten(10000));
+    // Everything is in: the edition ends and the hosts' messages run.
+    ASSERT_EQ(executer(porte, "ENDPRINT"), QStringLiteral("ACK"));
     // Every reply comes.
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i <= n; ++i)
         ASSERT_EQ(cp1252::decode(t.reponse(60000)).trimmed(), QStringLiteral("OK")) << i;
     for (HoteDde& x : d)
-        EXPECT_EQ(trames(x, n), QStringList(n, QStringLiteral("ACK")));
+        EXPECT_EQ(trames(x, n + 1), QStringList(n + 1, QStringLiteral("ACK")));
+    // The edition's log was archived at its end: the lines that followed
+    // wait in memory for the next log file.
+    ASSERT_EQ(t.envoyer("STARTCAT(Tour,t,1)"), QStringLiteral("OK"));
     // The order they ran in.
     QString suite;
     const QRegularExpression re(QStringLiteral("Commande non traitée : END([TAB])\\d+"));
