@@ -1,13 +1,19 @@
 // A catalogue of 30,000 variables in 2,000 nodes: its load from the file,
 // then opening the variable chooser with its tree and list filled, and one
-// search in the list view, each beside the load time of the same run.
+// search in the list view, each beside the load time of the same run. Then
+// deep catalogues, each node the child of the one before (as a host's
+// STARTCAT, n nested ADDNODE and ENDCAT build them): building, saving and
+// loading, and the time per entry of each, which stays flat when the work
+// grows in proportion to the depth.
 //
-// Usage: catalogue [runs]   (default 5; the best run of each is printed)
+// Usage: catalogue [runs] [depth...]   (default 5 runs, the best of each
+// printed; depths 6000 10000 20000)
 
 #include "conditions/frmListeVar.h"
 #include "document/ClaDoc.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
+#include "rules/ColVariables.h"
 #include "services/global.h"
 
 #include <QApplication>
@@ -54,6 +60,42 @@ QString ecrireCatalogue(const QString& dossier)
     cat.Save();
     std::printf("catalogue: %d nodes, %d variables\n", noeuds, variables);
     return cat.FilePath;
+}
+
+// A catalogue whose entries nest depth levels deep, built, saved and read
+// back: the best of the runs, in milliseconds.
+void profond(int depth, int runs, const QString& dossier)
+{
+    double bestBuild = 1e12, bestSave = 1e12, bestLoad = 1e12;
+    int32_t lus = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        ClaCat cat;
+        cat.setTitle(QStringLiteral("Profond"));
+        ColVariables& v = cat.Variables();
+        QString parent;
+        for (int i = 0; i < depth; ++i) {
+            const QString code = QStringLiteral("P%1").arg(i);
+            v.Add(parent, code, false, i % 50 == 0)->setTitle(QStringLiteral("Niveau %1").arg(i));
+            parent = code;
+        }
+        bestBuild = std::min(bestBuild, t.nsecsElapsed() / 1e6);
+        cat.FilePath = dossier + QStringLiteral("/Profond%1.cbn").arg(depth);
+        t.restart();
+        cat.Save();
+        bestSave = std::min(bestSave, t.nsecsElapsed() / 1e6);
+        ClaCat back;
+        back.FilePath = cat.FilePath;
+        t.restart();
+        back.Load();
+        bestLoad = std::min(bestLoad, t.nsecsElapsed() / 1e6);
+        lus = back.Variables().ActivesCount();
+    }
+    std::printf("deep %d (%d read back): build %.1f ms, save %.1f ms, load %.1f ms; per entry %.2f / %.2f / %.2f us\n",
+                depth, lus, bestBuild, bestSave, bestLoad, bestBuild * 1e3 / depth, bestSave * 1e3 / depth,
+                bestLoad * 1e3 / depth);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -108,5 +150,14 @@ int main(int argc, char** argv)
     frmListeVar::decharger();
     std::printf("load %.1f ms\nchooser opened %.1f ms (%.2f x load; target <= 2)\nsearch %.1f ms (target < 50)\n",
                 bestLoad, bestOpen, bestOpen / bestLoad, bestSearch);
+    std::fflush(stdout);
+
+    QList<int> depths;
+    for (int a = 2; a < argc; ++a)
+        depths << std::max(1, std::atoi(argv[a]));
+    if (depths.isEmpty())
+        depths = {6000, 10000, 20000};
+    for (const int depth : depths)
+        profond(depth, std::min(runs, 3), dir.path());
     return 0;
 }

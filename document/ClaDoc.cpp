@@ -12,6 +12,8 @@
 #include "services/ModComOutils1.h"
 #include "services/global.h"
 
+#include <cmath>
+
 namespace {
 [[noreturn]] void overflow()
 {
@@ -203,13 +205,31 @@ void ClaDoc::InitBody()
     }
 }
 
-void ClaDoc::PutRowInBody(const QString& p_RowGroup, int16_t p_RowNum)
+bool ClaDoc::RowBeyondBody(const QString& p_RowGroup, int16_t p_RowNum) const
+{
+    // A body is judged once the edition has set it up (InitEdition).
+    if (RowBuild() != 1 || p_RowNum <= 1 || HeightBody() <= 0)
+        return false;
+    const int16_t m = m_Cadres->GetLastRowIdx(p_RowGroup, 1);
+    if (m <= 0)
+        return false;
+    const int32_t h = m_Cadres->Item(m)->Height();
+    if (h <= 0)
+        return false;
+    return double(p_RowNum) > std::floor(double(HeightBody()) / double(h)) + 1.0;
+}
+
+bool ClaDoc::PutRowInBody(const QString& p_RowGroup, int16_t p_RowNum)
 {
     if (RowBuild() != 1)
-        return;
+        return true;
+    if (RowBeyondBody(p_RowGroup, p_RowNum)) {
+        ++m_RowsOutOfBody;
+        return false;
+    }
     const int16_t i = m_Cadres->GetLastRowIdx(p_RowGroup, p_RowNum);
     if (i <= 0)
-        return;
+        return true;
     ClaCadre* c = m_Cadres->Item(i);
     ClaPage* page = m_Pages->Item(c->PageIdx());
     // A frame's top is 16-bit: a row that would start or count beyond it is
@@ -224,6 +244,10 @@ void ClaDoc::PutRowInBody(const QString& p_RowGroup, int16_t p_RowNum)
     c->setBodyBreak(c->RowGroup() != page->BodyGroup());
     page->setBodyGroup(c->RowGroup());
     c->setIsFilled(true);
+    if (top <= m_BottomBody || HeightBody() <= 0)
+        return true;
+    ++m_RowsOutOfBody;
+    return false;
 }
 
 QString ClaDoc::GetPrintName() const

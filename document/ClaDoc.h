@@ -88,7 +88,19 @@ public:
     void FillPageNum(bool p_NewHeader, bool p_RazPageNum);
     void InitEdition();
     void InitBody();
-    void PutRowInBody(const QString& p_RowGroup, int16_t p_RowNum);
+    // Places a row of a dynamic body; false when the row does not fit in the
+    // body of its sheet: beyond the rows of its group that the body can hold
+    // (RowBeyondBody), or starting below the body's bottom once the rows before
+    // it are stacked. A row beyond the body has no place; one that starts below
+    // it is placed there as before. Each row that does not fit is counted.
+    bool PutRowInBody(const QString& p_RowGroup, int16_t p_RowNum);
+    // True when the row number passes the rows of its group that the body
+    // holds: as many rows of the matrix's height as fit in the body, plus one
+    // (the frames a printed edition prepares). False for a group that the
+    // current series lacks.
+    bool RowBeyondBody(const QString& p_RowGroup, int16_t p_RowNum) const;
+    // Rows of the edition that did not fit in the body so far.
+    int32_t RowsOutOfBody() const { return m_RowsOutOfBody; }
     QString GetPrintName() const;
     void Clear();
     void ClearRow();
@@ -228,6 +240,7 @@ private:
     int16_t m_BookMark = 1, m_PrevBookmark = 0;
     int16_t m_SortMark = 1, m_PrevSortMark = 0;
     int16_t m_PhysicalPage = 0, m_LogicalPage = 0;
+    int32_t m_RowsOutOfBody = 0;
     bool m_NewHeader = true;
     int16_t m_ExempMaxOrder = 0;
     QString m_SpoolName, m_FirstHeader, m_LastHeader;

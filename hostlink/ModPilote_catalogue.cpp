@@ -109,13 +109,30 @@ void fm_Commande_EndCat()
         return;
     }
     std::unique_ptr<ClaCat> cat = std::move(g_CatPilote);
+    // Entries that a host placed under "$", the root of the standard data,
+    // would be left out of the file, and so would everything below them: the
+    // catalogue is not written (a file of that name stays as it was), and the
+    // host reads that it failed.
+    int32_t horsFichier = 0;
+    if (const ClaVariable* v = cat->Variables().FirstKeptInMemory(&horsFichier)) {
+        tracer(QStringLiteral("ERREUR catalogue ") + cat->FileName + QStringLiteral(" non sauvegardé : ")
+               + QString::number(horsFichier) + QStringLiteral(" entrée(s) sous la racine des données standard '$', la première ")
+               + v->Key() + QStringLiteral(" (parent '") + v->NodeParent()
+               + QStringLiteral("') ; une entrée du haut du catalogue a pour parent \"\""));
+        ecrireExecOk(QStringLiteral("ERREUR"));
+        cat.reset();
+        fa_App_Fermer_journal();
+        return;
+    }
     try {
         // A sub-folder named by the host is created inside the catalogues folder.
         fc_Creer_dossiers(cat->FilePath);
     } catch (const std::exception& e) {
         tracer(QStringLiteral("ENDCAT : ") + apperr::describe(e));
     }
-    cat->Save();
+    // A save that fails has shown (or, where nobody watches, logged) why.
+    if (cat->Save() == 0)
+        ecrireExecOk(QStringLiteral("ERREUR"));
     cat.reset();
     fa_App_Fermer_journal();
 }

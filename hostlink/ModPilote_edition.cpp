@@ -321,6 +321,11 @@ void fm_Commande_EndPrint()
         if (!fenetre || !fenetre->x_Doc)
             throw AppError(91, QStringLiteral("La fenêtre du document a été fermée pendant l'impression"));
         const int16_t mode = fenetre->x_Doc->Edition();
+        // Rows that did not fit in the body are missing from the edition.
+        const int32_t horsCorps = fenetre->x_Doc->RowsOutOfBody();
+        if (horsCorps > 0)
+            tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsCorps)
+                   + QStringLiteral(" ligne(s) hors du corps de la page"));
         if (g_Journal) {
             tracer(QStringLiteral("++ g_FermetureAuto           = ") + QString::number(g_FermetureAuto));
             tracer(QStringLiteral("++ g_arret_suite_imp_directe = ")
@@ -350,6 +355,9 @@ void fm_Commande_EndPrint()
         }
         if (echec) {
             ecrireExecOk(QStringLiteral("ERREUR"));
+            ecrireSlot(49, QStringLiteral(" "));
+        } else if (horsCorps > 0) {
+            ecrireExecOk(QStringLiteral("INCOMPLET"));
             ecrireSlot(49, QStringLiteral(" "));
         } else {
             repondreOk();

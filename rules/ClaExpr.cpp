@@ -118,6 +118,20 @@ QString caractere(const QString& arg)
     return QString(cp1252::toUnicode(static_cast<unsigned char>(int(n))));
 }
 
+// A numeric value written with a comma as decimal mark ("2,50", "-3,5",
+// ",5"), as a host under French settings sends it, with the point the
+// calculation reads: it means the same number in a calculated field as in
+// the numeric field that prints it. Any other text is left as it is.
+QString withDecimalPoint(const QString& value)
+{
+    static const QRegularExpression comma(QStringLiteral(R"(^\s*[+-]?([0-9]+,[0-9]*|,[0-9]+)\s*$)"));
+    if (!comma.match(value).hasMatch())
+        return value;
+    QString v = value;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    return v;
+}
+
 // A number in the program's own text form: digits with "." as decimal mark,
 // no group separator ("3.456", "-12.5", "1E-07"), whatever the locale.
 bool programNumber(const QString& value, double* out)
@@ -203,6 +217,8 @@ void ClaExpr::BuildFinalExpr()
         values[i] = champ->Value();
         if (image && champ->DataType() == QLatin1String("N") && values[i].contains(QLatin1Char('.')))
             values[i] = QString::number(ModFormat::CInt(numberOf(values[i])));
+        else if (!image && champ->DataType() == QLatin1String("N"))
+            values[i] = withDecimalPoint(values[i]);
     }
     // One pass over the expression: a value is never read again for a placeholder.
     m_FinalExpr = expandMarkers(withMarkers(m_ParamExpr), values);

@@ -7,6 +7,8 @@
 #include "rules/ClaCat.h"
 #include "services/ModJournal.h"
 
+#include <QSet>
+
 namespace {
 const QString kRoot = QStringLiteral("$");
 
@@ -148,28 +150,72 @@ ClaVariable* ColVariables::Item(const QString& key) const
 // stays in memory, and so do its descendants, whose parent would be missing
 // from the file. Entries below a standard variable are saved: every catalogue
 // holds their parent.
-static bool isSaved(const ColVariables& col, const ClaVariable* v)
+//
+// One flag per entry, in collection order, worked out in one pass over the
+// parent chains: what is known of an ancestor is kept and never walked again,
+// so a catalogue nested thousands of levels deep costs no more than a flat one.
+std::vector<bool> ColVariables::savedFlags() const
 {
-    if (v->Key() == kRoot)
-        return false;
-    const ClaVariable* e = v;
-    int guard = col.Count();
-    while (!e->NodeParent().isEmpty() && guard-- > 0) {
-        if (e->NodeParent() == kRoot)
-            return e != v && ClaCat::IsStandardKey(e->Key());
-        const ClaVariable* p = col.Item(e->NodeParent());
-        if (!p)
-            return true;
-        e = p;
+    // Whether the entries below e are saved, e being met as an ancestor: yes
+    // at the top, below a missing parent or in a loop of parents; under "$",
+    // only when e is a standard entry.
+    QHash<const ClaVariable*, bool> below;
+    below.reserve(qsizetype(m_items.size()));
+    std::vector<const ClaVariable*> chain;
+    const auto belowOf = [&](const ClaVariable* first) {
+        chain.clear();
+        QSet<const ClaVariable*> seen;
+        const ClaVariable* e = first;
+        bool result = true;
+        for (;;) {
+            if (const auto known = below.constFind(e); known != below.constEnd()) {
+                result = *known;
+                break;
+            }
+            if (e->NodeParent().isEmpty()) {
+                result = true;
+                chain.push_back(e);
+                break;
+            }
+            if (e->NodeParent() == kRoot) {
+                result = ClaCat::IsStandardKey(e->Key());
+                chain.push_back(e);
+                break;
+            }
+            const ClaVariable* p = Item(e->NodeParent());
+            if (!p || seen.contains(e)) {
+                result = true;
+                chain.push_back(e);
+                break;
+            }
+            seen.insert(e);
+            chain.push_back(e);
+            e = p;
+        }
+        for (const ClaVariable* c : chain)
+            below.insert(c, result);
+        return result;
+    };
+    std::vector<bool> flags;
+    flags.reserve(m_items.size());
+    for (const auto& owned : m_items) {
+        const ClaVariable* v = owned.get();
+        bool saved = true;
+        if (v->Key() == kRoot || v->NodeParent() == kRoot)
+            saved = false;
+        else if (!v->NodeParent().isEmpty())
+            if (const ClaVariable* p = Item(v->NodeParent()))
+                saved = belowOf(p);
+        flags.push_back(saved);
     }
-    return true;
+    return flags;
 }
 
 int32_t ColVariables::ActivesCount() const
 {
     int32_t n = 0;
-    for (const auto& v : m_items)
-        if (isSaved(*this, v.get())) {
+    for (const bool saved : savedFlags())
+        if (saved) {
             if (n == 32767)
                 throw apperr::error(6);
             ++n;
@@ -177,12 +223,31 @@ int32_t ColVariables::ActivesCount() const
     return n;
 }
 
+const ClaVariable* ColVariables::FirstKeptInMemory(int32_t* count) const
+{
+    const std::vector<bool> flags = savedFlags();
+    const ClaVariable* first = nullptr;
+    int32_t n = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const ClaVariable* v = m_items[i].get();
+        if (flags[i] || v->Key() == kRoot || (v->NodeParent() == kRoot && ClaCat::IsStandardKey(v->Key())))
+            continue;
+        if (!first)
+            first = v;
+        ++n;
+    }
+    if (count)
+        *count = n;
+    return first;
+}
+
 void ColVariables::WriteFile()
 {
-    for (const auto& v : m_items) {
-        if (!isSaved(*this, v.get()))
+    const std::vector<bool> flags = savedFlags();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (!flags[i])
             continue;
-        v->WriteFile();
+        m_items[i]->WriteFile();
         if (m_CatParent && m_CatParent->FileError != 0)
             return;
     }

@@ -38,6 +38,10 @@ public:
     // Entries that are saved: neither "$" nor a child of "$", nor below an
     // entry a host placed under "$". Raises error 6 beyond 32767.
     int32_t ActivesCount() const;
+    // The first entry that stays in memory only because a host placed it, or
+    // an entry above it, under "$" (null when there is none), and how many
+    // such entries there are.
+    const ClaVariable* FirstKeptInMemory(int32_t* count = nullptr) const;
 
     // Enumeration in insertion order (elements are std::unique_ptr<ClaVariable>).
     auto begin() const { return m_items.begin(); }
@@ -56,6 +60,8 @@ private:
     void insert(std::unique_ptr<ClaVariable> v);
     static QString fold(const QString& key) { return key.toCaseFolded(); }
     void reindex();
+    // Whether each entry, in collection order, is saved.
+    std::vector<bool> savedFlags() const;
 
     std::vector<std::unique_ptr<ClaVariable>> m_items;
     QHash<QString, ClaVariable*> m_index;

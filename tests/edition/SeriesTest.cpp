@@ -456,12 +456,41 @@ TEST_F(Series, PrintedDynamicBodyMakesTheRowsTheBodyHoldsAndPlacesThemInOrder)
         w->fa_Doc_Valoriser_champ_edition(QStringLiteral("Article"), int16_t(r), QStringLiteral("L%1").arg(r));
     }
     EXPECT_EQ(d.Pages().Item(1)->BodyCount(), 5) << "row 6 has no frame: nothing placed";
+    EXPECT_EQ(d.RowsOutOfBody(), 1);
     w->fa_Doc_Lancer_impression_auto();
     ASSERT_EQ(job.series.size(), 1);
     for (int i = 1; i <= 5; ++i) {
         EXPECT_EQ(d.Cadres().Item(i)->Top(), 2000 + (i - 1) * 500);
         EXPECT_EQ(job.series[0][i - 1], QStringLiteral("L%1").arg(i));
     }
+
+    // On screen the same rows, each under the one before, within the body;
+    // rows 6 and 7 get no frame and are counted, the log naming row 6.
+    frmDoc* e = ouvrir(path, 1);
+    ASSERT_NE(e, nullptr);
+    static QStringList journal;
+    journal.clear();
+    fa_App_Enregistrer_trace([](const QString& ligne) { journal << ligne; });
+    g_Trace_console = 1;
+    e->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("E1"), 0);
+    for (int r = 1; r <= 7; ++r) {
+        e->fa_Doc_Changer_ligne_auto(QStringLiteral("Lignes"), int16_t(r));
+        e->fa_Doc_Valoriser_champ_edition(QStringLiteral("Article"), int16_t(r), QStringLiteral("L%1").arg(r));
+    }
+    g_Trace_console = 0;
+    fa_App_Enregistrer_trace(nullptr);
+    ClaDoc& ecran = *e->x_Doc;
+    QList<int> tops;
+    for (int i = 1; i <= ecran.Cadres().Count(); ++i)
+        if (ecran.Cadres().Item(i)->RowGroup() == QLatin1String("Lignes"))
+            tops << ecran.Cadres().Item(i)->Top();
+    EXPECT_EQ(tops, (QList<int>{2000, 2500, 3000, 3500, 4000}));
+    EXPECT_EQ(ecran.RowsOutOfBody(), 2);
+    const QStringList hors = journal.filter(QStringLiteral("hors du corps"));
+    ASSERT_EQ(hors.size(), 1);
+    EXPECT_TRUE(hors[0].endsWith(QStringLiteral("] ANOMALIE ligne hors du corps de la page : groupe Lignes, ligne 6, "
+                                                "entête E1 (hauteur du corps 2000 twips ; NEWPAGE avant de la dépasser)")))
+        << qPrintable(hors[0]);
 }
 
 } // namespace

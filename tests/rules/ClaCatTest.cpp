@@ -50,6 +50,47 @@ TEST(ColVariables, NewCatalogueHoldsTheStandardEntries)
     EXPECT_EQ(v.Item(QStringLiteral("absent")), nullptr);
 }
 
+// The entries a host placed under "$" stay in memory only, and so does
+// everything below them (entries below a standard variable, which only a file
+// can hold, are saved: CatFile.EntriesUnderTheStandardEntries).
+TEST(ColVariables, EntriesKeptInMemoryOnly)
+{
+    ClaCat cat;
+    ColVariables& v = cat.Variables();
+    int32_t n = -1;
+    EXPECT_EQ(v.FirstKeptInMemory(&n), nullptr);
+    EXPECT_EQ(n, 0);
+    ASSERT_NE(v.Add(QString(), QStringLiteral("VENTES"), false, false), nullptr);
+    EXPECT_EQ(v.FirstKeptInMemory(&n), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(v.ActivesCount(), 1);
+    ASSERT_NE(v.Add(QStringLiteral("$"), QStringLiteral("CLIENT"), false, false), nullptr);
+    ASSERT_NE(v.Add(QStringLiteral("CLIENT"), QStringLiteral("ADRESSE"), false, true), nullptr);
+    ASSERT_NE(v.Add(QStringLiteral("ADRESSE"), QStringLiteral("RUE"), true, false), nullptr);
+    ASSERT_NE(v.Add(QStringLiteral("VENTES"), QStringLiteral("TOTAL"), true, false), nullptr);
+    const ClaVariable* first = v.FirstKeptInMemory(&n);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Key(), QStringLiteral("CLIENT"));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(v.ActivesCount(), 2);
+}
+
+// Nesting as deep as a host may send it costs no more to count than a flat
+// catalogue: every entry of a 20,000-level chain is saved.
+TEST(ColVariables, DeepNestingIsCountedWhole)
+{
+    ClaCat cat;
+    ColVariables& v = cat.Variables();
+    QString parent;
+    for (int i = 0; i < 20000; ++i) {
+        const QString code = QStringLiteral("N%1").arg(i);
+        ASSERT_NE(v.Add(parent, code, false, i % 7 == 0), nullptr);
+        parent = code;
+    }
+    EXPECT_EQ(v.ActivesCount(), 20000);
+    EXPECT_EQ(v.FirstKeptInMemory(), nullptr);
+}
+
 TEST(ColVariables, AddGroupsAndRefusals)
 {
     ClaCat cat;

@@ -196,6 +196,38 @@ TEST_P(ExprBuild, ParameterValuesStayText)
     EXPECT_EQ(c.FinalExpr(), QStringLiteral("%2*5"));
 }
 
+// A numeric value written with a decimal comma, as a host under French
+// settings sends it, enters a calculation as the number it is; any other
+// text, and every value of a text parameter or of an image path, as sent.
+TEST_P(ExprBuild, DecimalCommaOfANumericValueInACalculation)
+{
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"N", "2,50", "3*2.50"},   {"N", "-2,5", "3*-2.5"},   {"N", " ,5 ", "3* .5 "},
+        {"N", "12,", "3*12."},     {"N", "2.50", "3*2.50"},   {"N", "1,234.5", "3*1,234.5"},
+        {"N", "1,2,3", "3*1,2,3"}, {"N", "a,5", "3*a,5"},     {"N", "1 234,5", "3*1 234,5"},
+        {"A", "2,50", "3*2,50"},
+    };
+    for (const Case& c : cases) {
+        ClaExpr e;
+        e.setDataType(QStringLiteral("C"));
+        e.setParamExpr(QStringLiteral("%1*%2"));
+        addParams(e, {{"%1", "N", "3"}, {"%2", c.type, c.value}});
+        e.BuildFinalExpr();
+        EXPECT_EQ(e.FinalExpr(), QString::fromLatin1(c.out)) << c.type << " " << c.value;
+    }
+    ClaExpr image;
+    image.setDataType(QStringLiteral("I"));
+    image.setParamExpr(QStringLiteral("img/%1.bmp"));
+    addParams(image, {{"%1", "N", "12,5"}});
+    image.BuildFinalExpr();
+    EXPECT_EQ(image.FinalExpr(), QStringLiteral("img/12,5.bmp"));
+}
+
 // The text-level replacements, applied to a whole text on their own.
 TEST(ExprText, AsciiAndChrReplacements)
 {

@@ -12,6 +12,8 @@
 #include "rules/ColConds.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 
 using doctest::DocFixture;
 
@@ -230,6 +232,56 @@ TEST(BodyTest, RowsStackInTheBodyWithGroupBreaks)
     EXPECT_EQ(f.page(1)->BodyPosition(), 1000);
     EXPECT_EQ(f.page(1)->BodyCount(), 0);
     EXPECT_TRUE(f.page(1)->BodyGroup().isEmpty());
+}
+
+// A body of 1000 twips holds four rows of 300 (the fourth starts within it
+// and ends below, as the frames a printed edition prepares): a fifth is
+// beyond it and gets no place, even where a frame exists for it; a row that
+// starts below the body once other groups are stacked is placed there as
+// before. Both count as rows that did not fit; a row that starts exactly at
+// the body's bottom fits.
+TEST(BodyTest, RowsThatDoNotFitAreCounted)
+{
+    struct Case {
+        int bottom;
+        int rows;
+        int fitting;
+    };
+    for (const Case c : {Case{2000, 4, 4}, Case{2000, 5, 4}, Case{1900, 4, 4}, Case{1899, 4, 3}}) {
+        SCOPED_TRACE(testing::Message() << "bottom " << c.bottom << ", rows " << c.rows);
+        DocFixture f(1);
+        f.doc.setRowBuild(1);
+        f.doc.setTopBody(1000);
+        f.doc.setBottomBody(c.bottom);
+        QList<ClaCadre*> l;
+        for (int r = 1; r <= c.rows; ++r)
+            l << addRowFrame(f.doc, 1, "L", r, 300);
+        f.doc.InitBody();
+        for (int r = 1; r <= c.rows; ++r)
+            EXPECT_EQ(f.doc.PutRowInBody("L", int16_t(r)), r <= c.fitting) << r;
+        EXPECT_EQ(f.doc.RowsOutOfBody(), c.rows - c.fitting);
+        const int placed = std::min(c.rows, int(std::floor(double(c.bottom - 1000) / 300)) + 1);
+        for (int r = 1; r <= c.rows; ++r) {
+            EXPECT_EQ(l[r - 1]->IsFilled(), r <= placed) << r;
+            EXPECT_EQ(l[r - 1]->Top(), r <= placed ? 1000 + (r - 1) * 300 : 0) << r;
+        }
+    }
+
+    DocFixture f(1);
+    f.doc.setRowBuild(1);
+    f.doc.setTopBody(1000);
+    f.doc.setBottomBody(2000);
+    for (int r = 1; r <= 4; ++r)
+        addRowFrame(f.doc, 1, "L", r, 300);
+    ClaCadre* m1 = addRowFrame(f.doc, 1, "M", 1, 200);
+    f.doc.InitBody();
+    for (int r = 1; r <= 4; ++r)
+        ASSERT_TRUE(f.doc.PutRowInBody("L", int16_t(r)));
+    EXPECT_TRUE(f.doc.PutRowInBody("absent", 9)); // a group the series lacks is no row of the body
+    EXPECT_FALSE(f.doc.PutRowInBody("M", 1));
+    EXPECT_EQ(m1->Top(), 2200);
+    EXPECT_TRUE(m1->IsFilled());
+    EXPECT_EQ(f.doc.RowsOutOfBody(), 1);
 }
 
 TEST(BodyTest, StaticRowsIgnoreTheBody)

@@ -1,0 +1,198 @@
+// What a host reads back after an edition or a catalogue, against the real
+// program: rows its model's body cannot hold, a decimal comma in a calculated
+// field, a catalogue nested thousands of levels deep, and one placed under
+// the standard root "$".
+
+#include "HoteSupport.h"
+#include "rules/ClaCat.h"
+#include "rules/ColVariables.h"
+#include "tests/edition/EditionSupport.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace hotetest;
+
+namespace {
+
+#define PROGRAMME_REQUIS()                                                                                             \
+    if (!programmePresent())                                                                                           \
+    GTEST_SKIP() << "program not built"
+
+QString texteDuPdf(const QString& pdf)
+{
+    QProcess texte;
+    texte.start("pdftotext", {"-layout", pdf, "-"});
+    texte.waitForFinished(30000);
+    return QString::fromUtf8(texte.readAllStandardOutput());
+}
+
+// The invoice with a dynamic body from 4500 to 11999 twips: its rows of 500
+// twips ("Lignes", the article and the quantity) are stacked there, fifteen
+// at most (the fifteenth starts within the body).
+void corpsDynamique(const Programme& prog)
+{
+    QFile modele(prog.dossier("modeles") + "/Facture.dbn");
+    ASSERT_TRUE(modele.open(QIODevice::ReadWrite));
+    QByteArray octets = modele.readAll();
+    const QByteArray doc = R"("Doc","Facture client","Facture",1,"100",2,6,"0000")";
+    const QByteArray format = R"("Format","A4",11906,16837,11906,16837,1,1,0,0,567,567,567,567,0,0)";
+    ASSERT_TRUE(octets.contains(doc) && octets.contains(format));
+    octets.replace(doc, R"("Doc","Facture client","Facture",1,"100",2,6,"0010")");
+    octets.replace(format, R"("Format","A4",11906,16837,11906,16837,1,1,0,0,567,567,567,567,4500,11999)");
+    modele.resize(0);
+    modele.write(octets);
+}
+
+} // namespace
+
+// Forty rows sent into a body that holds fifteen: the edition names the first
+// row that did not fit and does not read "OK", in every mode; fifteen rows
+// print whole and read "OK".
+TEST(HoteCompteRendu, RowsPastTheBodyAreNamedAndTheEditionIsNotOk)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    corpsDynamique(prog);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    struct Cas {
+        int mode;
+        int lignes;
+    };
+    for (const Cas c : {Cas{3, 15}, Cas{3, 40}, Cas{2, 40}, Cas{1, 40}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.lignes << " lignes");
+        const QString spool = QStringLiteral("Lignes%1_%2").arg(c.mode).arg(c.lignes);
+        QStringList ordres = {"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode),
+                              "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F" + QString::number(c.mode) + ")",
+                              "SETFIELD(Numero,0,F1)"};
+        for (int r = 1; r <= c.lignes; ++r)
+            ordres << QStringLiteral("NEWROW(Lignes,%1)").arg(r) << QStringLiteral("SETFIELD(Article,%1,Art%1)").arg(r);
+        ordres << "ENDPRINT";
+        ASSERT_TRUE(h.ordres(ordres));
+        const QString statut = h.envoyer("GETVAR exec_ok");
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+        const QString j = journal(prog);
+        const QString premiere = QStringLiteral("ANOMALIE ligne hors du corps de la page : groupe Lignes, ligne 16, entête F%1 ")
+                                     .arg(c.mode);
+        if (c.lignes == 15) {
+            EXPECT_EQ(statut, QStringLiteral("OK"));
+            EXPECT_FALSE(j.contains("ligne hors du corps")) << j.toStdString();
+            const QString t = texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf");
+            for (int r = 1; r <= 15; ++r)
+                EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("\\bArt%1\\b").arg(r)))) << r << t.toStdString();
+        } else {
+            EXPECT_EQ(statut, QStringLiteral("INCOMPLET")) << j.toStdString();
+            EXPECT_TRUE(j.contains(premiere)) << j.toStdString();
+            EXPECT_FALSE(j.contains("groupe Lignes, ligne 17,"));
+            EXPECT_TRUE(j.contains("ERREUR édition incomplète : 25 ligne(s) hors du corps de la page"));
+        }
+    }
+    // The next edition starts afresh.
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Apres)", "NEWHEADER(G1)",
+                          "NEWROW(Lignes,1)", "SETFIELD(Article,1,Seul)", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+}
+
+// A host under French settings sends its price with a decimal comma: the
+// calculated amount is the product, never "***".
+TEST(HoteCompteRendu, ADecimalCommaCountsInACalculatedField)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10, {}, [](QSettings&, QProcessEnvironment& env) {
+        env.insert("LANG", "fr_FR.UTF-8");
+        env.insert("LC_ALL", "fr_FR.UTF-8");
+    });
+    {
+        edtest::Modele m;
+        const int c = m.cadre(1, 1000, 1000, 8000, 600);
+        m.texte(c, QStringLiteral("Montant : "));
+        m.calcul(c, QStringLiteral("C"), QStringLiteral("%1*%2"), {QStringLiteral("QTE"), QStringLiteral("PRIX")},
+                 QStringLiteral("Montant"))
+            ->setFormatStr(QStringLiteral("0.00"));
+        m.sauver(prog.dossier("modeles") + "/Montant.dbn");
+    }
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Montant,,x,3)", "SETSPOOLNAME(Virgule)", "NEWHEADER(F1)",
+                          "SETFIELD(QTE,0,3)", "SETFIELD(PRIX,0,\"2,50\")", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+    const QString j = journal(prog);
+    EXPECT_FALSE(j.contains("Erreur Evaluation")) << j.toStdString();
+    EXPECT_TRUE(j.contains("Evaluation de Montant : 3*2.50 = 7.5")) << j.toStdString();
+    const QString t = texteDuPdf(prog.dossier("editions") + "/Virgule.pdf");
+    EXPECT_TRUE(t.contains("Montant : 7,50")) << t.toStdString();
+}
+
+// STARTCAT, 20,000 nested ADDNODE and ENDCAT: the catalogue is saved whole
+// and reads back with its chain. The orders go a hundred at a time, each
+// ended with LF, as a host that does not wait for each reply sends them.
+TEST(HoteCompteRendu, ADeeplyNestedCatalogueIsSaved)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10, {}, [](QSettings& s, QProcessEnvironment&) { s.setValue("Configuration/Journal", "0"); });
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    const int profondeur = 20000;
+    ASSERT_EQ(h.envoyer("STARTCAT(Profond,Profond,1)"), QStringLiteral("OK"));
+    QString parent;
+    for (int debut = 0; debut < profondeur; debut += 100) {
+        QByteArray lot;
+        for (int i = debut; i < debut + 100; ++i) {
+            const QString code = QStringLiteral("N%1").arg(i);
+            lot += HoteTcp::message(QStringLiteral("ADDNODE(%1,%2,Niveau %3,0)").arg(parent, code).arg(i)) + "\n";
+            parent = code;
+        }
+        h.s.write(lot);
+        h.s.flush();
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(cp1252::decode(h.reponse()).trimmed(), QStringLiteral("OK")) << debut + i;
+    }
+    // The reply comes once the catalogue is saved. The wait only guards
+    // against a save that does not end: saving once cost the square of the
+    // depth (82 s for this catalogue), now a few milliseconds.
+    EXPECT_EQ(h.envoyer("ENDCAT", 60000), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    ClaCat cat;
+    cat.FilePath = prog.dossier("catalogues") + "/Profond.cbn";
+    ASSERT_GT(cat.Load(), 0);
+    EXPECT_EQ(cat.Variables().ActivesCount(), profondeur);
+    ASSERT_NE(cat.Variables().Item(QStringLiteral("N19999")), nullptr);
+    EXPECT_EQ(cat.Variables().Item(QStringLiteral("N19999"))->NodeParent(), QStringLiteral("N19998"));
+}
+
+// A catalogue whose top entry has the parent "$" (the root of the standard
+// data) instead of "": it is not written, the log says why, and the status
+// word reads "ERREUR"; the file of that name keeps what it held.
+TEST(HoteCompteRendu, ACatalogueUnderTheStandardRootIsNotSavedAndSaysSo)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    const QString chemin = prog.dossier("catalogues") + "/Clients.cbn";
+    ASSERT_TRUE(h.ordres({"STARTCAT(Clients,Clients,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
+                          "ENDCAT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    QFile avant(chemin);
+    ASSERT_TRUE(avant.open(QIODevice::ReadOnly));
+    const QByteArray contenu = avant.readAll();
+    avant.close();
+
+    ASSERT_TRUE(h.ordres({"STARTCAT(Clients,Clients,2)", "ADDNODE($,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
+                          "ADDVAR(CLIENT,VILLE,Ville,,A,30,,1)", "ENDCAT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR"));
+    QFile apres(chemin);
+    ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+    EXPECT_EQ(apres.readAll(), contenu);
+    EXPECT_FALSE(QFileInfo::exists(prog.dossier("catalogues") + "/Clients.bak"));
+    const QString j = journal(prog);
+    EXPECT_TRUE(j.contains("ERREUR catalogue Clients non sauvegardé : 3 entrée(s) sous la racine des données standard "
+                           "'$', la première CLIENT (parent '$')"))
+        << j.toStdString();
+
+    // The next catalogue is judged on its own.
+    ASSERT_TRUE(h.ordres({"STARTCAT(Autre,Autre,1)", "ADDNODE(,CLIENT,Client,0)", "ENDCAT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("catalogues") + "/Autre.cbn"));
+}
