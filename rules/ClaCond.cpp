@@ -6,6 +6,7 @@
 #include "platform/DataFile.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
+#include "rules/ColConds.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -57,6 +58,14 @@ void ClaCond::Fill(int16_t ExpNum, const QString& vdata)
         m_Value1 = ltrim(vdata);
     else if (ExpNum == 2)
         m_Value2 = ltrim(vdata);
+}
+
+void ClaCond::setKey(const QString& v)
+{
+    const QString old = m_Key;
+    m_Key = v;
+    if (m_Holder.conds)
+        m_Holder.conds->keyChanged(old, v);
 }
 
 void ClaCond::Clear(int16_t ExpNum)

@@ -17,6 +17,7 @@ class ClaChamp;
 class ClaCadre;
 class ClaExemp;
 class ClaDoc;
+class ColConds;
 
 // Operators of a condition.
 namespace OperateurCond {
@@ -32,7 +33,8 @@ public:
     ClaCond() = default;
 
     const QString& Key() const { return m_Key; }
-    void setKey(const QString& v) { m_Key = v; }
+    // A condition held by a collection keeps the collection's key index in step.
+    void setKey(const QString& v);
     const QString& Title() const { return m_Title; }
     void setTitle(const QString& v) { m_Title = v; }
     const QString& Exp1() const { return m_Exp1; }
@@ -213,6 +215,16 @@ private:
     ClaCadre* m_CadreParent = nullptr;
     ClaExemp* m_ExempParent = nullptr;
     ClaDoc* m_DocParent = nullptr;
+
+    // The collection that holds this condition, set by it; a copy of the
+    // condition belongs to none.
+    struct Holder {
+        ColConds* conds = nullptr;
+        Holder() = default;
+        Holder(const Holder&) {}
+        Holder& operator=(const Holder&) { return *this; }
+    };
+    Holder m_Holder;
 
     friend class ColConds;
 };

@@ -141,5 +141,8 @@ void ClaVariable::ReadFile_v2()
         m_CatParent->FileLoc = int32_t(datafile::isOpen(m_CatParent->FileNumber)
                                            ? datafile::input(m_CatParent->FileNumber).pos() : 0);
         m_CatParent->FileDescription = apperr::describe(e);
+        // the description quotes a damaged item by its start: a short box
+        msgbox::show(m_CatParent->FileDescription, msgbox::Information,
+                     QStringLiteral("Fonction : ReadFile_v2(ClaVariable)"));
     }
 }

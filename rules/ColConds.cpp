@@ -6,7 +6,6 @@
 #include "platform/MsgBox.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
@@ -20,48 +19,55 @@ AppError absentIndex()
 {
     return apperr::error(9);
 }
-
-// The keys, case-folded, of the collection that ReadFile is filling, so that
-// a field of thousands of conditions reads in linear time. They are those of
-// `conds` while it holds `nombre` conditions, the last `derniere`; any other
-// state makes them again from the collection.
-struct LectureEnCours {
-    const ColConds* conds = nullptr;
-    size_t nombre = 0;
-    const ClaCond* derniere = nullptr;
-    QSet<QString> cles;
-};
-
-// Never destroyed: a collection may outlive the statics at exit.
-LectureEnCours& lecture()
-{
-    static LectureEnCours* lu = new LectureEnCours;
-    return *lu;
-}
 } // namespace
 
 ColConds::ColConds() = default;
 
-ColConds::~ColConds()
-{
-    LectureEnCours& lu = lecture();
-    if (lu.conds == this)
-        lu = LectureEnCours();
-}
+ColConds::~ColConds() = default;
 
 int ColConds::indexOf(const QString& key) const
 {
+    const ClaCond* c = m_index.value(key.toCaseFolded());
+    if (!c)
+        return -1;
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i]->Key().compare(key, Qt::CaseInsensitive) == 0)
+        if (m_items[i].get() == c)
             return int(i);
     return -1;
+}
+
+void ColConds::reindex(const QString& folded)
+{
+    for (const auto& c : m_items)
+        if (c->Key().toCaseFolded() == folded) {
+            m_index.insert(folded, c.get());
+            return;
+        }
+    m_index.remove(folded);
+}
+
+void ColConds::keyChanged(const QString& old, const QString& now)
+{
+    reindex(old.toCaseFolded());
+    reindex(now.toCaseFolded());
+}
+
+ClaCond* ColConds::append(std::unique_ptr<ClaCond> c)
+{
+    ClaCond* raw = c.get();
+    raw->m_Holder.conds = this;
+    m_items.push_back(std::move(c));
+    const QString folded = raw->Key().toCaseFolded();
+    if (!m_index.contains(folded))
+        m_index.insert(folded, raw);
+    return raw;
 }
 
 QString ColConds::freeKey() const
 {
     for (int n = 1;; ++n) {
         const QString k = QStringLiteral("Cond ") + QString::number(n);
-        if (indexOf(k) < 0)
+        if (!m_index.contains(k.toCaseFolded()))
             return k;
     }
 }
@@ -77,7 +83,7 @@ void ColConds::giveParents(ClaCond* c) const
 ClaCond* ColConds::Add(const QString& p_Key)
 {
     try {
-        const QString key = (p_Key.isEmpty() || indexOf(p_Key) >= 0) ? freeKey() : p_Key;
+        const QString key = (p_Key.isEmpty() || m_index.contains(p_Key.toCaseFolded())) ? freeKey() : p_Key;
         auto c = std::make_unique<ClaCond>();
         c->setKey(key);
         giveParents(c.get());
@@ -89,8 +95,7 @@ ClaCond* ColConds::Add(const QString& p_Key)
         }
         if (m_items.empty())
             m_FirstKey = key;
-        ClaCond* raw = c.get();
-        m_items.push_back(std::move(c));
+        ClaCond* raw = append(std::move(c));
         if (m_DocParent)
             m_DocParent->NeedUpdate(true);
         return raw;
@@ -178,6 +183,7 @@ void ColConds::removeAt(int pos)
         return;
     }
     m_items.erase(m_items.begin() + pos);
+    reindex(k.toCaseFolded());
     if (m_items.empty())
         m_FirstKey.clear();
     if (m_DocParent)
@@ -203,6 +209,7 @@ void ColConds::RemoveAll()
 {
     if (m_items.empty())
         return;
+    m_index.clear();
     while (!m_items.empty())
         m_items.pop_back();
     m_FirstKey.clear();
@@ -254,28 +261,25 @@ void ColConds::Evaluate()
 // comes back to a condition it passed. Each condition is walked once (a
 // depth-first walk with its own stack, whatever the length of the chain):
 // one already known sound is not walked again from another path.
-bool ColConds::checkKey(const QString& key, int depth)
+bool ColConds::checkKey(const QString& key) const
 {
-    Q_UNUSED(depth);
-    QHash<QString, int> index;
-    index.reserve(qsizetype(m_items.size()));
-    // the first condition of a key, as Find gives it
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
-        index.insert((*it)->Key().toCaseFolded(), int(m_items.rend() - it - 1));
     enum : char { Unseen, OnPath, Sound };
-    std::vector<char> state(m_items.size(), Unseen);
+    QHash<const ClaCond*, char> state;
     struct Step {
-        int item;
+        const ClaCond* cond;
         int next;   // the next key to follow (0, 1), 2 once both are done
     };
     std::vector<Step> path;
     auto enter = [&](const QString& k) {
-        const auto found = index.constFind(k.toCaseFolded());
-        if (found == index.constEnd() || state[size_t(*found)] == OnPath)
+        const ClaCond* c = Find(k);
+        if (!c)
             return false;
-        if (state[size_t(*found)] == Unseen) {
-            state[size_t(*found)] = OnPath;
-            path.push_back({*found, 0});
+        char& s = state[c];
+        if (s == OnPath)
+            return false;
+        if (s == Unseen) {
+            s = OnPath;
+            path.push_back({c, 0});
         }
         return true;
     };
@@ -284,11 +288,11 @@ bool ColConds::checkKey(const QString& key, int depth)
     while (!path.empty()) {
         Step& top = path.back();
         if (top.next == 2) {
-            state[size_t(top.item)] = Sound;
+            state[top.cond] = Sound;
             path.pop_back();
             continue;
         }
-        const QString next = m_items[size_t(top.item)]->NextKey(top.next);
+        const QString next = top.cond->NextKey(top.next);
         ++top.next;
         if (!next.isEmpty() && !enter(next))
             return false;
@@ -298,12 +302,8 @@ bool ColConds::checkKey(const QString& key, int depth)
 
 bool ColConds::RingControl()
 {
-    if (m_items.empty())
-        return true;
-    ClearStep();
-    const bool ok = checkKey(m_FirstKey, 0);
-    ClearStep();
-    return ok;
+    // the walk keeps its own marks: the conditions' steps stay as they are
+    return m_items.empty() || checkKey(m_FirstKey);
 }
 
 void ColConds::setFirstKey(const QString& NewKey)
@@ -338,16 +338,15 @@ ClaCond* ColConds::Item(int index) const
 
 ClaCond* ColConds::Item(const QString& key) const
 {
-    const int pos = indexOf(key);
-    if (pos < 0)
+    ClaCond* c = Find(key);
+    if (!c)
         throw absentKey();
-    return m_items[size_t(pos)].get();
+    return c;
 }
 
 ClaCond* ColConds::Find(const QString& key) const
 {
-    const int pos = indexOf(key);
-    return pos < 0 ? nullptr : m_items[size_t(pos)].get();
+    return m_index.value(key.toCaseFolded());
 }
 
 int ColConds::Walk(const std::function<void(ClaCond&, int)>& apply) const
@@ -398,25 +397,13 @@ void ColConds::ReadFile()
     if (m_DocParent && m_DocParent->FileError != 0)
         return;
     // A key already read, whatever its case, is a duplicate (457), as
-    // indexOf finds it: both compare the keys case-folded.
-    LectureEnCours& lu = lecture();
-    const ClaCond* derniere = m_items.empty() ? nullptr : m_items.back().get();
-    if (lu.conds != this || lu.nombre != m_items.size() || lu.derniere != derniere) {
-        lu.conds = this;
-        lu.cles.clear();
-        for (const auto& read : m_items)
-            lu.cles.insert(read->Key().toCaseFolded());
-    }
-    const QString folded = c->Key().toCaseFolded();
-    if (lu.cles.contains(folded))
+    // Find sees it: both look in the collection's case-folded index.
+    if (m_index.contains(c->Key().toCaseFolded()))
         throw apperr::error(457);
     if (m_items.empty())
         m_FirstKey = c->Key();
     for (int idx = 0; idx <= 1; ++idx)
         if (c->ActColor(idx) || c->ActFont(idx))
             m_ActFormat = true;
-    lu.cles.insert(folded);
-    lu.nombre = m_items.size() + 1;
-    lu.derniere = c.get();
-    m_items.push_back(std::move(c));
+    append(std::move(c));
 }

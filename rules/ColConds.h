@@ -1,8 +1,10 @@
 #pragma once
 // The conditions of one field, frame or copy, in insertion order, owned;
-// indexed from 1 and keyed ("Cond n") without regard to case. FirstKey
+// indexed from 1 and keyed ("Cond n") without regard to case (keys compare
+// case-folded, through an index of the collection's own). FirstKey
 // names the head of the chain that the owner's walker follows.
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -97,14 +99,27 @@ private:
     int indexOf(const QString& key) const; // 0-based, -1 when absent
     QString freeKey() const;
     void giveParents(ClaCond* c) const;
-    bool checkKey(const QString& key, int depth);
+    bool checkKey(const QString& key) const;
     void removeAt(int pos);
+    // Takes c as the collection's last condition, into the key index.
+    ClaCond* append(std::unique_ptr<ClaCond> c);
+    // The index entry of a case-folded key: the first condition, in
+    // insertion order, that has it, or none.
+    void reindex(const QString& folded);
+    // A held condition's key changed from old to now (ClaCond::setKey).
+    void keyChanged(const QString& old, const QString& now);
 
     std::vector<std::unique_ptr<ClaCond>> m_items;
+    // Case-folded key -> the first condition that has it: Find, Item, Add
+    // and the file reader look keys up here, kept in step by every change
+    // of the conditions or of their keys.
+    QHash<QString, ClaCond*> m_index;
     QString m_FirstKey;
     bool m_ActFormat = false;
     ClaChamp* m_ChampParent = nullptr;
     ClaCadre* m_CadreParent = nullptr;
     ClaExemp* m_ExempParent = nullptr;
     ClaDoc* m_DocParent = nullptr;
+
+    friend class ClaCond;
 };

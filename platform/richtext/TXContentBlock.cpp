@@ -202,8 +202,6 @@ bool readFormat(QDataStream& in, QTextFormat* f)
 // fail or work without end.
 constexpr double MaxLength = 100000;      // margins, widths, indents, positions
 constexpr double MaxFontPoints = 1638;    // the largest size a font dialog offers
-constexpr int MaxBlockIndent = 100;
-constexpr int MaxListAffix = 32;          // characters of a number's prefix or suffix
 
 bool lengthOk(double v)
 {
@@ -382,6 +380,8 @@ void writeItems(QDataStream& out, QTextFrame::iterator it, const ListNumbers& li
 void writeBlock(QDataStream& out, const QTextBlock& block, const ListNumbers& lists)
 {
     QTextBlockFormat bf = block.blockFormat();
+    if (bf.hasProperty(QTextFormat::BlockIndent))
+        bf.setIndent(std::clamp(bf.indent(), 0, MaxBlockIndent));
     if (const QTextList* l = block.textList()) {
         // the list's number stands for the document's own object
         out << quint8(TagListBlock) << lists.value(l);
@@ -617,7 +617,7 @@ QByteArray encode(const QTextDocument& doc, const Properties& props)
         if (!lists.isEmpty()) {
             out << quint32(listFormats.size());
             for (const QTextListFormat& f : listFormats)
-                out << QTextFormat(f);
+                out << QTextFormat(withinBounds(f));   // as the reader takes them
         }
         writeItems(out, doc.rootFrame()->begin(), lists);
     }
@@ -736,7 +736,9 @@ Status decodeChecked(const QByteArray& block, QTextDocument& doc, Properties& pr
     bool ok = false;
     try {
         qint64 cells = 0;
-        ok = readItems(in, c, 0, cells, lists) && in.status() == QDataStream::Ok;
+        // the root's end closes the payload: bytes left after it mean that
+        // a count or a tag was misread and the structure is not the one written
+        ok = readItems(in, c, 0, cells, lists) && in.status() == QDataStream::Ok && in.atEnd();
     } catch (const std::exception&) {
         ok = false;
     }
@@ -759,6 +761,48 @@ Status decode(const QByteArray& block, QTextDocument& doc, Properties& props, bo
     } catch (const std::exception&) {
         return Status::Unreadable;
     }
+}
+
+QTextListFormat withinBounds(QTextListFormat f)
+{
+    if (f.hasProperty(QTextFormat::ListIndent))
+        f.setIndent(std::clamp(f.indent(), 0, MaxBlockIndent));
+    for (const int key : {int(QTextFormat::ListNumberPrefix), int(QTextFormat::ListNumberSuffix)})
+        if (f.hasProperty(key)) {
+            QString affix = f.stringProperty(key);
+            if (affix.size() > MaxListAffix) {
+                affix.truncate(MaxListAffix);
+                if (affix.back().isHighSurrogate())
+                    affix.chop(1);
+            }
+            f.setProperty(key, affix);
+        }
+    return f;
+}
+
+bool bringWithinBounds(QTextDocument& doc)
+{
+    bool changed = false;
+    QList<QTextList*> lists;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (QTextList* l = b.textList(); l && !lists.contains(l))
+            lists.append(l);
+        const QTextBlockFormat bf = b.blockFormat();
+        if (bf.indent() < 0 || bf.indent() > MaxBlockIndent) {
+            QTextBlockFormat within = bf;
+            within.setIndent(std::clamp(bf.indent(), 0, MaxBlockIndent));
+            QTextCursor(b).setBlockFormat(within);
+            changed = true;
+        }
+    }
+    for (QTextList* l : lists) {
+        const QTextListFormat within = withinBounds(l->format());
+        if (within != l->format()) {
+            l->setFormat(within);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 int nestingAt(const QTextDocument& doc, int position)

@@ -20,11 +20,15 @@
 // number before its formats. A document without lists is written as version 1,
 // byte for byte as before, so models without lists keep their bytes and older
 // programs still read them.
+//
+// The root frame's end tag closes the payload: a block with bytes left after
+// it was misread (a damaged count or header) and is refused whole.
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 
@@ -77,6 +81,17 @@ constexpr qint64 MaxBlockCells = 256000;
 // model holds, and each level doubles the layout's work (32 levels in 1.8 KB
 // once took hours).
 constexpr int MaxNesting = 4;
+// Indent steps of a paragraph or a list, and characters of a list number's
+// prefix or suffix.
+constexpr int MaxBlockIndent = 100;
+constexpr int MaxListAffix = 32;
+
+// A list format within the bounds above: its indent at most MaxBlockIndent
+// (at least 0), its number prefix and suffix cut to MaxListAffix characters.
+QTextListFormat withinBounds(QTextListFormat f);
+// Brings every list and paragraph indent of a document within the bounds
+// (as a paste of HTML may carry any). True when something changed.
+bool bringWithinBounds(QTextDocument& doc);
 
 // How many tables or frames hold a position of a document (0 outside any).
 int nestingAt(const QTextDocument& doc, int position);

@@ -240,7 +240,7 @@ void TXTextControl::Clip(int mode)
         if (!mime)
             return;
         if (mime->hasHtml()) {
-            const QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), doc());
+            QTextDocumentFragment frag = QTextDocumentFragment::fromHtml(mime->html(), doc());
             // tables nested deeper than a content block may hold are refused
             QTextDocument pasted;
             QTextCursor(&pasted).insertFragment(frag);
@@ -248,6 +248,10 @@ void TXTextControl::Clip(int mode)
                 QApplication::beep();
                 return;
             }
+            // indents and list numbers as a content block holds them, so that
+            // what is pasted is read back once saved
+            if (txblock::bringWithinBounds(pasted))
+                frag = QTextDocumentFragment(&pasted);
             Impl::replace(*this, s, e, QString(), UndoTyping, &frag);
         } else if (mime->hasText()) {
             QString t = mime->text();

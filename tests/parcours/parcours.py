@@ -72,6 +72,19 @@ def attendre(condition, delai, quoi, pas=0.1):
         time.sleep(pas)
 
 
+def attendre_stable(mesure, delai, quoi, pas=0.1):
+    """Polls mesure() until it gives the same true value twice in a row (the
+    screen drawn and settled); fails after delai s."""
+    precedent = [None]
+
+    def pareil():
+        v = mesure()
+        stable = bool(v) and v == precedent[0]
+        precedent[0] = v
+        return v if stable else None
+    return attendre(pareil, delai, quoi, pas)
+
+
 # ---------------------------------------------------------------------------
 # Pictures: the screen through xwd, written as PNG; PDF pages through pdftoppm.
 
@@ -283,9 +296,13 @@ class Affichage:
         for v in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
             self.env.pop(v, None)
         self.env["DISPLAY"] = self.display
-        # The window manager with a home of its own, its default settings.
-        env_wm = dict(self.env, HOME=os.path.join(dossier, "wm"))
-        os.makedirs(env_wm["HOME"], exist_ok=True)
+        # The window manager with a home of its own, its default settings;
+        # its own log and caches go there too, never into the user's folders.
+        wm = os.path.join(dossier, "wm")
+        env_wm = dict(self.env, HOME=wm, XDG_CACHE_HOME=wm + "/cache", XDG_CONFIG_HOME=wm + "/config",
+                      XDG_DATA_HOME=wm + "/data", XDG_STATE_HOME=wm + "/state")
+        for sous in ("cache", "config", "data", "state"):
+            os.makedirs(os.path.join(wm, sous), exist_ok=True)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env_wm,
                                    stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(dossier, "openbox.log"), "wb"))
@@ -445,6 +462,7 @@ class Programme:
         env.pop("SESSIONNAME", None)
         env.update(HOME=self.home, XDG_CONFIG_HOME=self.home + "/config",
                    XDG_DATA_HOME=self.home + "/data", XDG_CONFIG_DIRS=self.home + "/machine",
+                   XDG_CACHE_HOME=self.home + "/cache", XDG_STATE_HOME=self.home + "/state",
                    XDG_RUNTIME_DIR=self.home + "/run", BRIVALIN_OUVRIR=self.modele,
                    # No print server: the printer is the program's PDF output.
                    CUPS_SERVER=self.home + "/run/pas-de-cups",
@@ -621,13 +639,15 @@ class Parcours:
                  delai, quoi)
 
     def sauver(self):
-        avant = os.stat(self.prog.modele).st_mtime_ns
+        def fichier():
+            st = os.stat(self.prog.modele)
+            return st.st_ino, st.st_mtime_ns, st.st_size
+        avant = fichier()
         self.aff.touches("ctrl+s")
-        attendre(lambda: (self.prog.verifier_vivant() or True)
-                 and os.stat(self.prog.modele).st_mtime_ns != avant,
+        # A save writes a temporary file and puts it in place whole (a
+        # rename): the model that changed is the complete new one.
+        attendre(lambda: (self.prog.verifier_vivant() or True) and fichier() != avant,
                  20, "Ctrl+S n'a pas écrit le modèle")
-        # The save is done when the file stops changing.
-        time.sleep(0.3)
         with open(self.prog.modele, "rb") as f:
             return f.read()
 
@@ -876,37 +896,39 @@ class Parcours:
         self.aff.touches("Down", "Return")
         self.disparue(dlg, 20, "OK ne ferme pas la boîte des puces")
         self.aff.touches("Right")
-        time.sleep(0.5)
         # Where the bullets stand: the two lines under the field, from a
         # little left of the field's start to it (a plain line's text would
         # start there).
         x0, _, _, y1, _ = champ
         zone = (x0 - 30, y1 + 1, x0, y1 + 34)
         sombres = lambda img: img.points(lambda r, g, b: max(r, g, b) < 110, zone)
-        avec = sombres(self.aff.ecran())
+        avec = attendre_stable(lambda: (self.prog.verifier_vivant() or True) and sombres(self.aff.ecran()),
+                               20, "aucune puce ne s'affiche devant les deux lignes")
         self.photo("puces-posees")
-        if not avec:
-            raise EchecEtape("aucune puce ne s'affiche devant les deux lignes")
         contenu = self.sauver()
         if b"BVRT\x00\x02" not in contenu:
             raise EchecEtape("le modèle sauvegardé ne garde pas de liste (aucun bloc de texte avec puces)")
         # Closed by File > Fermer (saved: no question), opened again from the
         # recent files of the File menu (Alt+F would open "Fenêtres" too).
+        avant = set(self.prog.fenetres())
         self.aff.clic(x + 25, y + 10)
-        time.sleep(0.5)
+        attendre(lambda: self.nouvelles_fenetres(avant) or (self.prog.verifier_vivant() and None),
+                 20, "le menu Fichier ne s'ouvre pas")
         self.aff.touches("f")
         attendre(lambda: (self.prog.verifier_vivant() or True)
                  and not self.aff.ecran().points_de(BLEU_CHAMP, (x, y, x + l, y + h)),
                  20, "Fichier > Fermer ne ferme pas le modèle")
         self.photo("puces-modele-ferme")
+        avant = set(self.prog.fenetres())
         self.aff.clic(x + 25, y + 10)
-        time.sleep(0.5)
+        attendre(lambda: self.nouvelles_fenetres(avant) or (self.prog.verifier_vivant() and None),
+                 20, "le menu Fichier ne s'ouvre pas")
         self.photo("puces-menu-fichier")
         self.aff.touches("1")
         self.champs_visibles(20)
         self.aff.clic(x + l - 5, y + h - 5)   # the caret out of the frame
-        time.sleep(0.5)
-        rouvert = sombres(self.aff.ecran())
+        rouvert = attendre_stable(lambda: (self.prog.verifier_vivant() or True) and sombres(self.aff.ecran()),
+                                  20, "aucune puce ne s'affiche devant les lignes rouvertes")
         self.photo("puces-rouvertes")
         # The lines look as they did before closing: bullets and indent included.
         print(f"   devant les lignes : {len(avec)} points sombres avant la fermeture, "

@@ -260,7 +260,8 @@ TEST_F(CatFile, VersionOneFileIsReadThenSavedInVersionTwo)
 }
 
 // Every bad file fails with the record number and the error, and the
-// catalogue keeps what it read before.
+// catalogue keeps what it read before. An entry of a version-2 catalogue
+// that cannot be read shows its own box first, titled by its reader.
 TEST_F(CatFile, BadFilesReportRecordAndError)
 {
     struct Case {
@@ -269,6 +270,7 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
         int enreg;
         int error;
         const char* text;
+        bool entryBox = false;   // the entry reader's box before the catalogue's
     };
     const Case cases[] = {
         {"absent", nullptr, 0, 53, "Fichier introuvable"},
@@ -280,6 +282,10 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
          "Type enregistrement 'Var' au lieu de 'Cat'"},
         {"tronque", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",2\r\n"
                     "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 62,
+         "Lecture au-delà de la fin du fichier", true},
+        // the first version's reader shows nothing of its own
+        {"tronque v1", "[Catalogue Brivalin]\r\n\"Version\",1,3\r\n\"Cat\",\"T\",2\r\n"
+                       "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"1\"\r\n", 5, 62,
          "Lecture au-delà de la fin du fichier"},
         {"parent", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
                    "\"Var\",\"ZZ\",\"A\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 4, 10002,
@@ -292,12 +298,12 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
                    "\"Var\",\"\",\"a\",\"\",\"\",\"\",\"A\",0,\"\",\"\",\"1\"\r\n", 5, 457, nullptr},
         {"longueur", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
                      "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",40000,\"\",\"\",\"1\"\r\n", 4, 6,
-         "Dépassement de capacité"},
+         "Dépassement de capacité", true},
         // a number item that holds no number stops the load
         {"compte", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",deux\r\n", 3, 13, "Type incompatible"},
         {"lettres", "[Catalogue Brivalin]\r\n\"Version\",2,0\r\n\"Cat\",\"T\",1\r\n"
                     "\"Var\",\"\",\"A\",\"\",\"\",\"\",\"A\",\"12x\",\"\",\"\",\"1\"\r\n", 4, 13,
-         "Type incompatible"},
+         "Type incompatible", true},
     };
     const int16_t firstFree = datafile::freeFile();
     for (const Case& c : cases) {
@@ -306,7 +312,18 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
             writeAll(p, QByteArray(c.content));
         ClaCat cat;
         EXPECT_EQ(load(cat, p), 0) << c.name;
-        ASSERT_EQ(shown.size(), 1) << c.name;   // one box per error
+        // one box per reader that stops (a first version's catalogue tells
+        // first that it will be saved in the second)
+        const bool v1 = QByteArray(c.name).endsWith("v1");
+        ASSERT_EQ(shown.size(), c.entryBox || v1 ? 2 : 1) << c.name;
+        for (const msgbox::Request& b : shown)
+            EXPECT_EQ(b.title == QStringLiteral("Fonction : ReadFile_v2(ClaVariable)"), c.entryBox && &b == &shown[0])
+                << c.name;
+        if (c.entryBox) {
+            EXPECT_EQ(shown[0].title, QStringLiteral("Fonction : ReadFile_v2(ClaVariable)")) << c.name;
+            EXPECT_EQ(shown[0].style, msgbox::Information) << c.name;
+            EXPECT_EQ(shown[0].prompt, cat.FileDescription) << c.name;
+        }
         const msgbox::Request& box = shown.last();
         EXPECT_EQ(box.title, QStringLiteral("Erreur catalogue Test"));
         EXPECT_EQ(box.style, msgbox::OKOnly);
@@ -359,8 +376,8 @@ TEST_F(CatFile, CountsThatDoNotMatchTheRecordsAreReported)
     EXPECT_EQ(cat.Variables().Count(), 11);
 }
 
-// A damaged line of a megabyte is quoted by its first 200 characters: one
-// box, a few lines long.
+// A damaged line of a megabyte is quoted by its first 200 characters: the
+// entry reader's box and the catalogue's, each a few lines long.
 TEST_F(CatFile, ALongBadLineIsQuotedByItsStart)
 {
     const QString p = path("long.cbn");
@@ -369,10 +386,13 @@ TEST_F(CatFile, ALongBadLineIsQuotedByItsStart)
     ClaCat cat;
     EXPECT_EQ(load(cat, p), 0);
     EXPECT_EQ(cat.FileEnreg, 4);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].prompt, QStringLiteral("Impossible de lire ") + p
-                                   + QStringLiteral("\r\nEnregistrement 4\r\n[10002] Type enregistrement '")
-                                   + QString(200, QLatin1Char('x')) + QStringLiteral("…' au lieu de 'Var'"));
+    ASSERT_EQ(shown.size(), 2);
+    const QString quoted = QStringLiteral("Type enregistrement '") + QString(200, QLatin1Char('x'))
+                           + QStringLiteral("…' au lieu de 'Var'");
+    EXPECT_EQ(shown[0].title, QStringLiteral("Fonction : ReadFile_v2(ClaVariable)"));
+    EXPECT_EQ(shown[0].prompt, quoted);
+    EXPECT_EQ(shown[1].prompt, QStringLiteral("Impossible de lire ") + p
+                                   + QStringLiteral("\r\nEnregistrement 4\r\n[10002] ") + quoted);
 }
 
 TEST_F(CatFile, SaveKeepsBackupAndFailedSaveChangesNothing)

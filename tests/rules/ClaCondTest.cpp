@@ -609,6 +609,77 @@ TEST_F(CondRecords, EmptySetsReadThenEdited)
     }
 }
 
+// A collection's keys are those its conditions have now: a condition
+// renamed, or the last one removed and another added, between two reads of
+// records into the collection changes which key the next read finds taken.
+TEST_F(CondRecords, KeysChangedBetweenTwoReadsAreTheOnesCompared)
+{
+    auto readOne = [this](ColConds& col, const char* key) {
+        const QByteArray record = QByteArray("\"Cond\",\"") + key
+                                  + "\",\"T\",\"V\",\"\",0,\"N\",\"\",\"\",\"0\"\r\n"
+                                    "\"Act\",\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0,\"\",\"\",\"\",0,0,0,\"\",0,0,0,0,0,0,0\r\n";
+        bool duplicate = false;
+        try {
+            read(col, record, 9, 1);
+        } catch (const AppError& e) {
+            duplicate = e.number() == 457;
+        }
+        datafile::closeQuietly(doc.FileNumber);
+        EXPECT_EQ(doc.FileError, 0) << doc.FileDescription.toStdString();
+        return duplicate;
+    };
+    {
+        SCOPED_TRACE("renamed");
+        ColConds col;
+        col.SetDocParent(&doc);
+        EXPECT_FALSE(readOne(col, "Cond 1"));
+        col.Item(1)->setKey(QStringLiteral("Z"));
+        EXPECT_FALSE(readOne(col, "COND 1"));   // the old key is free again
+        EXPECT_TRUE(readOne(col, "z"));         // the new one is taken
+        ASSERT_EQ(col.Count(), 2);
+        EXPECT_EQ(col.Find(QStringLiteral("cond 1")), col.Item(2));
+        EXPECT_EQ(col.Find(QStringLiteral("Z")), col.Item(1));
+    }
+    {
+        SCOPED_TRACE("last removed, another added");
+        ColConds col;
+        col.SetDocParent(&doc);
+        EXPECT_FALSE(readOne(col, "Cond 1"));
+        EXPECT_FALSE(readOne(col, "Cond 2"));
+        col.Remove(2);
+        ASSERT_NE(col.Add(QStringLiteral("Z")), nullptr);
+        EXPECT_FALSE(readOne(col, "cond 2"));
+        EXPECT_TRUE(readOne(col, "Z"));
+        ASSERT_EQ(col.Count(), 3);
+        EXPECT_EQ(col.Item(3)->Key(), QStringLiteral("cond 2"));
+    }
+}
+
+// Keys given by renames are found as the collection holds them: the first
+// condition of a key in insertion order, a freed key given again, and a
+// copy of a condition renamed on its own.
+TEST(ColConds, FindFollowsRenames)
+{
+    ColConds col;
+    ClaCond* a = col.Add();
+    ClaCond* b = col.Add();
+    b->setKey(QStringLiteral("COND 1"));   // two conditions of one key
+    EXPECT_EQ(col.Find(QStringLiteral("cond 1")), a);
+    a->setKey(QStringLiteral("Tête"));
+    EXPECT_EQ(col.Find(QStringLiteral("cond 1")), b);
+    EXPECT_EQ(col.Item(QStringLiteral("TÊTE")), a);
+    EXPECT_EQ(col.Add()->Key(), QStringLiteral("Cond 2"));   // "Cond 2" is free since the rename
+    ClaCond copy = *a;
+    copy.setKey(QStringLiteral("Copie"));
+    EXPECT_EQ(col.Find(QStringLiteral("Copie")), nullptr);
+    EXPECT_EQ(col.Find(QStringLiteral("Tête")), a);
+    col.Remove(QStringLiteral("cond 1"));
+    EXPECT_EQ(col.Find(QStringLiteral("Cond 1")), nullptr);
+    col.RemoveAll();
+    EXPECT_EQ(col.Find(QStringLiteral("Tête")), nullptr);
+    EXPECT_EQ(col.Add()->Key(), QStringLiteral("Cond 1"));
+}
+
 TEST_F(CondRecords, EmptyCollectionWritesNothing)
 {
     ColConds col;

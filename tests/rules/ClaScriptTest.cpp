@@ -3,6 +3,8 @@
 #include "rules/ClaScript.h"
 #include "../common/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,4 +206,21 @@ TEST(ClaScript, AnExpressionBeyondFiftyThousandCharactersIsRefused)
         EXPECT_FALSE(s.ExpressionEval(e)) << e.size();
         EXPECT_EQ(s.ErrNum(), ErreurScript::ExpressionIncorrecte) << e.size();
     }
+}
+
+// The host's value that found it (a sum of 60,000 characters, a fixture of
+// the conditions fuzz target, whose search now stops at 8 KB) is refused
+// the same way.
+TEST(ClaScript, TheLongSumFoundByTheFuzzerIsRefused)
+{
+    QFile f(QStringLiteral(BRIVALIN_FIXTURES "/faults/somme-60000.cond"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    ASSERT_EQ(lines[0].trimmed(), QByteArray("[Valeurs]"));
+    const QString sum = QString::fromLatin1(lines[1].trimmed());
+    ASSERT_GT(sum.size(), 50000);
+    ClaScript s;
+    EXPECT_FALSE(s.ExpressionEval(sum));
+    EXPECT_EQ(s.ErrNum(), ErreurScript::ExpressionIncorrecte);
 }

@@ -1,6 +1,7 @@
 // The print control's path to a real CUPS queue: a private cupsd started by
 // scripts/test (BRIVALIN_CUPS_SERVER names its socket) with a cups-pdf
-// queue; the PDF that cups-pdf writes is read back.
+// queue; the PDF that cups-pdf writes into the server's own folder is read
+// back.
 
 #include "platform/print/VSPrinter.h"
 
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,11 +28,21 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// cups-pdf writes into the PDF folder of the job's user.
-QString pdfFolder()
+// The private server's cups-pdf writes into the folder "pdf" beside its
+// socket (scripts/cups-private), never into the user's home.
+QString pdfFolder(const QByteArray& server)
 {
-    const passwd* pw = getpwuid(getuid());
-    return QDir(QString::fromLocal8Bit(pw ? pw->pw_dir : qgetenv("HOME").constData())).filePath(QStringLiteral("PDF"));
+    return QFileInfo(QString::fromLocal8Bit(server)).dir().filePath(QStringLiteral("pdf"));
+}
+
+// True once the queue holds no job still to end: cups-pdf has written its
+// file whole and gone.
+bool queueDone(const QString& queue)
+{
+    QProcess p;
+    p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+           && p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -72,21 +81,22 @@ TEST(CupsPrint, ThreePagesReachACupsPdfQueue)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_TRUE(vp.PrintDoc(false));
 
-    // The queue converts the job and writes its file within a few seconds.
+    // The queue converts the job and writes its file within a few seconds;
+    // the file is read once its job has ended.
+    const QString folder = pdfFolder(server);
     QString pdf;
     const QDeadlineTimer deadline(60000);
     while (pdf.isEmpty() && !deadline.hasExpired()) {
-        const QFileInfoList files = QDir(pdfFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
         for (const QFileInfo& f : files)
-            if (f.fileName().contains(token) && f.lastModified() >= before && f.size() > 0) {
-                QThread::msleep(500);   // let cups-pdf finish writing
+            if (f.fileName().contains(token) && f.lastModified() >= before && queueDone(QStringLiteral("BrivalinPDF"))) {
                 pdf = f.absoluteFilePath();
                 break;
             }
         if (pdf.isEmpty())
-            QThread::msleep(200);
+            QThread::msleep(200);   // the next look at the folder
     }
-    ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de cups-pdf dans " << qPrintable(pdfFolder());
+    ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de cups-pdf dans " << qPrintable(folder);
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << qPrintable(info);

@@ -6,7 +6,10 @@
 #include "platform/richtext/TXTextControl.h"
 #include "tests/common/TestSupport.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QFile>
@@ -782,9 +785,18 @@ TEST_F(ContentKinds, ListsAreWrittenOnlyWhenThereAreAndCheckedWhenRead)
         qToBigEndian<quint32>(txblock::checksum(payload), bytes.data() + 12);
         return bytes + payload;
     };
+    // a block of the second form under the first form's header: the same
+    // payload, its sum still right
+    QByteArray secondAsFirst = block(2, {good}, 1, {}, 1);
+    qToBigEndian<quint16>(txblock::VersionWithoutLists, secondAsFirst.data() + 4);
     struct Case { const char* name; QByteArray bytes; bool read; };
     const QList<Case> cases = {
         {"a paragraph in the only list", block(2, {good}, 1, {}, 1), true},
+        // a count below the lists there are reads a list's format as the
+        // paragraphs: the bytes left over refuse the block
+        {"no list announced, one there", block(2, {good}, -1, {}, 0), false},
+        {"one list announced, two there", block(2, {good, good}, 1, {}, 1), false},
+        {"the second form under the first form's header", secondAsFirst, false},
         {"a list no paragraph uses", block(2, {good, good}, 1, {}, 2), true},
         {"a paragraph in no list", block(2, {good}, -1, {}, 1), true},
         {"list number 0", block(2, {good}, 0, {}, 1), false},
@@ -816,6 +828,74 @@ TEST_F(ContentKinds, ListsAreWrittenOnlyWhenThereAreAndCheckedWhenRead)
             EXPECT_EQ(back.Text(), QStringLiteral("avant"));
         }
     }
+}
+
+// Lists pasted as HTML may carry what a block does not hold: an indent
+// above its bound, lists nested deeper than it, a number's prefix or suffix
+// longer than it. What paste can make is read back: the pasted lists are
+// brought within the bounds, and the saved text opens again as it shows.
+TEST_F(ContentKinds, WhatPasteCanMakeIsReadBack)
+{
+    QString nested;
+    for (int i = 0; i < 105; ++i)
+        nested += QStringLiteral("<ul><li>n%1").arg(i);
+    for (int i = 0; i < 105; ++i)
+        nested += QStringLiteral("</li></ul>");
+    const QString longText(40, u'x');
+    struct Case { const char* name; QString html; };
+    const QList<Case> cases = {
+        {"list indent 150", QStringLiteral("<ul style=\"-qt-list-indent: 150;\"><li>un</li><li>deux</li></ul>")},
+        {"105 nested lists", nested},
+        {"number prefix of 40", QStringLiteral("<ol style=\"-qt-list-number-prefix: '%1';\"><li>un</li></ol>").arg(longText)},
+        {"number suffix of 40", QStringLiteral("<ol style=\"-qt-list-number-suffix: '%1';\"><li>un</li></ol>").arg(longText)},
+        {"paragraph indent 150", QStringLiteral("<p style=\"-qt-block-indent: 150;\">retrait</p>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* mime = new QMimeData;
+        mime->setHtml(c.html);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        TXTextControl tx;
+        tx.setText(QStringLiteral("avant "));
+        tx.setSelStart(tx.TextLength());
+        tx.Clip(TXTextControl::ClipPaste);
+        ASSERT_GT(tx.TextLength(), 6) << "nothing pasted";
+        // what the control holds is within the bounds
+        int lists = 0;
+        for (QTextBlock b = tx.document()->begin(); b.isValid(); b = b.next()) {
+            EXPECT_LE(b.blockFormat().indent(), txblock::MaxBlockIndent);
+            if (const QTextList* l = b.textList()) {
+                ++lists;
+                EXPECT_LE(l->format().indent(), txblock::MaxBlockIndent);
+                EXPECT_LE(l->format().numberPrefix().size(), txblock::MaxListAffix);
+                EXPECT_LE(l->format().numberSuffix().size(), txblock::MaxListAffix);
+            }
+        }
+        EXPECT_EQ(lists > 0, !QByteArray(c.name).startsWith("paragraph"));
+        // and what it saves opens again as it shows
+        TXTextControl back;
+        ASSERT_TRUE(back.LoadFromMemory(tx.SaveToMemory()));
+        EXPECT_EQ(back.Text(), tx.Text());
+        EXPECT_EQ(listsOf(back), listsOf(tx));
+    }
+    // Formats that came in by another way are written within the bounds.
+    TXTextControl tx;
+    tx.setText(QStringLiteral("un\ndeux"));
+    QTextListFormat wide;
+    wide.setStyle(QTextListFormat::ListDecimal);
+    wide.setIndent(150);
+    wide.setNumberPrefix(QString(40, u'p'));
+    QTextCursor(tx.document()).createList(wide);
+    QTextCursor(tx.document()->lastBlock()).setBlockFormat([] {
+        QTextBlockFormat f;
+        f.setIndent(150);
+        return f;
+    }());
+    TXTextControl back;
+    ASSERT_TRUE(back.LoadFromMemory(tx.SaveToMemory()));
+    EXPECT_EQ(back.Text(), QStringLiteral("un\ndeux"));
+    EXPECT_EQ(listsOf(back).first(), QStringLiteral("1 -4 100 %1.").arg(QString(32, u'p') + QStringLiteral("1")));
+    EXPECT_EQ(back.document()->lastBlock().blockFormat().indent(), txblock::MaxBlockIndent);
 }
 
 TEST_F(ContentKinds, MissingFileIsAnError)
