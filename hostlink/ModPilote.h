@@ -21,17 +21,11 @@ class ClaCadre;
 class ClaChamp;
 class ClaCond;
 
-// ---- state shared by the command routines ----
-extern QPointer<frmDoc> v_frmDoc;           // window of the edition under way
-extern std::unique_ptr<ClaCat> g_CatPilote; // catalogue under construction
-extern bool g_PremiereEntete;
-extern bool g_ModeExemplaire;
-extern int16_t g_NbExemplaires;
-// The list transfer of the conversation whose list order runs (each
-// conversation has its own, kept aside between its list orders).
-extern QString g_TypeListe;                 // "variable", ".dbn" or ""
-extern CollFichiers g_ColListe;
-extern int16_t g_NumBloc;
+// ---- state of the command routines ----
+// What the routines keep for a host (its edition window, catalogue under
+// construction, copy mode, list transfer, ...) is in the record of its
+// conversation, hostlink/Conversation.h: tour::fa_Conversation() is the
+// current one.
 
 // Back to the state of a program that just started (tests, and the carriers' unload).
 void fa_Pil_Reinitialiser();
@@ -77,8 +71,6 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
-// Forgets the list transfer of a conversation that has ended.
-void fa_Pil_Oublier_transfert(int conversation);
 
 // ---- edition commands ----
 void fm_Commande_SetDevice();
