@@ -8,6 +8,7 @@
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModTour.h"
+#include "services/ModApplication.h"
 #include "shell/frmMain.h"
 
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -341,4 +344,41 @@ TEST_F(EditionTest, StartPrintConvertsItsModeAfterItsFirstSteps)
     EXPECT_TRUE(logue("Demande d'ouverture de document"));
     EXPECT_TRUE(hote().g_PremiereEntete);
     EXPECT_EQ(hote().v_frmDoc, nullptr);
+}
+
+// The user zooms the window a direct print kept while the next STARTPRINT
+// comes: the zoom lets events run and the STARTPRINT runs inside it. The
+// window is taken away (no host reaches it, it is out of the window list)
+// but stays whole until the zoom has returned; the event loop deletes it.
+TEST_F(EditionTest, AKeptWindowOutlivesTheUsersZoomDuringTheNextStartprint)
+{
+    g_DefPoste = 20;
+    ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+    const QPointer<frmDoc> gardee = hote().v_frmDoc;
+    ASSERT_NE(gardee, nullptr);
+    ASSERT_TRUE(hote().fenetreGardee == gardee);
+    int16_t zoom = 0;
+    while (fa_App_Code_zoom(zoom) == gardee->x_ZoomCode)
+        ++zoom;
+    bool ordreVenu = false;
+    bool entierApresZoom = false;
+    QEventLoop boucle;
+    QTimer::singleShot(0, main.get(), [&] {
+        QTimer::singleShot(0, main.get(), [&] {
+            ordres({"STARTPRINT(Facture,,x,3)"});
+            ordreVenu = true;
+        });
+        gardee->mnu_Zoom_Click(zoom);
+        entierApresZoom = !gardee.isNull();
+        boucle.quit();
+    });
+    boucle.exec();
+    EXPECT_TRUE(ordreVenu);
+    EXPECT_TRUE(entierApresZoom);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
+    EXPECT_NE(hote().v_frmDoc, gardee);
+    EXPECT_FALSE(frmDoc::fenetres().contains(gardee.data()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gardee.isNull());
+    g_DefPoste = 100;
 }
