@@ -2,9 +2,11 @@
 // ModPilote: the host command language. An order WORD(p1,p2,...) is split
 // into its word and its parameters (the parameters go to g_Params /
 // g_NbParams), then fa_Pil_Aiguillage runs the routine of the word. The
-// routines of each command family, with the state it keeps, live in their own
-// file: ModPilote_edition.cpp, ModPilote_catalogue.cpp, ModPilote_liste.cpp;
-// ModPilote.cpp holds the rest. Misuse of the protocol is only logged ("ANOMALIE ...").
+// routines of each command family live in their own file:
+// ModPilote_edition.cpp, ModPilote_catalogue.cpp, ModPilote_liste.cpp;
+// ModPilote.cpp holds the rest. What they keep for a host is in the record of
+// its conversation (Conversation.h). Misuse of the protocol is only logged
+// ("ANOMALIE ...").
 
 #include <QPointer>
 #include <QString>

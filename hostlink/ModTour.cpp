@@ -1,15 +1,13 @@
 #include "hostlink/ModTour.h"
 
+#include "editor/frmDoc.h"
 #include "hostlink/Conversation.h"
 #include "hostlink/frmComCnDDE.h"
 #include "rules/ClaCat.h"
-#include "editor/frmDoc.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <map>
 #include <memory>
