@@ -83,6 +83,13 @@ void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
 
 } // namespace
 
+void fa_Imp_Liberer_fenetre(frmDoc* window)
+{
+    frmApercu& a = ap();
+    if (window && a.x_FormAppel == window && a.x_Page1 != -1)
+        fm_Abandonner_travail_orphelin(true);
+}
+
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
 {
     frmApercu& a = ap();

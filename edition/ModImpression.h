@@ -28,6 +28,9 @@ void fm_Creer_fichier_impression(int16_t orientation);
 void fm_Initialiser_format_papier(const QString& paperName, int32_t width, int32_t height);
 // Windows paper code of a paper name; 256 for any other name.
 int16_t fm_Code_format_papier(const QString& paperName);
+// The job of a window taken away (frmDoc::fa_Doc_Retirer) goes back to idle
+// without printing, as at that window's destruction; nothing for another window.
+void fa_Imp_Liberer_fenetre(frmDoc* window);
 // Ends the job: preview window or direct print.
 void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe);
 // Path of an edition file of that name for that catalogue.

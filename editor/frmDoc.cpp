@@ -2,6 +2,7 @@
 // status bar, display options, toolbar commands.
 
 #include "editor/frmDoc.h"
+#include "edition/ModImpression.h"
 
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -140,6 +141,21 @@ frmDoc::~frmDoc()
 QList<frmDoc*> frmDoc::fenetres()
 {
     return registre();
+}
+
+void frmDoc::fa_Doc_Retirer()
+{
+    registre().removeAll(this);
+    fa_Imp_Liberer_fenetre(this);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->hide();
+        if (QMdiArea* area = sub->mdiArea())
+            area->removeSubWindow(sub);
+        sub->deleteLater();
+    } else {
+        hide();
+        deleteLater();
+    }
 }
 
 void frmDoc::buildControls()

@@ -138,6 +138,11 @@ public:
     // Activation and deactivation by the main window.
     void fa_Doc_Activer();
     void fa_Doc_Desactiver();
+    // Takes the window away without deleting it now (a method of it may be
+    // on the stack, in an event loop it runs): hidden with its sub-window,
+    // out of the window list and of the main window's area, its print job
+    // given back as its closing gives it back, and deleted by the event loop.
+    void fa_Doc_Retirer();
 
     // ---- layout, zoom and navigation (editor) ----
     void fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode);

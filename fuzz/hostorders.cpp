@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (QMdiSubWindow* w : g_main->mdiArea()->subWindowList())
         delete w;
     QCoreApplication::processEvents();
+    // The windows the orders took away wait for an event loop to delete them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fa_Pil_Reinitialiser();
     return 0;
 }

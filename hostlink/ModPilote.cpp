@@ -4,7 +4,10 @@
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModPilote_p.h"
 #include "hostlink/ModTour.h"
+#include "hostlink/frmSocketTCP.h"
 
+#include "document/ClaDoc.h"
+#include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "rules/ClaCat.h"
 #include "services/ModComOutils1.h"
@@ -89,15 +92,6 @@ bool nomJournalAdmis(const QString& name)
 
 void fa_Pil_Reinitialiser()
 {
-    v_frmDoc = nullptr;
-    g_CatPilote.reset();
-    g_PremiereEntete = false;
-    g_ModeExemplaire = false;
-    g_NbExemplaires = 0;
-    g_TypeListe.clear();
-    g_ColListe.Clear();
-    g_NumBloc = 0;
-    oublierTransferts();
     g_Params.clear();
     g_NbParams = -1;
     tour::fa_Reinitialiser();
@@ -270,13 +264,35 @@ void fa_Pil_Arreter_application()
     }
     tour::fa_Demander_arret([] {
         // On a print-server station nobody answers the closing questions.
-        const msgbox::Unattended sansTemoin(g_DefPoste == 20);
+        const bool sansTemoin = g_DefPoste == 20;
+        const msgbox::Unattended garde(sansTemoin);
         // Closing the main window closes the document windows first (each
         // may cancel); once it is closed the program ends, whatever hidden
         // window is still loaded.
         frmMain* m = frmMain::instance();
-        if (!m || m->close())
+        if (!m || m->close()) {
             QCoreApplication::quit();
+            return;
+        }
+        if (sansTemoin) {
+            // Nobody can do anything about a save that failed: it is logged,
+            // and the stop ends the program all the same.
+            for (frmDoc* d : frmDoc::fenetres()) {
+                if (d->x_Doc && d->x_Doc->Modified() && !d->x_Doc->Locked()) {
+                    tracer(QStringLiteral("ERREUR enregistrement impossible à l'arrêt, l'édition est perdue : ")
+                           + d->x_Doc->FileName);
+                    d->x_Doc->setLocked(true);
+                }
+            }
+            if (!m->close())
+                tracer(QStringLiteral("Arrêt de l'application sans fermeture des fenêtres"));
+            QCoreApplication::quit();
+            return;
+        }
+        // The user kept the program: the hosts go on.
+        tracer(QStringLiteral("Arrêt de l'application annulé"));
+        if (frmSocketTCP* t = frmSocketTCP::instance())
+            t->fa_Reprendre_apres_arret();
     });
 }
 
@@ -308,20 +324,6 @@ void fa_Pil_Aiguillage(const QString& word)
         {"INITVARLIST", fm_Commande_InitVarList},
         {"TRANSVARLIST", fm_Commande_TransVarList},
     };
-    // An edition's window is driven only by the conversation whose
-    // STARTPRINT opened it: another conversation's orders find no edition
-    // window, as before any STARTPRINT (its own STARTPRINT opens its own).
-    struct Masque {
-        QPointer<frmDoc> fenetre;
-        ~Masque()
-        {
-            if (fenetre && !v_frmDoc)
-                v_frmDoc = fenetre;
-        }
-    } masque;
-    if (v_frmDoc && word != QLatin1String("STARTPRINT")
-        && tour::fa_Conversation_fenetre() != tour::fa_Conversation_courante())
-        masque.fenetre = std::exchange(v_frmDoc, nullptr);
     try {
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own.

@@ -2,9 +2,11 @@
 // ModPilote: the host command language. An order WORD(p1,p2,...) is split
 // into its word and its parameters (the parameters go to g_Params /
 // g_NbParams), then fa_Pil_Aiguillage runs the routine of the word. The
-// routines of each command family, with the state it keeps, live in their own
-// file: ModPilote_edition.cpp, ModPilote_catalogue.cpp, ModPilote_liste.cpp;
-// ModPilote.cpp holds the rest. Misuse of the protocol is only logged ("ANOMALIE ...").
+// routines of each command family live in their own file:
+// ModPilote_edition.cpp, ModPilote_catalogue.cpp, ModPilote_liste.cpp;
+// ModPilote.cpp holds the rest. What they keep for a host is in the record of
+// its conversation (Conversation.h). Misuse of the protocol is only logged
+// ("ANOMALIE ...").
 
 #include <QPointer>
 #include <QString>
@@ -21,17 +23,11 @@ class ClaCadre;
 class ClaChamp;
 class ClaCond;
 
-// ---- state shared by the command routines ----
-extern QPointer<frmDoc> v_frmDoc;           // window of the edition under way
-extern std::unique_ptr<ClaCat> g_CatPilote; // catalogue under construction
-extern bool g_PremiereEntete;
-extern bool g_ModeExemplaire;
-extern int16_t g_NbExemplaires;
-// The list transfer of the conversation whose list order runs (each
-// conversation has its own, kept aside between its list orders).
-extern QString g_TypeListe;                 // "variable", ".dbn" or ""
-extern CollFichiers g_ColListe;
-extern int16_t g_NumBloc;
+// ---- state of the command routines ----
+// What the routines keep for a host (its edition window, catalogue under
+// construction, copy mode, list transfer, ...) is in the record of its
+// conversation, hostlink/Conversation.h: tour::fa_Conversation() is the
+// current one.
 
 // Back to the state of a program that just started (tests, and the carriers' unload).
 void fa_Pil_Reinitialiser();
@@ -77,8 +73,6 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
-// Forgets the list transfer of a conversation that has ended.
-void fa_Pil_Oublier_transfert(int conversation);
 
 // ---- edition commands ----
 void fm_Commande_SetDevice();

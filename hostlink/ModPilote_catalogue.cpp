@@ -14,8 +14,6 @@
 
 #include <limits>
 
-std::unique_ptr<ClaCat> g_CatPilote;
-
 using namespace pilote;
 
 // ===========================================================================
@@ -24,9 +22,11 @@ using namespace pilote;
 
 void fm_Commande_StartCat()
 {
-    // A new catalogue starts here: the one under construction is dropped,
-    // also when this one is refused, so that later orders reach none.
-    g_CatPilote.reset();
+    // A new catalogue starts here: the one under construction (of this
+    // host: each host builds its own) is dropped, also when this one is
+    // refused, so that later orders reach none.
+    Conversation& h = hote();
+    h.g_CatPilote.reset();
     if (g_NbParams < 2) {
         tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouveau catalogue"));
         return;
@@ -39,12 +39,12 @@ void fm_Commande_StartCat()
             tracer(QStringLiteral("ANOMALIE nom refusé (catalogue) : "));
         return;
     }
-    g_CatPilote = std::make_unique<ClaCat>();
-    g_CatPilote->FilePath = path;
-    g_CatPilote->FileName = file;
-    g_CatPilote->setTitle(param(1));
-    g_CatPilote->setVersionCat(fa_Pil_Long(param(2)));
-    g_ModeExemplaire = false;
+    h.g_CatPilote = std::make_unique<ClaCat>();
+    h.g_CatPilote->FilePath = path;
+    h.g_CatPilote->FileName = file;
+    h.g_CatPilote->setTitle(param(1));
+    h.g_CatPilote->setVersionCat(fa_Pil_Long(param(2)));
+    h.g_ModeExemplaire = false;
 }
 
 void fm_Commande_AddVar()
@@ -54,12 +54,12 @@ void fm_Commande_AddVar()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Variable"));
             return;
         }
-        if (!g_CatPilote) {
+        if (!hote().g_CatPilote) {
             tracer(QStringLiteral("ANOMALIE Ajouter Variable dans catalogue non initialisé"));
             return;
         }
         const QString parent = param(0), code = param(1);
-        ClaVariable* v = g_CatPilote->Variables().Add(parent, code, true, false);
+        ClaVariable* v = hote().g_CatPilote->Variables().Add(parent, code, true, false);
         if (!v) {
             tracer(QStringLiteral("ANOMALIE Erreur Ajout Variable ") + parent + u'/' + code);
             return;
@@ -75,7 +75,7 @@ void fm_Commande_AddVar()
         v->setLength(int16_t(longueur));
         v->setFormatStr(param(6));
         v->setCanModify(fa_Pil_Booleen(param(7)));
-        v->setIsExemp(g_ModeExemplaire);
+        v->setIsExemp(hote().g_ModeExemplaire);
         v->setCodage(QString());
     });
 }
@@ -87,13 +87,13 @@ void fm_Commande_AddNode()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Noeud"));
             return;
         }
-        if (!g_CatPilote) {
+        if (!hote().g_CatPilote) {
             tracer(QStringLiteral("ANOMALIE Ajouter Noeud dans catalogue non initialisé"));
             return;
         }
-        g_ModeExemplaire = false;
+        hote().g_ModeExemplaire = false;
         const QString parent = param(0), code = param(1);
-        ClaVariable* v = g_CatPilote->Variables().Add(parent, code, false, fa_Pil_Booleen(param(3)));
+        ClaVariable* v = hote().g_CatPilote->Variables().Add(parent, code, false, fa_Pil_Booleen(param(3)));
         if (!v) {
             tracer(QStringLiteral("ANOMALIE Erreur Ajout Noeud ") + parent + u'/' + code);
             return;
@@ -104,11 +104,11 @@ void fm_Commande_AddNode()
 
 void fm_Commande_EndCat()
 {
-    if (!g_CatPilote) {
+    if (!hote().g_CatPilote) {
         tracer(QStringLiteral("ANOMALIE Sauver Catalogue non initialisé"));
         return;
     }
-    std::unique_ptr<ClaCat> cat = std::move(g_CatPilote);
+    std::unique_ptr<ClaCat> cat = std::move(hote().g_CatPilote);
     // Entries that a host placed under "$", the root of the standard data,
     // would be left out of the file, and so would everything below them: the
     // catalogue is not written (a file of that name stays as it was), and the

@@ -18,22 +18,12 @@
 #include "shell/frmMain.h"
 
 #include <QDateTime>
-
-QPointer<frmDoc> v_frmDoc;
-bool g_PremiereEntete = false;
-bool g_ModeExemplaire = false;
-int16_t g_NbExemplaires = 0;
+#include <utility>
+#include <vector>
 
 using namespace pilote;
 
 namespace {
-
-// The conversation whose SETDEVICE chose the printer of the next job.
-int s_choixImprimantePar = 0;
-
-// The window a direct print kept after its ENDPRINT (automatic stop armed):
-// the next STARTPRINT closes it, so a station keeps one such window at most.
-QPointer<frmDoc> s_fenetreGardee;
 
 // The print control's current printer.
 QString imprimanteCourante()
@@ -42,13 +32,19 @@ QString imprimanteCourante()
     return (a && a->vp) ? a->vp->Device() : QString();
 }
 
-// The document window goes at once, with the sub-window that frames it.
-void detruireFenetre(frmDoc* doc)
+// A document window goes, with the sub-window that frames it: a host order
+// never deletes a window (the user may be in one of its methods, zooming
+// it), it takes it away and the event loop deletes it. No host's record
+// keeps it.
+void retirerFenetre(frmDoc* doc)
 {
-    QWidget* w = doc;
-    while (w && !w->inherits("QMdiSubWindow"))
-        w = w->parentWidget();
-    delete (w ? w : static_cast<QWidget*>(doc));
+    tour::fa_Pour_chaque_conversation([doc](int, Conversation& r) {
+        if (r.v_frmDoc == doc)
+            r.v_frmDoc = nullptr;
+        if (r.fenetreGardee == doc)
+            r.fenetreGardee = nullptr;
+    });
+    doc->fa_Doc_Retirer();
 }
 
 } // namespace
@@ -63,7 +59,10 @@ void fm_Commande_SetDevice()
         tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetDevice"));
         return;
     }
-    s_choixImprimantePar = tour::fa_Conversation_courante();
+    // One printer choice at a time: the last host's.
+    Conversation& h = hote();
+    tour::fa_Pour_chaque_conversation([](int, Conversation& r) { r.choixImprimante = false; });
+    h.choixImprimante = true;
     if (!fa_Imp_Choisir_imprimante(param(0), true))
         tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
 }
@@ -84,43 +83,49 @@ void reprendreTravailAbandonne()
     if (a->x_Page1 == -1 || !tenant || !tenant->x_Doc || tenant->x_Doc->Edition() < 2)
         return;
     tracer(QStringLiteral("Reprise du travail d'impression de l'édition abandonnée ") + tenant->x_Doc->FileName);
-    detruireFenetre(tenant);
+    retirerFenetre(tenant);
 }
 
-// The window kept after the previous direct print goes: no order reaches
-// it any more. One that holds the print job, or an order that runs inside
-// another one, leaves it for the next STARTPRINT.
-void fermerFenetreGardee()
+// The windows kept after earlier direct prints go (a station keeps one such
+// window at most): no order reaches them any more. One that holds the
+// print job, or an order that runs inside another one, leaves them for the
+// next STARTPRINT.
+void fermerFenetresGardees()
 {
-    frmDoc* f = s_fenetreGardee;
-    if (!f || f == v_frmDoc || s_ordresEnCours > 1)
+    if (s_ordresEnCours > 1)
         return;
     const frmApercu* a = frmApercu::instance();
-    if (a && a->x_Page1 != -1 && a->x_FormAppel == f)
-        return;
-    s_fenetreGardee = nullptr;
-    detruireFenetre(f);
+    std::vector<QPointer<frmDoc>> gardees;
+    tour::fa_Pour_chaque_conversation([&](int, Conversation& r) {
+        if (r.fenetreGardee)
+            gardees.push_back(r.fenetreGardee);
+    });
+    for (const QPointer<frmDoc>& f : gardees) {
+        if (!f || (a && a->x_Page1 != -1 && a->x_FormAppel == f))
+            continue;
+        retirerFenetre(f);
+    }
 }
 
 } // namespace
 
 void fa_Pil_Reprendre_conversation(int conversation)
 {
-    fa_Pil_Oublier_transfert(conversation);
-    if (tour::fa_Proprietaire_edition() == conversation && v_frmDoc) {
+    Conversation& h = tour::fa_Conversation(conversation);
+    if (tour::fa_Proprietaire_edition() == conversation && h.v_frmDoc) {
         // Its edition is no longer driven: its log file is closed (what
         // follows goes to the next one), its print job is returned, and the
         // orders that follow reach no edition.
         fa_App_Fermer_journal();
-        v_frmDoc = nullptr;
-        g_PremiereEntete = false;
-        g_ModeExemplaire = false;
-        g_NbExemplaires = 0;
+        h.v_frmDoc = nullptr;
+        h.g_PremiereEntete = false;
+        h.g_ModeExemplaire = false;
+        h.g_NbExemplaires = 0;
         if (frmApercu::instance())
             reprendreTravailAbandonne();
     }
-    if (s_choixImprimantePar == conversation) {
-        s_choixImprimantePar = 0;
+    if (h.choixImprimante) {
+        h.choixImprimante = false;
         frmApercu* a = frmApercu::instance();
         if (a && !a->x_Device.isEmpty() && a->x_Page1 == -1) {
             // Nobody is left to answer for the printer it chose: the next
@@ -137,9 +142,9 @@ void fm_Commande_StartPrint()
     piege("fm_Commande_StartPrint", [] {
         // A new edition starts here: whatever fails below, the previous one
         // is no longer driven, and the orders that follow reach no edition.
-        v_frmDoc = nullptr;
+        hote().v_frmDoc = nullptr;
         tour::fa_Fermer_edition();
-        fermerFenetreGardee();
+        fermerFenetresGardees();
         if (g_NbParams < 3) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - Ouvrir document"));
             return;
@@ -150,25 +155,23 @@ void fm_Commande_StartPrint()
                                                 QStringLiteral("modèle"));
         if (path.isEmpty())
             return;
-        g_PremiereEntete = true;
-        g_ModeExemplaire = false;
-        g_NbExemplaires = 0;
+        hote().g_PremiereEntete = true;
+        hote().g_ModeExemplaire = false;
+        hote().g_NbExemplaires = 0;
         tracer(QStringLiteral("Fermeture formulaires inutilisés"));
         fa_App_Fermer_formulaires();
         reprendreTravailAbandonne();
         tracer(QStringLiteral("Demande d'ouverture de document"));
         const int16_t mode = fa_Pil_Entier(param(3));
         frmMain* main = frmMain::instance();
-        v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
-        if (!v_frmDoc) {
+        hote().v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
+        if (!hote().v_frmDoc) {
             tracer(QStringLiteral("ERREUR à l'ouverture du document"));
             return;
         }
-        const QString docCat = v_frmDoc->x_Doc ? v_frmDoc->x_Doc->Catalogue() : QString();
+        const QString docCat = hote().v_frmDoc->x_Doc ? hote().v_frmDoc->x_Doc->Catalogue() : QString();
         if (!catalogue.isEmpty() && catalogue.toLower() != docCat.toLower()) {
-            frmDoc* doc = v_frmDoc;
-            v_frmDoc = nullptr;
-            detruireFenetre(doc);
+            retirerFenetre(hote().v_frmDoc);
             fa_Imp_Terminer_impression_doc(true, false);
             tracer(QStringLiteral("ANOMALIE nom du catalogue - Ouvrir modèle de document"));
             msgbox::show(QStringLiteral("Le modèle de document n'est pas construit avec le catalogue ") + catalogue,
@@ -189,7 +192,7 @@ void fm_Commande_SetSpoolName()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetSpoolName"));
             return;
         }
-        if (!v_frmDoc || !v_frmDoc->x_Doc) {
+        if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
             tracer(QStringLiteral("ANOMALIE : SetSpoolName dans feuille non initialisée"));
             return;
         }
@@ -203,7 +206,7 @@ void fm_Commande_SetSpoolName()
             tracer(QStringLiteral("ANOMALIE nom refusé (spool) : ") + shown);
             return;
         }
-        v_frmDoc->x_Doc->setSpoolName(name);
+        hote().v_frmDoc->x_Doc->setSpoolName(name);
     });
 }
 
@@ -215,41 +218,41 @@ void fm_Commande_NewHeader()
             return;
         }
         const QString reset = g_NbParams >= 1 ? param(1) : QStringLiteral("1");
-        if (!v_frmDoc) {
+        if (!hote().v_frmDoc) {
             tracer(QStringLiteral("ANOMALIE Nouvelle page dans feuille non initialisée"));
             return;
         }
-        if (g_PremiereEntete) {
-            v_frmDoc->fa_Doc_Charger_1ere_entete_auto(param(0), g_NbExemplaires);
-            g_PremiereEntete = false;
+        if (hote().g_PremiereEntete) {
+            hote().v_frmDoc->fa_Doc_Charger_1ere_entete_auto(param(0), hote().g_NbExemplaires);
+            hote().g_PremiereEntete = false;
             tracer(QStringLiteral("fm_Commande_NewHeader : Premier chargement nouvelle page"));
         } else {
             const bool raz = fa_Pil_Booleen(reset);
-            v_frmDoc->fa_Doc_Changer_entete_auto(param(0), g_NbExemplaires, raz);
+            hote().v_frmDoc->fa_Doc_Changer_entete_auto(param(0), hote().g_NbExemplaires, raz);
         }
-        g_ModeExemplaire = false;
-        g_NbExemplaires = 0;
-        if (!v_frmDoc)
+        hote().g_ModeExemplaire = false;
+        hote().g_NbExemplaires = 0;
+        if (!hote().v_frmDoc)
             return;
-        v_frmDoc->fa_Doc_Valoriser_champ_edition(
+        hote().v_frmDoc->fa_Doc_Valoriser_champ_edition(
             QStringLiteral("Date"), 0, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!v_frmDoc)
+        if (!hote().v_frmDoc)
             return;
-        v_frmDoc->fa_Doc_Valoriser_champ_edition(QStringLiteral("Imprimante"), 0, imprimanteCourante());
+        hote().v_frmDoc->fa_Doc_Valoriser_champ_edition(QStringLiteral("Imprimante"), 0, imprimanteCourante());
     });
 }
 
 void fm_Commande_NewPage()
 {
-    if (!v_frmDoc) {
+    if (!hote().v_frmDoc) {
         tracer(QStringLiteral("ANOMALIE Nouvelle page dans feuille non initialisée"));
         return;
     }
-    if (g_ModeExemplaire) {
+    if (hote().g_ModeExemplaire) {
         tracer(QStringLiteral("ANOMALIE Entete non chargée"));
         return;
     }
-    v_frmDoc->fa_Doc_Changer_page_auto();
+    hote().v_frmDoc->fa_Doc_Changer_page_auto();
 }
 
 void fm_Commande_NewRow()
@@ -259,15 +262,15 @@ void fm_Commande_NewRow()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouvelle ligne"));
             return;
         }
-        if (!v_frmDoc) {
+        if (!hote().v_frmDoc) {
             tracer(QStringLiteral("ANOMALIE Nouvelle ligne dans feuille non initialisée"));
             return;
         }
-        if (g_ModeExemplaire) {
+        if (hote().g_ModeExemplaire) {
             tracer(QStringLiteral("ANOMALIE entete non chargée"));
             return;
         }
-        v_frmDoc->fa_Doc_Changer_ligne_auto(param(0), fa_Pil_Entier(param(1)));
+        hote().v_frmDoc->fa_Doc_Changer_ligne_auto(param(0), fa_Pil_Entier(param(1)));
     });
 }
 
@@ -278,14 +281,14 @@ void fm_Commande_SetField()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Charger Champ"));
             return;
         }
-        if (!v_frmDoc) {
+        if (!hote().v_frmDoc) {
             tracer(QStringLiteral("ANOMALIE Charger champ dans feuille non initialisée"));
             return;
         }
-        if (g_ModeExemplaire)
-            v_frmDoc->fa_Doc_Valoriser_champ_exemplaire(param(0), param(2));
+        if (hote().g_ModeExemplaire)
+            hote().v_frmDoc->fa_Doc_Valoriser_champ_exemplaire(param(0), param(2));
         else
-            v_frmDoc->fa_Doc_Valoriser_champ_edition(param(0), fa_Pil_Entier(param(1)), param(2));
+            hote().v_frmDoc->fa_Doc_Valoriser_champ_edition(param(0), fa_Pil_Entier(param(1)), param(2));
     });
 }
 
@@ -295,13 +298,13 @@ void fm_Commande_SelectCopy()
         tracer(QStringLiteral("ANOMALIE nombre de paramètres SelectCopy"));
         return;
     }
-    g_ModeExemplaire = true;
-    g_NbExemplaires = fa_Pil_Entier(param(0));
+    hote().g_ModeExemplaire = true;
+    hote().g_NbExemplaires = fa_Pil_Entier(param(0));
 }
 
 void fm_Commande_EndSelectCopy()
 {
-    g_ModeExemplaire = false;
+    hote().g_ModeExemplaire = false;
 }
 
 void fm_Commande_EndPrint()
@@ -310,14 +313,24 @@ void fm_Commande_EndPrint()
     struct Fin {
         ~Fin() { tour::fa_Fermer_edition(); }
     } fin;
-    if (!v_frmDoc || !v_frmDoc->x_Doc) {
+    if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
         tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
         return;
     }
     try {
-        QPointer<frmDoc> fenetre = v_frmDoc;
+        QPointer<frmDoc> fenetre = hote().v_frmDoc;
         tracer(QStringLiteral("----- Fin de transmission -----"));
-        fenetre->fa_Doc_Lancer_impression_auto();
+        // Whether this print (and not an earlier one, of any host) ended
+        // as a direct print with automatic close; the flag itself stays set.
+        const bool suiteAvant = std::exchange(g_arret_suite_imp_directe, false);
+        try {
+            fenetre->fa_Doc_Lancer_impression_auto();
+        } catch (...) {
+            g_arret_suite_imp_directe = g_arret_suite_imp_directe || suiteAvant;
+            throw;
+        }
+        const bool suiteCetteImpression = g_arret_suite_imp_directe;
+        g_arret_suite_imp_directe = suiteCetteImpression || suiteAvant;
         if (!fenetre || !fenetre->x_Doc)
             throw AppError(91, QStringLiteral("La fenêtre du document a été fermée pendant l'impression"));
         const int16_t mode = fenetre->x_Doc->Edition();
@@ -342,16 +355,18 @@ void fm_Commande_EndPrint()
             tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
         else if (auto* p = panneau())
             p->setDocFinal(spool);
-        // The automatic stops this print armed are its host's own.
-        if (mode >= 3 && !echec && g_arret_suite_imp_directe)
-            tour::fa_Armer_arret_auto();
+        // The stops this print armed are its host's own. Only a print that
+        // was written ends the program when its host reads DocFinal; the
+        // stop on leaving is armed as before, by a direct print of mode 3.
+        Conversation& h = hote();
+        if (mode >= 3)
+            h.arretDocFinal = !echec && suiteCetteImpression;
         if (mode == 3 && (g_FermetureAuto != 0 || g_DefPoste == 20)) {
             g_ArretAuto = true;
-            tour::fa_Armer_arret_auto();
-            s_fenetreGardee = fenetre;
+            tour::fa_Armer_arret_depart();
+            h.fenetreGardee = fenetre;
         } else if (mode != 1) {
-            v_frmDoc = nullptr;
-            detruireFenetre(fenetre);
+            retirerFenetre(fenetre);
         }
         if (echec) {
             ecrireExecOk(QStringLiteral("ERREUR"));

@@ -3,6 +3,8 @@
 // uses (the log, the order's parameters, the trap of a routine, the reply
 // panel) and the count of orders under way in the dispatcher.
 
+#include "hostlink/Conversation.h"
+#include "hostlink/ModTour.h"
 #include "hostlink/frmComCnDDE.h"
 #include "platform/MsgBox.h"
 
@@ -40,7 +42,7 @@ void ecrireSlot(int i, const QString& v);
 void repondreOk();
 void ecrireTousSlots(const QString& v);
 
-// Forgets every conversation's list transfer (the state at start).
-void oublierTransferts();
+// The record of the host whose order runs.
+inline Conversation& hote() { return tour::fa_Conversation(); }
 
 } // namespace pilote

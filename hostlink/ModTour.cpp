@@ -1,13 +1,16 @@
 #include "hostlink/ModTour.h"
 
+#include "editor/frmDoc.h"
+#include "hostlink/Conversation.h"
 #include "hostlink/frmComCnDDE.h"
+#include "rules/ClaCat.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <deque>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,7 +22,6 @@ int s_derniere = 0;        // last conversation number given
 int s_courante = 0;        // conversation whose message is handled
 int s_profondeur = 0;      // messages under way (one at most, as the carriers use it)
 int s_proprietaire = 0;    // conversation owning the open edition
-int s_fenetreDe = 0;       // conversation whose STARTPRINT opened the last edition's window
 bool s_arret = false;
 std::function<void()> s_actionArret;
 bool s_reveilPlanifie = false;
@@ -39,52 +41,37 @@ quint64 s_dernierNumero = 0;
 quint64 s_messages = 0;    // messages handled so far
 std::deque<std::function<void()>> s_apres;
 std::function<void()> s_arretApresEdition;   // a stop that waits for the edition under way
-int s_arretAutoDe = 0;                       // conversation whose direct print armed the automatic stop
 
-// What the reply panel shows for each conversation: its status word, its
-// spool name and its slots. The panel holds those of `s_panneauDe`.
-struct Valeurs {
-    QString execOk;
-    QString docFinal;
-    std::array<QString, 50> enreg;
-};
+// The records of the conversations, by number; 0 is the program's own.
+std::map<int, std::unique_ptr<Conversation>> s_records;
+int s_montree = 0;         // conversation whose record the panel shows
 
-Valeurs lirePanneau(const frmComCnDDE& p)
+Conversation& record(int c)
 {
-    Valeurs v{p.execOk(), p.docFinal(), {}};
-    for (int i = 0; i < 50; ++i)
-        v.enreg[size_t(i)] = p.enreg(i);
-    return v;
+    auto& r = s_records[c];
+    if (!r)
+        r = std::make_unique<Conversation>();
+    return *r;
 }
 
-void ecrirePanneau(frmComCnDDE& p, const Valeurs& v)
+// The panel shows the record of `c`. A conversation met for the first time
+// while the panel shows the program's own record finds what the program
+// wrote there (before any host, or since the last one shown ended).
+void montrer(int c)
 {
-    p.setExecOk(v.execOk);
-    p.setDocFinal(v.docFinal);
-    for (int i = 0; i < 50; ++i)
-        if (p.enreg(i) != v.enreg[size_t(i)])
-            p.setEnreg(i, v.enreg[size_t(i)]);
-}
-QHash<int, Valeurs> s_valeurs;
-int s_panneauDe = 0;
-
-void montrerPanneau(int c)
-{
-    if (c == s_panneauDe)
+    if (c == s_montree && s_records.count(c))
         return;
-    frmComCnDDE* p = frmComCnDDE::instance();
-    if (!p) {
-        s_panneauDe = c;
-        return;
+    const bool nouvelle = !s_records.count(c);
+    Conversation& r = record(c);
+    if (nouvelle && c != 0 && s_montree == 0) {
+        Conversation& programme = record(0);
+        r.exec_ok = programme.exec_ok;
+        r.txtDocFinal = programme.txtDocFinal;
+        r.txt_enreg = programme.txt_enreg;
     }
-    // Values written outside any conversation (by the program itself) are
-    // the arriving conversation's; another conversation's are kept aside.
-    if (s_panneauDe != 0 || s_valeurs.contains(c)) {
-        if (s_panneauDe != 0)
-            s_valeurs.insert(s_panneauDe, lirePanneau(*p));
-        ecrirePanneau(*p, s_valeurs.take(c));
-    }
-    s_panneauDe = c;
+    s_montree = c;
+    if (frmComCnDDE* p = frmComCnDDE::instance())
+        p->fa_Montrer(r);
 }
 
 void reveiller();
@@ -162,6 +149,27 @@ void reveiller()
 
 } // namespace
 
+Conversation& fa_Conversation()
+{
+    return record(s_profondeur > 0 ? s_courante : s_montree);
+}
+
+Conversation& fa_Conversation(int c)
+{
+    return record(c);
+}
+
+int fa_Conversation_montree()
+{
+    return s_montree;
+}
+
+void fa_Pour_chaque_conversation(const std::function<void(int, Conversation&)>& f)
+{
+    for (auto& [c, r] : s_records)
+        f(c, *r);
+}
+
 int fa_Nouvelle_conversation()
 {
     return ++s_derniere;
@@ -217,7 +225,7 @@ Message::Message(int c) : m_avant(s_courante)
     ++s_profondeur;
     ++s_messages;
     s_courante = c;
-    montrerPanneau(c);
+    montrer(c);
 }
 
 Message::~Message()
@@ -254,7 +262,6 @@ void fa_Demander_arret(std::function<void()> arret)
 void fa_Ouvrir_edition()
 {
     s_proprietaire = s_courante;
-    s_fenetreDe = s_courante;
 }
 
 void fa_Fermer_edition()
@@ -268,11 +275,6 @@ int fa_Proprietaire_edition()
     return s_proprietaire;
 }
 
-int fa_Conversation_fenetre()
-{
-    return s_fenetreDe;
-}
-
 bool fa_Ordre_edition(const QString& word)
 {
     static const QStringList mots = {"SETDEVICE", "STARTPRINT", "SETSPOOLNAME", "NEWHEADER",  "NEWPAGE",    "NEWROW",
@@ -280,21 +282,23 @@ bool fa_Ordre_edition(const QString& word)
     return mots.contains(word);
 }
 
-void fa_Fin_conversation(int c, std::function<void()> reprise)
+void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder)
 {
     retirerAttente(c);
-    fa_Apres_message([c, reprise = std::move(reprise)] {
+    fa_Apres_message([c, garder, reprise = std::move(reprise)] {
         if (reprise)
             reprise();
         if (s_proprietaire == c)
             s_proprietaire = 0;
         arretApresEdition();
-        s_valeurs.remove(c);
-        if (s_panneauDe == c) {
-            // Nothing of it is read by the next host.
-            s_panneauDe = 0;
-            if (frmComCnDDE* p = frmComCnDDE::instance())
-                ecrirePanneau(*p, Valeurs{});
+        if (garder || c == 0)
+            return;
+        // Nothing of it is read by the next host.
+        s_records.erase(c);
+        if (s_montree == c) {
+            s_records.erase(0);
+            s_montree = -1;
+            montrer(0);
         }
     });
 }
@@ -309,14 +313,12 @@ void fa_Arreter_apres_edition(int partant, std::function<void()> arret)
         arretApresEdition();
 }
 
-void fa_Armer_arret_auto()
+void fa_Armer_arret_depart()
 {
-    s_arretAutoDe = s_courante;
-}
-
-int fa_Arret_auto_de()
-{
-    return s_arretAutoDe;
+    Conversation& courante = fa_Conversation();
+    for (auto& [c, r] : s_records)
+        r->arretDepart = false;
+    courante.arretDepart = true;
 }
 
 void fa_Reinitialiser()
@@ -324,16 +326,18 @@ void fa_Reinitialiser()
     s_courante = 0;
     s_profondeur = 0;
     s_proprietaire = 0;
-    s_fenetreDe = 0;
     s_arret = false;
     s_actionArret = {};
     s_attentes.clear();
     s_apres.clear();
     s_messages = 0;
-    s_valeurs.clear();
-    s_panneauDe = 0;
     s_arretApresEdition = {};
-    s_arretAutoDe = 0;
+    s_records.clear();
+    s_montree = -1;
+    montrer(0);
 }
 
 } // namespace tour
+
+Conversation::Conversation() = default;
+Conversation::~Conversation() = default;

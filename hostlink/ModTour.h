@@ -9,18 +9,25 @@
 // orders of a message yield to the event loop as they go: nothing that
 // arrives then runs inside them.
 //
+// The turn owns each conversation's record (hostlink/Conversation.h): its
+// status word, spool name, slots and hidden list, its list transfer, its
+// catalogue under construction and copy mode, its edition window and the
+// window its direct print kept, its stops. The reply panel shows the record
+// of the conversation whose message is handled, and keeps showing it until
+// another conversation's message comes.
+//
 // The turn also holds what must wait for the message under way to return:
 // the program's stop, and the end of a conversation (its edition taken back).
 // One edition is open at a time and belongs to the conversation whose
 // STARTPRINT opened it until its ENDPRINT or that conversation's end: another
-// conversation's edition orders wait meanwhile. Each conversation reads its
-// own status word, spool name and slots: the reply panel shows the values of
-// the conversation whose message is handled.
+// conversation's edition orders wait meanwhile.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+
+struct Conversation;
 
 namespace tour {
 
@@ -31,6 +38,19 @@ int fa_Nouvelle_conversation();
 int fa_Conversation_courante();
 // True while a message is handled.
 bool fa_Occupe();
+
+// ---- the records ----
+// The current record: that of the conversation whose message is handled;
+// between messages, the one the reply panel shows (the last conversation
+// whose message was handled; before any, the program's own, number 0, whose
+// values the first conversation finds). Never null while the turn lives.
+Conversation& fa_Conversation();
+// The record of conversation `c` (made when it has none yet).
+Conversation& fa_Conversation(int c);
+// The conversation whose record the panel shows.
+int fa_Conversation_montree();
+// Runs `f` on every record.
+void fa_Pour_chaque_conversation(const std::function<void(int, Conversation&)>& f);
 
 // True when conversation `c` may handle a message now: no message is
 // handled, and no other conversation waits for its turn before it (when
@@ -75,17 +95,14 @@ void fa_Ouvrir_edition();
 void fa_Fermer_edition();
 // The conversation owning the open edition; 0 when none.
 int fa_Proprietaire_edition();
-// The conversation whose STARTPRINT opened the last edition's window: it
-// keeps it after its ENDPRINT (an on-screen edition, a window kept for the
-// automatic stop), and no other conversation's order reaches that window.
-int fa_Conversation_fenetre();
 // True when an order word is one of an edition's orders.
 bool fa_Ordre_edition(const QString& word);
 
 // The end of conversation `c`: once no message is handled, `reprise` runs
 // (it takes back what `c` left: its edition when it owns the open one), then
-// the edition is released and what the panel kept for `c` is forgotten.
-void fa_Fin_conversation(int c, std::function<void()> reprise);
+// the edition is released and the record of `c` is dropped, unless
+// `garder` (the TCP carrier's record, which its next client takes over).
+void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder = false);
 
 // ---- the stops that belong to a conversation ----
 // The stop of a print-server station whose host (conversation `partant`)
@@ -93,11 +110,10 @@ void fa_Fin_conversation(int c, std::function<void()> reprise);
 // the end of the message that ends it (its ENDPRINT) or at its
 // conversation's end; at once when none is.
 void fa_Arreter_apres_edition(int partant, std::function<void()> arret);
-// The automatic stop that a direct print arms belongs to the conversation
-// whose ENDPRINT armed it: only that one's leaving, or its reading of
-// DocFinal, ends the program.
-void fa_Armer_arret_auto();
-int fa_Arret_auto_de();
+// The stop on leaving that a direct print arms belongs to the current
+// conversation, and to it alone (the last one that armed it); the stop on
+// reading DocFinal is each record's own (Conversation::arretDocFinal).
+void fa_Armer_arret_depart();
 
 // Back to the state at start (tests).
 void fa_Reinitialiser();

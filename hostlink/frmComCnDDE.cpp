@@ -1,5 +1,6 @@
 #include "hostlink/frmComCnDDE.h"
 
+#include "hostlink/Conversation.h"
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModTour.h"
 #include "platform/AppError.h"
@@ -101,6 +102,22 @@ frmComCnDDE::frmComCnDDE(QWidget* parent) : QWidget(parent)
     grille->addWidget(List_enreg, 9, 0, 1, 10);
     grille->setRowStretch(10, 1);
     version->setText(QString::number(kVersionMajeure) + u'.' + QString::number(kVersionMineure));
+    // What is written into the controls themselves (a new empty model clears
+    // txtDocFinal) goes into the record they show.
+    connect(exec_ok, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_montre && !m_rafraichit)
+            m_montre->exec_ok = t;
+    });
+    connect(txtDocFinal, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_montre && !m_rafraichit)
+            m_montre->txtDocFinal = t;
+    });
+    for (int i = 0; i < 50; ++i)
+        connect(txt_enreg[size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString& t) {
+            if (m_montre && !m_rafraichit)
+                m_montre->txt_enreg[size_t(i)] = t;
+        });
+    fa_Montrer(tour::fa_Conversation(tour::fa_Conversation_montree()));
 }
 
 frmComCnDDE::~frmComCnDDE()
@@ -125,15 +142,39 @@ frmComCnDDE* frmComCnDDE::instance()
 // Reply panel
 // ---------------------------------------------------------------------------
 
+void frmComCnDDE::fa_Montrer(Conversation& r)
+{
+    m_montre = &r;
+    m_rafraichit = true;
+    if (exec_ok->text() != r.exec_ok)
+        exec_ok->setText(r.exec_ok);
+    if (txtDocFinal->text() != r.txtDocFinal)
+        txtDocFinal->setText(r.txtDocFinal);
+    for (size_t i = 0; i < 50; ++i)
+        if (txt_enreg[i]->text() != r.txt_enreg[i])
+            txt_enreg[i]->setText(r.txt_enreg[i]);
+    List_enreg->clear();
+    List_enreg->addItems(r.List_enreg);
+    m_rafraichit = false;
+}
+
 void frmComCnDDE::setExecOk(const QString& v)
 {
+    Conversation& r = tour::fa_Conversation();
+    r.exec_ok = v;
     // Every order clears it: the control is touched only when it changes.
-    if (exec_ok->text() != v)
+    if (&r == m_montre && exec_ok->text() != v)
         exec_ok->setText(v);
 }
-QString frmComCnDDE::execOk() const { return exec_ok->text(); }
-void frmComCnDDE::setDocFinal(const QString& v) { txtDocFinal->setText(v); }
-QString frmComCnDDE::docFinal() const { return txtDocFinal->text(); }
+QString frmComCnDDE::execOk() const { return tour::fa_Conversation().exec_ok; }
+void frmComCnDDE::setDocFinal(const QString& v)
+{
+    Conversation& r = tour::fa_Conversation();
+    r.txtDocFinal = v;
+    if (&r == m_montre)
+        txtDocFinal->setText(v);
+}
+QString frmComCnDDE::docFinal() const { return tour::fa_Conversation().txtDocFinal; }
 QString frmComCnDDE::versionText() const { return version->text(); }
 QString frmComCnDDE::blocText() const { return lbl_Bloc->text(); }
 
@@ -141,19 +182,25 @@ void frmComCnDDE::setEnreg(int i, const QString& v)
 {
     if (i < 0 || i > 49)
         horsLimites();
-    txt_enreg[size_t(i)]->setText(v);
+    Conversation& r = tour::fa_Conversation();
+    r.txt_enreg[size_t(i)] = v;
+    if (&r == m_montre)
+        txt_enreg[size_t(i)]->setText(v);
 }
 
 QString frmComCnDDE::enreg(int i) const
 {
     if (i < 0 || i > 49)
         horsLimites();
-    return txt_enreg[size_t(i)]->text();
+    return tour::fa_Conversation().txt_enreg[size_t(i)];
 }
 
 void frmComCnDDE::fa_Liste_Vider()
 {
-    List_enreg->clear();
+    Conversation& r = tour::fa_Conversation();
+    r.List_enreg.clear();
+    if (&r == m_montre)
+        List_enreg->clear();
 }
 
 void frmComCnDDE::fa_Liste_Ajouter(const QString& text)
@@ -170,26 +217,28 @@ void frmComCnDDE::fa_Liste_Ajouter(const QString& text)
         ordre.setLocale(QLocale());
         ordre.setCaseSensitivity(Qt::CaseInsensitive);
     }
-    int lo = 0, hi = List_enreg->count();
+    Conversation& r = tour::fa_Conversation();
+    int lo = 0, hi = int(r.List_enreg.size());
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (ordre.compare(List_enreg->item(mid)->text(), text) <= 0)
+        if (ordre.compare(r.List_enreg.at(mid), text) <= 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    List_enreg->insertItem(lo, text);
+    r.List_enreg.insert(lo, text);
+    if (&r == m_montre)
+        List_enreg->insertItem(lo, text);
 }
 
 int frmComCnDDE::fa_Liste_Nombre() const
 {
-    return List_enreg->count();
+    return int(tour::fa_Conversation().List_enreg.size());
 }
 
 QString frmComCnDDE::fa_Liste_Item(int position) const
 {
-    QListWidgetItem* it = List_enreg->item(position);
-    return it ? it->text() : QString();
+    return tour::fa_Conversation().List_enreg.value(position);
 }
 
 std::optional<QString> frmComCnDDE::fa_Valeur_item(const QString& name) const

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 
+struct Conversation;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,6 +37,8 @@ public:
     static frmComCnDDE* instance();
 
     // ---- reply panel ----
+    // The values are those of the current record (tour::fa_Conversation());
+    // the controls show the record of fa_Montrer.
     QLineEdit* exec_ok = nullptr;
     QLineEdit* version = nullptr;
     std::array<QLineEdit*, 50> txt_enreg{};
@@ -60,6 +63,8 @@ public:
     // The value of an item as a DDE host names it: the controls' names, and
     // "enreg0".."enreg49" for the slots; none for an unknown name.
     std::optional<QString> fa_Valeur_item(const QString& name) const;
+    // The controls show this record from now on (called by the turn).
+    void fa_Montrer(Conversation& r);
 
     // ---- DDE carrier ----
     bool x_Occupe = false;
@@ -97,6 +102,8 @@ private:
     void traiterMessage(QLocalSocket* s, const QString& message);
     void envoyer(QLocalSocket* s, const QString& text);
 
+    Conversation* m_montre = nullptr;   // the record the controls show
+    bool m_rafraichit = false;          // the controls are being set from it
     QLocalServer* m_serveur = nullptr;
     QString m_chemin;
     int m_nbConversations = 0;

@@ -1,5 +1,6 @@
 #include "hostlink/frmSocketTCP.h"
 
+#include "hostlink/Conversation.h"
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModTour.h"
 #include "hostlink/frmComCnDDE.h"
@@ -190,7 +191,11 @@ void frmSocketTCP::onConnexion()
         m_serveur->close();
         auto liaison = std::make_shared<Liaison>();
         liaison->socket = s;
-        liaison->conversation = tour::fa_Nouvelle_conversation();
+        // Each client takes over the carrier's conversation and its record
+        // as the last one left it.
+        if (m_conversation == 0)
+            m_conversation = tour::fa_Nouvelle_conversation();
+        liaison->conversation = m_conversation;
         m_client = liaison;
         s->setParent(this);
         // What the program holds of a client's messages stays bounded: past
@@ -254,9 +259,9 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
         x_FIFO.clear();
     }
     // What it left (an open edition, its printer choice) is taken back
-    // between two messages.
+    // between two messages; the record stays for the next client.
     const int conversation = liaison->conversation;
-    tour::fa_Fin_conversation(conversation, [conversation] { fa_Pil_Reprendre_conversation(conversation); });
+    tour::fa_Fin_conversation(conversation, [conversation] { fa_Pil_Reprendre_conversation(conversation); }, true);
     if (QTcpSocket* s = liaison->socket) {
         s->disconnect(this);
         // A message handled from one of this socket's signals may still be
@@ -273,11 +278,24 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
         tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
-    } else if (g_ArretAuto && tour::fa_Arret_auto_de() == conversation) {
+    } else if (g_ArretAuto && tour::fa_Conversation(conversation).arretDepart) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application"));
         m_arret = true;
         tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
     }
+}
+
+void frmSocketTCP::fa_Reprendre_apres_arret()
+{
+    if (!m_arret)
+        return;
+    m_arret = false;
+    m_arretApresReponse = false;
+    m_ecouteApresArret = !m_serveur->isListening();
+    fa_App_Tracer(QStringLiteral("Arrêt annulé : la liaison TCP reprend"));
+    // A client still there is read again; one that has left makes the
+    // carrier listen again at the next tick.
+    fm_Planifier();
 }
 
 void frmSocketTCP::onTimer()
@@ -294,6 +312,8 @@ void frmSocketTCP::onTimer()
     m_client.reset();
     if (!m_serveur->listen(QHostAddress::LocalHost, port()))
         fa_App_Tracer(QStringLiteral("Erreur socket: écoute impossible : ") + m_serveur->errorString());
+    else if (std::exchange(m_ecouteApresArret, false))
+        fa_App_Tracer(QStringLiteral("Ecoute TCP reprise après l'arrêt annulé, port ") + QString::number(port()));
 }
 
 void frmSocketTCP::fm_Planifier()
@@ -640,8 +660,8 @@ QString frmSocketTCP::GetValue(const QString& name)
         return p->blocText();
     if (name == QLatin1String("DocFinal")) {
         const QString v = p->docFinal();
-        // The stop belongs to the host whose direct print armed it.
-        if (g_arret_suite_imp_directe && tour::fa_Arret_auto_de() == tour::fa_Conversation_courante()) {
+        // The stop belongs to the host whose written direct print armed it.
+        if (tour::fa_Conversation().arretDocFinal) {
             if (g_Journal)
                 fa_App_Tracer(QStringLiteral("DocFinal. Arret suite impression directe "));
             // The reply goes first: the host reads the name it asked for.

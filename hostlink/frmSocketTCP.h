@@ -58,6 +58,10 @@ public:
     // lets events run unless `ceder` is false.
     void Send_Data_Client(const QString& text, bool ceder = true);
 
+    // A stop of the program was cancelled (the user kept it): the carrier
+    // answers again, and listens again once its client has left.
+    void fa_Reprendre_apres_arret();
+
     // The checksum of a text: the sum of its Windows-1252 codes in four
     // upper-case hexadecimal digits.
     static QString fa_Somme_controle(const QString& text);
@@ -125,4 +129,6 @@ private:
     bool m_enCours = false;            // a message is being handled
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;
+    bool m_ecouteApresArret = false;   // listening again after a cancelled stop is logged
+    int m_conversation = 0;            // the conversation of every client, one after the other
 };

@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QDebug>
 
+#include <vector>
+
 namespace msgbox {
 namespace {
 Handler g_handler;
 std::function<void(const QString&)> g_sink;
-int g_unattended = 0;   // Unattended guards alive
+// The Unattended guards (true) and user actions (false) under way, the
+// innermost last.
+std::vector<bool> g_contextes;
 
 QString resolveTitle(const QString& t) { return t.isEmpty() ? defaultTitle() : t; }
 
@@ -149,18 +153,34 @@ void log(const QString& line)
 Unattended::Unattended(bool on) : m_on(on)
 {
     if (m_on)
-        ++g_unattended;
+        g_contextes.push_back(true);
 }
 
 Unattended::~Unattended()
 {
-    if (m_on)
-        --g_unattended;
+    if (m_on && !g_contextes.empty())
+        g_contextes.pop_back();
+}
+
+bool Unattended::active()
+{
+    return !g_contextes.empty() && g_contextes.back();
+}
+
+UserAction::UserAction()
+{
+    g_contextes.push_back(false);
+}
+
+UserAction::~UserAction()
+{
+    if (!g_contextes.empty())
+        g_contextes.pop_back();
 }
 
 bool interactive()
 {
-    if (g_unattended > 0)
+    if (Unattended::active())
         return false;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;

@@ -66,6 +66,9 @@ bool attended();
 // boxes and dialogs are written to the log and answered as without a
 // display, never shown. A host's order on a station where nobody answers
 // runs under one. The tests' handler still answers.
+// It covers the boxes of what runs under it only: a user's own action
+// handled meanwhile, while the order yields to the event loop (see
+// UserAction), has its boxes shown to the user.
 class Unattended
 {
 public:
@@ -74,8 +77,25 @@ public:
     Unattended(const Unattended&) = delete;
     Unattended& operator=(const Unattended&) = delete;
 
+    // True when a box raised now would be answered unseen: the innermost
+    // of the Unattended guards and user actions under way is a guard.
+    static bool active();
+
 private:
     bool m_on;
+};
+
+// While one lives, a user's own action is under way (an input event is
+// being delivered): the boxes it raises are the user's, whatever
+// Unattended guard holds an order further down the stack. What runs inside
+// it under a guard of its own (a host's order) is unattended again.
+class UserAction
+{
+public:
+    UserAction();
+    ~UserAction();
+    UserAction(const UserAction&) = delete;
+    UserAction& operator=(const UserAction&) = delete;
 };
 
 // A routine that traps errors: shows the error's description titled

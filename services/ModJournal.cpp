@@ -172,6 +172,35 @@ void fa_App_Ouvrir_journal(const QString& name)
     s_lignes_perdues = 0;
 }
 
+void fa_App_Vider_journal(const QString& name)
+{
+    fa_App_Fermer_journal();
+    if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))
+        return;
+    try {
+        const QString folder = fm_Dossier();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return;
+        auto f = std::make_unique<QFile>(folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log"));
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        s_fichier = std::move(f);
+        fm_Ecrire_ligne(QString());
+        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
+        fm_Ecrire_ligne(g_Journal_buffer);
+        if (s_lignes_perdues > 0)
+            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
+                            + QStringLiteral(" lignes suivantes non conservées...]"));
+        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
+        g_Journal_buffer.clear();
+        s_lignes_perdues = 0;
+        s_fichier->close();
+        s_fichier.reset();
+    } catch (...) {
+        s_fichier.reset();
+    }
+}
+
 void fa_App_Fermer_journal()
 {
     if (!s_fichier)

@@ -24,6 +24,11 @@ void fa_App_Tracer_toujours(const QString& text);
 // refuses (absolute, a ".." part, a NUL) is refused here too (logged,
 // AppError 52); a file that cannot be created raises AppError 75.
 void fa_App_Ouvrir_journal(const QString& name);
+// The program's end: closes the open log file, then writes the lines kept in
+// memory (logged while no log file was open) at the end of the log file of
+// that name (the program's own), so that nothing logged is lost. Nothing
+// when the file log is off or nothing waits.
+void fa_App_Vider_journal(const QString& name);
 // Closes the open log file with its end line; nothing when none is open.
 void fa_App_Fermer_journal();
 // Closes the open log file and renames it

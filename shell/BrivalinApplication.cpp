@@ -1,12 +1,14 @@
 #include "shell/BrivalinApplication.h"
 
 #include "platform/AppError.h"
+#include "platform/MsgBox.h"
 #include "services/ModJournal.h"
 
 #include <QEvent>
 
 #include <atomic>
 #include <exception>
+#include <optional>
 
 namespace {
 std::atomic<int> g_caught{0};
@@ -38,8 +40,35 @@ bool BrivalinApplication::notify(QObject* receiver, QEvent* event)
     return deliver([&] { return QApplication::notify(receiver, event); }, receiver, event);
 }
 
+namespace {
+// The events by which a user acts: what they set off is the user's own.
+bool actionUtilisateur(const QEvent* event)
+{
+    switch (event ? event->type() : QEvent::None) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 bool BrivalinApplication::deliver(const std::function<bool()>& delivery, QObject* receiver, QEvent* event)
 {
+    // A box raised by a user's action is shown to the user, even while a
+    // host's order that nobody watches yields to the event loop below it.
+    std::optional<msgbox::UserAction> utilisateur;
+    if (actionUtilisateur(event))
+        utilisateur.emplace();
     try {
         return delivery();
     } catch (const AppError& e) {

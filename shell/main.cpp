@@ -113,6 +113,12 @@ int main(int argc, char** argv)
     // Ended cleanly from here on, even by a stop that comes as soon as the
     // start log is written.
     quitOnTerminate();
+    // What was logged while no log file was open (after the last edition of
+    // a print server: its stop, other hosts' orders) goes into the
+    // program's own log file at the end, after every window has gone.
+    struct FinJournal {
+        ~FinJournal() { fa_App_Vider_journal(QStringLiteral("Brivalin")); }
+    } finJournal;
 
     const QString capture = qEnvironmentVariable("BRIVALIN_CAPTURE");
 

@@ -8,6 +8,7 @@
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModTour.h"
+#include "services/ModApplication.h"
 #include "shell/frmMain.h"
 
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -40,6 +43,8 @@ protected:
     {
         for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
             delete w;
+        // The windows the orders took away wait for an event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main.reset();
         PiloteTest::TearDown();
     }
@@ -54,11 +59,11 @@ TEST_F(EditionTest, StartPrintOpensTheModelAndChecksItsCatalogue)
     testsupport::MsgBoxRecorder boxes;
     ordres({"STARTPRINT(Absent,,x,2)"});
     EXPECT_TRUE(logue("ERREUR à l'ouverture du document"));
-    EXPECT_EQ(v_frmDoc, nullptr);
+    EXPECT_EQ(hote().v_frmDoc, nullptr);
     boxes.boxes.clear();
 
     ordres({"STARTPRINT(Facture,Ventes,x,2)"});
-    EXPECT_EQ(v_frmDoc, nullptr);
+    EXPECT_EQ(hote().v_frmDoc, nullptr);
     EXPECT_EQ(fenetres(), 0);
     EXPECT_TRUE(logue("ANOMALIE nom du catalogue - Ouvrir modèle de document"));
     ASSERT_EQ(boxes.boxes.size(), 1);
@@ -71,14 +76,14 @@ TEST_F(EditionTest, StartPrintOpensTheModelAndChecksItsCatalogue)
 
     // An empty catalogue parameter opens the model without a check.
     ordres({"STARTPRINT(Facture,,x,2)"});
-    ASSERT_NE(v_frmDoc, nullptr);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
     EXPECT_TRUE(logue("Fin commande StartPrint"));
-    EXPECT_TRUE(g_PremiereEntete);
+    EXPECT_TRUE(hote().g_PremiereEntete);
     ordres({"SETSPOOLNAME(Lot 12)"});
-    EXPECT_EQ(v_frmDoc->x_Doc->SpoolName(), QStringLiteral("Lot 12"));
+    EXPECT_EQ(hote().v_frmDoc->x_Doc->SpoolName(), QStringLiteral("Lot 12"));
     // A spool name is a name, never a path.
     ordres({"SETSPOOLNAME(..\\..\\x)"});
-    EXPECT_EQ(v_frmDoc->x_Doc->SpoolName(), QStringLiteral("Lot 12"));
+    EXPECT_EQ(hote().v_frmDoc->x_Doc->SpoolName(), QStringLiteral("Lot 12"));
     // Copy mode refuses pages and rows.
     lignes().clear();
     ordres({"SELECTCOPY(2)", "NEWPAGE", "NEWROW(Lignes,1)", "ENDSELECTCOPY"});
@@ -88,7 +93,7 @@ TEST_F(EditionTest, StartPrintOpensTheModelAndChecksItsCatalogue)
 TEST_F(EditionTest, VariableListOfTheOpenModel)
 {
     ordres({"STARTPRINT(Facture,,x,2)", "INITVARLIST", "TRANSVARLIST"});
-    ASSERT_NE(v_frmDoc, nullptr);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
     EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
     const QStringList b = blocs();
     const int fin = int(b.indexOf(QStringLiteral("End")));
@@ -112,7 +117,7 @@ TEST_F(EditionTest, VariableListOfTheOpenModel)
 TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
 {
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Lot1)"});
-    ASSERT_NE(v_frmDoc, nullptr);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
     for (int i = 1; i <= 3; ++i) {
         fa_Pil_Executer_ordre(QStringLiteral("NEWHEADER(F%1)").arg(i));
         fa_Pil_Executer_ordre(QStringLiteral("SETFIELD(Numero,0,F%1)").arg(i));
@@ -124,7 +129,7 @@ TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
     EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
     EXPECT_EQ(panneau->docFinal(), QStringLiteral("Lot1"));
     EXPECT_EQ(panneau->enreg(49), QStringLiteral(" "));
-    EXPECT_EQ(v_frmDoc, nullptr);   // a direct print without automatic stop closes the window
+    EXPECT_EQ(hote().v_frmDoc, nullptr);   // a direct print without automatic stop closes the window
     EXPECT_FALSE(g_ArretAuto);
     // The PDF of the direct print: one page per sheet of each invoice.
     const QStringList pdfs = QDir(g_Racine_Editions).entryList({"*.pdf"}, QDir::Files);
@@ -145,14 +150,14 @@ TEST_F(EditionTest, OnScreenEditionByOrdersIsSavedAndReadBack)
 {
     ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)",
             "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "SETFIELD(Nom,0,Martin)", "ENDPRINT"});
-    ASSERT_NE(v_frmDoc, nullptr);   // an on-screen edition stays open
+    ASSERT_NE(hote().v_frmDoc, nullptr);   // an on-screen edition stays open
     EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
     // Named after the model and its first and last headers, in the editions folder.
     const QString nom = panneau->docFinal();
     EXPECT_TRUE(nom.startsWith("Facture") && nom.contains("F1") && nom.contains("F2")) << nom.toStdString();
-    const QString path = v_frmDoc->x_Doc->FilePath;
+    const QString path = hote().v_frmDoc->x_Doc->FilePath;
     EXPECT_EQ(path, g_Racine_Editions + "/" + nom + ".ebn");
-    v_frmDoc->mnu_Sauver_Click();
+    hote().v_frmDoc->mnu_Sauver_Click();
     ClaDoc lu;
     lu.FilePath = path;
     ASSERT_GT(lu.Load(), 0);
@@ -191,7 +196,7 @@ TEST_F(EditionTest, AModelWithAnUnreadableFrameBlockIsNeverReportedPrinted)
         ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode), "NEWHEADER(F1)",
                 "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
         EXPECT_TRUE(logue("ERREUR à l'ouverture du document"));
-        EXPECT_EQ(v_frmDoc, nullptr);
+        EXPECT_EQ(hote().v_frmDoc, nullptr);
         EXPECT_EQ(fenetres(), 0);
         EXPECT_NE(panneau->execOk(), QStringLiteral("OK"));
         ASSERT_EQ(boxes.boxes.size(), 1);
@@ -209,7 +214,7 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
         panneau->setExecOk(QString());
         ordres({"SETDEVICE(PDF)"});
         fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode));
-        ASSERT_NE(v_frmDoc, nullptr);
+        ASSERT_NE(hote().v_frmDoc, nullptr);
         ordres({"NEWROW(Lignes,1)", "SETFIELD(Nom,0,avant)", "NEWPAGE", "NEWHEADER(F1)", "NEWROW(Lignes,9)",
                 "SETFIELD(Nom,0,Dupont)", "SETFIELD(Inconnue,0,x)", "SETFIELD(Nom,abc,x)", "ENDPRINT"});
         EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
@@ -240,11 +245,11 @@ TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
         g_arret_suite_imp_directe = false;
         ordres({"SETDEVICE(PDF)"});
         fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode));
-        ASSERT_NE(v_frmDoc, nullptr);
+        ASSERT_NE(hote().v_frmDoc, nullptr);
         ordres({"NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
         EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
         EXPECT_EQ(g_ArretAuto, c.arme);
-        EXPECT_EQ(v_frmDoc != nullptr, c.garde);
+        EXPECT_EQ(hote().v_frmDoc != nullptr, c.garde);
         EXPECT_EQ(g_arret_suite_imp_directe, c.suite);
     }
     g_DefPoste = 100;
@@ -259,7 +264,7 @@ TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
     g_PortAttribue = 11100;
     testsupport::MsgBoxRecorder boxes;
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Bloque)", "NEWHEADER(F1)"});
-    ASSERT_NE(v_frmDoc, nullptr);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
     const QDateTime maintenant = QDateTime::currentDateTime();
     for (int s = 0; s < 8; ++s) {
         const QString nom = g_Racine_Journaux + "/Bloque.11100."
@@ -294,6 +299,43 @@ TEST_F(EditionTest, StartPrintConvertsItsModeAfterItsFirstSteps)
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_StartPrint"));
     EXPECT_TRUE(logue("Fermeture formulaires inutilisés"));
     EXPECT_TRUE(logue("Demande d'ouverture de document"));
-    EXPECT_TRUE(g_PremiereEntete);
-    EXPECT_EQ(v_frmDoc, nullptr);
+    EXPECT_TRUE(hote().g_PremiereEntete);
+    EXPECT_EQ(hote().v_frmDoc, nullptr);
+}
+
+// The user zooms the window a direct print kept while the next STARTPRINT
+// comes: the zoom lets events run and the STARTPRINT runs inside it. The
+// window is taken away (no host reaches it, it is out of the window list)
+// but stays whole until the zoom has returned; the event loop deletes it.
+TEST_F(EditionTest, AKeptWindowOutlivesTheUsersZoomDuringTheNextStartprint)
+{
+    g_DefPoste = 20;
+    ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+    const QPointer<frmDoc> gardee = hote().v_frmDoc;
+    ASSERT_NE(gardee, nullptr);
+    ASSERT_TRUE(hote().fenetreGardee == gardee);
+    int16_t zoom = 0;
+    while (fa_App_Code_zoom(zoom) == gardee->x_ZoomCode)
+        ++zoom;
+    bool ordreVenu = false;
+    bool entierApresZoom = false;
+    QEventLoop boucle;
+    QTimer::singleShot(0, main.get(), [&] {
+        QTimer::singleShot(0, main.get(), [&] {
+            ordres({"STARTPRINT(Facture,,x,3)"});
+            ordreVenu = true;
+        });
+        gardee->mnu_Zoom_Click(zoom);
+        entierApresZoom = !gardee.isNull();
+        boucle.quit();
+    });
+    boucle.exec();
+    EXPECT_TRUE(ordreVenu);
+    EXPECT_TRUE(entierApresZoom);
+    ASSERT_NE(hote().v_frmDoc, nullptr);
+    EXPECT_NE(hote().v_frmDoc, gardee);
+    EXPECT_FALSE(frmDoc::fenetres().contains(gardee.data()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gardee.isNull());
+    g_DefPoste = 100;
 }

@@ -3,7 +3,9 @@
 // lines written meanwhile, and orders run through the dispatcher.
 
 #include "editor/frmDoc.h"
+#include "hostlink/Conversation.h"
 #include "hostlink/ModPilote.h"
+#include "hostlink/ModTour.h"
 #include "hostlink/frmComCnDDE.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -16,6 +18,13 @@
 #include <memory>
 
 namespace pilotetest {
+
+// The record of the host whose orders run (the program's own outside any
+// message).
+inline Conversation& hote()
+{
+    return tour::fa_Conversation();
+}
 
 inline QStringList& lignes()
 {

@@ -144,14 +144,14 @@ TEST_F(PiloteTest, BadParametersOfCatalogueOrdersShowTheRoutinesBox)
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fa_Pil_Aiguillage"));
     // The catalogue stays, version 0.
-    ASSERT_NE(g_CatPilote, nullptr);
-    EXPECT_EQ(g_CatPilote->VersionCat(), 0);
+    ASSERT_NE(hote().g_CatPilote, nullptr);
+    EXPECT_EQ(hote().g_CatPilote->VersionCat(), 0);
     ordres({"ADDVAR(,LONG,t,d,A,99999,,0)", "ADDNODE(,NOEUD,t,peut-être)"});
     ASSERT_EQ(boxes.boxes.size(), 3);
     EXPECT_EQ(boxes.boxes[1].title, QStringLiteral("Fonction : fm_Commande_AddVar"));
     EXPECT_EQ(boxes.boxes[2].title, QStringLiteral("Fonction : fm_Commande_AddNode"));
     // The entry added before the error stays, with what was set.
-    ClaVariable* v = g_CatPilote->Variables().Item(QStringLiteral("LONG"));
+    ClaVariable* v = hote().g_CatPilote->Variables().Item(QStringLiteral("LONG"));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Title(), QStringLiteral("t"));
     ordres({"ENDCAT"});
@@ -172,13 +172,13 @@ TEST_F(PiloteTest, HostNamesStayInsideTheirFolders)
         fa_Pil_Aiguillage(QStringLiteral("STARTCAT"));
         ASSERT_EQ(lignes().size(), 1);
         EXPECT_TRUE(lignes()[0].startsWith(QStringLiteral("ANOMALIE nom refusé (catalogue) : ")));
-        EXPECT_EQ(g_CatPilote, nullptr);
+        EXPECT_EQ(hote().g_CatPilote, nullptr);
         fa_Pil_Executer_ordre(QStringLiteral("ENDCAT"));
         g_Params = QStringList{n, "", "", "2"};
         g_NbParams = 3;
         fa_Pil_Aiguillage(QStringLiteral("STARTPRINT"));
         EXPECT_TRUE(lignes().last().startsWith(QStringLiteral("ANOMALIE nom refusé (modèle) : ")));
-        EXPECT_EQ(v_frmDoc, nullptr);
+        EXPECT_EQ(hote().v_frmDoc, nullptr);
     }
     EXPECT_FALSE(QFileInfo::exists(dehors + ".cbn"));
     EXPECT_FALSE(QFileInfo::exists("/tmp/bv-dehors.cbn"));
@@ -211,13 +211,13 @@ TEST_F(PiloteTest, EditionOrdersWithoutAnEditionOnlyLog)
     EXPECT_EQ(panneau->execOk(), QString());
     // Copy mode: its number waits for the next header.
     ordres({"SELECTCOPY(3)"});
-    EXPECT_TRUE(g_ModeExemplaire);
-    EXPECT_EQ(g_NbExemplaires, 3);
+    EXPECT_TRUE(hote().g_ModeExemplaire);
+    EXPECT_EQ(hote().g_NbExemplaires, 3);
     ordres({"ENDSELECTCOPY"});
-    EXPECT_FALSE(g_ModeExemplaire);
-    EXPECT_EQ(g_NbExemplaires, 3);
+    EXPECT_FALSE(hote().g_ModeExemplaire);
+    EXPECT_EQ(hote().g_NbExemplaires, 3);
     ordres({"SELECTCOPY(2.5)"});
-    EXPECT_EQ(g_NbExemplaires, 2);   // halves to even
+    EXPECT_EQ(hote().g_NbExemplaires, 2);   // halves to even
 }
 
 TEST_F(PiloteTest, ModelListsComeInBlocksOfFifty)
@@ -315,7 +315,7 @@ TEST_F(PiloteTest, AVariableLengthThatIsNotANumberShowsTheRoutinesBox)
         if (c.boite)
             EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_AddVar"));
         else
-            EXPECT_EQ(g_CatPilote->Variables().Item(QString::fromLatin1(c.ordre).mid(8, 1))->Length(), c.longueur);
+            EXPECT_EQ(hote().g_CatPilote->Variables().Item(QString::fromLatin1(c.ordre).mid(8, 1))->Length(), c.longueur);
     }
 }
 
@@ -326,8 +326,8 @@ TEST_F(PiloteTest, VariableListWithoutAnEdition)
     EXPECT_EQ(blocs(), QStringList(50, QStringLiteral("End")));
     ordres({"INITVARLIST"});
     EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
-    EXPECT_EQ(g_ColListe.Count(), 1);
-    EXPECT_EQ(g_ColListe.Item(1), QStringLiteral("[ERR]"));
+    EXPECT_EQ(hote().g_ColListe.Count(), 1);
+    EXPECT_EQ(hote().g_ColListe.Item(1), QStringLiteral("[ERR]"));
     EXPECT_TRUE(logue("Erreur : Feuille Document non chargée."));
 }
 

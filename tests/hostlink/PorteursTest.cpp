@@ -357,7 +357,8 @@ TEST_F(PorteurTCP, OneClientAtATimeAndListeningAgainAfterItLeaves)
 void armerPourLeClient()
 {
     const tour::Message m(tour::fa_Nouvelle_conversation() - 1);
-    tour::fa_Armer_arret_auto();
+    tour::fa_Armer_arret_depart();
+    tour::fa_Conversation().arretDocFinal = true;
 }
 
 TEST_F(PorteurTCP, AutomaticStops)

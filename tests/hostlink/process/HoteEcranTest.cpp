@@ -167,3 +167,45 @@ TEST(HoteEcran, StopbrivalinAsksTheClosingQuestionOfAnUnsavedEdition)
     EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
     EXPECT_TRUE(prog.enMarche());
 }
+
+// With Fermeture_Auto on, a host reads DocFinal after its direct print while
+// an unsaved on-screen edition is open on a designer's station: the stop
+// asks the closing question and "Annuler" keeps the program. The carrier
+// then answers again, and listens again once its client has left.
+TEST(HoteEcran, ACancelledStopLetsTheTcpCarrierGoOn)
+{
+    PROGRAMME_REQUIS();
+    Ecran ecran;
+    ECRAN_REQUIS(ecran);
+    const Programme::Reglage affichage = ecran.reglage("100");
+    Programme prog(100, {}, [&affichage](QSettings& s, QProcessEnvironment& env) {
+        affichage(s, env);
+        s.setValue("Configuration/Fermeture_Auto", "1");
+    });
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)",
+                              "SETFIELD(Numero,0,E1)", "ENDPRINT"}));
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Direct)", "NEWHEADER(D1)",
+                              "SETFIELD(Numero,0,D1)", "ENDPRINT"}));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        const QStringList deja = ecran.fenetres("Brivalin");
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Direct"));
+        const QString question = ecran.fenetre("Brivalin", deja);
+        ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
+        ecran.touche(question, "Escape");
+        EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.enMarche());
+        h.s.disconnectFromHost();
+    }
+    QString version;
+    for (int essai = 0; essai < 40 && version.isEmpty() && prog.enMarche(); ++essai) {
+        HoteTcp c;
+        if (c.connecter(prog.port, 5000))
+            version = c.envoyer("GETVAR version", 10000);
+        if (version.isEmpty())
+            QThread::msleep(200);
+    }
+    EXPECT_EQ(version, QStringLiteral("1.8")) << journal(prog).toStdString();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Conversation: everything that belongs to one host's conversation, in one
+// record owned by the turn of the messages (ModTour). The command routines
+// and the reply panel work on the current record (tour::fa_Conversation()):
+// that of the conversation whose message is handled, or, between messages,
+// the one the panel shows. Nothing of a host is kept in a global, swapped or
+// hidden around another host's order.
+//
+// A local-socket conversation has a record of its own, dropped when it ends.
+// The TCP carrier serves one client at a time under one conversation number:
+// each new client takes over that record as the last client left it (its
+// edition taken back).
+//
+// The members keep the names the host-link routines have always used.
+
+#include "services/ModComOutils1.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class ClaCat;
+class frmDoc;
+
+struct Conversation {
+    Conversation();
+    ~Conversation();
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    // ---- what the reply panel shows of it ----
+    QString exec_ok;                        // status word
+    QString txtDocFinal;                    // spool name of its last finished edition
+    std::array<QString, 50> txt_enreg;      // the 50 slots
+    QStringList List_enreg;                 // the hidden list (models), sorted
+
+    // ---- its list transfer ----
+    QString g_TypeListe;                    // "variable", ".dbn" or ""
+    CollFichiers g_ColListe;
+    int16_t g_NumBloc = 0;
+
+    // ---- its catalogue under construction and copy mode ----
+    std::unique_ptr<ClaCat> g_CatPilote;
+    bool g_ModeExemplaire = false;
+    int16_t g_NbExemplaires = 0;
+
+    // ---- its edition ----
+    QPointer<frmDoc> v_frmDoc;              // the window its STARTPRINT opened
+    bool g_PremiereEntete = false;
+    QPointer<frmDoc> fenetreGardee;         // the window its last direct print kept (automatic stop)
+    bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
+
+    // ---- its stops ----
+    bool arretDepart = false;               // its direct print armed the stop on its leaving
+    bool arretDocFinal = false;             // its written direct print ends the program when it reads DocFinal
+};
