@@ -75,8 +75,9 @@ DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
 DocSubWindow::~DocSubWindow()
 {
     // Deleted while in the area, the area would make the window that was
-    // activated after it the active one, whatever is active now.
-    if (QMdiArea* area = mdiArea())
+    // activated after it the active one, whatever is active now. A window
+    // closed first has already left the area's list when it closed.
+    if (QMdiArea* area = mdiArea(); area && area->subWindowList().contains(this))
         area->removeSubWindow(this);
 }
 
