@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QTest>
 
 using namespace wintest;
 
@@ -245,6 +246,12 @@ TEST_F(Arret, EachClosingQuestionShowsItsWindowInFront)
     a->x_Doc->FileName = QStringLiteral("Premier");
     c->x_Doc->FileName = QStringLiteral("Troisieme");
     auto sous = [](frmDoc* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    int k = 0;
+    for (frmDoc* w : {a, b, c}) {   // overlapping windows, as a user arranges them
+        sous(w)->showNormal();
+        sous(w)->setGeometry(30 + 60 * k, 20 + 50 * k, 560, 420);
+        ++k;
+    }
     sous(c)->showMinimized();
     main->mdiArea()->setActiveSubWindow(sous(b));
     ASSERT_EQ(main->docActif(), b);
@@ -254,9 +261,11 @@ TEST_F(Arret, EachClosingQuestionShowsItsWindowInFront)
         devant << (actif ? actif->x_Doc->FileName : QString()) + QStringLiteral(" : ") + r.prompt;
         if (actif && !capture::dossier().isEmpty()) {
             // The picture: the box as the user meets it, over the window in front.
-            QMessageBox boite(QMessageBox::Question, r.title, r.prompt,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, main.get());
+            QMessageBox boite(QMessageBox::Question, r.title, r.prompt, QMessageBox::NoButton, main.get());
+            for (const char* b : {"Oui", "Non", "Annuler"})
+                boite.addButton(QString::fromUtf8(b), QMessageBox::AcceptRole);
             boite.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&boite, 10000));
             EXPECT_TRUE(capture::ecran(QStringLiteral("quitter_question_") + actif->x_Doc->FileName));
         }
         msgbox::Reply reponse;
