@@ -11,7 +11,6 @@
 #include "services/global.h"
 
 #include <QAction>
-#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <QActionGroup>
@@ -629,15 +628,14 @@ void frmListeVar::fm_Construire_arbre_variables()
             }
         }
     }
-    // Children sorted by their text at every level; the root level keeps
-    // catalogue order. They are sorted before they reach their parent.
-    QCollator ordre(QLocale(QLocale::French, QLocale::France));
-    ordre.setCaseSensitivity(Qt::CaseInsensitive);
+    // Children sorted by their text at every level, in the order of the
+    // program's lists; the root level keeps catalogue order. They are sorted
+    // before they reach their parent.
     for (QTreeWidgetItem* n : std::as_const(m_ordre)) {
         Noeud* noeud = commeNoeud(n);
         if (noeud->enfants.size() >= 2)
-            std::stable_sort(noeud->enfants.begin(), noeud->enfants.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-                return ordre.compare(a->text(0), b->text(0)) < 0;
+            std::stable_sort(noeud->enfants.begin(), noeud->enfants.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+                return fc_Comparer_libelles(a->text(0), b->text(0)) < 0;
             });
     }
     // Each level reaches its parent in one call, deepest levels first.

@@ -7,9 +7,9 @@
 #include "rules/ColConds.h"
 #include "services/ModApplication.h"
 #include "services/ModComHFlexGrid.h"
+#include "services/ModComOutils1.h"
 #include "services/global.h"
 
-#include <QCollator>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QTableWidget>
@@ -104,12 +104,10 @@ void GrilleConditions::fm_Remplir_Grille_Conditions()
         for (int r = 2; r < Grid_Conds->Rows(); ++r)
             lignes.push_back({Grid_Conds->TextMatrix(r, 0), Grid_Conds->CellPictureAt(r, 1),
                               Grid_Conds->TextMatrix(r, 2)});
-        // In the user's language, as the variable chooser sorts its lists:
-        // "Écart" before "zèbre".
-        QCollator ordre(QLocale(QLocale::French, QLocale::France));
-        ordre.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(lignes.begin(), lignes.end(), [&ordre](const Ligne& a, const Ligne& b) {
-            return ordre.compare(a.titre, b.titre) < 0;
+        // In the order of the program's lists, as the variable chooser sorts
+        // its own.
+        std::stable_sort(lignes.begin(), lignes.end(), [](const Ligne& a, const Ligne& b) {
+            return fc_Comparer_libelles(a.titre, b.titre) < 0;
         });
         int r = 2;
         for (const Ligne& l : lignes) {

@@ -73,6 +73,19 @@ void frmListePage::fm_Remplir_Grille_Feuilles()
         fm_Afficher_Ligne_Feuille(p, doc->Pages().GetIdxOfNum(p));
 }
 
+// The "Ex" column: its copies for a sheet that has some; a sheet without
+// copies is printed its own number of times per header (1 unless the host
+// asked for more), never 0. A continuation sheet is printed with the sheet
+// it continues and shows that sheet's figure.
+int frmListePage::fm_Nombre_Exemplaires(const ClaDoc& doc, int16_t index)
+{
+    const ColPages& pages = doc.Pages();
+    while (index > 1 && pages.Item(index)->IsFollowing())
+        --index;
+    const ClaPage* page = pages.Item(index);
+    return page->Exemps().Count() > 0 ? int(page->Exemps().Count()) : int(page->nbCopy());
+}
+
 void frmListePage::fm_Afficher_Ligne_Feuille(int ligne, int16_t index)
 {
     ClaDoc* doc = g_Doc;
@@ -86,7 +99,7 @@ void frmListePage::fm_Afficher_Ligne_Feuille(int ligne, int16_t index)
         fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 2, (page->IsFollowing() ? QStringLiteral("~") : QString()) + QString::number(ligne));
         fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 3, page->Header());
         fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 4, page->Title());
-        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 5, QString::number(page->Exemps().Count()));
+        fc_Grille_Ecrire_texte(*Grid_Pages, ligne, 5, QString::number(fm_Nombre_Exemplaires(*doc, index)));
     }
     fc_Grille_Alterner_couleurs(*Grid_Pages, 0xFFFFFF, fd_Cyan_clair);
 }

@@ -6,6 +6,7 @@
 #include "dialogs/DlgCommun.h"
 #include "platform/MSHFlexGrid.h"
 
+class ClaDoc;
 class QPushButton;
 class QToolButton;
 
@@ -30,6 +31,7 @@ private:
     void fm_Afficher_Ligne_Feuille(int ligne, int16_t index);
     void fm_Poser_Icone_Cellule(int ligne, int colonne, const QString& image);
     void fm_Renumeroter_Feuilles();
+    static int fm_Nombre_Exemplaires(const ClaDoc& doc, int16_t index);
 
     int m_Fleche = 1;
 };

@@ -12,6 +12,8 @@
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
 #include "shell/frmMain.h"
+
+#include <QFileInfo>
 #include "services/global.h"
 
 bool fa_Fic_Demander_Nom_Fichier(frmDoc& window)
@@ -23,30 +25,46 @@ bool fa_Fic_Demander_Nom_Fichier(frmDoc& window)
         const QString ext = modele ? QStringLiteral(".dbn") : QStringLiteral(".ebn");
         commondialog::Request r;
         r.kind = commondialog::Kind::Save;
-        r.overwritePrompt = true;
+        // The question before replacing an existing file is asked below,
+        // once the name has passed the rules: a file open in another window
+        // is refused without first being offered for replacement.
+        r.overwritePrompt = false;
         r.title = modele ? QStringLiteral("Sauvegarder le modèle de document") : QStringLiteral("Sauvegarder l'édition");
         r.folder = fa_Cat_Dossier_catalogue(modele ? g_Racine_Documents : g_Racine_Editions, d.Catalogue());
         r.fileName = d.FileName + ext;
         r.defaultExtension = ext.mid(1);
         r.filter = modele ? QStringLiteral("Modèles de document ") + appli + QStringLiteral(" (*.dbn)|*.dbn")
                           : QStringLiteral("Editions ") + appli + QStringLiteral(" (*.ebn)|*.ebn");
-        const commondialog::Reply reply = commondialog::ask(r);
-        if (!reply.accepted)
-            return false;   // cancelling is silent
-        const QString chemin = reply.path;
-        const QString nom = fc_Extraire_chemin(chemin, 3);
-        const QString extension = fc_Extraire_chemin(chemin, 4);
-        QString refus;
-        if (modele && nom.size() > 30)
-            refus = QStringLiteral("Le nom du fichier ne doit pas dépasser ") + QStringLiteral("30") + QStringLiteral(" caractères");
-        else if (extension != ext)
-            refus = QStringLiteral("Le fichier n'a pas l'extension ") + ext;
-        else if (!fa_Fic_Fichier_Disponible(chemin, &window))
-            refus = modele ? QStringLiteral("Ce fichier est déjà ouvert")
-                           : QStringLiteral("Ce modèle de document est en construction");
-        if (!refus.isEmpty()) {
-            msgbox::show(refus, msgbox::Critical);
-            return false;
+        QString chemin, nom;
+        for (;;) {
+            const commondialog::Reply reply = commondialog::ask(r);
+            if (!reply.accepted)
+                return false;   // cancelling is silent
+            chemin = reply.path;
+            nom = fc_Extraire_chemin(chemin, 3);
+            const QString extension = fc_Extraire_chemin(chemin, 4);
+            QString refus;
+            if (modele && nom.size() > 30)
+                refus = QStringLiteral("Le nom du fichier ne doit pas dépasser ") + QStringLiteral("30") + QStringLiteral(" caractères");
+            else if (extension != ext)
+                refus = QStringLiteral("Le fichier n'a pas l'extension ") + ext;
+            else if (!fa_Fic_Fichier_Disponible(chemin, &window))
+                refus = modele ? QStringLiteral("Ce fichier est déjà ouvert")
+                               : QStringLiteral("Ce modèle de document est en construction");
+            if (!refus.isEmpty()) {
+                msgbox::show(refus, msgbox::Critical);
+                return false;
+            }
+            if (!QFileInfo::exists(chemin))
+                break;
+            // "Non" goes back to the dialog, to choose another name.
+            const int reponse = msgbox::show(chemin + QStringLiteral(" existe déjà.\r\n")
+                                                 + QStringLiteral("Voulez-vous le remplacer ?"),
+                                             msgbox::YesNo | msgbox::Exclamation | msgbox::DefaultButton2, r.title);
+            if (reponse == msgbox::Yes)
+                break;
+            r.folder = QFileInfo(chemin).absolutePath();
+            r.fileName = QFileInfo(chemin).fileName();
         }
         window.x_Amorce_FilePath = chemin;
         d.FilePath = chemin;

@@ -28,6 +28,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,9 +52,36 @@ void frmDoc::fm_Imprimer_document(bool p_Apercu, bool p_AfficherListe)
         return;
     QPointer<frmDoc> self(this);
     if (x_Doc->Edition() != 0) {
+        // The print phase writes each copy's label into the copy-label
+        // fields: the window then shows, and saves, its text as it was
+        // before, not the label of the last copy printed.
+        std::vector<std::pair<int, QByteArray>> textes;
+        const int n = x_Doc->Cadres().Count();
+        for (int i = 1; i <= n; ++i) {
+            const ClaCadre* F = x_Doc->Cadres().Item(i);
+            TXTextControl* tx = cadre(int16_t(i));
+            if (!tx)
+                continue;
+            for (const ClaChamp* champ : F->Champs.NewEnum())
+                if (champ->Variable() == QLatin1String("Exemplaire")) {
+                    textes.emplace_back(i, tx->SaveToMemory());
+                    break;
+                }
+        }
         if (x_Doc->Sort() == 1)
             x_Doc->SetColDiffExemps();
         fa_Imp_Imprimer_document();
+        for (const auto& [i, octets] : textes) {
+            if (!self || !x_Doc)
+                break;
+            if (TXTextControl* tx = i <= x_Doc->Cadres().Count() ? cadre(int16_t(i)) : nullptr) {
+                const bool edition = tx->ProgramEditing();
+                tx->setProgramEditing(true);
+                tx->LoadFromMemory(octets);
+                tx->setProgramEditing(edition);
+                tx->update();
+            }
+        }
     } else {
         const int16_t n = x_Doc->Pages().ActivesCount();
         for (int16_t k = 1; k <= n && self && x_Doc; ++k) {

@@ -101,7 +101,13 @@ template <class F> void BarreFormat::appliquer(F&& f)
 
 void BarreFormat::lier(TXTextControl* tx)
 {
+    if (m_tx)
+        disconnect(m_tx.data(), &QObject::destroyed, this, nullptr);
     m_tx = tx;
+    // The control going (its frame deleted, its window closed) leaves the
+    // bar bound to nothing, not showing the format of a text that is gone.
+    if (tx)
+        connect(tx, &QObject::destroyed, this, [this] { lier(nullptr); });
     setEnabled(tx != nullptr);
     rafraichir();
 }
@@ -109,8 +115,18 @@ void BarreFormat::lier(TXTextControl* tx)
 void BarreFormat::rafraichir()
 {
     TXTextControl* tx = m_tx.data();
-    if (!tx)
+    if (!tx) {
+        // Bound to nothing: the bar shows no format.
+        m_maj = true;
+        police->setCurrentIndex(-1);
+        police->setEditText(QString());
+        taille->setCurrentIndex(-1);
+        taille->setEditText(QString());
+        for (QAction* a : {gras, italique, souligne, gauche, centre, droite, justifie})
+            a->setChecked(false);
+        m_maj = false;
         return;
+    }
     m_maj = true;
     try {
         // The family by its name as stored, even one this machine knows only

@@ -539,6 +539,15 @@ int frmDoc::fm_Demander_sauvegarde()
 {
     if (!x_Doc || x_Doc->Locked() || !x_Doc->Modified())
         return 0;
+    // The question names this window's document: it is the one in front
+    // while it is asked (when quitting, each modified window in its turn).
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        if (QMdiArea* area = sub->mdiArea(); area && area->activeSubWindow() != sub)
+            area->setActiveSubWindow(sub);
+        sub->raise();
+    }
     const int r = msgbox::show(QStringLiteral("Sauvegarder les modications apportées à : ") + x_Doc->FileName
                                    + QStringLiteral(" ?"),
                                msgbox::YesNoCancel | msgbox::Question, QStringLiteral("Brivalin"));

@@ -25,7 +25,7 @@
 namespace {
 frmSocketTCP* g_carrier = nullptr;
 
-// VB's Trim: blanks only, not other white space.
+// The text without its leading and trailing blanks; tabs and line ends stay.
 QString sansBlancs(const QString& s)
 {
     int a = 0, b = int(s.size());

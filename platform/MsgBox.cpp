@@ -142,8 +142,13 @@ Handler setHandler(Handler h)
 
 void setLogSink(std::function<void(const QString&)> sink) { g_sink = std::move(sink); }
 
-void log(const QString& line)
+void log(const QString& text)
 {
+    // A NUL (from a damaged file: a catalogue name, a frame's key) would
+    // end the line wherever it is written as a C string; it is shown as
+    // "\0" and the line kept whole.
+    QString line = text;
+    line.replace(QChar(0), QStringLiteral("\\0"));
     if (g_sink)
         g_sink(line);
     else

@@ -7,6 +7,7 @@
 #include "platform/SystemInfo.h"
 #include "services/ModFormat.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -95,6 +96,16 @@ QString fc_Decoder_guillemets(const QString& text)
 {
     QString s = text;
     return fc_Decoder_guillemets(s);
+}
+
+int fc_Comparer_libelles(const QString& a, const QString& b)
+{
+    thread_local const QCollator ordre = [] {
+        QCollator c(QLocale(QLocale::French, QLocale::France));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return ordre.compare(a, b);
 }
 
 QString fc_Plier_cle(const QString& key)

@@ -48,6 +48,12 @@ QString fc_Decoder_guillemets(const QString& text);
 // folds to its lower case without the general folding.
 QString fc_Plier_cle(const QString& key);
 
+// The order of the lists a user reads (the conditions of a grid, the entries
+// of the variable chooser): French alphabetical order regardless of case,
+// whatever the machine's language, since the texts are French ("Écart"
+// before "zèbre", "école" before "Facture"). Below 0, 0 or above 0.
+int fc_Comparer_libelles(const QString& a, const QString& b);
+
 // The text made usable as a file name: ":" "\" "/" "*" "?" "<" ">" and
 // blanks to "_", a double quote to "'", "|" to "!".
 QString fc_Nom_fichier_valide(const QString& text);

@@ -75,9 +75,11 @@ DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
 DocSubWindow::~DocSubWindow()
 {
     // Deleted while in the area, the area would make the window that was
-    // activated after it the active one, whatever is active now.
-    if (QMdiArea* area = mdiArea())
-        area->removeSubWindow(this);
+    // activated after it the active one, whatever is active now. A window
+    // that closed has already left the area's list then.
+    if (!m_sorti)
+        if (QMdiArea* area = mdiArea())
+            area->removeSubWindow(this);
 }
 
 void DocSubWindow::closeEvent(QCloseEvent* e)
@@ -87,6 +89,8 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
         return;
     }
     QMdiSubWindow::closeEvent(e);
+    // Closed to be deleted: the area has taken it out of its list.
+    m_sorti = e->isAccepted() && testAttribute(Qt::WA_DeleteOnClose) && parentWidget();
 }
 
 

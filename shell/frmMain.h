@@ -40,6 +40,7 @@ protected:
 
 private:
     QPointer<frmDoc> m_doc;
+    bool m_sorti = false;   // closed: no longer in the area's list
 };
 
 class frmMain : public QMainWindow

@@ -14,6 +14,7 @@
 #include "document/ColPages.h"
 #include "platform/MSHFlexGrid.h"
 #include "rules/ClaCond.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/dialogs/DialogSupport.h"
 
 #include <QApplication>
@@ -596,6 +597,27 @@ TEST(SheetList, OkRenumbersAndFermerDropsMoves)
     EXPECT_EQ(m.doc.Pages().Item(2)->PageNum(), 1);
     EXPECT_EQ(m.doc.Pages().Item(1)->PageNum(), 2);
     EXPECT_TRUE(m.doc.Modified());
+}
+
+// "Ex": how many times a sheet is printed per header. A sheet without
+// copies is printed its own number of times (once in a model), never 0; a
+// continuation sheet goes with the sheet it continues.
+TEST(SheetList, TheCopyColumnCountsWhatIsPrinted)
+{
+    Modele m;
+    feuilles(m, {"A", "B", "C", "D"}, {"C"});
+    m.doc.Pages().Item(2)->Exemps().Add(QString())->setLabel(QStringLiteral("Original"));
+    m.doc.Pages().Item(2)->Exemps().Add(QString())->setLabel(QStringLiteral("Copie"));
+    m.doc.Pages().Item(4)->setNbCopy(3);
+    frmListePage d;
+    QStringList ex;
+    for (int r = 1; r < d.Grid_Pages->Rows(); ++r)
+        ex << d.Grid_Pages->TextMatrix(r, 5);
+    EXPECT_EQ(ex, (QStringList{"1", "2", "2", "3"}));
+    if (!capture::dossier().isEmpty()) {
+        d.show();
+        EXPECT_TRUE(capture::photo(d, QStringLiteral("liste_feuilles_ex")));
+    }
 }
 
 TEST(SheetList, HandOverTheColumnsAClickActsOn)

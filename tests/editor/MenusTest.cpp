@@ -7,6 +7,7 @@
 #include "editor/BarreFormat.h"
 #include "editor/ReglePara.h"
 #include "platform/FontDialog.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/common/ModalScript.h"
 
 #include <QComboBox>
@@ -252,6 +253,45 @@ TEST_F(Menus, TheFormatBarFollowsAndFormatsTheFocusedFrame)
     EXPECT_TRUE(bar->gras->isChecked());
     EXPECT_EQ(bar->taille->currentText(), QStringLiteral("18"));
     EXPECT_TRUE(w->x_Doc->Modified());
+}
+
+// The document closed, the bar is greyed and shows no format; a frame of
+// another document focused again binds it.
+TEST_F(Menus, TheFormatBarIsEmptyAndGreyedOnceItsDocumentIsClosed)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    tx->setSelStart(0);
+    tx->setSelLength(6);
+    tx->setFontName(QStringLiteral("Courier New"));
+    tx->setFontSize(18);
+    tx->setFontBold(true);
+    tx->setAlignment(2);
+    BarreFormat* bar = BarreFormat::instance();
+    ASSERT_NE(bar, nullptr);
+    activer(w, f);
+    bar->rafraichir();
+    ASSERT_TRUE(bar->isEnabled());
+    ASSERT_TRUE(bar->gras->isChecked());
+    ASSERT_EQ(bar->taille->currentText(), QStringLiteral("18"));
+    fermer(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(bar->controle(), nullptr);
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_EQ(bar->police->currentText(), QString());
+    EXPECT_EQ(bar->taille->currentText(), QString());
+    for (QAction* a : {bar->gras, bar->italique, bar->souligne, bar->gauche, bar->centre, bar->droite, bar->justifie})
+        EXPECT_FALSE(a->isChecked()) << qPrintable(a->toolTip());
+    if (!capture::dossier().isEmpty())
+        EXPECT_TRUE(capture::photo(*main, QStringLiteral("barre_format_sans_document")));
+
+    frmDoc* v = modele();
+    const int g = ajouterCadre(v, 1, 500, 500, 3000, 1000, QStringLiteral("xyz"));
+    activer(v, g);
+    EXPECT_EQ(bar->controle(), v->TX_Cadre[g]);
+    EXPECT_TRUE(bar->isEnabled());
 }
 
 // A Windows model's "Arial", which this machine draws with a stand-in: the

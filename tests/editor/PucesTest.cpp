@@ -112,6 +112,8 @@ TEST_F(Puces, BulletsAndNumbersFromTheMenuOutliveSavingAndReopening)
     listeParMenu(r, 1, 0, 0, 0);
     EXPECT_EQ(lignes(tx).first(), QStringLiteral("-"));
     {
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answer(msgbox::Yes);   // the file is replaced
         wintest::DialogScript dlg;
         dlg.choose(path);
         r->mnu_SauverSous_Click();

@@ -7,7 +7,10 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaPage.h"
+#include "document/ClaExemp.h"
+#include "document/ColExemps.h"
 #include "rules/ClaCond.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 
 #include <QElapsedTimer>
@@ -316,6 +319,60 @@ TEST_F(Rendu, FilledInvoiceInThePreviewWindow)
     const QString sortie = qEnvironmentVariable("BRIVALIN_CAPTURE_APERCU");
     if (!sortie.isEmpty()) {
         EXPECT_TRUE(image.save(sortie, "PNG"));
+    }
+}
+
+// An on-screen edition previewed with its copies: each page carries its
+// copy's label, and the window afterwards shows (and saves) its frame as it
+// was, not with the label of the last copy printed.
+TEST_F(Rendu, PreviewOfAnOnScreenEditionLeavesItsCopyLabelAsItWas)
+{
+    const QString chemin = g_Racine_Documents + QStringLiteral("/Copies.dbn");
+    {
+        frmDoc* m = modele();
+        const int f = ajouterCadre(m, 1, 1000, 1000, 5000, 500, QStringLiteral("Exemplaire : "));
+        TXTextControl* tx = m->TX_Cadre[f];
+        tx->setProgramEditing(true);
+        tx->setSelStart(tx->TextLength());
+        const int n = tx->FieldInsert(QStringLiteral("[Exemplaire]"));
+        tx->setProgramEditing(false);
+        m->x_Doc->Cadres().Item(f)->Champs.Add(int16_t(n), QStringLiteral("Exemplaire"))->setLabel(QStringLiteral("Exemplaire"));
+        m->x_Doc->setCatalogue(QStringLiteral("Essai"));
+        ColExemps& copies = m->x_Doc->Pages().Item(1)->Exemps();
+        copies.Add(QString())->setLabel(QStringLiteral("Original"));
+        copies.Add(QString())->setLabel(QStringLiteral("DUPLICATA"));
+        wintest::DialogScript dlg;
+        dlg.choose(chemin);
+        m->mnu_SauverSous_Click();
+        ASSERT_TRUE(QFile::exists(chemin));
+        fermer(m);
+    }
+    frmDoc* w = ouvrir(chemin, 1);
+    ASSERT_NE(w, nullptr);
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("H1"), 0);
+    w->fa_Doc_Lancer_impression_auto();
+    int f = 0;
+    for (int i = 1; i <= w->x_Doc->Cadres().Count() && !f; ++i)
+        for (const ClaChamp* c : w->x_Doc->Cadres().Item(i)->Champs.NewEnum())
+            if (c->Variable() == QLatin1String("Exemplaire"))
+                f = i;
+    ASSERT_GT(f, 0);
+    TXTextControl* tx = w->TX_Cadre[f];
+    const QString avant = tx->Text();
+    const QByteArray octets = tx->SaveToMemory();
+    ASSERT_FALSE(avant.contains(QStringLiteral("DUPLICATA")));
+
+    w->mnu_Apercu_Click();
+    ASSERT_EQ(vp()->PageCount(), 2);
+    EXPECT_TRUE(texteDePage(1).contains(QStringLiteral("Original"))) << qPrintable(texteDePage(1));
+    EXPECT_TRUE(texteDePage(2).contains(QStringLiteral("DUPLICATA"))) << qPrintable(texteDePage(2));
+    EXPECT_EQ(tx->Text(), avant);
+    EXPECT_EQ(tx->SaveToMemory(), octets) << "what a save writes is the frame as it was";
+    if (!capture::dossier().isEmpty()) {
+        main->showMaximized();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showMaximized();
+        EXPECT_TRUE(capture::photo(*main, QStringLiteral("edition_ecran_apres_apercu")));
     }
 }
 

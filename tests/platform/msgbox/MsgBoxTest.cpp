@@ -59,6 +59,24 @@ TEST(MsgBox, HeadlessLogLineKeepsPercentMarkersOfTitleAndPrompt)
                              + QString::number(msgbox::No) + ")");
 }
 
+// A NUL read from a damaged file (here in a catalogue name) is logged as
+// "\0" and the rest of the box follows it: the line reaches the console
+// whole, where a C string would stop at the NUL.
+TEST(MsgBox, HeadlessLogLineShowsANulAndGoesOnAfterIt)
+{
+    QStringList logged;
+    msgbox::setLogSink([&](const QString& l) { logged << l; });
+    const QString nom = QStringLiteral("Ventes") + QChar(0) + QStringLiteral("Clients");
+    msgbox::show(QStringLiteral("Catalogue introuvable : ") + nom + QStringLiteral(" (fin)"), msgbox::OKOnly,
+                 QStringLiteral("Fichier ") + nom);
+    msgbox::log(QStringLiteral("a") + QChar(0) + QChar(0) + QStringLiteral("b"));
+    msgbox::setLogSink({});
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_EQ(logged[0], QStringLiteral("Message [Fichier Ventes\\0Clients] : Catalogue introuvable : Ventes\\0Clients (fin) (réponse 1)"));
+    EXPECT_EQ(logged[1], QStringLiteral("a\\0\\0b"));
+    EXPECT_EQ(qstrlen(logged[0].toLocal8Bit().constData()), logged[0].toLocal8Bit().size());
+}
+
 // Without a display a box is answered by nobody, unless a handler stands in
 // for the user.
 TEST(MsgBox, AttendedOnlyWithADisplayOrAHandler)

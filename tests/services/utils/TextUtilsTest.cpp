@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -71,6 +72,19 @@ TEST(Keys, FoldedAsCaseFolding)
         const QString key = QString::fromUtf8(k);
         EXPECT_EQ(fc_Plier_cle(key), key.toCaseFolded()) << k;
     }
+}
+
+// The lists a user reads are in French order, regardless of case, under
+// whatever language the machine has (here Swedish, where "ä" follows "z").
+TEST(ListOrder, FrenchOrderRegardlessOfCaseAndOfTheMachinesLanguage)
+{
+    const QLocale avant;
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    QStringList t{"zèbre", "Facture", "Écart", "école", "abc", "äz", "ECU", "ecu"};
+    std::stable_sort(t.begin(), t.end(), [](const QString& a, const QString& b) { return fc_Comparer_libelles(a, b) < 0; });
+    QLocale::setDefault(avant);
+    EXPECT_EQ(t, (QStringList{"abc", "äz", "Écart", "école", "ECU", "ecu", "Facture", "zèbre"}));
+    EXPECT_EQ(fc_Comparer_libelles("Client", "client"), 0);
 }
 
 TEST(FileNames, ForbiddenCharactersAreReplaced)

@@ -11,13 +11,18 @@
 #include "shell/frmCarnet.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmConfig.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/common/ModalScript.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QTest>
 
 using namespace wintest;
 
@@ -225,6 +230,57 @@ TEST_F(Arret, ACancelKeepsEveryDocumentOpen)
     EXPECT_TRUE(main->close());
     EXPECT_EQ(boxes.boxes.size(), 4);
     EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+}
+
+// Quitting with three documents, two of them modified and the unmodified
+// one in front: each question is asked with the window it names in front
+// (a minimised one shown again), so the user sees what the answer is about.
+TEST_F(Arret, EachClosingQuestionShowsItsWindowInFront)
+{
+    frmDoc* a = nouveau();
+    frmDoc* b = nouveau();
+    frmDoc* c = nouveau();
+    ASSERT_TRUE(a && b && c);
+    a->x_Doc->NeedUpdate(true);
+    c->x_Doc->NeedUpdate(true);
+    a->x_Doc->FileName = QStringLiteral("Premier");
+    c->x_Doc->FileName = QStringLiteral("Troisieme");
+    auto sous = [](frmDoc* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); };
+    int k = 0;
+    for (frmDoc* w : {a, b, c}) {   // overlapping windows, as a user arranges them
+        sous(w)->showNormal();
+        sous(w)->setGeometry(30 + 60 * k, 20 + 50 * k, 560, 420);
+        ++k;
+    }
+    sous(c)->showMinimized();
+    main->mdiArea()->setActiveSubWindow(sous(b));
+    ASSERT_EQ(main->docActif(), b);
+    QStringList devant;
+    const msgbox::Handler avant = msgbox::setHandler([&](const msgbox::Request& r) {
+        frmDoc* actif = main->docActif();
+        devant << (actif ? actif->x_Doc->FileName : QString()) + QStringLiteral(" : ") + r.prompt;
+        if (actif && !capture::dossier().isEmpty()) {
+            // The picture: the box as the user meets it, over the window in front.
+            QMessageBox boite(QMessageBox::Question, r.title, r.prompt, QMessageBox::NoButton, main.get());
+            for (const char* b : {"Oui", "Non", "Annuler"})
+                boite.addButton(QString::fromUtf8(b), QMessageBox::AcceptRole);
+            boite.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&boite, 10000));
+            EXPECT_TRUE(capture::ecran(QStringLiteral("quitter_question_") + actif->x_Doc->FileName));
+        }
+        msgbox::Reply reponse;
+        reponse.answer = msgbox::Cancel;
+        return reponse;
+    });
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(devant.size(), 1);
+    EXPECT_EQ(devant[0], QStringLiteral("Premier : Sauvegarder les modications apportées à : Premier ?"));
+    a->x_Doc->setLocked(true);   // the first answered: the next question is the third's
+    EXPECT_FALSE(main->close());
+    ASSERT_EQ(devant.size(), 2);
+    EXPECT_EQ(devant[1], QStringLiteral("Troisieme : Sauvegarder les modications apportées à : Troisieme ?"));
+    EXPECT_FALSE(sous(c)->isMinimized());
+    msgbox::setHandler(avant);
 }
 
 namespace {

@@ -144,3 +144,32 @@ TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
     EXPECT_EQ(s.value("DocRecents/rep 1").toString(), modele);
     EXPECT_EQ(s.value("DocRecents/doc 1").toString(), QStringLiteral("Facture"));
 }
+
+namespace {
+QStringList g_messagesQt;
+void noterMessage(QtMsgType, const QMessageLogContext&, const QString& m)
+{
+    g_messagesQt << m;
+}
+} // namespace
+
+// Closing document windows, one by itself and the others by quitting,
+// leaves Qt nothing to complain about: no window is taken out of the area
+// twice.
+TEST_F(FenetrePrincipale, ClosingWindowsAndQuittingWarnOfNothing)
+{
+    frmDoc* a = nouveau();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(nouveau(), nullptr);
+    ASSERT_NE(nouveau(), nullptr);
+    g_messagesQt.clear();
+    const QtMessageHandler avant = qInstallMessageHandler(noterMessage);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(a->parentWidget())->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+    EXPECT_TRUE(main->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main.reset();
+    qInstallMessageHandler(avant);
+    EXPECT_EQ(g_messagesQt, QStringList());
+}

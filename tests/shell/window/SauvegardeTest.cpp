@@ -31,7 +31,7 @@ TEST_F(Sauvegarde, ANewModelAsksForItsNameInTheModelsFolder)
     EXPECT_EQ(r.folder, g_Racine_Documents);
     EXPECT_EQ(r.fileName, nom + QStringLiteral(".dbn"));
     EXPECT_EQ(r.filter, QStringLiteral("Modèles de document Brivalin (*.dbn)|*.dbn"));
-    EXPECT_TRUE(r.overwritePrompt);
+    EXPECT_FALSE(r.overwritePrompt);   // the program asks itself, once the name passed its rules
     EXPECT_EQ(w->x_Doc->FilePath, QStringLiteral("+")) << "cancelling changes nothing";
 
     // With a catalogue in a sub-folder that exists, the dialog starts there.
@@ -55,7 +55,7 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
     const QString n30 = QString(30, QLatin1Char('a'));
     const QString n31 = QString(31, QLatin1Char('b'));
     // saved: the file written, when the dialog added the extension.
-    struct Case { QString chosen; QString refusal; QString name; QString saved = {}; };
+    struct Case { QString chosen; QString refusal; QString name; QString saved = {}; bool replaces = false; };
     const Case cases[] = {
         {g_Racine_Documents + "/" + n31 + ".dbn", "Le nom du fichier ne doit pas dépasser 30 caractères", {}},
         {g_Racine_Documents + "/Note.txt", "Le fichier n'a pas l'extension .dbn", {}},
@@ -66,16 +66,23 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
         {g_Racine_Documents + "/OUVERT.DBN", {}, "OUVERT"},
         {g_Racine_Documents + "/" + n30 + ".dbn", {}, n30},
         {g_Racine_Documents + "/Majuscules.DBN", {}, "Majuscules"},
-        {hote, {}, "Hote"},   // open only in a host window
+        {hote, {}, "Hote", {}, true},   // open only in a host window; replaced once confirmed
         {g_Racine_Documents + "/Sans extension", {}, "Sans extension", g_Racine_Documents + "/Sans extension.dbn"},
     };
     for (const Case& c : cases) {
         frmDoc* w = nouveau();
         const QString avant = w->caption();
         testsupport::MsgBoxRecorder boxes;
+        if (c.replaces)
+            boxes.answer(msgbox::Yes);
         DialogScript dlg;
         dlg.choose(c.chosen);
         w->mnu_SauverSous_Click();
+        if (c.replaces) {
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_EQ(boxes.boxes[0].prompt, c.chosen + QStringLiteral(" existe déjà.\r\nVoulez-vous le remplacer ?"));
+            boxes.boxes.clear();
+        }
         if (!c.refusal.isEmpty()) {
             ASSERT_EQ(boxes.boxes.size(), 1) << qPrintable(c.chosen);
             EXPECT_EQ(boxes.boxes[0].prompt, c.refusal);
@@ -96,6 +103,52 @@ TEST_F(Sauvegarde, SaveAsRulesOnNameLengthExtensionAndFilesInUse)
         }
         fermer(w);
     }
+}
+
+// A name that the rules refuse is refused at once, never first offered for
+// replacement; an existing file that passes them is replaced only on "Oui",
+// and "Non" goes back to the dialog.
+TEST_F(Sauvegarde, SaveAsRefusesAnOpenFileBeforeAskingToReplaceOne)
+{
+    const QString ouvert = g_Racine_Documents + "/Ouvert.dbn";
+    creerModele(ouvert, 1);
+    const QString ancien = g_Racine_Documents + "/Ancien.dbn";
+    creerModele(ancien, 1);
+    ASSERT_NE(ouvrir(ouvert), nullptr);
+    const qint64 taille = QFileInfo(ancien).size();
+    frmDoc* w = nouveau();
+    ajouterCadre(w, 1, 1000, 1000, 6000, 1500, QString(400, QLatin1Char('x')));
+    {
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        dlg.choose(ouvert);
+        w->mnu_SauverSous_Click();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Ce fichier est déjà ouvert"));
+        EXPECT_EQ(dlg.requests.size(), 1u);
+        EXPECT_FALSE(dlg.requests[0].overwritePrompt) << "the dialog itself asks nothing";
+    }
+    {
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answer(msgbox::No);
+        boxes.answer(msgbox::Yes);
+        DialogScript dlg;
+        dlg.choose(ancien);
+        dlg.choose(ancien);
+        w->mnu_SauverSous_Click();
+        ASSERT_EQ(boxes.boxes.size(), 2);
+        for (const msgbox::Request& b : boxes.boxes) {
+            EXPECT_EQ(b.prompt, ancien + QStringLiteral(" existe déjà.\r\nVoulez-vous le remplacer ?"));
+            EXPECT_EQ(b.title, QStringLiteral("Sauvegarder le modèle de document"));
+            EXPECT_EQ(b.style & 0x0F, msgbox::YesNo);
+            EXPECT_EQ(b.style & 0x70, msgbox::Exclamation);
+        }
+        ASSERT_EQ(dlg.requests.size(), 2u) << "Non opens the dialog again";
+        EXPECT_EQ(dlg.requests[1].fileName, QStringLiteral("Ancien.dbn"));
+        EXPECT_EQ(w->x_Doc->FilePath, ancien);
+        EXPECT_NE(QFileInfo(ancien).size(), taille);
+    }
+    fermer(w);
 }
 
 TEST_F(Sauvegarde, AModelIsWrittenOverItsOwnFileAndAMissingFolderAsksAgain)
