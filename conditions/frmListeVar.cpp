@@ -1025,6 +1025,21 @@ void frmListeVar::keyPressEvent(QKeyEvent* e)
         fm_Rechercher();
         return;
     }
+    // Entrée in the tree or the list chooses its current entry, as
+    // "Sélectionner" does (nothing where "Sélectionner" is hidden).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier
+        && (tvw_Arbo->hasFocus() || lvw_Liste->hasFocus())) {
+        if (btn_Select->isVisibleTo(this)) {
+            if (lvw_Liste->hasFocus()) {
+                QTreeWidgetItem* ligne = lvw_Liste->currentItem();
+                if (!ligne || !ligne->isSelected())
+                    return;
+                fm_Clic_ligne(Cle(ligne));
+            }
+            fm_Choisir();
+        }
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

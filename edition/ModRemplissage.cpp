@@ -54,6 +54,9 @@ void fa_Imp_Remplir_champ(TXTextControl& p_TX, ClaChamp& p_Champ)
     if (texte.isEmpty())
         texte = QStringLiteral(" ");
     p_TX.setFieldText(texte);
+    // A Data Matrix symbol is several lines of its font: they stand one under
+    // the other wherever the field starts, after a text on its line too.
+    p_TX.setFieldLinesAligned(p_Champ.Codage() == QLatin1String("codeDataMatrix"));
 }
 
 void fa_Imp_Remplir_champ_exemplaire(TXTextControl& p_TX, ClaChamp& p_Champ, const ClaExemp& p_Exemp)

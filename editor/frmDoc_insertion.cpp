@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -73,6 +74,21 @@ void frmDoc::fm_Inserer_champ(TXTextControl* tx)
     }
     if (!choix)
         return;
+    // However the insertion ends, the frame has the keyboard back: the user
+    // goes on typing where the field went (the chooser, closed in the middle
+    // of a click, leaves the focus on no item of the sheet).
+    struct RetourAuCadre {
+        frmDoc* w;
+        QPointer<TXTextControl> tx;
+        ~RetourAuCadre()
+        {
+            if (!tx || !w->pic_Espace || !w->isVisible())
+                return;
+            w->activateWindow();
+            w->pic_Espace->setFocus(Qt::OtherFocusReason);
+            tx->setFocus(Qt::OtherFocusReason);
+        }
+    } retour{this, tx};
     for (;;) {
         g_Cat = x_Cat.get();
         g_Doc = x_Doc.get();

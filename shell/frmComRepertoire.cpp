@@ -87,12 +87,12 @@ frmComRepertoire::frmComRepertoire(QWidget* parent) : QDialog(parent)
         if (it)
             allerA(it->data(0, Qt::UserRole).toString());
     });
-    // A single click highlights a folder: the label names it, and OK takes
-    // it, without going into it.
+    // A single click highlights a folder without going into it: the label
+    // names it, the file list shows its files, and OK takes it.
     connect(Dir_box, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* it, QTreeWidgetItem*) {
         if (!it || m_remplissage)
             return;
-        lbl_repertoire->setText(it == m_itemDossier ? m_dossier : it->data(0, Qt::UserRole).toString());
+        montrerFichiers(it == m_itemDossier ? m_dossier : it->data(0, Qt::UserRole).toString());
     });
     connect(Drive_box, &QComboBox::activated, this, &frmComRepertoire::Drive_box_Change);
     remplirVolumes();
@@ -217,14 +217,23 @@ void frmComRepertoire::montrerDossier()
     }
     m_itemDossier = courant;
     m_remplissage = false;
-    // The files of the folder that match the pattern.
+    montrerFichiers(m_dossier);
+}
+
+void frmComRepertoire::montrerFichiers(const QString& folder)
+{
+    // The files of the folder that match the pattern, and its name: the
+    // label and the list always show the same folder.
     File_box->clear();
     QStringList filtres;
     if (m_motif != QLatin1String("*.*"))
         filtres << m_motif;
-    for (const QFileInfo& f : dir.entryInfoList(filtres, QDir::Files, ordre))
-        File_box->addItem(f.fileName());
-    lbl_repertoire->setText(m_dossier);
+    if (!folder.isEmpty()) {
+        const QDir dir(nettoyer(folder));
+        for (const QFileInfo& f : dir.entryInfoList(filtres, QDir::Files, QDir::Name | QDir::IgnoreCase))
+            File_box->addItem(f.fileName());
+    }
+    lbl_repertoire->setText(folder);
 }
 
 void frmComRepertoire::Drive_box_Change(int index)

@@ -62,6 +62,7 @@ private:
     void Drive_box_Change(int index);
     void remplirVolumes();
     void montrerDossier();
+    void montrerFichiers(const QString& folder);
     QString m_dossier;
     // The item of the folder the list shows, and the list being refilled.
     class QTreeWidgetItem* m_itemDossier = nullptr;

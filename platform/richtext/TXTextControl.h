@@ -218,6 +218,13 @@ public:
     // Whether the user may delete the current field as a whole.
     bool FieldDeleteable() const;
     void setFieldDeleteable(bool on);
+    // Whether the lines of the current field's text start under its first
+    // character, wherever the field stands on its line (a symbol a barcode
+    // font draws as several lines); off, they start at the paragraph's edge.
+    // Kept while the field's text is written again; not stored with the text,
+    // which keeps the indents it was given.
+    bool FieldLinesAligned() const;
+    void setFieldLinesAligned(bool on);
     // Free per-field attribute of the current field (the program stores 17).
     int FieldType() const;
     void setFieldType(int v);

@@ -5,7 +5,10 @@
 
 #include "platform/AppError.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,6 +16,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 using namespace txctl;
@@ -296,8 +300,10 @@ void TXTextControl::setFieldText(const QString& text)
             c.insertText(parts[i], f);
     }
     c.endEditBlock();
-    if (d->batchDepth == 0)
+    if (d->batchDepth == 0) {
+        Impl::alignFieldLines(*this);
         forgetUndo(doc());
+    }
     d->undoKinds.clear();
     d->redoKinds.clear();
     emit Change(m_index);
@@ -318,6 +324,7 @@ void TXTextControl::endProgramBatch()
     if (--d->batchDepth == 0) {
         d->batchCursor.endEditBlock();
         d->batchCursor = QTextCursor();
+        Impl::alignFieldLines(*this);
         forgetUndo(doc());
         d->undoKinds.clear();
         d->redoKinds.clear();
@@ -365,6 +372,118 @@ void TXTextControl::setFieldDeleteable(bool on)
     d->fields[currentRange(*this, doc()).number].deleteable = on;
 }
 
+bool TXTextControl::FieldLinesAligned() const
+{
+    return d->alignedFields.contains(currentRange(*this, doc()).number);
+}
+
+void TXTextControl::setFieldLinesAligned(bool on)
+{
+    const int n = currentRange(*this, doc()).number;
+    if (on == d->alignedFields.contains(n))
+        return;
+    if (on)
+        d->alignedFields.insert(n);
+    else
+        d->alignedFields.remove(n);
+    if (d->batchDepth == 0 && Impl::alignFieldLines(*this)) {
+        forgetUndo(doc());
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
+}
+
+bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
+{
+    if (tx.d->alignedFields.isEmpty())
+        return false;
+    QTextDocument* doc = tx.doc();
+    QAbstractTextDocumentLayout* layout = Impl::layout(tx);
+    // A paragraph's layout, laid out first; null when it has no line.
+    auto lignes = [&](const QTextBlock& b) -> const QTextLayout* {
+        layout->blockBoundingRect(b);
+        const QTextLayout* l = b.layout();
+        return l && l->lineCount() ? l : nullptr;
+    };
+    auto changer = [](const QTextBlock& b, const QTextBlockFormat& f) {
+        QTextCursor c(b);
+        c.setBlockFormat(f);
+    };
+    const double presque = 1.0 / 128;
+    bool changed = false;
+    // A margin moves the paragraph's line, which may move the field's first
+    // character (a centred paragraph) or the lines below: a few rounds
+    // settle it.
+    for (int round = 0; round < 4; ++round) {
+        bool moved = false;
+        for (const FieldRange& r : scanFields(doc)) {
+            if (!tx.d->alignedFields.contains(r.number) || r.end <= r.start)
+                continue;
+            const QTextBlock first = doc->findBlock(r.start);
+            const QTextBlock last = doc->findBlock(r.end - 1);
+            if (!first.isValid() || !last.isValid() || first == last)
+                continue;
+            const QTextLayout* l1 = lignes(first);
+            if (!l1)
+                continue;
+            const int rel = r.start - first.position();
+            const QTextLine debut = l1->lineForTextPosition(rel);
+            if (!debut.isValid())
+                continue;
+            // Across: each later line starts under the field's first character.
+            const double x = l1->position().x() + debut.cursorToX(rel);
+            // Down: each line of the field's font starts where the one above
+            // it ends, however tall the text before the field makes its line.
+            QTextCursor premier(doc);
+            premier.setPosition(r.start + 1);
+            // The rows of the symbol stand on the lines as the layout measures
+            // the field's font; a taller text before the field makes its line
+            // taller than the rows.
+            const QFontMetricsF police(premier.charFormat().font(), layout->paintDevice());
+            for (QTextBlock b = first.next(); b.isValid() && b.position() <= last.position(); b = b.next()) {
+                const QTextLayout* l = lignes(b);
+                const QTextBlock avant = b.previous();
+                const QTextLayout* la = lignes(avant);
+                if (!l || !la)
+                    continue;
+                const QTextLine ligne = l->lineAt(0);
+                QTextBlockFormat f = b.blockFormat();
+                const Qt::Alignment sens = f.alignment() & Qt::AlignHorizontal_Mask;
+                const bool gauche = sens == Qt::AlignLeft || sens == Qt::AlignLeading;
+                const double ecart = x - (l->position().x() + ligne.x());
+                if (std::abs(ecart) >= presque || !gauche || f.textIndent() != 0) {
+                    f.setLeftMargin(std::max(0.0, f.leftMargin() + ecart));
+                    f.setTextIndent(0);
+                    f.setAlignment(Qt::AlignLeft);
+                    changer(b, f);
+                    moved = true;
+                    continue;
+                }
+                const QTextLine dessus = la->lineAt(la->lineCount() - 1);
+                const double basDessus = la->position().y() + dessus.y() + dessus.ascent() + police.descent();
+                const double haut = l->position().y() + ligne.y() + ligne.ascent() - police.ascent();
+                const double trou = haut - basDessus;
+                if (std::abs(trou) >= presque) {
+                    // The space between two paragraphs is the larger of the
+                    // upper one's space after and the lower one's space
+                    // before: both take the new space, which may be negative.
+                    QTextBlockFormat fa = avant.blockFormat();
+                    const double espace = std::max(fa.bottomMargin(), f.topMargin()) - trou;
+                    fa.setBottomMargin(espace);
+                    f.setTopMargin(espace);
+                    changer(avant, fa);
+                    changer(b, f);
+                    moved = true;
+                }
+            }
+        }
+        if (!moved)
+            break;
+        changed = true;
+    }
+    return changed;
+}
+
 int TXTextControl::FieldType() const
 {
     return d->fields.value(currentRange(*this, doc()).number).type;
@@ -398,6 +517,7 @@ void TXTextControl::FieldDelete(bool keepText)
         c.removeSelectedText();
     }
     d->fields.remove(r.number);
+    d->alignedFields.remove(r.number);
     forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();

@@ -182,6 +182,11 @@ struct TXTextControl::Impl {
                         const QTextDocumentFragment* frag = nullptr, bool typed = false);
     static void noteUndo(TXTextControl& tx, int stepsBefore, int kind);
     static void caretMoved(TXTextControl& tx);
+    // Fields whose lines start under their first character (a barcode
+    // symbol drawn as several lines of a font), and the routine that moves
+    // their later lines there; true when it changed a paragraph.
+    QSet<int> alignedFields;
+    static bool alignFieldLines(TXTextControl& tx);
     static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
     static bool runDialog(TXTextControl& tx, const QString& kind);
     // The scale in percent of the current object along X (x) or Y; setting it

@@ -187,5 +187,12 @@ void TXTextControl::PrintPage(int page)
         raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
     if (page != 1)
         return;   // the content of a frame is one page
+    // Fields whose lines stand under their first character are put there
+    // for the text as it is now, fonts and texts around them included.
+    if (d->batchDepth == 0 && Impl::alignFieldLines(*this)) {
+        forgetUndo(doc());
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
     printTo(*d->printDevice, d->printX, d->printY);
 }

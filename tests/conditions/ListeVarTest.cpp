@@ -342,6 +342,58 @@ TEST_F(ListeVar, ARowClickThenSelectChoosesThatVariable)
     EXPECT_TRUE(f->noeud(QStringLiteral("SOUS"))->isExpanded());
 }
 
+// Entrée in the tree or the list chooses as "Sélectionner" does: the entry
+// when it may be chosen, the refusal's box when not, and nothing where
+// "Sélectionner" is hidden (browsing).
+TEST_F(ListeVar, EnterChoosesAsSelectDoes)
+{
+    struct Cas { const char* nom; const char* mode; bool liste; const char* cle; QString retour; QString boite; bool reste; };
+    const Cas cas[] = {
+        {"tree", "V", false, "CLIENT", QStringLiteral("CLIENT"), QString(), false},
+        {"list", "V", true, "PRIX", QStringLiteral("PRIX"), QString(), false},
+        {"refused", "V", false, "COPIE", QString(), kVLX, true},
+        {"folder", "V", false, "VENTES", QString(), QString(), true},
+        {"browsing", "LV", false, "CLIENT", QString(), QString(), true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        mode(QString::fromLatin1(c.mode));
+        bool reste = false;
+        testsupport::MsgBoxRecorder rec;
+        frmListeVar::setPilote([&](frmListeVar& w) {
+            w.x_Vue_liste = c.liste ? 1 : 0;
+            w.fm_Basculer_vue();
+            QTreeWidget* vue = c.liste ? w.lvw_Liste : w.tvw_Arbo;
+            QTreeWidgetItem* it = nullptr;
+            if (c.liste) {
+                for (int i = 0; i < vue->topLevelItemCount(); ++i)
+                    if (frmListeVar::Cle(vue->topLevelItem(i)) == QLatin1String(c.cle))
+                        it = vue->topLevelItem(i);
+            } else {
+                it = w.noeud(QString::fromLatin1(c.cle));
+            }
+            ASSERT_NE(it, nullptr);
+            vue->setCurrentItem(it);
+            QApplication::setActiveWindow(&w);
+            vue->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(vue->hasFocus());
+            QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(vue, &entree);
+            reste = w.isVisible();
+            if (reste)
+                w.fm_Annuler();
+        });
+        f->Afficher();
+        EXPECT_EQ(g_Retour_Cle, c.retour);
+        EXPECT_EQ(reste, c.reste);
+        QStringList vues;
+        for (const auto& b : rec.boxes)
+            vues << b.prompt;
+        EXPECT_EQ(vues, c.boite.isEmpty() ? QStringList() : QStringList{c.boite});
+    }
+    frmListeVar::setPilote({});
+}
+
 TEST_F(ListeVar, LoopToggleAndCancel)
 {
     mode(QStringLiteral("V"));

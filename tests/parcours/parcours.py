@@ -24,7 +24,14 @@ would, mouse and keyboard only:
      recent files: the lines keep their bullets;
   8. selects the line of a field label, deletes it with Del, turns the
      field colouring off and saves: no box, and the file has lost that
-     field with its label.
+     field with its label;
+  9. inserts three fields through Insertion > Champ, choosing the variable
+     in "Liste des variables" by a double click, by a click on
+     "Sélectionner" and by Entrée, and types after each: the saved model
+     keeps the three words typed (the frame has the keyboard back);
+ 10. in the options' folder chooser, clicks a sub-folder once: the file
+     list shows that folder's files (none for an empty one), not the files
+     of the folder left.
 
 Each step runs in a fresh program (the first two share one). A picture of
 the screen is written after every step into the output folder
@@ -33,7 +40,8 @@ steps still run, and the pass fails at the end.
 
 Usage: parcours.py --programme build/brivalin --sortie build/parcours
        [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
-       couleurs|quitter|fermer|puces|champ-supprime ...] [--garder]
+       couleurs|quitter|fermer|puces|champ-supprime|variable|dossier ...]
+       [--garder]
 Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 """
 
@@ -978,6 +986,113 @@ class Parcours:
         if f"[{parties[0]}]".encode("utf-16-le") not in avant:
             raise EchecEtape(f"l'étiquette [{parties[0]}] n'était pas dans le modèle ouvert")
 
+    def selection(self, w, zone=None):
+        """The selected row of window w, in the window's own coordinates
+        (x0, y0, x1, y1), within zone (x0, y0, x1, y1); None when none shows."""
+        img = self.aff.fenetre(w)
+        surligne = img.points(lambda r, g, b: b > 150 and r < 110 and 90 < g < 190 and b - r > 80, zone)
+        boites = [b for b in rectangles(surligne, ecart=30) if b[2] - b[0] >= 20 and b[3] - b[1] >= 8]
+        return max(boites, key=lambda b: (b[2] - b[0]) * (b[3] - b[1]))[:4] if boites else None
+
+    def etape_variable(self):
+        self.demarrer("variable")
+        # A new line after the last field of the first frame.
+        self.clic_apres_champ(self.champ(1))
+        self.aff.touches("Return")
+        mots = []
+        for n, maniere in enumerate(("double-clic", "Sélectionner", "Entrée"), 1):
+            avant = set(self.prog.fenetres())
+            self.aff.touches("alt+i", "c")
+            w = attendre(lambda: self.nouvelles_fenetres(avant, "^Liste des variables$")
+                         or (self.prog.verifier_vivant() and None), 20,
+                         "Insertion > Champ n'ouvre pas « Liste des variables »")[0]
+            x, y, l, h = self.aff.geometrie(w)
+            # The tree's first row (the mouse gives the tree the keyboard),
+            # then by the keyboard: the folder "Facture", opened, and its
+            # first variable "Numéro".
+            arbre = (2, 75, l - 2, h - 40)
+            self.aff.clic(x + 60, y + 82)
+            self.aff.touches("Home", "F", "plus", "Down")
+            ligne = attendre(lambda: (lambda s: s if s and s[1] > 90 else None)(self.selection(w, arbre)),
+                             10, "aucune variable choisie dans l'arbre")
+            self.photo_fenetre(w, f"liste-variables-{n}")
+            print(f"   {maniere} : ligne choisie {ligne}")
+            if maniere == "double-clic":
+                self.aff.clic(x + (ligne[0] + ligne[2]) // 2, y + (ligne[1] + ligne[3]) // 2, fois=2)
+            elif maniere == "Sélectionner":
+                # The button keeps its distance to the window's bottom right corner.
+                self.aff.clic(x + l - 193, y + h - 16)
+            else:
+                self.aff.touches("Return")
+            self.disparue(w, 20, f"« Liste des variables » reste ouverte après le choix par {maniere}")
+            # The user types once the document's window is in front again.
+            attendre(lambda: self.aff.xdo("getactivewindow").strip() == str(self.prog.principale), 20,
+                     "la fenêtre du document ne revient pas au premier plan")
+            mot = f"Mot{n}"
+            self.aff.taper(mot)
+            mots.append((maniere, mot))
+            self.photo(f"saisie-apres-choix-{n}")
+            # The mouse's two ways are checked before Entrée is tried.
+            if maniere != "Sélectionner" and maniere != "Entrée":
+                continue
+            contenu = self.sauver()
+            perdus = [f"« {mot} » tapé après le choix par {maniere}" for maniere, mot in mots
+                      if mot.encode("utf-16-le") not in contenu]
+            if perdus:
+                raise EchecEtape("le modèle sauvegardé n'a pas gardé : " + ", ".join(perdus))
+
+    def etape_dossier(self):
+        self.demarrer("dossier")
+        modeles = os.path.join(self.prog.home, "modeles")
+        os.makedirs(os.path.join(modeles, "aa-vide"), exist_ok=True)
+        os.makedirs(os.path.join(modeles, "bb-autres"), exist_ok=True)
+        for nom in ("Avoir.dbn", "Bon.dbn", "Commande.dbn", "Devis.dbn"):
+            shutil.copy(self.prog.modele, os.path.join(modeles, "bb-autres", nom))
+        principale = self.prog.principale
+        x, y, l, h = self.aff.geometrie(principale)
+        # Outils > Options... (the File menu, then three menus to its left).
+        avant = set(self.prog.fenetres())
+        self.aff.clic(x + 25, y + 10)
+        attendre(lambda: self.nouvelles_fenetres(avant), 20, "le menu Fichier ne s'ouvre pas")
+        self.aff.touches("Left", "Left", "Left", "o")
+        options = attendre(lambda: self.nouvelles_fenetres(avant, "^Options")
+                           or (self.prog.verifier_vivant() and None), 20,
+                           "Outils > Options... n'ouvre pas la boîte des options")[0]
+        # The tab "Dossiers", its first folder button.
+        self.aff.xdo("windowactivate", "--sync", options)
+        self.aff.touches("alt+d", "Tab", "space")
+        w = attendre(lambda: self.nouvelles_fenetres(avant | {options}, "^Modèles de documents$")
+                     or (self.prog.verifier_vivant() and None), 20,
+                     "le bouton du dossier des modèles n'ouvre pas le choix du dossier")[0]
+        wx, wy, wl, wh = self.aff.geometrie(w)
+        self.photo_fenetre(w, "dossier-depart")
+        # The folder shown is highlighted in the folder list; its sub-folders follow.
+        courant = attendre(lambda: self.selection(w, (0, 30, wl * 3 // 5, wh - 100)), 10,
+                           "le dossier de départ n'est pas surligné")
+        pas = courant[3] - courant[1] + 1
+        fichiers = (wl * 3 // 5 + 8, courant[1] - 4 * pas, wl - 12, courant[3] + 4 * pas)
+        encre = lambda: len(self.aff.fenetre(w).points(lambda r, g, b: max(r, g, b) < 200, fichiers))
+        au_depart = encre()
+        print(f"   dossier de départ : ligne {courant}, {au_depart} points écrits dans la liste des fichiers")
+        if au_depart == 0:
+            raise EchecEtape("la liste des fichiers du dossier des modèles est vide")
+        cas = (("aa-vide", 1, lambda n: n == 0, "aucun fichier"),
+               ("bb-autres", 2, lambda n: n > au_depart, "ses quatre modèles"))
+        for nom, rang, attendu, quoi in cas:
+            self.aff.clic(wx + courant[0] + 60, wy + courant[1] + pas // 2 + rang * pas)
+            try:
+                attendre(lambda: attendu(encre()), 5, "")
+            except EchecEtape:
+                self.photo_fenetre(w, f"dossier-{nom}")
+                raise EchecEtape(f"un clic sur « {nom} » : la liste des fichiers devait montrer {quoi}, "
+                                 f"elle garde {encre()} points écrits (ceux du dossier quitté : {au_depart})")
+            self.photo_fenetre(w, f"dossier-{nom}")
+        self.aff.touches("Escape")
+        self.disparue(w, 20, "Échap ne ferme pas le choix du dossier")
+        self.aff.xdo("windowactivate", "--sync", options)
+        self.aff.touches("Escape")
+        self.disparue(options, 20, "Échap ne ferme pas la boîte des options")
+
     ETAPES = [
         ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
         ("champ", "la boîte d'un champ est une fenêtre, sur l'écran", etape_dialogue_champ),
@@ -987,6 +1102,8 @@ class Parcours:
         ("fermer", "fermer un document, rien à moitié ouvert", etape_fermer),
         ("puces", "puces sur deux lignes, sauvées, modèle fermé et rouvert", etape_puces),
         ("champ-supprime", "étiquette de champ effacée, modèle sauvé sans colorisation", etape_champ_supprime),
+        ("variable", "champs choisis à la souris et par Entrée, la saisie continue dans le cadre", etape_variable),
+        ("dossier", "un clic sur un dossier montre ses fichiers", etape_dossier),
     ]
 
     def lancer(self):

@@ -269,25 +269,48 @@ TEST_F(Choix, ChoosingACatalogueForADocumentUsesTheChooser)
     EXPECT_EQ(rien, nullptr);
 }
 
-// A single click on a sub-folder highlights it, and OK takes it (the label
-// names it at once); a double click goes into it as before.
+// A single click on a sub-folder highlights it, and OK takes it: the label
+// names it at once and the file list shows its files, never those of the
+// folder left; a double click goes into it as before.
 TEST_F(Choix, FolderChooserOkTakesTheHighlightedFolder)
 {
     const QString d = dir("Data");
     dir("Data/Modeles");
     dir("Data/Editions");
+    fichier("Data/Racine.dbn");
+    fichier("Data/Modeles/Facture.dbn");
+    fichier("Data/Modeles/Avoir.dbn");
+    fichier("Data/Modeles/notes.txt");
     frmComRepertoire ch;
     ch.x_rep_depart = d;
+    ch.x_type_fichiers = "*.dbn";
     ch.show();
-    QTreeWidgetItem* modeles = nullptr;
-    for (QTreeWidgetItemIterator it(ch.Dir_box); *it; ++it)
-        if ((*it)->text(0) == "Modeles")
-            modeles = *it;
-    ASSERT_NE(modeles, nullptr);
-    const QRect r = ch.Dir_box->visualItemRect(modeles);
-    QTest::mouseClick(ch.Dir_box->viewport(), Qt::LeftButton, {}, r.center());
-    EXPECT_EQ(ch.lbl_repertoire->text(), d + "/Modeles");
-    EXPECT_EQ(ch.dossierCourant(), d) << "a single click does not go into the folder";
+    EXPECT_EQ(fichiersListes(ch), QStringList{"Racine.dbn"});
+    auto item = [&](const QString& nom) {
+        QTreeWidgetItem* trouve = nullptr;
+        for (QTreeWidgetItemIterator it(ch.Dir_box); *it; ++it)
+            if ((*it)->text(0) == nom)
+                trouve = *it;
+        return trouve;
+    };
+    auto cliquer = [&](QTreeWidgetItem* it) {
+        QTest::mouseClick(ch.Dir_box->viewport(), Qt::LeftButton, {}, ch.Dir_box->visualItemRect(it).center());
+    };
+    struct Cas { const char* dossier; QString label; QStringList fichiers; };
+    const Cas cas[] = {
+        {"Modeles", d + "/Modeles", {"Avoir.dbn", "Facture.dbn"}},
+        {"Editions", d + "/Editions", {}},
+        {"Data", d, {"Racine.dbn"}},   // the folder shown, clicked again
+        {"Modeles", d + "/Modeles", {"Avoir.dbn", "Facture.dbn"}},
+    };
+    for (const Cas& c : cas) {
+        QTreeWidgetItem* it = item(QString::fromLatin1(c.dossier));
+        ASSERT_NE(it, nullptr) << c.dossier;
+        cliquer(it);
+        EXPECT_EQ(ch.lbl_repertoire->text(), c.label) << c.dossier;
+        EXPECT_EQ(fichiersListes(ch), c.fichiers) << c.dossier << ": the list shows the folder the label names";
+        EXPECT_EQ(ch.dossierCourant(), d) << "a single click does not go into the folder";
+    }
     ch.Btn_ok->click();
     EXPECT_EQ(ch.x_rep_choisi, d + "/Modeles");
 

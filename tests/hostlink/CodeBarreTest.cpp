@@ -1,0 +1,121 @@
+// A field coded "codeDataMatrix" prints, through a whole edition driven by
+// orders, a symbol that a reader (dmtxread) decodes on the printed page,
+// wherever the field stands on its line: at its start, after a text, after
+// a tab, in a centred paragraph.
+
+#include "PiloteSupport.h"
+
+#include "platform/barcode/BarcodeFonts.h"
+#include "shell/frmMain.h"
+#include "tests/edition/EditionSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace pilotetest;
+
+namespace {
+
+class CodeBarre : public PiloteTest
+{
+protected:
+    void SetUp() override
+    {
+        PiloteTest::SetUp();
+        main = std::make_unique<frmMain>();
+        main->resize(1000, 800);
+        main->show();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
+            delete w;
+        main.reset();
+        PiloteTest::TearDown();
+    }
+    // A model of one frame: the text before the field, the field in the
+    // Data Matrix font at a size in points, the paragraph's alignment (0
+    // left, 2 centre).
+    void modele(const QString& nom, const QString& avant, int taille, int alignement)
+    {
+        edtest::Modele m;
+        const int c = m.cadre(1, 1440, 1440, 9000, 6000, avant);
+        ClaChamp* champ = m.champ(c, QStringLiteral("CodeClient"));
+        champ->setCodage(QStringLiteral("codeDataMatrix"));
+        TXTextControl* t = m.tx(c);
+        t->setProgramEditing(true);
+        t->setFieldCurrent(champ->TxFieldIndex());
+        t->setSelStart(t->FieldStart() - 1);
+        t->setSelLength(t->FieldEnd() - t->FieldStart() + 1);
+        t->setFontName(QString::fromLatin1(barcode::PoliceDataMatrix));
+        t->setFontSize(taille);
+        t->setSelStart(0);
+        t->setSelLength(t->TextLength());
+        t->setAlignment(alignement);
+        t->setSelLength(0);
+        t->setFieldCurrent(0);
+        t->setProgramEditing(false);
+        m.sauver(g_Racine_Documents + QLatin1Char('/') + nom + QStringLiteral(".dbn"));
+    }
+    // The first page of a PDF as a picture at 300 dots per inch.
+    QImage page(const QString& pdf)
+    {
+        const QString base = root->path() + QStringLiteral("/page");
+        QFile::remove(base + QStringLiteral(".png"));
+        QProcess p;
+        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                             QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                             QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QImage(base + QStringLiteral(".png"));
+    }
+    // What dmtxread reads in a picture.
+    QString lire(const QImage& img)
+    {
+        const QString chemin = root->path() + QStringLiteral("/lu.png");
+        EXPECT_TRUE(img.save(chemin));
+        QProcess p;
+        p.start(QStringLiteral("dmtxread"), {QStringLiteral("-m"), QStringLiteral("20000"), QStringLiteral("-N"),
+                                             QStringLiteral("1"), chemin});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromLatin1(p.readAllStandardOutput());
+    }
+    std::unique_ptr<frmMain> main;
+};
+
+} // namespace
+
+TEST_F(CodeBarre, ADataMatrixFieldPrintsReadableWhereverItStandsOnItsLine)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dmtxread")).isEmpty())
+        GTEST_SKIP() << "pdftoppm or dmtxread is not installed";
+    ASSERT_TRUE(barcode::registerBarcodeFonts());
+    testsupport::MsgBoxRecorder boxes;
+    struct Cas { const char* nom; QString avant; int taille; int alignement; QString valeur; };
+    const Cas cas[] = {
+        {"Debut", QString(), 12, 0, QStringLiteral("CLI-2026-0042")},
+        {"Apres", QStringLiteral("Code : "), 12, 0, QStringLiteral("CLI-2026-0042")},
+        {"Tabulation", QStringLiteral("Code client :\t"), 12, 0, QStringLiteral("Client 7 / commande 2026-118")},
+        {"Centre", QStringLiteral("Référence : "), 12, 2, QStringLiteral("REF-000123-B")},
+        {"Deuxieme", QStringLiteral("Facture 2026-0042\nCode : "), 12, 0, QStringLiteral("CLI-9")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString nom = QString::fromLatin1(c.nom);
+        modele(nom, c.avant, c.taille, c.alignement);
+        ordres({QStringLiteral("SETDEVICE(PDF)"), QStringLiteral("STARTPRINT(%1,,x,3)").arg(nom),
+                QStringLiteral("SETSPOOLNAME(%1)").arg(nom), QStringLiteral("NEWHEADER(H1)"),
+                QStringLiteral("SETFIELD(CodeClient,0,%1)").arg(c.valeur), QStringLiteral("ENDPRINT")});
+        const QString pdf = g_Racine_Editions + QLatin1Char('/') + nom + QStringLiteral(".pdf");
+        ASSERT_TRUE(QFile::exists(pdf)) << lignes().join(u'\n').toStdString();
+        const QImage img = page(pdf);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_EQ(lire(img), c.valeur);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
