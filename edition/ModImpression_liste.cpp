@@ -142,10 +142,11 @@ void fa_Imp_Terminer_impression_liste()
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         // The printer dialog offers the pages 1 to the page count; the chosen
-        // range is printed on the chosen printer. Cancelling prints nothing
-        // (the control's cancel code is not an error).
+        // range is printed once on the chosen printer (a list is printed
+        // without copies). Cancelling prints nothing (the control's cancel
+        // code is not an error).
         a.x_TraceImp = QStringLiteral("Impression Document");
-        vp.PrintDoc(true);
+        vp.PrintDoc(true, 0, 0, false);
         a.x_TraceImp.clear();
     } catch (...) {
         a.x_TraceImp.clear();

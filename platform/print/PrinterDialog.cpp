@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSpinBox>
 
 namespace printerdialog {
 
@@ -48,6 +49,14 @@ Reply ask(const Request& request)
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     if (request.fromPage != request.minPage || request.toPage != request.maxPage)
         dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    if (!request.offerCopies) {
+        // Qt's dialog has no option for it: its copies box is found by name
+        // and greyed at 1, so the dialog never asks for what is not printed.
+        if (auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"))) {
+            copies->setValue(1);
+            copies->setEnabled(false);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted)
         return reply;
 
@@ -65,7 +74,7 @@ Reply ask(const Request& request)
         reply.fromPage = request.minPage;
         reply.toPage = request.maxPage;
     }
-    reply.copies = qMax(1, printer.copyCount());
+    reply.copies = request.offerCopies ? qMax(1, printer.copyCount()) : 1;
     return reply;
 }
 

@@ -17,6 +17,7 @@ struct Request {
     int minPage = 1;       // pages of the document
     int maxPage = 1;
     QString pdfPath;       // file written when "PDF" is chosen
+    bool offerCopies = true; // false: the number of copies is not asked
 };
 
 struct Reply {

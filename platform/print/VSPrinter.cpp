@@ -988,7 +988,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& f
     return true;
 }
 
-bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
+bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
     const int count = PageCount();
     if (m_DocOpen || count == 0)
@@ -1012,6 +1012,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
         req.minPage = 1;
         req.maxPage = count;
         req.pdfPath = PdfPath();
+        req.offerCopies = withCopies;
         const printerdialog::Reply reply = printerdialog::ask(req);
         if (!reply.accepted) {
             RaiseError(errCancelled);
@@ -1020,7 +1021,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage)
         device = reply.device.isEmpty() ? device : reply.device;
         from = qBound(1, reply.fromPage, count);
         to = qBound(from, reply.toPage, count);
-        copies = qMax(1, reply.copies);
+        copies = withCopies ? qMax(1, reply.copies) : 1;
         outputFile = reply.outputFile;
     }
 

@@ -230,7 +230,9 @@ public:
     // ---- Printing the ended document ----
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
     // printer dialog when showDialog is true. True when the pages were sent.
-    bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0);
+    // With withCopies false the dialog offers no number of copies and the
+    // pages are printed once.
+    bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0, bool withCopies = true);
     // Print actions: 1 prints the whole ended document on Device(), 2 does so
     // after the printer dialog (the preview's Ctrl+P). Other codes do nothing.
     enum ActionCode : int16_t { paNone = 0, paPrint = 1, paChoosePrint = 2 };

@@ -1,7 +1,8 @@
 // A printed list sent to a real CUPS queue (the private cupsd that
 // scripts/test starts, BRIVALIN_CUPS_SERVER naming its socket) carries the
-// number of copies chosen in the printer dialog along with the page range:
-// the server's page log counts each printed page once per copy.
+// page range chosen in the printer dialog and is printed once: the dialog
+// asks for no number of copies, and a count it still returns is not passed
+// on, so the server's page log counts each chosen page once.
 
 #include "edition/ModImpression.h"
 #include "tests/edition/impression/ImpressionSupport.h"
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace imptest;
 
@@ -37,7 +36,7 @@ int pagesComptees(const QString& journal, const QString& travail)
 
 } // namespace
 
-TEST(CupsCopies, APrintedListReachesTheQueueWithItsCopies)
+TEST(CupsCopies, APrintedListReachesTheQueueWithItsRangeOnly)
 {
     const QByteArray server = qgetenv("BRIVALIN_CUPS_SERVER");
     if (server.isEmpty())
@@ -51,8 +50,8 @@ TEST(CupsCopies, APrintedListReachesTheQueueWithItsCopies)
     testsupport::MsgBoxRecorder boxes;
     struct Cas { int pages; int de; int a; int copies; int compte; };
     const Cas cas[] = {
-        {1, 1, 1, 3, 3},
-        {3, 2, 3, 2, 4},   // the range and the copies both reach the queue
+        {1, 1, 1, 3, 1},
+        {3, 2, 3, 2, 2},   // the range reaches the queue, the copies do not
     };
     for (const Cas& c : cas) {
         const QString travail = QStringLiteral("brivalin-copies-%1-%2").arg(QCoreApplication::applicationPid()).arg(c.copies);
@@ -72,6 +71,7 @@ TEST(CupsCopies, APrintedListReachesTheQueueWithItsCopies)
         }
         fa_Imp_Terminer_impression_liste();
         ASSERT_EQ(dlg.requests.size(), size_t(&c - cas + 1));
+        EXPECT_FALSE(dlg.requests.back().offerCopies);
         EXPECT_EQ(job.apercu()->vp->PageCount(), c.pages);
 
         int compte = -1;
@@ -82,14 +82,6 @@ TEST(CupsCopies, APrintedListReachesTheQueueWithItsCopies)
                 QThread::msleep(100);
         }
         EXPECT_EQ(compte, c.compte) << "page log " << qPrintable(journal);
-
-        // cups-pdf writes its file into the PDF folder of the job's user.
-        const passwd* pw = getpwuid(getuid());
-        const QDir sortie(QDir(QString::fromLocal8Bit(pw ? pw->pw_dir : qgetenv("HOME").constData()))
-                              .filePath(QStringLiteral("PDF")));
-        for (const QFileInfo& f : sortie.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-            if (f.fileName().contains(travail))
-                QFile::remove(f.absoluteFilePath());
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
