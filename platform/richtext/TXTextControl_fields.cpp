@@ -8,6 +8,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPaintDevice>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QStringList>
 #include <QTextBlock>
@@ -382,16 +384,54 @@ void TXTextControl::setFieldLinesAligned(bool on)
     const int n = currentRange(*this, doc()).number;
     if (on == d->alignedFields.contains(n))
         return;
-    if (on)
+    bool rendu = false;
+    if (on) {
         d->alignedFields.insert(n);
-    else
+    } else {
         d->alignedFields.remove(n);
-    if (d->batchDepth == 0 && Impl::alignFieldLines(*this)) {
+        // The layout paints the field's background again.
+        const FieldRange r = currentRange(*this, doc());
+        QList<std::tuple<int, int, QTextCharFormat>> fonds;
+        forEachFragment(doc(), r.start, r.end, [&](const QTextFragment& fr, int a, int z) {
+            if (fr.charFormat().hasProperty(PropFieldBack))
+                fonds.append({a, z, fr.charFormat()});
+        });
+        for (auto& [a, z, f] : fonds) {
+            QTextCursor c(doc());
+            c.setPosition(a);
+            c.setPosition(z, QTextCursor::KeepAnchor);
+            f.setBackground(qvariant_cast<QBrush>(f.property(PropFieldBack)));
+            f.clearProperty(PropFieldBack);
+            c.setCharFormat(f);
+            rendu = true;
+        }
+    }
+    if ((d->batchDepth == 0 && Impl::alignFieldLines(*this)) || rendu) {
         forgetUndo(doc());
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
 }
+
+namespace {
+
+// A font's ascent and descent as its glyphs are printed: the layout measures
+// the font at a whole number of pixels (an 11-point font at 96 dots per inch
+// is laid out 15 pixels tall), a printer draws it at its size in points.
+std::pair<double, double> exactMetrics(const QFont& font, QPaintDevice* device)
+{
+    const QFontMetricsF arrondi(font, device);
+    QRawFont brut = QRawFont::fromFont(font);
+    const double em = brut.isValid() ? brut.unitsPerEm() : 0;
+    if (em <= 0)
+        return {arrondi.ascent(), arrondi.descent()};
+    const double taille = font.pixelSize() > 0 ? font.pixelSize()
+                          : font.pointSizeF() * (device ? device->logicalDpiY() : 1440.0 / Unit) / 72.0;
+    brut.setPixelSize(em);
+    return {brut.ascent() / em * taille, brut.descent() / em * taille};
+}
+
+} // namespace
 
 bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
 {
@@ -411,6 +451,26 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
     };
     const double presque = 1.0 / 128;
     bool changed = false;
+    // The field's background is painted by the control under the whole
+    // text, not by the layout line after line.
+    for (const FieldRange& r : scanFields(doc)) {
+        if (!tx.d->alignedFields.contains(r.number) || r.end <= r.start)
+            continue;
+        QList<std::tuple<int, int, QTextCharFormat>> fonds;
+        forEachFragment(doc, r.start, r.end, [&](const QTextFragment& fr, int a, int z) {
+            if (fr.charFormat().background().style() != Qt::NoBrush)
+                fonds.append({a, z, fr.charFormat()});
+        });
+        for (auto& [a, z, f] : fonds) {
+            QTextCursor c(doc);
+            c.setPosition(a);
+            c.setPosition(z, QTextCursor::KeepAnchor);
+            f.setProperty(PropFieldBack, f.background());
+            f.clearBackground();
+            c.setCharFormat(f);
+            changed = true;
+        }
+    }
     // A margin moves the paragraph's line, which may move the field's first
     // character (a centred paragraph) or the lines below: a few rounds
     // settle it.
@@ -436,10 +496,10 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
             // it ends, however tall the text before the field makes its line.
             QTextCursor premier(doc);
             premier.setPosition(r.start + 1);
-            // The rows of the symbol stand on the lines as the layout measures
-            // the field's font; a taller text before the field makes its line
-            // taller than the rows.
-            const QFontMetricsF police(premier.charFormat().font(), layout->paintDevice());
+            // The rows of the symbol are as tall as the printer draws the
+            // field's font, which the layout's whole-pixel lines are not; a
+            // taller text before the field makes its line taller still.
+            const auto [montee, descente] = exactMetrics(premier.charFormat().font(), layout->paintDevice());
             for (QTextBlock b = first.next(); b.isValid() && b.position() <= last.position(); b = b.next()) {
                 const QTextLayout* l = lignes(b);
                 const QTextBlock avant = b.previous();
@@ -460,8 +520,8 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
                     continue;
                 }
                 const QTextLine dessus = la->lineAt(la->lineCount() - 1);
-                const double basDessus = la->position().y() + dessus.y() + dessus.ascent() + police.descent();
-                const double haut = l->position().y() + ligne.y() + ligne.ascent() - police.ascent();
+                const double basDessus = la->position().y() + dessus.y() + dessus.ascent() + descente;
+                const double haut = l->position().y() + ligne.y() + ligne.ascent() - montee;
                 const double trou = haut - basDessus;
                 if (std::abs(trou) >= presque) {
                     // The space between two paragraphs is the larger of the

@@ -126,6 +126,8 @@ int TXTextControl::TextBkColor() const
     int v = 0;
     const int back = m_backColor;
     const bool one = single<int>(selectionFormats(doc(), caret(), false), [back](const QTextCharFormat& f) {
+        if (f.hasProperty(PropFieldBack) && f.background().style() == Qt::NoBrush)
+            return fromQColor(qvariant_cast<QBrush>(f.property(PropFieldBack)).color());
         return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
                    ? fromQColor(f.background().color()) : back;
     }, &v);

@@ -44,6 +44,11 @@ enum Prop {
     PropPadTop = QTextFormat::UserProperty + 10,
     PropPadRight = QTextFormat::UserProperty + 11,
     PropPadBottom = QTextFormat::UserProperty + 12,
+    // char: the background of a field whose lines stand under its first
+    // character, painted by the control under the whole text at its exact
+    // place (the layout rounds a background out to whole units, which would
+    // cover the bottom of the line above)
+    PropFieldBack = QTextFormat::UserProperty + 13,
 };
 
 constexpr double Unit = TXTextControl::TwipsPerUnit;

@@ -13,9 +13,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 using namespace txctl;
@@ -42,6 +44,43 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
             sel.format.setBackground(QColor(51, 153, 255));
             sel.format.setForeground(Qt::white);
             ctx.selections.append(sel);
+        }
+    }
+    // Backgrounds the layout leaves to the control (a field whose lines stand
+    // under their first character) go under the whole text, at their exact
+    // place: no line's background covers the line above it.
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* l = b.layout();
+        if (!l || !l->lineCount())
+            continue;
+        QPointF origine;
+        bool place = false;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const QTextCharFormat cf = fr.charFormat();
+            // a background given since is the layout's again
+            if (!cf.hasProperty(PropFieldBack) || cf.background().style() != Qt::NoBrush)
+                continue;
+            const QBrush fond = qvariant_cast<QBrush>(cf.property(PropFieldBack));
+            if (fond.style() == Qt::NoBrush)
+                continue;
+            if (!place) {
+                // where the layout puts the paragraph's lines, in a table cell too
+                origine = layout->blockBoundingRect(b).topLeft();
+                place = true;
+            }
+            const int fa = fr.position() - b.position(), fz = fa + fr.length();
+            for (int i = 0; i < l->lineCount(); ++i) {
+                const QTextLine ligne = l->lineAt(i);
+                const int a = std::max(fa, ligne.textStart());
+                const int z = std::min(fz, ligne.textStart() + ligne.textLength());
+                if (a >= z)
+                    continue;
+                const double x1 = ligne.cursorToX(a), x2 = ligne.cursorToX(z);
+                p->fillRect(QRectF(origine.x() + std::min(x1, x2), origine.y() + ligne.y(), std::abs(x2 - x1),
+                                   ligne.height()),
+                            fond);
+            }
         }
     }
     layout->draw(p, ctx);

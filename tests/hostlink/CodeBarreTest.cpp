@@ -103,6 +103,11 @@ TEST_F(CodeBarre, ADataMatrixFieldPrintsReadableWhereverItStandsOnItsLine)
         {"Tabulation", QStringLiteral("Code client :\t"), 12, 0, QStringLiteral("Client 7 / commande 2026-118")},
         {"Centre", QStringLiteral("Référence : "), 12, 2, QStringLiteral("REF-000123-B")},
         {"Deuxieme", QStringLiteral("Facture 2026-0042\nCode : "), 12, 0, QStringLiteral("CLI-9")},
+        // smaller than the 10-point text before it, and at sizes the
+        // screen's whole pixels do not measure exactly
+        {"Apres9", QStringLiteral("Code : "), 9, 0, QStringLiteral("CLI-2026-0042")},
+        {"Debut11", QString(), 11, 0, QStringLiteral("CLI-2026-0042")},
+        {"Apres11", QStringLiteral("Code : "), 11, 0, QStringLiteral("CLI-2026-0042")},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
