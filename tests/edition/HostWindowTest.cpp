@@ -108,7 +108,10 @@ TEST_F(HostWindow, AHostEditionLeavesTheDesignersWindowsAsTheyWere)
 
     const QString page = main->panneau("Page"), zoomAffiche = main->panneau("Zoom");
     int activations = 0;
-    QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [&] { ++activations; });
+    // The count goes with this body: the area activates windows again when
+    // the fixture deletes the main window, after this frame is gone.
+    QObject compteur;
+    QObject::connect(mdi, &QMdiArea::subWindowActivated, &compteur, [&] { ++activations; });
     frmDoc* edition = ouvrir(modele, 2);
     ASSERT_NE(edition, nullptr);
     EXPECT_EQ(mdi->activeSubWindow(), sousFenetre(actif)) << "building the edition takes no window from the user";
