@@ -127,6 +127,22 @@ void fa_App_Tracer_toujours(const QString& text)
     g_Journal = journal;
 }
 
+// Writes the lines kept in memory while no log file was open, framed, into
+// the open file, and forgets them.
+static void fm_Vider_buffer()
+{
+    if (!g_Journal_buffer.isEmpty()) {
+        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
+        fm_Ecrire_ligne(g_Journal_buffer);
+        if (s_lignes_perdues > 0)
+            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
+                            + QStringLiteral(" lignes suivantes non conservées...]"));
+        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
+        g_Journal_buffer.clear();
+    }
+    s_lignes_perdues = 0;
+}
+
 void fa_App_Ouvrir_journal(const QString& name)
 {
     if (!g_Journal)
@@ -160,16 +176,7 @@ void fa_App_Ouvrir_journal(const QString& name)
     fm_Ecrire_ligne(QString());
     fa_App_Tracer(QStringLiteral("***** Début du journal *****"));
     fm_Ecrire_ligne(QString());
-    if (!g_Journal_buffer.isEmpty()) {
-        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
-        fm_Ecrire_ligne(g_Journal_buffer);
-        if (s_lignes_perdues > 0)
-            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
-                            + QStringLiteral(" lignes suivantes non conservées...]"));
-        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
-        g_Journal_buffer.clear();
-    }
-    s_lignes_perdues = 0;
+    fm_Vider_buffer();
 }
 
 void fa_App_Vider_journal(const QString& name)
@@ -186,14 +193,7 @@ void fa_App_Vider_journal(const QString& name)
             return;
         s_fichier = std::move(f);
         fm_Ecrire_ligne(QString());
-        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
-        fm_Ecrire_ligne(g_Journal_buffer);
-        if (s_lignes_perdues > 0)
-            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
-                            + QStringLiteral(" lignes suivantes non conservées...]"));
-        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
-        g_Journal_buffer.clear();
-        s_lignes_perdues = 0;
+        fm_Vider_buffer();
         s_fichier->close();
         s_fichier.reset();
     } catch (...) {
