@@ -15,10 +15,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // n messages, each ended by CR LF.
 QByteArray rafale(const QString& message, int n)
 {

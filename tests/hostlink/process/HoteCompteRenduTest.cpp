@@ -15,10 +15,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 QString texteDuPdf(const QString& pdf)
 {
     QProcess texte;

@@ -15,10 +15,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // The orders of a direct print to the PDF printer of `n` invoices for one
 // client, the invoices numbered after the spool name.
 QStringList editionPdf(const QString& spool, const QString& client, int n)

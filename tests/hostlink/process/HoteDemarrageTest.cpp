@@ -13,10 +13,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // Every log file under the program's folders.
 QStringList fichiersJournal(const Programme& prog)
 {

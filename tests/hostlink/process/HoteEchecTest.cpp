@@ -13,10 +13,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // An on-screen edition that the host ends: its window stays open, and it
 // was the edition the host drove last.
 void editionAEcran(HoteTcp& h, const QString& spool)

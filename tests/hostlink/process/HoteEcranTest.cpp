@@ -13,10 +13,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // A virtual display of its own, with xdotool to find windows and press keys.
 class Ecran : public EcranVirtuel
 {

@@ -11,10 +11,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // The orders of a direct print to PDF of one invoice.
 QStringList editionPdf(const QString& spool)
 {

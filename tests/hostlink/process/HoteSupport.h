@@ -38,6 +38,11 @@ inline bool programmePresent()
     return QFileInfo(programme()).isExecutable();
 }
 
+// Skips a test when the program has not been built beside the tests.
+#define PROGRAMME_REQUIS()                                                                                             \
+    if (!::hotetest::programmePresent())                                                                               \
+    GTEST_SKIP() << "program not built"
+
 // A free port from 20000 to 31999 (ports above 32767 have a test of their own). Test
 // processes run side by side and start their programs one after another: a
 // random start keeps two of them from probing the same ports and handing one

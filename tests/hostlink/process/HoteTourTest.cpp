@@ -16,10 +16,6 @@ using namespace hotetest;
 
 namespace {
 
-#define PROGRAMME_REQUIS()                                                                                             \
-    if (!programmePresent())                                                                                           \
-    GTEST_SKIP() << "program not built"
-
 // A local-socket host with its conversation opened.
 bool ouvrir(HoteDde& d, const Programme& prog)
 {
