@@ -349,12 +349,14 @@ void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowN
     if (x_Doc->Edition() == 1 && !x_Doc->RowBeyondBody(p_RowGroup, p_RowNum))
         fm_Ajouter_ligne_previsu(p_RowGroup, p_RowNum);
     // The first row that does not fit is named in the log; the end of the
-    // edition tells the host how many did not (fm_Commande_EndPrint).
+    // edition tells the host how many did not (fm_Commande_EndPrint). Row
+    // numbers start again from 1 on the sheet that follows a NEWPAGE: a host
+    // that numbers on puts its rows past the body, so the hint says so.
     if (!x_Doc->PutRowInBody(p_RowGroup, p_RowNum) && x_Doc->RowsOutOfBody() == 1)
         fa_App_Tracer(QStringLiteral("ANOMALIE ligne hors du corps de la page : groupe ") + p_RowGroup
                       + QStringLiteral(", ligne ") + QString::number(p_RowNum) + QStringLiteral(", entête ")
                       + x_Doc->LastHeader() + QStringLiteral(" (hauteur du corps ") + QString::number(x_Doc->HeightBody())
-                      + QStringLiteral(" twips ; NEWPAGE avant de la dépasser)"));
+                      + QStringLiteral(" twips ; NEWPAGE avant de la dépasser, la feuille suivante reprenant à la ligne 1)"));
 }
 
 void frmDoc::fa_Doc_Lancer_impression_auto()

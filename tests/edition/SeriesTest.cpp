@@ -489,7 +489,8 @@ TEST_F(Series, PrintedDynamicBodyMakesTheRowsTheBodyHoldsAndPlacesThemInOrder)
     const QStringList hors = journal.filter(QStringLiteral("hors du corps"));
     ASSERT_EQ(hors.size(), 1);
     EXPECT_TRUE(hors[0].endsWith(QStringLiteral("] ANOMALIE ligne hors du corps de la page : groupe Lignes, ligne 6, "
-                                                "entête E1 (hauteur du corps 2000 twips ; NEWPAGE avant de la dépasser)")))
+                                                "entête E1 (hauteur du corps 2000 twips ; NEWPAGE avant de la dépasser, "
+                                                "la feuille suivante reprenant à la ligne 1)")))
         << qPrintable(hors[0]);
 }
 
