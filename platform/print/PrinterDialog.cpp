@@ -75,6 +75,7 @@ Reply ask(const Request& request)
         reply.toPage = request.maxPage;
     }
     reply.copies = request.offerCopies ? qMax(1, printer.copyCount()) : 1;
+    reply.collate = printer.collateCopies();
     return reply;
 }
 

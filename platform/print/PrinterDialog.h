@@ -26,6 +26,7 @@ struct Reply {
     int fromPage = 1;
     int toPage = 1;
     int copies = 1;
+    bool collate = true;   // several copies: each whole in turn, not page by page
     QString outputFile;    // non-empty: print into this PDF file instead
 };
 

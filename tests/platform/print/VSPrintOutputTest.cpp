@@ -157,6 +157,61 @@ TEST_F(VSPrintOutputTest, PrinterDialogChoosesPagesOrCancels)
     EXPECT_EQ(readPdf(path).pages, 2);
 }
 
+// The copies chosen in the printer dialog are pages of the PDF file: each
+// copy whole in turn when collated, each page its copies in a row when not.
+TEST_F(VSPrintOutputTest, PdfPrinterWritesTheCopiesChosenInTheDialog)
+{
+    VSPrinter vp;
+    recordTwoPages(vp);
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
+    const QString P = QStringLiteral("595 x 842"), L = QStringLiteral("842 x 595");
+    struct Case {
+        int copies;
+        bool collate;
+        int from, to;
+        QStringList sizes;
+    };
+    const Case cases[] = {
+        {1, true, 1, 2, {P, L}},
+        {2, true, 1, 2, {P, L, P, L}},
+        {2, false, 1, 2, {P, P, L, L}},
+        {3, true, 2, 2, {L, L, L}},
+        {3, false, 1, 2, {P, P, P, L, L, L}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copies << (c.collate ? " assemblées" : " non assemblées") << " pages "
+                                        << c.from << "-" << c.to);
+        printerdialog::setHandler([&c](const printerdialog::Request& r) {
+            printerdialog::Reply reply;
+            reply.accepted = true;
+            reply.device = r.device;
+            reply.fromPage = c.from;
+            reply.toPage = c.to;
+            reply.copies = c.copies;
+            reply.collate = c.collate;
+            return reply;
+        });
+        QFile::remove(path);
+        ASSERT_TRUE(vp.PrintDoc(true));
+        const PdfInfo info = readPdf(path);
+        EXPECT_EQ(info.pages, c.sizes.size());
+        EXPECT_EQ(info.sizes, c.sizes);
+    }
+
+    // A printed list asks for no copies: a count returned anyway prints once.
+    printerdialog::setHandler([](const printerdialog::Request& r) {
+        printerdialog::Reply reply;
+        reply.accepted = true;
+        reply.device = r.device;
+        reply.fromPage = 1;
+        reply.toPage = 2;
+        reply.copies = 2;
+        return reply;
+    });
+    ASSERT_TRUE(vp.PrintDoc(true, 0, 0, false));
+    EXPECT_EQ(readPdf(path).pages, 2);
+}
+
 TEST_F(VSPrintOutputTest, DocumentNameThatIsNotAPlainFileNameIsRefused)
 {
     const QString names[] = {QStringLiteral("../hors"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
