@@ -1002,6 +1002,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     QString outputFile;
     int copies = 1;
     bool collate = true;
+    bool lastPageFirst = false;
     if (showDialog) {
         printerdialog::Request req;
         const int devices = NDevices();   // reads the system's list once
@@ -1024,6 +1025,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         to = qBound(from, reply.toPage, count);
         copies = withCopies ? qMax(1, reply.copies) : 1;
         collate = reply.collate;
+        lastPageFirst = withCopies && reply.lastPageFirst;
         outputFile = reply.outputFile;
     }
 
@@ -1048,13 +1050,14 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             writer.setResolution(1440);
             writer.setCreator(QStringLiteral("Brivalin"));
             writer.setTitle(m_DocName);
-            // A PDF file has no number of copies that every reader
-            // prints: the copies are pages of the file.
+            // A PDF file has no number of copies or page order that every
+            // reader prints: the copies are pages of the file, in the order
+            // asked.
             QList<int> pages;
             for (int c = 1; c <= (collate ? copies : 1); ++c)
-                for (int n = from; n <= to; ++n)
+                for (int i = 0; i <= to - from; ++i)
                     for (int k = 1; k <= (collate ? 1 : copies); ++k)
-                        pages << n;
+                        pages << (lastPageFirst ? to - i : from + i);
             ok = renderTo(writer, pages, failure);
         }
         if (!ok || !file.commit()) {
@@ -1076,6 +1079,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     printer.setDocName(m_DocName);
     printer.setCopyCount(copies);
     printer.setCollateCopies(collate);
+    printer.setPageOrder(lastPageFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
     QList<int> pages;
     for (int n = from; n <= to; ++n)
         pages << n;

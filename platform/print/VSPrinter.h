@@ -231,10 +231,11 @@ public:
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
     // printer dialog when showDialog is true. True when the pages were sent.
     // The number of copies chosen in the dialog reaches a printer with its
-    // collation; the built-in PDF printer writes the pages that many times
-    // (each copy whole in turn when collated, else each page its copies in
-    // a row). With withCopies false the dialog offers no number of copies
-    // and the pages are printed once.
+    // collation and page order; the built-in PDF printer writes the pages
+    // that many times (each copy whole in turn when collated, else each page
+    // its copies in a row), last page first when asked. With withCopies
+    // false the dialog offers neither copies nor page order, and the pages
+    // are printed once in their order.
     bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0, bool withCopies = true);
     // Print actions: 1 prints the whole ended document on Device(), 2 does so
     // after the printer dialog (the preview's Ctrl+P). Other codes do nothing.
