@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,22 +206,45 @@ bool isTempName(const QString& fileName)
 
 namespace {
 
-void removeStaleTempsOf(const QFileInfo& fi)
+// A temporary file of another document is left alone until it is this old:
+// a save under way writes into its temporary file all along, also one that
+// runs on another machine sharing the folder, whose process this machine
+// cannot see.
+constexpr qint64 kForeignTempAge = 10 * 60; // seconds
+
+// A regular file (not a link) of this user, left by a process that no longer
+// runs, last written at least `minAge` seconds ago.
+bool isLeftOver(const QByteArray& path, qint64 pid, qint64 minAge)
 {
-    QDir dir(fi.absolutePath());
-    const QStringList names = dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        auto m = tempPattern().match(name);
+    if (pid <= 0 || pid > 0x7fffffff || pid == QCoreApplication::applicationPid())
+        return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (minAge > 0 && qint64(::time(nullptr)) - qint64(st.st_mtime) < minAge)
+        return false;
+    // A process of that number that runs, or that this user may not ask
+    // about, may still be saving.
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of the folder `folder` whose saves were
+// stopped: those of the documents named in `names` at once, those of the
+// other documents once they are old enough.
+void removeStaleTempsIn(const QString& folder, const QStringList& names)
+{
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        auto m = tempPattern().match(entry);
         if (!m.hasMatch())
-            m = olderTempPattern().match(name);
-        if (!m.hasMatch() || m.captured(1) != fi.fileName())
+            m = olderTempPattern().match(entry);
+        if (!m.hasMatch())
             continue;
-        const qint64 pid = m.captured(2).toLongLong();
-        if (pid == QCoreApplication::applicationPid())
-            continue;
-        if (pid > 0 && pid <= 0x7fffffff && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
-            continue; // its process still runs (or cannot be asked)
-        QFile::remove(dir.filePath(name));
+        const QString path = dir.filePath(entry);
+        const qint64 minAge = names.contains(m.captured(1)) ? 0 : kForeignTempAge;
+        if (isLeftOver(native(path), m.captured(2).toLongLong(), minAge))
+            QFile::remove(path);
     }
 }
 
@@ -235,9 +259,18 @@ bool isFolderNotLink(const QString& path)
 
 void removeStaleTemps(const QString& target, const QString& backup)
 {
-    removeStaleTempsOf(QFileInfo(finalTarget(target)));
-    if (!backup.isEmpty())
-        removeStaleTempsOf(QFileInfo(backup));
+    const QFileInfo file(finalTarget(target));
+    if (backup.isEmpty()) {
+        removeStaleTempsIn(file.absolutePath(), {file.fileName()});
+        return;
+    }
+    const QFileInfo bak(QFileInfo(backup).absoluteFilePath());
+    if (bak.absolutePath() == file.absolutePath()) {
+        removeStaleTempsIn(file.absolutePath(), {file.fileName(), bak.fileName()});
+    } else {
+        removeStaleTempsIn(file.absolutePath(), {file.fileName()});
+        removeStaleTempsIn(bak.absolutePath(), {bak.fileName()});
+    }
 }
 
 void checkTarget(const QString& target, const QString& backup)

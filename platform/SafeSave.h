@@ -36,8 +36,12 @@ QString createTemp(const QString& target);
 // True for a name made by createTemp (or by the saves of earlier versions,
 // "<name>.<yyyyMMddHHmmss>.<process>.tmp" hidden likewise).
 bool isTempName(const QString& fileName);
-// Removes the temporary files that earlier saves of `target` (and of its
-// `backup`, when given) by processes no longer running left beside them.
+// Removes the temporary files that saves stopped midway (a killed process, a
+// power cut) left in the folders of `target` and of its `backup` (when
+// given): those of `target` and `backup` themselves, and those of any other
+// document of these folders once ten minutes old. Only regular files of this
+// user under the names above are removed, and only when no process of their
+// number runs.
 void removeStaleTemps(const QString& target, const QString& backup = QString());
 
 // Raises AppError when `target` cannot be saved to: 75 when its final file is

@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 
+#include <QCheckBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -51,11 +52,17 @@ Reply ask(const Request& request)
         dialog.setPrintRange(QAbstractPrintDialog::PageRange);
     if (!request.offerCopies) {
         // Qt's dialog has no option for it: its copies box is found by name
-        // and greyed at 1, so the dialog never asks for what is not printed.
+        // and greyed at 1, with the collation and the reverse order beside
+        // it, so the dialog never asks for what is not printed.
         if (auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"))) {
             copies->setValue(1);
             copies->setEnabled(false);
         }
+        for (const char* name : {"collate", "reverse"})
+            if (auto* box = dialog.findChild<QCheckBox*>(QLatin1String(name)))
+                box->setEnabled(false);
+        if (auto* reverse = dialog.findChild<QCheckBox*>(QStringLiteral("reverse")))
+            reverse->setChecked(false);
     }
     if (dialog.exec() != QDialog::Accepted)
         return reply;
@@ -75,6 +82,8 @@ Reply ask(const Request& request)
         reply.toPage = request.maxPage;
     }
     reply.copies = request.offerCopies ? qMax(1, printer.copyCount()) : 1;
+    reply.collate = printer.collateCopies();
+    reply.lastPageFirst = request.offerCopies && printer.pageOrder() == QPrinter::LastPageFirst;
     return reply;
 }
 

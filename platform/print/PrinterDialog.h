@@ -26,6 +26,8 @@ struct Reply {
     int fromPage = 1;
     int toPage = 1;
     int copies = 1;
+    bool collate = true;   // several copies: each whole in turn, not page by page
+    bool lastPageFirst = false; // the pages in reverse order
     QString outputFile;    // non-empty: print into this PDF file instead
 };
 

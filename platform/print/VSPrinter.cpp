@@ -953,17 +953,17 @@ QString VSPrinter::PdfPath() const
     return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
 }
 
-bool VSPrinter::renderTo(QPagedPaintDevice& device, int from, int to, QString& failure)
+bool VSPrinter::renderTo(QPagedPaintDevice& device, const QList<int>& pages, QString& failure)
 {
     // Qt's PDF output allocates and frees buffers of several megabytes for
     // every page: keep them in the heap rather than mapping them again.
     memorytuning::keepFreedMemory();
     QPainter painter;
-    for (int n = from; n <= to; ++n) {
-        const VSPage& page = *Page(n);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const VSPage& page = *Page(pages[i]);
         const QPageLayout layout(pageSizeOf(page), page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                  QMarginsF(0, 0, 0, 0));
-        if (n == from) {
+        if (i == 0) {
             device.setPageLayout(layout);
             if (!painter.begin(&device)) {
                 failure = QStringLiteral("begin");
@@ -1001,6 +1001,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     QString device = m_Device.isEmpty() ? DefaultDevice() : m_Device;
     QString outputFile;
     int copies = 1;
+    bool collate = true;
+    bool lastPageFirst = false;
     if (showDialog) {
         printerdialog::Request req;
         const int devices = NDevices();   // reads the system's list once
@@ -1022,6 +1024,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         from = qBound(1, reply.fromPage, count);
         to = qBound(from, reply.toPage, count);
         copies = withCopies ? qMax(1, reply.copies) : 1;
+        collate = reply.collate;
+        lastPageFirst = withCopies && reply.lastPageFirst;
         outputFile = reply.outputFile;
     }
 
@@ -1046,7 +1050,15 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             writer.setResolution(1440);
             writer.setCreator(QStringLiteral("Brivalin"));
             writer.setTitle(m_DocName);
-            ok = renderTo(writer, from, to, failure);
+            // A PDF file has no number of copies or page order that every
+            // reader prints: the copies are pages of the file, in the order
+            // asked.
+            QList<int> pages;
+            for (int c = 1; c <= (collate ? copies : 1); ++c)
+                for (int i = 0; i <= to - from; ++i)
+                    for (int k = 1; k <= (collate ? 1 : copies); ++k)
+                        pages << (lastPageFirst ? to - i : from + i);
+            ok = renderTo(writer, pages, failure);
         }
         if (!ok || !file.commit()) {
             msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
@@ -1066,7 +1078,12 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     printer.setFullPage(true);
     printer.setDocName(m_DocName);
     printer.setCopyCount(copies);
-    if (!renderTo(printer, from, to, failure)) {
+    printer.setCollateCopies(collate);
+    printer.setPageOrder(lastPageFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+    QList<int> pages;
+    for (int n = from; n <= to; ++n)
+        pages << n;
+    if (!renderTo(printer, pages, failure)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
         return false;
     }

@@ -230,8 +230,12 @@ public:
     // ---- Printing the ended document ----
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
     // printer dialog when showDialog is true. True when the pages were sent.
-    // With withCopies false the dialog offers no number of copies and the
-    // pages are printed once.
+    // The number of copies chosen in the dialog reaches a printer with its
+    // collation and page order; the built-in PDF printer writes the pages
+    // that many times (each copy whole in turn when collated, else each page
+    // its copies in a row), last page first when asked. With withCopies
+    // false the dialog offers neither copies nor page order, and the pages
+    // are printed once in their order.
     bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0, bool withCopies = true);
     // Print actions: 1 prints the whole ended document on Device(), 2 does so
     // after the printer dialog (the preview's Ctrl+P). Other codes do nothing.
@@ -283,7 +287,8 @@ private:
     QFont currentFont() const;
     void drawHeaderFooter(QPainter* p, const QString& text, double top, int page);
     void drawPointList(const QString& points, bool closed);
-    bool renderTo(class QPagedPaintDevice& device, int from, int to, QString& failure);
+    // Renders the given pages (numbers from 1), in that order.
+    bool renderTo(class QPagedPaintDevice& device, const QList<int>& pages, QString& failure);
 
     const QStringList& printers(bool refresh) const;
 

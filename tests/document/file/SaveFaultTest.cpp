@@ -718,3 +718,113 @@ TEST(SaveTargets, LinkAtTheBackupNameIsReplaced)
         EXPECT_TRUE(holds(bak, "Premier"));
     }
 }
+
+namespace {
+
+// Sets the last-modified time of `path` (of a link itself, not of its target).
+bool age(const QString& path, int seconds)
+{
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A child process that runs until the end of the test.
+struct LiveChild {
+    pid_t pid = ::fork();
+    LiveChild()
+    {
+        if (pid == 0) {
+            ::pause();
+            _exit(0);
+        }
+    }
+    ~LiveChild()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+} // namespace
+
+// A save removes what saves stopped midway left in its folder, whichever
+// document they were writing: another document's temporary file once its
+// process is gone and it is ten minutes old, this document's and its
+// backup's at once. A save that may be under way (its process runs, or its
+// file is young), links, folders and every other name stay.
+TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
+{
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    LiveChild live;
+    ASSERT_GT(live.pid, 0);
+    const QString d = QString::number(dead), l = QString::number(live.pid),
+                  own = QString::number(QCoreApplication::applicationPid());
+
+    enum Kind { File, Link, Folder };
+    struct Case {
+        QString name; // "%doc" and "%bak" stand for the saved file's and its backup's names
+        int age;      // seconds since it was last written
+        Kind kind;
+        bool removed;
+    };
+    const int old = 3600, young = 5;
+    const Case cases[] = {
+        {".Autre.dbn." + d + ".abcdEFGH12.tmp", old, File, true},
+        {".Autre.dbn.20260101120000." + d + ".tmp", old, File, true},  // named by earlier versions
+        {".Autre.dbn.ext.dbn." + d + ".a1b2c3d4e5.tmp", old, File, true},
+        {".%doc." + d + ".abcdEFGH12.tmp", young, File, true},
+        {".%bak." + d + ".abcdEFGH12.tmp", young, File, true},
+        {".Autre.dbn." + d + ".youngYOUNG.tmp", young, File, false},
+        {".Autre.dbn." + l + ".abcdEFGH12.tmp", old, File, false},     // its process runs
+        {".%doc." + l + ".abcdEFGH12.tmp", old, File, false},
+        {".Autre.dbn." + own + ".abcdEFGH12.tmp", old, File, false},
+        {".Autre.dbn." + d + ".linkLINK12.tmp", old, Link, false},
+        {".Autre.dbn." + d + ".dirDIRdir1.tmp", old, Folder, false},
+        {"Autre.dbn." + d + ".abcdEFGH12.tmp", old, File, false},      // not hidden
+        {".Autre.dbn." + d + ".abcd.tmp", old, File, false},
+        {".Autre.dbn." + d + ".abcdEFGH1-.tmp", old, File, false},
+        {".Autre.dbn." + d + ".abcdEFGH12.tmp.bak", old, File, false},
+        {".Autre.dbn.x" + d + ".abcdEFGH12.tmp", old, File, false},
+        {".notes.tmp", old, File, false},
+        {"Autre.dbn", old, File, false},
+    };
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString victim = dir.filePath(QStringLiteral("victime"));
+        writeAll(victim, "victime");
+        ASSERT_TRUE(s.save(path, QStringLiteral("Premier")));
+        auto named = [&s](QString name) {
+            return name.replace(QStringLiteral("%doc"), QString::fromUtf8(s.name))
+                .replace(QStringLiteral("%bak"), QString::fromUtf8(s.bakName));
+        };
+        for (const Case& c : cases) {
+            const QString p = dir.filePath(named(c.name));
+            if (c.kind == File)
+                writeAll(p, "contenu");
+            else if (c.kind == Link)
+                ASSERT_TRUE(QFile::link(victim, p));
+            else
+                ASSERT_TRUE(QDir().mkpath(p));
+            ASSERT_TRUE(age(p, c.age)) << qPrintable(p);
+        }
+        ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        for (const Case& c : cases) {
+            const QFileInfo f(dir.filePath(named(c.name)));
+            EXPECT_EQ(f.exists() || f.isSymLink(), !c.removed) << qPrintable(f.fileName());
+        }
+        EXPECT_EQ(readAll(victim), QByteArray("victime"));
+        EXPECT_TRUE(holds(path, "Second"));
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+    }
+}

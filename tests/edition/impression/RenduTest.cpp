@@ -104,6 +104,30 @@ TEST_F(Rendu, PreviewAndPdfShowTheSamePagesWithFramesAtTheirPlace)
     EXPECT_EQ(vp()->PageCount(), 0);
 }
 
+// File > Print to the built-in PDF printer with two copies writes each sheet
+// twice, the whole document once and then again.
+TEST_F(Rendu, PrintToPdfWritesTheCopiesChosenInTheDialog)
+{
+    frmDoc* w = modele();
+    w->fm_Ajouter_feuille(false);
+    ajouterCadre(w, 1, 1440, 2880, 3000, 1000, QStringLiteral("Recto"));
+    ajouterCadre(w, 2, 1440, 2880, 3000, 1000, QStringLiteral("Verso"));
+
+    DialogueImprimante dlg;
+    dlg.repondre(true);
+    dlg.replies.back().copies = 2;
+    w->mnu_Imprimer_Click();
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    EXPECT_TRUE(dlg.requests[0].offerCopies);
+    const QString pdf = job->pdf(w->x_Doc->FileName);
+    EXPECT_EQ(pagesPdf(pdf), 4);
+    const QStringList pages = textePages(pdf);
+    ASSERT_EQ(pages.size(), 5) << qPrintable(pages.join(QStringLiteral("|")));
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_TRUE(pages[p].contains(p % 2 ? QStringLiteral("Recto") : QStringLiteral("Verso"))) << p << qPrintable(pages[p]);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 // What a document window leaves in the pixmap cache of drawn widget parts
 // goes with it: a print station's windows, one per edition, would otherwise
 // add to it up to its limit.

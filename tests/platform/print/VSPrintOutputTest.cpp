@@ -157,6 +157,70 @@ TEST_F(VSPrintOutputTest, PrinterDialogChoosesPagesOrCancels)
     EXPECT_EQ(readPdf(path).pages, 2);
 }
 
+// The copies chosen in the printer dialog are pages of the PDF file: each
+// copy whole in turn when collated, each page its copies in a row when not,
+// and the last page first when the dialog asks for the reverse order.
+TEST_F(VSPrintOutputTest, PdfPrinterWritesTheCopiesChosenInTheDialog)
+{
+    VSPrinter vp;
+    recordTwoPages(vp);
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
+    const QString P = QStringLiteral("595 x 842"), L = QStringLiteral("842 x 595");
+    struct Case {
+        int copies;
+        bool collate;
+        bool lastPageFirst;
+        int from, to;
+        QStringList sizes;
+    };
+    const Case cases[] = {
+        {1, true, false, 1, 2, {P, L}},
+        {2, true, false, 1, 2, {P, L, P, L}},
+        {2, false, false, 1, 2, {P, P, L, L}},
+        {3, true, false, 2, 2, {L, L, L}},
+        {3, false, false, 1, 2, {P, P, P, L, L, L}},
+        {1, true, true, 1, 2, {L, P}},
+        {2, true, true, 1, 2, {L, P, L, P}},
+        {2, false, true, 1, 2, {L, L, P, P}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copies << (c.collate ? " assemblées" : " non assemblées")
+                                        << (c.lastPageFirst ? " ordre inverse" : "") << " pages " << c.from << "-"
+                                        << c.to);
+        printerdialog::setHandler([&c](const printerdialog::Request& r) {
+            printerdialog::Reply reply;
+            reply.accepted = true;
+            reply.device = r.device;
+            reply.fromPage = c.from;
+            reply.toPage = c.to;
+            reply.copies = c.copies;
+            reply.collate = c.collate;
+            reply.lastPageFirst = c.lastPageFirst;
+            return reply;
+        });
+        QFile::remove(path);
+        ASSERT_TRUE(vp.PrintDoc(true));
+        const PdfInfo info = readPdf(path);
+        EXPECT_EQ(info.pages, c.sizes.size());
+        EXPECT_EQ(info.sizes, c.sizes);
+    }
+
+    // A printed list asks for neither copies nor order: what is returned
+    // anyway prints the pages once, in their order.
+    printerdialog::setHandler([](const printerdialog::Request& r) {
+        printerdialog::Reply reply;
+        reply.accepted = true;
+        reply.device = r.device;
+        reply.fromPage = 1;
+        reply.toPage = 2;
+        reply.copies = 2;
+        reply.lastPageFirst = true;
+        return reply;
+    });
+    ASSERT_TRUE(vp.PrintDoc(true, 0, 0, false));
+    EXPECT_EQ(readPdf(path).sizes, (QStringList{P, L}));
+}
+
 TEST_F(VSPrintOutputTest, DocumentNameThatIsNotAPlainFileNameIsRefused)
 {
     const QString names[] = {QStringLiteral("../hors"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
