@@ -23,6 +23,7 @@
 #include "services/global.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
@@ -45,12 +46,26 @@ inline void sansEcranParDefaut()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Settings and temporary files of this run stay in a folder of its own.
-// Before the application object.
+// Settings, caches, data and temporary files of this run, and of the
+// programs it starts, stay in a folder of its own, whichever of HOME and the
+// XDG folders the desktop sets. Before the application object.
 inline void reglagesDans(const QTemporaryDir& home)
 {
-    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(n, (home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower()).toLocal8Bit());
+    for (const char* n : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                          "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(n).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(n, dir.toLocal8Bit());
+    }
+}
+
+// The same for a benchmark that makes its application itself: a folder
+// removed at exit.
+inline void reglagesPrives()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brivalin-banc-XXXXXX"));
+    reglagesDans(home);
 }
 
 inline void nommerApplication(const QString& nom = QStringLiteral("Brivalin"))

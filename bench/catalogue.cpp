@@ -9,6 +9,7 @@
 // Usage: catalogue [runs] [depth...]   (default 5 runs, the best of each
 // printed; depths 6000 10000 20000)
 
+#include "bench/BenchSupport.h"
 #include "conditions/frmListeVar.h"
 #include "document/ClaDoc.h"
 #include "platform/MsgBox.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     msgbox::setHandler([](const msgbox::Request&) { return msgbox::Reply{}; });
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

@@ -5,6 +5,7 @@
 // longer 32,767 take than 4,000 (8.2 times as many: a linear load stays near
 // 8, the duplicate-key search over every condition read so far gave ~40).
 
+#include "bench/BenchSupport.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
@@ -69,6 +70,7 @@ double load(const QString& path, int count)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     msgbox::setHandler([](const msgbox::Request& r) {
         std::fprintf(stderr, "box: %s\n", qPrintable(r.prompt));

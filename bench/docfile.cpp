@@ -4,6 +4,7 @@
 // splitting it into lines with no parsing, measured in the same run.
 // Prints milliseconds per save and per load, the file size and the ratios.
 
+#include "bench/BenchSupport.h"
 #include "platform/MemoryTuning.h"
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The same allocator setting as the program itself.
     memorytuning::keepFreedMemory();
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     msgbox::setHandler([](const msgbox::Request& r) {
         std::fprintf(stderr, "box: %s\n", qPrintable(r.prompt));

@@ -190,6 +190,7 @@ int main(int argc, char** argv)
 {
     banc::sansEcranParDefaut();
     memorytuning::keepFreedMemory();
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     banc::nommerApplication(QStringLiteral("Brivalin bench"));
     barcode::registerBarcodeFonts();

@@ -209,6 +209,7 @@ RecordedRun recordedRun(VSPrinter& vp, const QString& name, int pages)
 int main(int argc, char** argv)
 {
     banc::sansEcranParDefaut();
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     QTemporaryDir tmp;

@@ -5,6 +5,7 @@
 //  (c) 5,000 controls created and loaded on 250 sheets of one scene, with
 //      the memory per control.
 
+#include "bench/BenchSupport.h"
 #include "platform/richtext/TXTextControl.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     // optional argument: the parts to run ("abc" by default)

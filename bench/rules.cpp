@@ -2,6 +2,7 @@
 // field of ten operators, walks per second of a ten-condition chain, and the
 // load time of a large catalogue against a bare line split of the same file.
 
+#include "bench/BenchSupport.h"
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
@@ -34,6 +35,7 @@ double perSecond(F&& body, double seconds = 1.0)
 
 int main(int argc, char** argv)
 {
+    banc::reglagesPrives();
     QCoreApplication app(argc, argv);
     msgbox::setHandler([](const msgbox::Request&) { return msgbox::Reply{}; });
 

@@ -1,10 +1,11 @@
 #pragma once
 // What every fuzz target shares: a headless application whose message
-// boxes answer at once, a private temporary folder
-// and the input written to a file there. The folders go when the target
-// ends (libFuzzer ends with exit(), which runs static destructors); scripts/fuzz
-// also runs the targets in a temporary folder of its own, removed whatever
-// the way a target ends.
+// boxes answer at once, a private temporary folder that stands for the
+// user's home and every folder of the desktop's (settings, cache, data,
+// state, runtime, the system's settings), and the input written to a file
+// there. The folders go when the target ends (libFuzzer ends with exit(),
+// which runs static destructors); scripts/fuzz also runs the targets in a
+// temporary folder of its own, removed whatever the way a target ends.
 
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
@@ -32,13 +33,35 @@ inline QTemporaryDir& privateFolder(const char* name)
     return dir;
 }
 
+// Points HOME and every XDG folder at folders under home, whichever of them
+// the desktop sets: the recent files a target's inputs add, the settings,
+// the caches of the libraries and the documents folder never reach the
+// user's own. Before the application exists (Qt reads the runtime folder
+// then).
+inline void isolateUserFolders(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    // Short names: the runtime folder holds a local socket, whose path has a
+    // length limit, under a temporary folder that may lie deep.
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},     {"XDG_CACHE_HOME", "cache"},
+                   {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "run"},    {"XDG_CONFIG_DIRS", "machine"},
+                   {"XDG_DATA_DIRS", "shared"}};
+    for (const auto& f : folders) {
+        const QString dir = home + QLatin1Char('/') + QLatin1String(f.folder);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(f.variable, dir.toUtf8());
+    }
+}
+
 inline void start(const char* name)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir& home = privateFolder(name);
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    isolateUserFolders(home.path());
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
     new QApplication(argc, argv);

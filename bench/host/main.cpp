@@ -146,6 +146,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    banc::reglagesPrives();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));

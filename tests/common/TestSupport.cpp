@@ -51,7 +51,7 @@ void isolateUserFolders()
     g_root = new QTemporaryDir(tmp + QStringLiteral("/brivalin-test-")
                                + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     const QString root = g_root->path();
-    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+    const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                            "XDG_RUNTIME_DIR", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "TMPDIR"};
     for (const char* n : names) {
         const QString dir = root + QLatin1Char('/') + QString::fromLatin1(n).toLower();

@@ -241,6 +241,19 @@ def proche(c, ref, tol=40):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 
 
+def environnement_prive(env, home):
+    """env with HOME and every XDG folder under home (created, private):
+    whichever of them the desktop sets, what a tool or the program writes
+    there (settings, caches, logs) stays out of the user's own folders."""
+    dossiers = {"XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data", "XDG_CACHE_HOME": "cache",
+                "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "run"}
+    env = dict(env, HOME=home)
+    for variable, nom in dossiers.items():
+        env[variable] = os.path.join(home, nom)
+        os.makedirs(env[variable], mode=0o700, exist_ok=True)
+    return env
+
+
 def rectangles(points, ecart=12, jeu=2):
     """Filled rectangles among points (a field highlight with its text in it),
     as (x0, y0, x1, y1, rows). Highlights of lines one above the other touch:
@@ -280,11 +293,17 @@ class Affichage:
     def __init__(self, dossier):
         self.dossier = dossier
         self.processus = []
+        # The display's tools (the server, xdotool, xwd, pdftoppm...) with a
+        # home of their own, the window manager and the program each with
+        # theirs: nothing of the run reaches the user's folders.
+        self.env = environnement_prive(os.environ, os.path.join(dossier, "outils"))
+        for v in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "DISPLAY"):
+            self.env.pop(v, None)
         lecture, ecriture = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", f"{LARGEUR}x{HAUTEUR}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(ecriture,), stdout=subprocess.DEVNULL,
+            pass_fds=(ecriture,), env=self.env, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(dossier, "xvfb.log"), "wb"))
         os.close(ecriture)
         self.processus.append(self.xvfb)
@@ -300,17 +319,10 @@ class Affichage:
             numero += morceau
         os.close(lecture)
         self.display = ":" + numero.decode().strip()
-        self.env = dict(os.environ)
-        for v in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"):
-            self.env.pop(v, None)
         self.env["DISPLAY"] = self.display
         # The window manager with a home of its own, its default settings;
-        # its own log and caches go there too, never into the user's folders.
-        wm = os.path.join(dossier, "wm")
-        env_wm = dict(self.env, HOME=wm, XDG_CACHE_HOME=wm + "/cache", XDG_CONFIG_HOME=wm + "/config",
-                      XDG_DATA_HOME=wm + "/data", XDG_STATE_HOME=wm + "/state")
-        for sous in ("cache", "config", "data", "state"):
-            os.makedirs(os.path.join(wm, sous), exist_ok=True)
+        # its own log and caches go there too.
+        env_wm = environnement_prive(self.env, os.path.join(dossier, "wm"))
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env_wm,
                                    stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(dossier, "openbox.log"), "wb"))
@@ -447,10 +459,8 @@ class Programme:
     def __init__(self, affichage, executable, modele, racine, nom):
         self.aff = affichage
         self.home = os.path.join(racine, nom)
-        for d in ("modeles", "catalogues", "editions", "journaux", "config/Korvan Software",
-                  "data", "machine", "run"):
+        for d in ("modeles", "catalogues", "editions", "journaux", "config/Korvan Software", "machine"):
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
-        os.chmod(os.path.join(self.home, "run"), 0o700)
         self.modele = os.path.join(self.home, "modeles", os.path.basename(modele))
         shutil.copy(modele, self.modele)
         catalogues = os.path.join(os.path.dirname(modele), "catalogues")
@@ -466,12 +476,9 @@ class Programme:
                     f"Racine_Editions={self.home}/editions\n"
                     f"Racine_Journaux={self.home}/journaux\n"
                     f"Port_TCP={self.port}\nDefPoste=100\nJournal=1\n")
-        env = dict(affichage.env)
+        env = environnement_prive(affichage.env, self.home)
         env.pop("SESSIONNAME", None)
-        env.update(HOME=self.home, XDG_CONFIG_HOME=self.home + "/config",
-                   XDG_DATA_HOME=self.home + "/data", XDG_CONFIG_DIRS=self.home + "/machine",
-                   XDG_CACHE_HOME=self.home + "/cache", XDG_STATE_HOME=self.home + "/state",
-                   XDG_RUNTIME_DIR=self.home + "/run", BRIVALIN_OUVRIR=self.modele,
+        env.update(XDG_CONFIG_DIRS=self.home + "/machine", BRIVALIN_OUVRIR=self.modele,
                    # No print server: the printer is the program's PDF output.
                    CUPS_SERVER=self.home + "/run/pas-de-cups",
                    LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8", LANGUAGE="fr")
@@ -681,7 +688,7 @@ class Parcours:
         # Written through a temporary file and renamed: complete once there.
         page = os.path.join(self.tmp, nom)
         subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", f, page],
-                       check=True, timeout=60)
+                       env=self.aff.env, check=True, timeout=60)
         cible = os.path.join(self.sortie, os.path.basename(page) + ".pdf")
         shutil.copy(f, cible)
         os.replace(f, f + ".lu")
@@ -994,6 +1001,38 @@ class Parcours:
         boites = [b for b in rectangles(surligne, ecart=30) if b[2] - b[0] >= 20 and b[3] - b[1] >= 8]
         return max(boites, key=lambda b: (b[2] - b[0]) * (b[3] - b[1]))[:4] if boites else None
 
+    def liste(self, w, zone):
+        """The inside of the list box of window w within zone (x0, y0, x1,
+        y1), in the window's coordinates: its background is the tallest run
+        of one light colour down a column of the zone that the box's frame
+        ends above and below (the rows of a short list leave its right part
+        empty; the window's margins run on past the zone; a disabled list
+        has the window's colour, its frame is darker), and as wide as that
+        colour goes along its bottom row. None when the zone holds no such
+        run."""
+        img = self.aff.fenetre(w)
+        x0, y0, x1, y1 = zone
+        y0, y1 = max(0, y0), min(img.hauteur, y1)
+        meilleure = None
+        for x in range(max(0, x0), min(img.largeur, x1)):
+            debut = y0
+            for y in range(y0 + 1, y1):
+                if img.pixel(x, y) != img.pixel(x, debut):
+                    if (debut > y0 and max(img.pixel(x, debut)) >= 200
+                            and (not meilleure or y - debut > meilleure[2] - meilleure[1])):
+                        meilleure = (x, debut, y)
+                    debut = y
+        if not meilleure:
+            return None
+        x, haut, bas = meilleure
+        fond = img.pixel(x, bas - 1)
+        gauche, droite = x, x
+        while gauche > 0 and img.pixel(gauche - 1, bas - 1) == fond:
+            gauche -= 1
+        while droite + 1 < img.largeur and img.pixel(droite + 1, bas - 1) == fond:
+            droite += 1
+        return gauche, haut, droite + 1, bas
+
     def etape_variable(self):
         self.demarrer("variable")
         # A new line after the last field of the first frame.
@@ -1067,19 +1106,34 @@ class Parcours:
         wx, wy, wl, wh = self.aff.geometrie(w)
         self.photo_fenetre(w, "dossier-depart")
         # The folder shown is highlighted in the folder list; its sub-folders follow.
-        courant = attendre(lambda: self.selection(w, (0, 30, wl * 3 // 5, wh - 100)), 10,
-                           "le dossier de départ n'est pas surligné")
+        arbre = (0, 30, wl * 3 // 5, wh - 100)
+        courant = attendre(lambda: self.selection(w, arbre), 10, "le dossier de départ n'est pas surligné")
         pas = courant[3] - courant[1] + 1
-        fichiers = (wl * 3 // 5 + 8, courant[1] - 4 * pas, wl - 12, courant[3] + 4 * pas)
+        # The file list stands right of the tree; the folder's row moves
+        # down with each level of its path, the list does not.
+        fichiers = self.liste(w, (max(courant[2], wl * 3 // 5) + 8, 0, wl, wh))
+        if not fichiers or fichiers[3] - fichiers[1] < 3 * pas:
+            raise EchecEtape(f"la liste des fichiers est introuvable à droite de l'arbre (trouvé : {fichiers})")
         encre = lambda: len(self.aff.fenetre(w).points(lambda r, g, b: max(r, g, b) < 200, fichiers))
         au_depart = encre()
-        print(f"   dossier de départ : ligne {courant}, {au_depart} points écrits dans la liste des fichiers")
+        print(f"   dossier de départ : ligne {courant}, liste des fichiers {fichiers}, "
+              f"{au_depart} points écrits dedans")
         if au_depart == 0:
             raise EchecEtape("la liste des fichiers du dossier des modèles est vide")
         cas = (("aa-vide", 1, lambda n: n == 0, "aucun fichier"),
                ("bb-autres", 2, lambda n: n > au_depart, "ses quatre modèles"))
+        haut = courant[1]   # the start folder's row, as the tree is scrolled now
         for nom, rang, attendu, quoi in cas:
-            self.aff.clic(wx + courant[0] + 60, wy + courant[1] + pas // 2 + rang * pas)
+            # A deep path leaves the sub-folders below the tree's last row
+            # (the tree ends where the file list beside it does): the wheel
+            # brings them up, the highlighted row tells by how much.
+            while haut + (rang + 1) * pas > fichiers[3]:
+                avant = self.selection(w, arbre)
+                self.aff.xdo("mousemove", wx + courant[0] + 60, wy + fichiers[1] + pas, "click", 5)
+                apres = attendre(lambda: (lambda s: s if s and s[1] < avant[1] else None)(self.selection(w, arbre)),
+                                 5, f"la molette ne fait pas monter « {nom} » dans l'arbre des dossiers")
+                haut += apres[1] - avant[1]
+            self.aff.clic(wx + courant[0] + 60, wy + haut + pas // 2 + rang * pas)
             try:
                 attendre(lambda: attendu(encre()), 5, "")
             except EchecEtape:
