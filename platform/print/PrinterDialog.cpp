@@ -1,6 +1,7 @@
 #include "platform/print/PrinterDialog.h"
 
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -57,8 +58,11 @@ Reply ask(const Request& request)
             copies->setEnabled(false);
         }
     }
-    if (dialog.exec() != QDialog::Accepted)
-        return reply;
+    {
+        const yield::Scope cession;
+        if (dialog.exec() != QDialog::Accepted)
+            return reply;
+    }
 
     reply.accepted = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
