@@ -5,6 +5,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaCond.h"
 #include "rules/ColConds.h"
@@ -254,6 +255,7 @@ int32_t frmCondCommun::choisirCouleur(int32_t couleur)
 void frmCondCommun::Afficher(QWidget* ouvreur)
 {
     modaldialog::ParentWhileShown parent(*this, ouvreur);
+    const yield::Scope cession;   // the dialog is open: events run
     m_ouvert = true;
     fm_Activer();
     if (s_pilote) {

@@ -6,6 +6,7 @@
 #include "document/ClaDoc.h"
 #include "document/ColCadres.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "rules/ClaCat.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -475,6 +476,7 @@ void frmListeVar::Afficher(QWidget* ouvreur)
     fm_Activer();
     if (!m_visible)
         return;
+    const yield::Scope cession;   // the list is open: events run
     if (s_pilote) {
         show();
         s_pilote(*this);

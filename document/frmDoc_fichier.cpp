@@ -15,6 +15,7 @@
 #include "editor/ModCadre.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ModCatalogue.h"
@@ -157,7 +158,7 @@ bool frmDoc::fm_Lire_document_construction(int32_t& offset)
         x_Doc->FirstPage();
         if (!estSauvegarde(x_Amorce_FilePath))
             x_Doc->setLocked(false);
-        QCoreApplication::processEvents();
+        yield::processEvents();
         sablier.fin();
         if (x_Doc)
             x_Doc->NeedUpdate(false);
@@ -181,7 +182,7 @@ bool frmDoc::fm_Lire_document_edition(int32_t& offset)
         setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
     if (!fm_Charger_pages_et_cadres(offset))
         return false;
-    QCoreApplication::processEvents();
+    yield::processEvents();
     sablier.fin();
     if (!x_Doc)
         return false;

@@ -28,6 +28,7 @@
 #include "editor/ModCadre.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
 #include "rules/ClaScript.h"
@@ -47,7 +48,7 @@ namespace {
 
 void ceder()
 {
-    QCoreApplication::processEvents();
+    yield::processEvents();
 }
 
 // The model frames' blocks of an on-screen edition pass through the hidden

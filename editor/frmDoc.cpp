@@ -18,6 +18,7 @@
 #include "editor/ModPressePapiers.h"
 #include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "services/ModApplication.h"
@@ -145,16 +146,19 @@ QList<frmDoc*> frmDoc::fenetres()
 
 void frmDoc::fa_Doc_Retirer()
 {
+    if (m_retiree)
+        return;
+    m_retiree = true;
     registre().removeAll(this);
     fa_Imp_Liberer_fenetre(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->hide();
         if (QMdiArea* area = sub->mdiArea())
             area->removeSubWindow(sub);
-        sub->deleteLater();
+        yield::deleteLater(sub);
     } else {
         hide();
-        deleteLater();
+        yield::deleteLater(this);
     }
 }
 
@@ -618,6 +622,11 @@ void frmDoc::fa_Doc_Desactiver()
 
 void frmDoc::closeEvent(QCloseEvent* e)
 {
+    // A window taken away only waits for its deletion.
+    if (m_retiree) {
+        e->ignore();
+        return;
+    }
     // A window inside the main window is asked by its sub-window; a window
     // on its own asks here.
     if (!qobject_cast<QMdiSubWindow*>(parentWidget()) && fm_Demander_sauvegarde() == 2) {
@@ -682,7 +691,7 @@ void frmDoc::mnu_Zoom_Click(int Index)
 
 void frmDoc::fm_Rafraichir_affichage()
 {
-    QCoreApplication::processEvents();
+    yield::processEvents();
     fm_Disposer();
     if (x_Doc)
         if (SheetItem* s = page(x_Doc->CurrentPageIdx()))

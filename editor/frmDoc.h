@@ -141,8 +141,12 @@ public:
     // Takes the window away without deleting it now (a method of it may be
     // on the stack, in an event loop it runs): hidden with its sub-window,
     // out of the window list and of the main window's area, its print job
-    // given back as its closing gives it back, and deleted by the event loop.
+    // given back as its closing gives it back, and deleted by the event loop
+    // once no yield is under way (platform/Yield.h), so never while a
+    // method of it waits for events to run. A window taken away is never
+    // closed again: its close and its closing question do nothing more.
     void fa_Doc_Retirer();
+    bool fa_Doc_Retiree() const { return m_retiree; }
 
     // ---- layout, zoom and navigation (editor) ----
     void fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode);
@@ -489,6 +493,7 @@ private:
     int m_sheetLeft = 0, m_sheetTop = 0;   // display units, work area
     int m_espaceW = 0, m_espaceH = 0;      // display units (twips of the screen)
     bool m_layoutBusy = false;
+    bool m_retiree = false;   // taken away (fa_Doc_Retirer), waiting for its deletion
     // Editing side.
     void buildEditMenus();
     void buildPopups();

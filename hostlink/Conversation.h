@@ -6,7 +6,8 @@
 // the one the panel shows. Nothing of a host is kept in a global, swapped or
 // hidden around another host's order.
 //
-// A local-socket conversation has a record of its own, dropped when it ends.
+// A local-socket conversation has a record of its own, dropped when it ends;
+// the windows it holds (the window its direct print kept) go with it.
 // The TCP carrier serves one client at a time under one conversation number:
 // each new client takes over that record as the last client left it (its
 // edition taken back).

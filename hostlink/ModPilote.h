@@ -73,6 +73,12 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
+// The windows that a conversation's record holds when the record ends go as
+// a STARTPRINT takes them: the window its last direct print kept, and the
+// window of a printed edition it still names, are taken away
+// (frmDoc::fa_Doc_Retirer). An on-screen edition stays for the user, and so
+// does a window whose print job runs (the user prints it).
+void fa_Pil_Retirer_fenetres_conversation(int conversation);
 
 // ---- edition commands ----
 void fm_Commande_SetDevice();

@@ -137,6 +137,22 @@ void fa_Pil_Reprendre_conversation(int conversation)
     }
 }
 
+void fa_Pil_Retirer_fenetres_conversation(int conversation)
+{
+    Conversation& h = tour::fa_Conversation(conversation);
+    std::vector<QPointer<frmDoc>> fenetres;
+    if (h.fenetreGardee)
+        fenetres.push_back(h.fenetreGardee);
+    if (h.v_frmDoc && h.v_frmDoc != h.fenetreGardee && h.v_frmDoc->x_Doc && h.v_frmDoc->x_Doc->Edition() >= 2)
+        fenetres.push_back(h.v_frmDoc);
+    const frmApercu* a = frmApercu::instance();
+    for (const QPointer<frmDoc>& f : fenetres) {
+        if (!f || (a && a->x_Page1 != -1 && a->x_FormAppel == f))
+            continue;
+        retirerFenetre(f);
+    }
+}
+
 void fm_Commande_StartPrint()
 {
     piege("fm_Commande_StartPrint", [] {

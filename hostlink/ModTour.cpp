@@ -2,6 +2,7 @@
 
 #include "editor/frmDoc.h"
 #include "hostlink/Conversation.h"
+#include "hostlink/ModPilote.h"
 #include "hostlink/frmComCnDDE.h"
 #include "rules/ClaCat.h"
 
@@ -293,7 +294,8 @@ void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder)
         arretApresEdition();
         if (garder || c == 0)
             return;
-        // Nothing of it is read by the next host.
+        // Nothing of it is read by the next host, and no window stays for it.
+        fa_Pil_Retirer_fenetres_conversation(c);
         s_records.erase(c);
         if (s_montree == c) {
             s_records.erase(0);

@@ -100,8 +100,9 @@ bool fa_Ordre_edition(const QString& word);
 
 // The end of conversation `c`: once no message is handled, `reprise` runs
 // (it takes back what `c` left: its edition when it owns the open one), then
-// the edition is released and the record of `c` is dropped, unless
-// `garder` (the TCP carrier's record, which its next client takes over).
+// the edition is released and the record of `c` is dropped with the windows
+// it holds (fa_Pil_Retirer_fenetres_conversation), unless `garder` (the TCP
+// carrier's record, which its next client takes over).
 void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder = false);
 
 // ---- the stops that belong to a conversation ----

@@ -9,6 +9,7 @@
 #include "platform/MsgBox.h"
 #include "platform/SocketWrite.h"
 #include "platform/SystemInfo.h"
+#include "platform/Yield.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
 
@@ -771,5 +772,5 @@ void frmSocketTCP::Send_Data_Client(const QString& text, bool ceder)
     // The reply that ends a message does not yield: the carrier lets events
     // run between messages (fm_Traiter_entrees).
     if (ceder)
-        QCoreApplication::processEvents();
+        yield::processEvents();
 }

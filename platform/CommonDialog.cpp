@@ -6,6 +6,7 @@
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/SystemColours.h"
+#include "platform/Yield.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -94,6 +95,7 @@ Reply ask(const Request& r)
         msgbox::log(QStringLiteral("Dialogue sans écran, annulé : ") + r.title);
         return reply;
     }
+    const yield::Scope cession;   // the dialog is open: events run
     if (r.kind == Kind::Color) {
         const QColor c = QColorDialog::getColor(toQColor(r.color), modaldialog::opener(), r.title);
         if (c.isValid()) {

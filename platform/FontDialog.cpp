@@ -4,6 +4,7 @@
 #include "platform/FontDialog.h"
 
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,6 +168,7 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     bas->addWidget(exemple, 1);
     setColour(start.color);
     connect(colourButton, &QPushButton::clicked, this, [this] {
+        const yield::Scope cession;
         const QColor c = QColorDialog::getColor(toQColor(m_colour), this, QStringLiteral("Couleur du texte"));
         if (c.isValid())
             setColour(fromQColor(c));

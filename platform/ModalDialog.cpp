@@ -1,6 +1,7 @@
 #include "platform/ModalDialog.h"
 
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -83,6 +84,7 @@ void elargirAuTitre(QDialog& dialog)
 
 int exec(QDialog& dialog)
 {
+    const yield::Scope cession;   // the dialog is open: events run
     elargirAuTitre(dialog);
     if (!g_handler && msgbox::interactive())
         return dialog.exec();

@@ -1,5 +1,6 @@
 #include "platform/MsgBox.h"
 #include "platform/AppError.h"
+#include "platform/Yield.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -202,6 +203,7 @@ int show(const QString& text, int style, const QString& title)
 {
     const QString prompt = readable(text);
     Request req{prompt, style, resolveTitle(title), false, {}};
+    const yield::Scope cession;   // the box is open: events run
     if (g_handler)
         return g_handler(req).answer;
     if (!interactive()) {
@@ -233,6 +235,7 @@ QString input(const QString& asked, const QString& title, const QString& default
 {
     const QString prompt = readable(asked);
     Request req{prompt, OKCancel, resolveTitle(title), true, defaultText};
+    const yield::Scope cession;
     if (g_handler)
         return g_handler(req).text;
     if (!interactive()) {

@@ -1,4 +1,5 @@
 #include "platform/Process.h"
+#include "platform/Yield.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -48,7 +49,10 @@ Result run(const QString& program, const QStringList& args, bool wait)
     r.started = true;
     // Events keep running while the program works: the caller's state may
     // have changed when this returns.
-    if (proc.state() != QProcess::NotRunning) loop.exec();
+    if (proc.state() != QProcess::NotRunning) {
+        const yield::Scope cession;
+        loop.exec();
+    }
     r.exitCode = proc.exitCode();
     return r;
 }

@@ -238,6 +238,10 @@ void fa_App_Fermer_formulaires()
             continue;
         if (frmMain* m = frmMain::instance(); m && m->fa_Main_Est_porteur(w))
             continue;
+        // Document windows are not closed here; one on its own is one a host
+        // order took away, which only waits for its deletion.
+        if (qobject_cast<DocSubWindow*>(w) || w->inherits("frmDoc"))
+            continue;
         if (w->windowType() == Qt::Desktop || w->inherits("QMenu") || w->inherits("QToolTip")
             || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
             continue;

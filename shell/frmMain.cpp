@@ -84,6 +84,12 @@ DocSubWindow::~DocSubWindow()
 
 void DocSubWindow::closeEvent(QCloseEvent* e)
 {
+    // A window taken away (a hidden window on its own now) only waits for
+    // its deletion: nothing closes it again.
+    if (m_doc && m_doc->fa_Doc_Retiree()) {
+        e->ignore();
+        return;
+    }
     if (m_doc && m_doc->fm_Demander_sauvegarde() == 2) {
         e->ignore();
         return;
@@ -389,8 +395,8 @@ frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_Option
     QPointer<DocSubWindow> garde(sub);
     // The loading runs before the window shows, as a form loads before it appears.
     doc->fa_Doc_Charger();
-    if (!garde)
-        return nullptr;   // closed while its loading let events run
+    if (!garde || doc->fa_Doc_Retiree())
+        return nullptr;   // closed or taken away while its loading let events run
     sub->setWindowTitle(doc->windowTitle());
     if (doc->x_Amorce_FilePath == QLatin1String("?")) {
         delete sub;

@@ -1,6 +1,7 @@
 #include "platform/print/PrinterDialog.h"
 
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 
 #include <QCheckBox>
 #include <QPrintDialog>
@@ -64,8 +65,11 @@ Reply ask(const Request& request)
         if (auto* reverse = dialog.findChild<QCheckBox*>(QStringLiteral("reverse")))
             reverse->setChecked(false);
     }
-    if (dialog.exec() != QDialog::Accepted)
-        return reply;
+    {
+        const yield::Scope cession;
+        if (dialog.exec() != QDialog::Accepted)
+            return reply;
+    }
 
     reply.accepted = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {

@@ -5,6 +5,8 @@
 #include "PiloteSupport.h"
 
 #include "document/ClaDoc.h"
+#include "document/ClaPage.h"
+#include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModTour.h"
@@ -338,4 +340,100 @@ TEST_F(EditionTest, AKeptWindowOutlivesTheUsersZoomDuringTheNextStartprint)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gardee.isNull());
     g_DefPoste = 100;
+}
+
+// The user prints the window a direct print kept: the fill of a copy lets
+// events run after each frame and reads its window again after each, and
+// the next STARTPRINT comes during the first of them. The window is taken
+// away but stays whole until the fill has returned, through every yield of
+// it; the event loop deletes it then.
+TEST_F(EditionTest, AKeptWindowOutlivesEveryYieldOfAMethodOfIt)
+{
+    g_DefPoste = 20;
+    ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+    const QPointer<frmDoc> gardee = hote().fenetreGardee;
+    ASSERT_NE(gardee, nullptr);
+    ASSERT_GE(gardee->x_Doc->Pages().Count(), 1);
+    // A copy of its first sheet to print.
+    if (gardee->x_Doc->Pages().Item(1)->Exemps().Count() == 0)
+        ASSERT_NE(gardee->x_Doc->Pages().Item(1)->Exemps().Add(QString()), nullptr);
+    bool ordreVenu = false;
+    bool entierApresRemplissage = false;
+    QEventLoop boucle;
+    QTimer::singleShot(0, main.get(), [&] {
+        QTimer::singleShot(0, main.get(), [&] {
+            ordres({"STARTPRINT(Facture,,x,3)"});
+            ordreVenu = true;
+        });
+        gardee->fa_Doc_Remplir_cadres_exemplaire(1, 1);
+        entierApresRemplissage = !gardee.isNull();
+        boucle.quit();
+    });
+    boucle.exec();
+    EXPECT_TRUE(ordreVenu);
+    EXPECT_TRUE(entierApresRemplissage);
+    EXPECT_FALSE(frmDoc::fenetres().contains(gardee.data()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gardee.isNull());
+}
+
+// A window a host order took away is hidden and on its own, and the same
+// STARTPRINT then closes the windows it does not use: the window taken away
+// is not closed again, nor asks its closing question (its document here
+// unlocked and modified, as the user's work in it would leave it), and a
+// later close of it does nothing either.
+TEST_F(EditionTest, AWindowTakenAwayIsNotClosedAgain)
+{
+    g_DefPoste = 20;
+    ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+    const QPointer<frmDoc> gardee = hote().fenetreGardee;
+    ASSERT_NE(gardee, nullptr);
+    const QPointer<QWidget> cadre = gardee->parentWidget();
+    ASSERT_NE(cadre, nullptr);
+    gardee->x_Doc->setLocked(false);
+    gardee->x_Doc->NeedUpdate(true);
+    testsupport::MsgBoxRecorder boxes;
+    ordres({"STARTPRINT(Facture,,x,3)"});
+    ASSERT_NE(hote().v_frmDoc, nullptr);
+    ASSERT_TRUE(cadre);
+    EXPECT_FALSE(frmDoc::fenetres().contains(gardee.data()));
+    EXPECT_TRUE(cadre->isHidden());
+    EXPECT_EQ(boxes.boxes.size(), 0u) << boxes.boxes.value(0).prompt.toStdString();
+    EXPECT_FALSE(cadre->close());
+    EXPECT_EQ(boxes.boxes.size(), 0u) << boxes.boxes.value(0).prompt.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gardee.isNull());
+    EXPECT_TRUE(cadre.isNull());
+}
+
+// A conversation ends after its direct print kept its window. A local
+// host's record ends with it and takes that window away; the TCP carrier's
+// record, which its next client takes over, keeps it until that client's
+// STARTPRINT.
+TEST_F(EditionTest, AConversationsEndTakesTheWindowItKeptAway)
+{
+    g_DefPoste = 20;
+    for (const bool garder : {false, true}) {
+        SCOPED_TRACE(garder ? "TCP" : "locale");
+        const int c = tour::fa_Nouvelle_conversation();
+        QPointer<frmDoc> gardee;
+        {
+            const tour::Message m(c);
+            ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)",
+                    "ENDPRINT"});
+            gardee = hote().fenetreGardee;
+        }
+        ASSERT_NE(gardee, nullptr);
+        tour::fa_Fin_conversation(c, [c] { fa_Pil_Reprendre_conversation(c); }, garder);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(gardee.isNull(), !garder);
+        EXPECT_EQ(frmDoc::fenetres().contains(gardee.data()), garder);
+        if (gardee) {
+            const tour::Message m(c);
+            ordres({"STARTPRINT(Facture,,x,3)"});
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gardee.isNull());
+    }
 }

@@ -72,6 +72,45 @@ TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
     }
 }
 
+// A station fed one local-socket conversation per print, the usual way of a
+// local host: each conversation prints one invoice directly and ends. The
+// window its direct print kept goes with its record, so 50 conversations
+// after the first ten leave the memory about where it was (each kept window
+// held about half a megabyte, and the conversations slowed as they piled up).
+TEST(HotePoste, ShortLocalConversationsKeepNoWindowsBehind)
+{
+    PROGRAMME_REQUIS();
+    struct Cas {
+        const char* nom;
+        int poste;
+        bool fermetureAuto;
+    };
+    for (const Cas& c : {Cas{"serveur d'impression", 20, false}, Cas{"fermeture automatique", 10, true}}) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(c.poste, {}, [&c](QSettings& s, QProcessEnvironment&) {
+            s.setValue("Configuration/Fermeture_Auto", c.fermetureAuto ? "1" : "0");
+            s.setValue("Configuration/Journal", "0");
+        });
+        qint64 depart = 0;
+        for (int n = 1; n <= 60; ++n) {
+            const QString lot = QStringLiteral("Local%1").arg(n);
+            HoteDde d;
+            ASSERT_TRUE(d.connecter(prog.cheminDde())) << n << journal(prog).toStdString();
+            ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK")) << n;
+            ASSERT_TRUE(executer(d, editionPdf(lot))) << n;
+            ASSERT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << n;
+            d.s.disconnectFromServer();
+            QFile::remove(prog.dossier("editions") + "/" + lot + ".pdf");
+            if (n == 10)
+                depart = prog.memoireKo();
+        }
+        const qint64 croissance = prog.memoireKo() - depart;
+        ASSERT_GT(depart, 0);
+        EXPECT_LT(croissance, 10 * 1024) << croissance << " KiB";
+        EXPECT_TRUE(prog.enMarche());
+    }
+}
+
 // On a print-server station the TCP host leaves while a local-socket host has
 // an edition open: that edition goes on to its ENDPRINT (or its host's
 // leaving), then the program ends with status 0.
