@@ -13,6 +13,7 @@
 #include "services/global.h"
 
 #include <limits>
+#include <vector>
 
 using namespace pilote;
 
@@ -110,20 +111,18 @@ void fm_Commande_EndCat()
     }
     std::unique_ptr<ClaCat> cat = std::move(hote().g_CatPilote);
     // Entries that a host placed under "$", the root of the standard data,
-    // would be left out of the file, and so would everything below them: the
-    // catalogue is not written (a file of that name stays as it was), and the
-    // host reads that it failed.
-    int32_t horsFichier = 0;
-    if (const ClaVariable* v = cat->Variables().FirstKeptInMemory(&horsFichier)) {
-        tracer(QStringLiteral("ERREUR catalogue ") + cat->FileName + QStringLiteral(" non sauvegardé : ")
-               + QString::number(horsFichier) + QStringLiteral(" entrée(s) sous la racine des données standard '$', la première ")
-               + v->Key() + QStringLiteral(" (parent '") + v->NodeParent()
-               + QStringLiteral("') ; une entrée du haut du catalogue a pour parent \"\""));
-        ecrireExecOk(QStringLiteral("ERREUR"));
-        cat.reset();
-        fa_App_Fermer_journal();
-        return;
-    }
+    // stay in memory: the root's entries are never saved, and neither is
+    // anything below them, whose parent the file would lack. The rest of the
+    // catalogue is saved; the log names each entry left out, and the host
+    // reads that the catalogue is not whole.
+    const std::vector<const ClaVariable*> horsFichier = cat->Variables().KeptInMemory();
+    for (const ClaVariable* v : horsFichier)
+        tracer(QStringLiteral("ANOMALIE entrée du catalogue non sauvegardée : ") + v->Key() + QStringLiteral(" (parent '")
+               + v->NodeParent()
+               + (v->NodeParent() == QLatin1String("$")
+                      ? QStringLiteral("', la racine des données standard ; une entrée du haut du catalogue a pour "
+                                       "parent \"\")")
+                      : QStringLiteral("', non sauvegardée)")));
     try {
         // A sub-folder named by the host is created inside the catalogues folder.
         fc_Creer_dossiers(cat->FilePath);
@@ -131,8 +130,13 @@ void fm_Commande_EndCat()
         tracer(QStringLiteral("ENDCAT : ") + apperr::describe(e));
     }
     // A save that fails has shown (or, where nobody watches, logged) why.
-    if (cat->Save() == 0)
+    if (cat->Save() == 0) {
         ecrireExecOk(QStringLiteral("ERREUR"));
+    } else if (!horsFichier.empty()) {
+        tracer(QStringLiteral("ERREUR catalogue ") + cat->FileName + QStringLiteral(" incomplet : ")
+               + QString::number(horsFichier.size()) + QStringLiteral(" entrée(s) non sauvegardée(s)"));
+        ecrireExecOk(QStringLiteral("INCOMPLET"));
+    }
     cat.reset();
     fa_App_Fermer_journal();
 }

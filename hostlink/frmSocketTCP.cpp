@@ -385,7 +385,15 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     QTcpSocket* s = liaison.socket;
     if (!s || s->bytesAvailable() <= 0)
         return false;
-    fm_Decouper(liaison, s->read(std::min(kLectureMax, s->bytesAvailable())));
+    const QByteArray data = s->read(std::min(kLectureMax, s->bytesAvailable()));
+    liaison.lus += data.size();
+    // Each read in the log, with the bytes read since the connection: where
+    // a message came in pieces, the log shows where each one ended.
+    if (journalActif())
+        fa_App_Tracer(QStringLiteral("Lecture TCP : ") + QString::number(data.size())
+                      + QStringLiteral(" octet(s) (") + QString::number(liaison.lus)
+                      + QStringLiteral(" depuis la connexion)"));
+    fm_Decouper(liaison, data);
     return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
 

@@ -96,6 +96,7 @@ private:
         bool partie = false;
         bool enPause = false;              // not read until it reads its replies
         std::deque<QByteArray> messages;   // read, not yet handled
+        qint64 lus = 0;                    // bytes read from the client so far
         int conversation = 0;              // its number in the turn of the messages
     };
 

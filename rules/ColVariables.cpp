@@ -223,22 +223,17 @@ int32_t ColVariables::ActivesCount() const
     return n;
 }
 
-const ClaVariable* ColVariables::FirstKeptInMemory(int32_t* count) const
+std::vector<const ClaVariable*> ColVariables::KeptInMemory() const
 {
     const std::vector<bool> flags = savedFlags();
-    const ClaVariable* first = nullptr;
-    int32_t n = 0;
+    std::vector<const ClaVariable*> kept;
     for (size_t i = 0; i < m_items.size(); ++i) {
         const ClaVariable* v = m_items[i].get();
         if (flags[i] || v->Key() == kRoot || (v->NodeParent() == kRoot && ClaCat::IsStandardKey(v->Key())))
             continue;
-        if (!first)
-            first = v;
-        ++n;
+        kept.push_back(v);
     }
-    if (count)
-        *count = n;
-    return first;
+    return kept;
 }
 
 void ColVariables::WriteFile()

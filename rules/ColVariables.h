@@ -38,10 +38,10 @@ public:
     // Entries that are saved: neither "$" nor a child of "$", nor below an
     // entry a host placed under "$". Raises error 6 beyond 32767.
     int32_t ActivesCount() const;
-    // The first entry that stays in memory only because a host placed it, or
-    // an entry above it, under "$" (null when there is none), and how many
-    // such entries there are.
-    const ClaVariable* FirstKeptInMemory(int32_t* count = nullptr) const;
+    // The entries that stay in memory only because a host placed them, or an
+    // entry above them, under "$", in collection order (a parent before its
+    // children); none for a catalogue that saves whole.
+    std::vector<const ClaVariable*> KeptInMemory() const;
 
     // Enumeration in insertion order (elements are std::unique_ptr<ClaVariable>).
     auto begin() const { return m_items.begin(); }

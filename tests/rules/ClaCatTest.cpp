@@ -57,21 +57,22 @@ TEST(ColVariables, EntriesKeptInMemoryOnly)
 {
     ClaCat cat;
     ColVariables& v = cat.Variables();
-    int32_t n = -1;
-    EXPECT_EQ(v.FirstKeptInMemory(&n), nullptr);
-    EXPECT_EQ(n, 0);
+    const auto cles = [&v] {
+        QStringList l;
+        for (const ClaVariable* e : v.KeptInMemory())
+            l << e->Key();
+        return l;
+    };
+    EXPECT_EQ(cles(), QStringList());
     ASSERT_NE(v.Add(QString(), QStringLiteral("VENTES"), false, false), nullptr);
-    EXPECT_EQ(v.FirstKeptInMemory(&n), nullptr);
-    EXPECT_EQ(n, 0);
+    EXPECT_EQ(cles(), QStringList());
     EXPECT_EQ(v.ActivesCount(), 1);
     ASSERT_NE(v.Add(QStringLiteral("$"), QStringLiteral("CLIENT"), false, false), nullptr);
     ASSERT_NE(v.Add(QStringLiteral("CLIENT"), QStringLiteral("ADRESSE"), false, true), nullptr);
-    ASSERT_NE(v.Add(QStringLiteral("ADRESSE"), QStringLiteral("RUE"), true, false), nullptr);
     ASSERT_NE(v.Add(QStringLiteral("VENTES"), QStringLiteral("TOTAL"), true, false), nullptr);
-    const ClaVariable* first = v.FirstKeptInMemory(&n);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Key(), QStringLiteral("CLIENT"));
-    EXPECT_EQ(n, 3);
+    ASSERT_NE(v.Add(QStringLiteral("ADRESSE"), QStringLiteral("RUE"), true, false), nullptr);
+    ASSERT_NE(v.Add(QStringLiteral("$"), QStringLiteral("REMISE"), true, false), nullptr);
+    EXPECT_EQ(cles(), (QStringList{"CLIENT", "ADRESSE", "RUE", "REMISE"}));
     EXPECT_EQ(v.ActivesCount(), 2);
 }
 
@@ -88,7 +89,7 @@ TEST(ColVariables, DeepNestingIsCountedWhole)
         parent = code;
     }
     EXPECT_EQ(v.ActivesCount(), 20000);
-    EXPECT_EQ(v.FirstKeptInMemory(), nullptr);
+    EXPECT_TRUE(v.KeptInMemory().empty());
 }
 
 TEST(ColVariables, AddGroupsAndRefusals)

@@ -1,7 +1,7 @@
 // What a host reads back after an edition or a catalogue, against the real
 // program: rows its model's body cannot hold, a decimal comma in a calculated
-// field, a catalogue nested thousands of levels deep, and one placed under
-// the standard root "$".
+// field, a catalogue nested thousands of levels deep, and one with entries
+// under the standard root "$".
 
 #include "HoteSupport.h"
 #include "rules/ClaCat.h"
@@ -157,35 +157,81 @@ TEST(HoteCompteRendu, ADeeplyNestedCatalogueIsSaved)
     EXPECT_EQ(cat.Variables().Item(QStringLiteral("N19999"))->NodeParent(), QStringLiteral("N19998"));
 }
 
-// A catalogue whose top entry has the parent "$" (the root of the standard
-// data) instead of "": it is not written, the log says why, and the status
-// word reads "ERREUR"; the file of that name keeps what it held.
-TEST(HoteCompteRendu, ACatalogueUnderTheStandardRootIsNotSavedAndSaysSo)
+// A catalogue in which the host placed entries under "$" (the root of the
+// standard data, which every catalogue makes itself and never saves) instead
+// of "": the rest is saved over the previous file, which becomes the backup,
+// and reads back; the log names each entry left out, with everything below
+// it (its parent would be missing from the file), and the status word reads
+// "INCOMPLET".
+TEST(HoteCompteRendu, ACatalogueWithEntriesUnderTheStandardRootSavesTheRest)
 {
     PROGRAMME_REQUIS();
     Programme prog;
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    const QString chemin = prog.dossier("catalogues") + "/Clients.cbn";
-    ASSERT_TRUE(h.ordres({"STARTCAT(Clients,Clients,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
-                          "ENDCAT"}));
-    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
-    QFile avant(chemin);
-    ASSERT_TRUE(avant.open(QIODevice::ReadOnly));
-    const QByteArray contenu = avant.readAll();
-    avant.close();
+    const QString chemin = prog.dossier("catalogues") + "/Ventes.cbn";
+    const QString sauvegarde = ClaCat::BackupPath(chemin);
+    const QString horsDuHaut = QStringLiteral("(parent '$', la racine des données standard ; une entrée du haut du "
+                                              "catalogue a pour parent \"\")");
+    struct Cas {
+        const char* nom;
+        int version;
+        QStringList ordres;
+        QStringList dansLeFichier;
+        QStringList laisses;   // the log lines of the entries left out, in order
+    };
+    const Cas cas[] = {
+        {"a variable under $", 2,
+         {"STARTCAT(Ventes,Ventes,2)", "ADDVAR($,REMISE,Remise,,N,5,,1)", "ADDNODE(,CLIENT,Client,0)",
+          "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)", "ADDVAR(CLIENT,VILLE,Ville,,A,30,,1)", "ENDCAT"},
+         {"CLIENT", "NOM", "VILLE"},
+         {"REMISE " + horsDuHaut}},
+        {"a node under $ and what is below it", 3,
+         {"STARTCAT(Ventes,Ventes,3)", "ADDNODE(,CLIENT,Client,0)", "ADDNODE($,TARIF,Tarif,0)",
+          "ADDNODE(TARIF,REMISES,Remises,1)", "ADDVAR(REMISES,TAUX,Taux,,N,5,,1)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
+          "ADDVAR(CLIENT,VILLE,Ville,,A,30,,1)", "ENDCAT"},
+         {"CLIENT", "NOM", "VILLE"},
+         {"TARIF " + horsDuHaut, "REMISES (parent 'TARIF', non sauvegardée)",
+          "TAUX (parent 'REMISES', non sauvegardée)"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // The previous catalogue, without VILLE.
+        ASSERT_TRUE(h.ordres({"STARTCAT(Ventes,Ventes,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
+                              "ENDCAT"}));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+        QFile avant(chemin);
+        ASSERT_TRUE(avant.open(QIODevice::ReadOnly));
+        const QByteArray precedent = avant.readAll();
+        avant.close();
 
-    ASSERT_TRUE(h.ordres({"STARTCAT(Clients,Clients,2)", "ADDNODE($,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,30,,1)",
-                          "ADDVAR(CLIENT,VILLE,Ville,,A,30,,1)", "ENDCAT"}));
-    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR"));
-    QFile apres(chemin);
-    ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
-    EXPECT_EQ(apres.readAll(), contenu);
-    EXPECT_FALSE(QFileInfo::exists(prog.dossier("catalogues") + "/Clients.bak"));
-    const QString j = journal(prog);
-    EXPECT_TRUE(j.contains("ERREUR catalogue Clients non sauvegardé : 3 entrée(s) sous la racine des données standard "
-                           "'$', la première CLIENT (parent '$')"))
-        << j.toStdString();
+        ASSERT_TRUE(h.ordres(c.ordres));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("INCOMPLET"));
+        const QString j = journal(prog);
+        QStringList laisses;
+        const QRegularExpression re(QStringLiteral("ANOMALIE entrée du catalogue non sauvegardée : ([^\r\n]*)"));
+        for (auto it = re.globalMatch(j); it.hasNext();)
+            laisses << it.next().captured(1);
+        EXPECT_EQ(laisses, c.laisses) << j.toStdString();
+        EXPECT_TRUE(j.contains(QStringLiteral("ERREUR catalogue Ventes incomplet : %1 entrée(s) non sauvegardée(s)")
+                                   .arg(c.laisses.size())))
+            << j.toStdString();
+        // The previous file is the backup; the new one reads back without
+        // the entries left out.
+        QFile bak(sauvegarde);
+        ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bak.readAll(), precedent);
+        ClaCat cat;
+        cat.FilePath = chemin;
+        cat.FileName = QStringLiteral("Ventes");
+        ASSERT_GT(cat.Load(), 0);
+        EXPECT_EQ(cat.VersionCat(), c.version);
+        QStringList lues;
+        for (const auto& e : cat.Variables())
+            if (e->Key() != QLatin1String("$") && e->NodeParent() != QLatin1String("$"))
+                lues << e->Key();
+        EXPECT_EQ(lues, c.dansLeFichier);
+    }
 
     // The next catalogue is judged on its own.
     ASSERT_TRUE(h.ordres({"STARTCAT(Autre,Autre,1)", "ADDNODE(,CLIENT,Client,0)", "ENDCAT"}));

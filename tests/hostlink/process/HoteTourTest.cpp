@@ -146,8 +146,10 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
 }
 
 // How a host's writes become messages, on one connection, row after row:
-// each piece of a row is written 200 ms after the one before it, and a
-// reply is read where the row expects one. The rows before the first LF are
+// each piece of a row is written once the program's log shows that it has
+// read everything before it (its "Lecture TCP" line counts the bytes read
+// since the connection), so that no two pieces ever reach it in one read;
+// a reply is read where the row expects one. The rows before the first LF are
 // those of a host that never sends LF; once the host has sent one, only its
 // LF (or a second without anything more) ends a message. Each row ends with
 // a message whose reply shows that the host is still in step, and no reply
@@ -156,8 +158,15 @@ TEST(HoteTour, AMessageInPiecesGetsOneReply)
 {
     PROGRAMME_REQUIS();
     Programme prog(10);
+    // A log file for the lines that follow (after the start the log is kept
+    // in memory until a file opens), opened by another host so that the
+    // first row's bytes are the first on the TCP connection.
+    HoteDde journaliste;
+    ASSERT_TRUE(ouvrir(journaliste, prog));
+    ASSERT_EQ(executer(journaliste, "STARTCAT(Morceaux,t,1)"), QStringLiteral("ACK"));
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    qint64 ecrits = 0;
     const auto m = [](const QString& texte) { return HoteTcp::message(texte); };
     const auto ligne = [](const QString& texte) { return HoteTcp::message(texte) + "\r\n"; };
     // A message longer than 255 bytes: its first 255 do not hold its checksum.
@@ -203,10 +212,14 @@ TEST(HoteTour, AMessageInPiecesGetsOneReply)
         for (const Piece& p : l.pieces) {
             h.s.write(p.envoi);
             h.s.flush();
-            if (p.reponse)
+            ecrits += p.envoi.size();
+            if (p.reponse) {
                 EXPECT_EQ(cp1252::decode(h.reponse()).trimmed(), *p.reponse) << p.envoi.toStdString();
-            else
-                QThread::msleep(200);
+            }
+            // The program read up to the end of this piece, and nothing of
+            // the next one, which is not written yet.
+            ASSERT_TRUE(attendreJournal(prog, QStringLiteral("(%1 depuis la connexion)").arg(ecrits)))
+                << p.envoi.toStdString() << "\n" << journal(prog).toStdString();
         }
     }
     // No reply comes later, not even a second after a row.
