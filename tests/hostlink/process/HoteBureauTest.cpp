@@ -112,9 +112,10 @@ public:
         xdotool({"windowactivate", "--sync", id});
         xdotool({"key", touche});
     }
-    // A picture of the whole screen (xwd), written as PNG in the folder
-    // BRIVALIN_CAPTURES names (none without it).
-    void photo(const QString& nom) const
+    // A picture of the whole screen, or of one window (xwd), written as PNG
+    // in the folder BRIVALIN_CAPTURES names (none without it). A window that
+    // has just come shows black in the screen's picture: it is taken alone.
+    void photo(const QString& nom, const QString& id = QString()) const
     {
         const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURES");
         if (dossier.isEmpty())
@@ -123,7 +124,7 @@ public:
         QThread::msleep(500);
         QProcess xwd;
         xwd.setProcessEnvironment(environnement());
-        xwd.start("xwd", {"-root", "-silent"});
+        xwd.start("xwd", id.isEmpty() ? QStringList{"-root", "-silent"} : QStringList{"-id", id, "-silent"});
         xwd.waitForFinished(20000);
         const QImage image = lireXwd(xwd.readAllStandardOutput());
         if (!image.isNull() && QDir().mkpath(dossier))
@@ -239,7 +240,7 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Long)", "NEWHEADER(L1)",
                           "SETFIELD(Numero,0,L1)"}));
     QStringList pages;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 1200; ++i)
         pages << "NEWPAGE";
     ASSERT_TRUE(h.ordres(pages)) << journal(prog).toStdString();
     const QString principale = bureau.fenetre("^Brivalin");
@@ -256,8 +257,10 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     ASSERT_GE(fois(prog, "Début phase impression"), phases + 3) << journal(prog).toStdString();
     bureau.touche(principale, "alt+F4");
     const QString question = bureau.fenetre("^Brivalin$", deja);
-    bureau.photo("question-alt-f4-pendant-impression-hote");
     ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
+    bureau.photo("question-alt-f4-pendant-impression-hote", question);
+    // The question came while the print was still under way, held behind it.
+    EXPECT_EQ(fois(prog, ">>> Impression directe"), 0) << journal(prog).toStdString();
     EXPECT_TRUE(prog.enMarche());
     bureau.touche(question, "Escape");
     EXPECT_EQ(h.reponse().trimmed(), QByteArray("OK")) << journal(prog).toStdString();
