@@ -272,6 +272,15 @@ void frmApercu::btn_ImprimerTout_Click()
 
 void frmApercu::vp_StartDoc()
 {
+    // The new document takes the place of the one the window shows (a host's
+    // print, a model's Print, a printed list): the window goes, as its closing
+    // would take it away, rather than stay over pages it no longer holds. The
+    // printer chosen for the new job stays.
+    if (isVisible()) {
+        fa_App_Tracer(QStringLiteral("Fermeture de l'aperçu de ") + vp->DocName()
+                      + QStringLiteral(" : une nouvelle impression prend sa place"));
+        hide();
+    }
     x_Page1 = 1;
     x_Erreur = false;
     x_TraceImp.clear();

@@ -85,8 +85,9 @@ private:
     bool m_on;
 };
 
-// While one lives, a user's own action is under way (an input event is
-// being delivered): the boxes it raises are the user's, whatever
+// While one lives, a user's own action is under way (an input event, or a
+// close asked through the window system, is being delivered): the boxes it
+// raises are the user's, whatever
 // Unattended guard holds an order further down the stack. What runs inside
 // it under a guard of its own (a host's order) is unattended again.
 class UserAction

@@ -42,9 +42,15 @@ bool BrivalinApplication::notify(QObject* receiver, QEvent* event)
 
 namespace {
 // The events by which a user acts: what they set off is the user's own.
-bool actionUtilisateur(const QEvent* event)
+bool actionUtilisateur(const QObject* receiver, const QEvent* event)
 {
     switch (event ? event->type() : QEvent::None) {
+    // A close asked by the window system (the title bar's close button,
+    // Alt+F4) reaches the widget as a spontaneous event. The program's own
+    // close() goes through the widget's QWindow, which gets it as a
+    // spontaneous event too, but hands it on to the widget as an ordinary one.
+    case QEvent::Close:
+        return event->spontaneous() && receiver && receiver->isWidgetType();
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -67,7 +73,7 @@ bool BrivalinApplication::deliver(const std::function<bool()>& delivery, QObject
     // A box raised by a user's action is shown to the user, even while a
     // host's order that nobody watches yields to the event loop below it.
     std::optional<msgbox::UserAction> utilisateur;
-    if (actionUtilisateur(event))
+    if (actionUtilisateur(receiver, event))
         utilisateur.emplace();
     try {
         return delivery();

@@ -16,7 +16,8 @@ public:
 
     // Runs one delivery of an event to its receiver; an error escaping it is
     // logged and the event counts as not handled (false). The delivery of a
-    // user's input event is a user's action (msgbox::UserAction).
+    // user's input event, or of a close the window system asks for, is a
+    // user's action (msgbox::UserAction).
     static bool deliver(const std::function<bool()>& delivery, QObject* receiver, QEvent* event);
 
     // Errors caught since the start (tests, diagnostics).

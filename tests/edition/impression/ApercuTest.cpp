@@ -108,6 +108,35 @@ TEST_F(Apercu, CancelAndCloseOnlyHide)
     EXPECT_TRUE(frmApercu::charge());
 }
 
+// Another print starting on the control (a host's direct print, a model's
+// Print, a printed list) takes the place of the document the window shows:
+// the window closes and the log says so, rather than stay over an empty
+// control whose buttons print nothing. The printer chosen for that print stays.
+TEST_F(Apercu, AnotherPrintClosesTheWindowShowingTheDocumentItReplaces)
+{
+    documentTermine();
+    ap()->montrer();
+    ASSERT_TRUE(ap()->isVisible());
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    g_Journal_buffer.clear();
+    ap()->x_Device = QStringLiteral("?");
+    ap()->vp->StartDoc();
+    EXPECT_FALSE(ap()->isVisible());
+    EXPECT_TRUE(g_Journal_buffer.contains(
+        QStringLiteral("Fermeture de l'aperçu de Essai : une nouvelle impression prend sa place")))
+        << g_Journal_buffer.toStdString();
+    EXPECT_EQ(ap()->x_Device, QStringLiteral("?"));
+    ap()->vp->EndDoc();
+    // A hidden window has nothing to close.
+    g_Journal_buffer.clear();
+    ap()->vp->StartDoc();
+    ap()->vp->EndDoc();
+    EXPECT_FALSE(g_Journal_buffer.contains(QStringLiteral("Fermeture de l'aperçu")));
+    g_Journal = journal;
+    g_Journal_buffer.clear();
+}
+
 TEST_F(Apercu, CtrlPAloneOpensThePrinterDialog)
 {
     documentTermine();

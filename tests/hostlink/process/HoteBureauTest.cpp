@@ -1,0 +1,272 @@
+// The real program on a virtual display with a window manager (Xvfb and
+// openbox), a user at the station while a host prints: what the user does
+// through the window manager is the user's own, and the user's preview never
+// stays over a document it no longer holds.
+
+#include "HoteSupport.h"
+
+#include <QImage>
+#include <QMap>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace hotetest;
+
+namespace {
+
+// A virtual display with openbox, and xdotool to find windows and press keys.
+// openbox runs with folders of its own, in its default settings (Alt+F4
+// closes the window that has the focus).
+class Bureau : public EcranVirtuel
+{
+public:
+    Bureau() : EcranVirtuel(QStringLiteral("1280x1024x24"), {QStringLiteral("xdotool"), QStringLiteral("openbox"),
+                                                            QStringLiteral("xprop")})
+    {
+        if (affichage.isEmpty())
+            return;
+        const QString maison = dossierWm.path();
+        QProcessEnvironment env = environnement();
+        // Its default settings and theme are the system's own.
+        env.remove("XDG_CONFIG_DIRS");
+        env.remove("XDG_DATA_DIRS");
+        env.insert("HOME", maison);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+            const QString d = maison + "/" + QString::fromLatin1(v).toLower();
+            QDir().mkpath(d);
+            env.insert(v, d);
+        }
+        wm.setProcessEnvironment(env);
+        wm.setProcessChannelMode(QProcess::MergedChannels);
+        wm.start("openbox", {"--sm-disable"});
+        wm.waitForStarted(10000);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && wm.state() == QProcess::Running) {
+            if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+                pret = true;
+                return;
+            }
+            QThread::msleep(100);
+        }
+    }
+    ~Bureau()
+    {
+        if (wm.state() != QProcess::NotRunning) {
+            wm.terminate();
+            if (!wm.waitForFinished(10000))
+                wm.kill();
+            wm.waitForFinished(5000);
+        }
+    }
+    QProcessEnvironment environnement() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("XAUTHORITY");
+        env.insert("DISPLAY", affichage);
+        return env;
+    }
+    // The settings of a program shown on this display.
+    Programme::Reglage reglage(const QString& poste, const QMap<QString, QString>& variables = {}) const
+    {
+        const QString a = affichage;
+        return [a, poste, variables](QSettings& s, QProcessEnvironment& env) {
+            s.setValue("Configuration/DefPoste", poste);
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", a);
+            for (auto it = variables.begin(); it != variables.end(); ++it)
+                env.insert(it.key(), it.value());
+        };
+    }
+    QString commande(const QString& programme, const QStringList& args, int ms = 20000) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environnement());
+        p.start(programme, args);
+        p.waitForFinished(ms);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    QString xdotool(const QStringList& args) const { return commande("xdotool", args); }
+    // The windows shown whose title matches the pattern.
+    QStringList fenetres(const QString& motif) const
+    {
+        return xdotool({"search", "--onlyvisible", "--name", motif}).split('\n', Qt::SkipEmptyParts);
+    }
+    // A window shown whose title matches, other than those of `deja`; "" when none comes.
+    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 20000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            for (const QString& id : fenetres(motif))
+                if (!deja.contains(id))
+                    return id;
+            QThread::msleep(100);
+        }
+        return QString();
+    }
+    // A key pressed in a window, which the window manager brings forward first.
+    void touche(const QString& id, const QString& touche) const
+    {
+        xdotool({"windowactivate", "--sync", id});
+        xdotool({"key", touche});
+    }
+    // A picture of the whole screen, or of one window (xwd), written as PNG
+    // in the folder BRIVALIN_CAPTURES names (none without it). A window that
+    // has just come shows black in the screen's picture: it is taken alone.
+    void photo(const QString& nom, const QString& id = QString()) const
+    {
+        const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURES");
+        if (dossier.isEmpty())
+            return;
+        // What has just been shown is painted first.
+        QThread::msleep(500);
+        QProcess xwd;
+        xwd.setProcessEnvironment(environnement());
+        xwd.start("xwd", id.isEmpty() ? QStringList{"-root", "-silent"} : QStringList{"-id", id, "-silent"});
+        xwd.waitForFinished(20000);
+        const QImage image = lireXwd(xwd.readAllStandardOutput());
+        if (!image.isNull() && QDir().mkpath(dossier))
+            image.save(dossier + "/" + nom + ".png", "PNG");
+    }
+    // A TrueColor XWD picture of 24 or 32 bits a point, as xwd writes the screen.
+    static QImage lireXwd(const QByteArray& d)
+    {
+        if (d.size() < 100)
+            return {};
+        const auto champ = [&d](int i) { return qFromBigEndian<quint32>(d.constData() + 4 * i); };
+        const quint32 entete = champ(0), largeur = champ(4), hauteur = champ(5), ordre = champ(7);
+        const quint32 bpp = champ(11), parLigne = champ(12), couleurs = champ(19);
+        const quint32 masques[3] = {champ(14), champ(15), champ(16)};
+        const qint64 debut = qint64(entete) + qint64(couleurs) * 12;
+        if ((bpp != 24 && bpp != 32) || debut + qint64(parLigne) * hauteur > d.size())
+            return {};
+        QImage image(int(largeur), int(hauteur), QImage::Format_RGB32);
+        const auto composante = [](quint32 v, quint32 m) {
+            if (!m)
+                return 0;
+            const int decalage = qCountTrailingZeroBits(m);
+            return int(((v & m) >> decalage) * 255 / (m >> decalage));
+        };
+        for (quint32 y = 0; y < hauteur; ++y) {
+            const uchar* ligne = reinterpret_cast<const uchar*>(d.constData()) + debut + qint64(y) * parLigne;
+            for (quint32 x = 0; x < largeur; ++x) {
+                const uchar* p = ligne + x * (bpp / 8);
+                quint32 v = 0;
+                for (quint32 k = 0; k < bpp / 8; ++k)
+                    v |= quint32(ordre == 0 ? p[k] : p[bpp / 8 - 1 - k]) << (8 * k);
+                image.setPixel(int(x), int(y), qRgb(composante(v, masques[0]), composante(v, masques[1]),
+                                                    composante(v, masques[2])));
+            }
+        }
+        return image;
+    }
+
+    bool pret = false;
+    QTemporaryDir dossierWm{testsupport::tempRoot() + "/wm-XXXXXX"};
+    QProcess wm;
+};
+
+#define BUREAU_REQUIS(b)                                                                                               \
+    if (!(b).pret)                                                                                                     \
+    GTEST_SKIP() << "no virtual display with a window manager (Xvfb, openbox, xdotool, xprop)"
+
+// How many times the program's logs hold a text.
+int fois(const Programme& prog, const QString& texte)
+{
+    return int(journal(prog).count(texte));
+}
+
+} // namespace
+
+// The user's own preview (Fichier > Aperçu avant impression) is open when a
+// host prints directly: the host's print takes the print control, so the
+// preview closes, and the log says so, rather than stay full screen, grey and
+// without pages, its buttons doing nothing. The host's print is made, and
+// the user's model stays open.
+TEST(HoteBureau, AHostsDirectPrintClosesTheUsersPreview)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    QTemporaryDir modele(testsupport::tempRoot() + "/modele-XXXXXX");
+    const QString copie = modele.path() + "/Facture.dbn";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", copie));
+    // The model opens bound to its catalogue, as the user's own would.
+    const Programme::Reglage affichage =
+        bureau.reglage("100", {{"BRIVALIN_OUVRIR", copie}, {"BRIVALIN_APERCU", "1"}});
+    Programme prog(100, {}, [&affichage](QSettings& s, QProcessEnvironment& env) {
+        affichage(s, env);
+        QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/catalogues/Facture.cbn",
+                    s.value("Configuration/Racine_Catalogues").toString() + "/Facture.cbn");
+    });
+    const QString apercu = bureau.fenetre(" - Aperçu avant impression$");
+    ASSERT_FALSE(apercu.isEmpty()) << journal(prog).toStdString();
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Direct)", "NEWHEADER(D1)",
+                          "SETFIELD(Numero,0,D1)", "ENDPRINT"}))
+        << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    // Whatever the window manager had to do with the preview is done once
+    // the program answers again.
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    bureau.photo("apercu-apres-impression-hote");
+    EXPECT_TRUE(bureau.fenetres(" - Aperçu avant impression$").isEmpty()) << journal(prog).toStdString();
+    EXPECT_TRUE(journal(prog).contains("Fermeture de l'aperçu de Facture : une nouvelle impression prend sa place"))
+        << journal(prog).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Direct.pdf")) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.enMarche());
+}
+
+// A print-server station with a display: while a host's print runs, yielding
+// as it fills its sheets, the user closes the main window with Alt+F4. Its
+// closing question about an unsaved on-screen edition is the user's: it is
+// shown, not answered unseen; "Annuler" keeps everything open, and the
+// host's print goes on to its end.
+TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    Programme prog(20, {}, bureau.reglage("20"));
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)",
+                          "ENDPRINT"}));
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    // A direct print of many pages, queued, then run as one by its ENDPRINT.
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Long)", "NEWHEADER(L1)",
+                          "SETFIELD(Numero,0,L1)"}));
+    QStringList pages;
+    for (int i = 0; i < 1200; ++i)
+        pages << "NEWPAGE";
+    ASSERT_TRUE(h.ordres(pages)) << journal(prog).toStdString();
+    const QString principale = bureau.fenetre("^Brivalin");
+    ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+    const QStringList deja = bureau.fenetres("^Brivalin");
+    const int phases = fois(prog, "Début phase impression");
+    h.s.write(HoteTcp::message("ENDPRINT"));
+    h.s.flush();
+    // The print is under way: a few of its sheets are printed.
+    QElapsedTimer t;
+    t.start();
+    while (fois(prog, "Début phase impression") < phases + 3 && t.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_GE(fois(prog, "Début phase impression"), phases + 3) << journal(prog).toStdString();
+    bureau.touche(principale, "alt+F4");
+    const QString question = bureau.fenetre("^Brivalin$", deja);
+    ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
+    bureau.photo("question-alt-f4-pendant-impression-hote", question);
+    // The question came while the print was still under way, held behind it.
+    EXPECT_EQ(fois(prog, ">>> Impression directe"), 0) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.enMarche());
+    bureau.touche(question, "Escape");
+    EXPECT_EQ(h.reponse().trimmed(), QByteArray("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.enMarche());
+    EXPECT_FALSE(journal(prog).contains("Message [Brivalin] : Sauvegarder")) << journal(prog).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Long.pdf")) << journal(prog).toStdString();
+}
