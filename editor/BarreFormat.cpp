@@ -7,6 +7,7 @@
 #include <QFontComboBox>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <utility>
 
 namespace {
 BarreFormat*& courante()
@@ -93,8 +94,18 @@ template <class F> void BarreFormat::appliquer(F&& f)
     // a row frame the user may not edit takes none.
     if (m_maj || !tx || tx->EditMode() == 2)
         return;
+    // Nor a control the bar no longer speaks for: another window active or
+    // the frame left since the bar was bound. The bar follows, the pick is
+    // dropped.
+    if (m_source && m_source() != tx) {
+        suivre();
+        return;
+    }
     try {
         f(*tx);
+        // A format the user gives is a change of the frame's text: its
+        // window marks the document modified, as for typing.
+        emit tx->Change(tx->Index());
     } catch (const std::exception&) {
     }
 }
@@ -110,6 +121,19 @@ void BarreFormat::lier(TXTextControl* tx)
         connect(tx, &QObject::destroyed, this, [this] { lier(nullptr); });
     setEnabled(tx != nullptr);
     rafraichir();
+}
+
+void BarreFormat::setSource(std::function<TXTextControl*()> source)
+{
+    m_source = std::move(source);
+    suivre();
+}
+
+void BarreFormat::suivre()
+{
+    TXTextControl* tx = m_source ? m_source() : m_tx.data();
+    if (tx != m_tx.data() || isEnabled() != (tx != nullptr))
+        lier(tx);
 }
 
 void BarreFormat::rafraichir()

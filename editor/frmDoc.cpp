@@ -377,8 +377,7 @@ void frmDoc::connecterCadre(TXTextControl* tx)
         g_TX_Actif = cadre(idx);
         m_actif = cadre(idx);
         fm_Marquer_cadre_actif(cadre(idx));
-        if (BarreFormat* b = BarreFormat::instance())
-            b->lier(cadre(idx));
+        fm_Suivre_barre_format();
         fm_Placer_regle();
         fm_Afficher_statut_ligne();
     });

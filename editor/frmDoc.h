@@ -296,6 +296,14 @@ public:
     // The frame control that is the window's active control, or null (the
     // sheet or nothing is active).
     TXTextControl* fm_Controle_actif() const;
+    // The frame control whose characters and paragraphs the Format menu and
+    // the format bar act on: the active frame control, unless the document
+    // is locked or printed (editions 2 and 3) or the control is read-only;
+    // null otherwise.
+    TXTextControl* fa_Doc_Controle_format() const;
+    // The format bar follows this window's active frame control, when this
+    // window is the active one.
+    void fm_Suivre_barre_format() const;
     // The sheet became the active control.
     void fm_Feuille_active();
     // Puts the paragraph ruler over the focused frame's left edge.

@@ -10,6 +10,7 @@
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
 #include "dialogs/ModDialogues.h"
+#include "editor/BarreFormat.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
@@ -138,11 +139,26 @@ TXTextControl* frmDoc::fm_Controle_actif() const
     return tx;
 }
 
+TXTextControl* frmDoc::fa_Doc_Controle_format() const
+{
+    if (!x_Doc || x_Doc->Locked() || x_Doc->Edition() == 2 || x_Doc->Edition() == 3)
+        return nullptr;
+    TXTextControl* tx = fm_Controle_actif();
+    return tx && tx->EditMode() != 2 ? tx : nullptr;
+}
+
+void frmDoc::fm_Suivre_barre_format() const
+{
+    if (BarreFormat* b = BarreFormat::instance())
+        b->suivre();
+}
+
 void frmDoc::fm_Feuille_active()
 {
     m_actif = nullptr;
     fm_Marquer_cadre_actif(nullptr);
     fm_Placer_regle();
+    fm_Suivre_barre_format();
 }
 
 ClaCadre* frmDoc::fm_Cadre_de(const TXTextControl* tx) const
@@ -222,6 +238,7 @@ void frmDoc::fm_Detruire_controle_cadre(TXTextControl* tx)
     if (m_actif == tx) {
         m_actif = nullptr;
         fm_Marquer_cadre_actif(nullptr);
+        fm_Suivre_barre_format();
     }
     if (g_TX_Actif == tx)
         g_TX_Actif = nullptr;
@@ -432,6 +449,7 @@ void frmDoc::fm_Creer_cadre(int16_t p_PageIdx)
         m_actif = tx;
         g_TX_Actif = tx;
         fm_Marquer_cadre_actif(tx);
+        fm_Suivre_barre_format();
     }
 }
 

@@ -226,6 +226,7 @@ void frmDoc::connecterEdition(TXTextControl* tx)
         if (TXTextControl* c = cadre(idx)) {
             c->setFieldCurrent(n);
             m_actif = c;
+            fm_Suivre_barre_format();
             mnu_FtChamp_Click();
         }
     });
@@ -233,6 +234,7 @@ void frmDoc::connecterEdition(TXTextControl* tx)
         if (TXTextControl* c = cadre(idx)) {
             c->setObjectCurrent(n);
             m_actif = c;
+            fm_Suivre_barre_format();
             mnu_FtImage_Click();
         }
     });
@@ -630,6 +632,7 @@ void frmDoc::fm_Coller_cadre()
     m_actif = tx;
     g_TX_Actif = tx;
     fm_Marquer_cadre_actif(tx);
+    fm_Suivre_barre_format();
 }
 
 void frmDoc::mnu_SupCadre_Click()

@@ -450,8 +450,10 @@ void frmDoc::mnu_Format_Click()
     if (!x_Doc || x_Doc->Locked() || x_Doc->Edition() == 2 || x_Doc->Edition() == 3)
         return;
     mnu_FtPage->setEnabled(true);
-    TXTextControl* tx = fm_Controle_actif();
-    if (!tx || tx->EditMode() == 2)
+    // The same control as the format bar's: both offer the character and
+    // paragraph formats, or neither.
+    TXTextControl* tx = fa_Doc_Controle_format();
+    if (!tx)
         return;
     for (QAction* a : {mnu_FtCaractere, mnu_FtPuces, mnu_FtParagraphe, mnu_FtBordPara, mnu_CoulFondTexte})
         a->setEnabled(true);

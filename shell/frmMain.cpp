@@ -13,6 +13,7 @@
 #include "services/ModComOutils1.h"
 #include "services/ModComOutils2.h"
 #include "shell/Logo.h"
+#include "shell/PanneauEtat.h"
 #include "shell/ModDemarrage.h"
 #include "shell/ModDocRecents.h"
 #include "services/ModJournal.h"
@@ -137,6 +138,9 @@ frmMain::~frmMain()
     // The document windows go first, while the main window is still there.
     for (QMdiSubWindow* w : m_mdi->subWindowList())
         delete w;
+    // The bar outlives this body by a little: it no longer asks this window.
+    if (auto* barre = qobject_cast<BarreFormat*>(TX_Barre2))
+        barre->setSource({});
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -234,19 +238,26 @@ void frmMain::buildToolbar()
     Barre1->addWidget(m_zoomButton);
     // The text-format bar of the frame controls, under the toolbar.
     addToolBarBreak();
-    TX_Barre2 = new BarreFormat(this);
+    auto* barre = new BarreFormat(this);
+    TX_Barre2 = barre;
     addToolBar(TX_Barre2);
+    // The bar speaks for the frame that has the keyboard in the active
+    // document window, and for nothing while none is active.
+    barre->setSource([this]() -> TXTextControl* { return m_actif ? m_actif->fa_Doc_Controle_format() : nullptr; });
 }
 
 void frmMain::buildStatusBar()
 {
     QStatusBar* bar = statusBar();
+    // The window is no narrower than the panels at their shortest: a status
+    // bar's width is otherwise ignored by the window's layout.
+    bar->setSizePolicy(QSizePolicy::Preferred, bar->sizePolicy().verticalPolicy());
+    // Sheet, zoom and caret ask for the width of their whole text (120 pixels
+    // at least) and shorten their words, never their numbers, when the
+    // window is too narrow; the message takes the rest and loses its end.
     for (int i = 0; i < 4; ++i) {
-        m_panneaux[i] = new QLabel(bar);
+        m_panneaux[i] = i == 3 ? new PanneauEtat(PanneauEtat::Fin, 0, bar) : new PanneauEtat(PanneauEtat::Mots, 120, bar);
         m_panneaux[i]->setObjectName(QString::fromLatin1(kPanneaux[i]));
-        m_panneaux[i]->setMinimumWidth(i == 3 ? 240 : 120);
-        m_panneaux[i]->setFrameShape(QFrame::Panel);
-        m_panneaux[i]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(m_panneaux[i], i == 3 ? 1 : 0);
     }
 }
@@ -255,15 +266,15 @@ void frmMain::setPanneau(const QString& key, const QString& text)
 {
     const int i = indexPanneau(key);
     if (i >= 0) {
-        m_panneaux[i]->setText(text);
-        m_panneaux[i]->setToolTip(text);   // whole, where the panel cuts it
+        m_panneaux[i]->setTexte(text);
+        m_panneaux[i]->setToolTip(text);   // whole, where the panel shortens it
     }
 }
 
 QString frmMain::panneau(const QString& key) const
 {
     const int i = indexPanneau(key);
-    return i >= 0 ? m_panneaux[i]->text() : QString();
+    return i >= 0 ? m_panneaux[i]->texte() : QString();
 }
 
 void frmMain::setZoomTooltip(const QString& text)
@@ -301,6 +312,8 @@ void frmMain::onSubWindowActivated(QMdiSubWindow* w)
     }
     if (doc)
         doc->fa_Doc_Activer();
+    if (auto* barre = qobject_cast<BarreFormat*>(TX_Barre2))
+        barre->suivre();
 }
 
 // ---------------------------------------------------------------------------

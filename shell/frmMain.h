@@ -15,8 +15,8 @@
 #include <array>
 #include <cstdint>
 
+class PanneauEtat;
 class QAction;
-class QLabel;
 class QMdiArea;
 class QMenuBar;
 class QStackedWidget;
@@ -134,7 +134,7 @@ private:
     QStackedWidget* m_menus = nullptr;
     QMenuBar* m_menuBar = nullptr;
     QToolButton* m_zoomButton = nullptr;
-    std::array<QLabel*, 4> m_panneaux{};
+    std::array<PanneauEtat*, 4> m_panneaux{};
     QPointer<frmDoc> m_actif;
     struct Porteur {
         QPointer<QObject> window;

@@ -1,0 +1,240 @@
+#pragma once
+// Tests of the main window on a real X display. A test body starts with
+// SUR_ECRAN(): in the ordinary run (offscreen) the test starts a virtual
+// display of its own (Xvfb, 1280 x 1024, the size whose half is the main
+// window's first-run size 640 x 512) with the openbox window manager, runs
+// itself again there in a child process on the xcb platform, and passes
+// when the child passes. In the child the body goes on: real windows that a
+// real window manager activates, driven with the mouse and the keyboard
+// through xdotool. Without Xvfb, openbox or xdotool the test is skipped.
+//
+// With BRIVALIN_CAPTURES naming a folder, photo() writes pictures of the
+// screen there.
+
+#include "tests/common/TestSupport.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ecran {
+
+inline const char* kEnfant = "BRIVALIN_TEST_ECRAN";
+
+// True in the child that runs on the virtual display.
+inline bool surEcran()
+{
+    return qEnvironmentVariableIsSet(kEnfant) && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The virtual display with its window manager, for the time of a test.
+class Affichage
+{
+public:
+    Affichage()
+    {
+        for (const char* outil : {"Xvfb", "openbox", "xdotool", "xprop"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(outil)).isEmpty()) {
+                manque = QStringLiteral("%1 is missing (scripts/setup installs it)").arg(QString::fromLatin1(outil));
+                return;
+            }
+        m_x.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        QByteArray sortie;
+        QElapsedTimer t;
+        t.start();
+        while (!sortie.contains('\n') && t.elapsed() < 20000 && m_x.state() != QProcess::NotRunning) {
+            m_x.waitForReadyRead(200);
+            sortie += m_x.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int numero = sortie.trimmed().toInt(&ok);
+        if (!ok) {
+            manque = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(sortie + m_x.readAllStandardError());
+            return;
+        }
+        nom = QStringLiteral(":") + QString::number(numero);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), nom);
+        // The window manager with its home under the test's private one, but
+        // the machine's own folders: it finds its theme there, or stops.
+        QProcessEnvironment envWm = env;
+        envWm.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        envWm.remove(QStringLiteral("XDG_DATA_DIRS"));
+        m_wm.setProcessEnvironment(envWm);
+        m_wm.setProcessChannelMode(QProcess::MergedChannels);
+        m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
+        // The window manager is up once it has named itself on the root window.
+        t.restart();
+        while (t.elapsed() < 20000) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            p.waitForFinished(5000);
+            if (p.readAllStandardOutput().contains("window id"))
+                return;
+            QThread::msleep(100);
+        }
+        m_wm.waitForReadyRead(100);
+        manque = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_wm.readAll());
+    }
+    ~Affichage()
+    {
+        for (QProcess* p : {&m_wm, &m_x})
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(10000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+    Affichage(const Affichage&) = delete;
+    Affichage& operator=(const Affichage&) = delete;
+
+    QString manque;   // why there is no display, "" when there is one
+    QString nom;      // ":n"
+
+private:
+    QProcess m_x;
+    QProcess m_wm;
+};
+
+// Runs the current test again on a virtual display; records its outcome.
+inline void relancerSurEcran()
+{
+    Affichage affichage;
+    if (!affichage.manque.isEmpty())
+        GTEST_SKIP() << affichage.manque.toStdString();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString nom = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kEnfant), QStringLiteral("1"));
+    env.insert(QStringLiteral("DISPLAY"), affichage.nom);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + nom});
+    const bool fini = p.waitForFinished(200000);
+    if (!fini) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QString sortie = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(fini && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+                && sortie.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        << sortie.toStdString();
+}
+
+// xdotool on this display, events running meanwhile (a menu or a modal
+// dialog it opens runs its own loop, and xdotool goes on beside it).
+inline bool xdo(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted(10000))
+        return false;
+    const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    if (!fini)
+        p.kill();
+    // What the display sent back has arrived and has been handled.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return fini && p.exitCode() == 0;
+}
+
+// xdotool started now and left to run beside what follows: for a modal
+// dialog that a click is about to open, and that this xdotool answers.
+inline std::unique_ptr<QProcess> xdoEnSuite(const QStringList& args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("xdotool"), args);
+    p->waitForStarted(10000);
+    return p;
+}
+
+// Waits for an xdotool started by xdoEnSuite; true when it did its work.
+inline bool fini(QProcess& p)
+{
+    const bool ok = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    if (!ok)
+        p.kill();
+    return ok && p.exitCode() == 0;
+}
+
+// The mouse moved to a point of the screen and clicked.
+inline bool clicEcran(const QPoint& g, int fois = 1)
+{
+    // (A move with --sync onto the point where the pointer already is waits
+    // for a motion that never comes.)
+    if (QCursor::pos() != g && !xdo({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())}))
+        return false;
+    return xdo({"click", "--repeat", QString::number(fois), "--delay", "80", "1"});
+}
+
+// The mouse moved to a point of a widget (its own coordinates) and clicked.
+inline bool clic(const QWidget* w, const QPoint& p, int fois = 1)
+{
+    return clicEcran(w->mapToGlobal(p), fois);
+}
+
+inline bool clic(const QWidget* w, int fois = 1)
+{
+    return clic(w, w->rect().center(), fois);
+}
+
+inline bool taper(const QString& texte)
+{
+    return xdo({"type", "--delay", "40", texte});
+}
+
+inline bool touches(const QStringList& t)
+{
+    return xdo(QStringList{"key", "--delay", "120"} + t);
+}
+
+// A picture of the whole screen into BRIVALIN_CAPTURES, when it names a folder.
+inline void photo(const QString& nom)
+{
+    const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURES");
+    if (dossier.isEmpty())
+        return;
+    QDir().mkpath(dossier);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        s->grabWindow(0).save(QDir(dossier).filePath(nom + QStringLiteral(".png")));
+}
+
+// The numbers a text shows, in order.
+inline QStringList nombres(const QString& texte)
+{
+    QStringList n;
+    static const QRegularExpression chiffres(QStringLiteral("\\d+"));
+    for (auto it = chiffres.globalMatch(texte); it.hasNext();)
+        n << it.next().captured();
+    return n;
+}
+
+} // namespace ecran
+
+// Runs the rest of the test body on the virtual display (see above).
+#define SUR_ECRAN()                                                                                                    \
+    if (!ecran::surEcran()) {                                                                                          \
+        ecran::relancerSurEcran();                                                                                     \
+        return;                                                                                                        \
+    }
