@@ -495,6 +495,9 @@ void frmDoc::mnu_FtCaractere_Click()
         tx->setFontItalic(p.italic);
         tx->setFontUnderLine(p.underline);
         tx->setFontStrikeThru(p.strikeOut);
+        // The property setters are the program's too and say nothing; a font
+        // the user chose is a change of the frame's text, as typing is.
+        emit tx->Change(tx->Index());
     } catch (const std::exception&) {
     }
 }

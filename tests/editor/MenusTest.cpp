@@ -10,6 +10,7 @@
 #include "tests/captures/CaptureSupport.h"
 #include "tests/common/ModalScript.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLineEdit>
@@ -331,6 +332,35 @@ TEST_F(Menus, AWindowsFontKeepsItsNameThroughTheFormatBarAndTheFontDialog)
     EXPECT_EQ(tx->FontSize(), 11);
     EXPECT_TRUE(tx->FontBold());
     EXPECT_FALSE(tx->FontItalic());
+}
+
+// A font chosen in the font dialog is a change of the document, as typing
+// is: closing it asks to save. A cancelled dialog changes nothing.
+TEST_F(Menus, AFontChosenInTheFontDialogMarksTheDocumentModified)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    tx->setSelStart(0);
+    tx->setSelLength(6);
+    w->x_Doc->NeedUpdate(false);
+    {
+        testsupport::ModalScript script;
+        script.then<commondialog::FontDialog>([](commondialog::FontDialog& d) { d.cancelButton->click(); });
+        w->mnu_FtCaractere_Click();
+    }
+    EXPECT_FALSE(w->x_Doc->Modified());
+    {
+        testsupport::ModalScript script;
+        script.then<commondialog::FontDialog>([](commondialog::FontDialog& d) {
+            d.underline->setChecked(true);
+            d.okButton->click();
+        });
+        w->mnu_FtCaractere_Click();
+    }
+    EXPECT_TRUE(tx->FontUnderLine());
+    EXPECT_TRUE(w->x_Doc->Modified());
 }
 
 TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
