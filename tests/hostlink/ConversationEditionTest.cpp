@@ -20,36 +20,7 @@ using namespace pilotetest;
 
 namespace {
 
-class ConversationEdition : public PiloteTest
-{
-protected:
-    void SetUp() override
-    {
-        PiloteTest::SetUp();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn",
-                                g_Racine_Documents + "/Facture.dbn"));
-        main = std::make_unique<frmMain>();
-        main->resize(1000, 800);
-        main->show();
-    }
-    void TearDown() override
-    {
-        fermerFenetres();
-        main.reset();
-        g_FermetureAuto = 0;
-        g_ArretAuto = false;
-        g_arret_suite_imp_directe = false;
-        PiloteTest::TearDown();
-    }
-    void fermerFenetres()
-    {
-        for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
-            delete w;
-        // The windows the orders took away wait for an event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    std::unique_ptr<frmMain> main;
-};
+using ConversationEdition = FenetreTest;
 
 } // namespace
 

@@ -29,30 +29,7 @@ using namespace pilotetest;
 
 namespace {
 
-class EditionTest : public PiloteTest
-{
-protected:
-    void SetUp() override
-    {
-        PiloteTest::SetUp();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn",
-                                g_Racine_Documents + "/Facture.dbn"));
-        main = std::make_unique<frmMain>();
-        main->resize(1000, 800);
-        main->show();
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
-            delete w;
-        // The windows the orders took away wait for an event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        main.reset();
-        PiloteTest::TearDown();
-    }
-    int fenetres() const { return int(main->mdiArea()->subWindowList().size()); }
-    std::unique_ptr<frmMain> main;
-};
+using EditionTest = FenetreTest;
 
 } // namespace
 

@@ -9,9 +9,14 @@
 #include "hostlink/frmComCnDDE.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/frmMain.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,6 +96,40 @@ protected:
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<frmComCnDDE> panneau;
+};
+
+// The same, with the invoice model in the models folder and the main window
+// shown, for orders that open editions.
+class FenetreTest : public PiloteTest
+{
+protected:
+    void SetUp() override
+    {
+        PiloteTest::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn",
+                                g_Racine_Documents + "/Facture.dbn"));
+        main = std::make_unique<frmMain>();
+        main->resize(1000, 800);
+        main->show();
+    }
+    void TearDown() override
+    {
+        fermerFenetres();
+        main.reset();
+        g_FermetureAuto = 0;
+        g_ArretAuto = false;
+        g_arret_suite_imp_directe = false;
+        PiloteTest::TearDown();
+    }
+    void fermerFenetres()
+    {
+        for (QMdiSubWindow* w : main->mdiArea()->subWindowList())
+            delete w;
+        // The windows the orders took away wait for an event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    int fenetres() const { return int(main->mdiArea()->subWindowList().size()); }
+    std::unique_ptr<frmMain> main;
 };
 
 } // namespace pilotetest
