@@ -33,15 +33,10 @@ void reglerFermetureAuto(QSettings& s, QProcessEnvironment&)
     s.setValue("Configuration/Fermeture_Auto", "1");
 }
 
-} // namespace
-
-// A print-server station, and a station with automatic close whose host
-// never reads DocFinal: each direct print kept its window for good, about
-// half a megabyte an edition. One edition's window at most is kept now, so 100 editions
-// after the first ten leave the memory about where it was.
-TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
+// The two stations whose direct prints keep their window: a print server,
+// and a station with automatic close whose host never reads DocFinal.
+void surLesPostesQuiGardent(const std::function<void(Programme&)>& corps)
 {
-    PROGRAMME_REQUIS();
     struct Cas {
         const char* nom;
         int poste;
@@ -53,6 +48,20 @@ TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
             s.setValue("Configuration/Fermeture_Auto", c.fermetureAuto ? "1" : "0");
             s.setValue("Configuration/Journal", "0");
         });
+        corps(prog);
+    }
+}
+
+} // namespace
+
+// A print-server station, and a station with automatic close whose host
+// never reads DocFinal: each direct print kept its window for good, about
+// half a megabyte an edition. One edition's window at most is kept now, so 100 editions
+// after the first ten leave the memory about where it was.
+TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
+{
+    PROGRAMME_REQUIS();
+    surLesPostesQuiGardent([](Programme& prog) {
         HoteTcp h;
         ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
         qint64 depart = 0;
@@ -69,7 +78,7 @@ TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
         // The windows kept grew it by about 55 MB; a generous bound.
         EXPECT_LT(croissance, 20 * 1024) << croissance << " KiB";
         EXPECT_TRUE(prog.enMarche());
-    }
+    });
 }
 
 // A station fed one local-socket conversation per print, the usual way of a
@@ -80,17 +89,7 @@ TEST(HotePoste, DirectPrintsKeepNoWindowsBehind)
 TEST(HotePoste, ShortLocalConversationsKeepNoWindowsBehind)
 {
     PROGRAMME_REQUIS();
-    struct Cas {
-        const char* nom;
-        int poste;
-        bool fermetureAuto;
-    };
-    for (const Cas& c : {Cas{"serveur d'impression", 20, false}, Cas{"fermeture automatique", 10, true}}) {
-        SCOPED_TRACE(c.nom);
-        Programme prog(c.poste, {}, [&c](QSettings& s, QProcessEnvironment&) {
-            s.setValue("Configuration/Fermeture_Auto", c.fermetureAuto ? "1" : "0");
-            s.setValue("Configuration/Journal", "0");
-        });
+    surLesPostesQuiGardent([](Programme& prog) {
         qint64 depart = 0;
         for (int n = 1; n <= 60; ++n) {
             const QString lot = QStringLiteral("Local%1").arg(n);
@@ -108,7 +107,7 @@ TEST(HotePoste, ShortLocalConversationsKeepNoWindowsBehind)
         ASSERT_GT(depart, 0);
         EXPECT_LT(croissance, 10 * 1024) << croissance << " KiB";
         EXPECT_TRUE(prog.enMarche());
-    }
+    });
 }
 
 // On a print-server station the TCP host leaves while a local-socket host has
