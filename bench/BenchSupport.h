@@ -31,6 +31,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -315,6 +316,25 @@ inline quint16 portLibre()
             return p;
     }
     return 0;
+}
+
+// The environment of the program started as a process by a bench: no
+// display (Qt's offscreen platform), no numbered session, and its home and
+// every XDG home folder under `racine`, so it reads and writes nothing of
+// the user's.
+inline QProcessEnvironment environnementProgramme(const QString& racine)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "SESSIONNAME"})
+        env.remove(QString::fromLatin1(n));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", racine);
+    env.insert("XDG_CONFIG_HOME", racine + "/config");
+    env.insert("XDG_DATA_HOME", racine + "/data");
+    env.insert("XDG_CACHE_HOME", racine + "/cache");
+    env.insert("XDG_STATE_HOME", racine + "/state");
+    env.insert("XDG_RUNTIME_DIR", racine + "/run");
+    return env;
 }
 
 // A memory figure in KB ("VmHWM:", "VmRSS:"...) of this process, or of the

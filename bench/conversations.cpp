@@ -99,16 +99,7 @@ int main(int argc, char** argv)
         s.setValue("Configuration/Fermeture_Auto", fermeture ? "1" : "0");
         s.setValue("Configuration/Journal", "0");
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("SESSIONNAME");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", dir.path());
-    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-    env.insert("XDG_DATA_HOME", dir.path() + "/data");
-    env.insert("XDG_CACHE_HOME", dir.path() + "/cache");
-    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+    const QProcessEnvironment env = banc::environnementProgramme(dir.path());
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);

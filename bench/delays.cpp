@@ -88,14 +88,7 @@ public:
             QDir().mkpath(dir.path() + "/" + d);
         QFile::setPermissions(dir.path() + "/run",
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("SESSIONNAME");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("HOME", dir.path());
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+        QProcessEnvironment env = banc::environnementProgramme(dir.path());
         {
             QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
             s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");

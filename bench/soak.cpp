@@ -109,16 +109,9 @@ bool demarrer(QProcess& p, const QString& racine, quint16 port, const char* post
         s.setValue("Configuration/Journal", qEnvironmentVariable("BRIVALIN_JOURNAL") == "1" ? "1" : "0");
         s.setValue("Configuration/Version", "1.8");
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "SESSIONNAME"})
-        env.remove(n);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", racine);
-    env.insert("XDG_CONFIG_HOME", racine + "/config");
-    env.insert("XDG_DATA_HOME", racine + "/data");
+    QProcessEnvironment env = banc::environnementProgramme(racine);
     env.insert("XDG_CONFIG_DIRS", racine + "/machine");
     QFile::setPermissions(racine + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", racine + "/run");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList lanceur = QProcess::splitCommand(qEnvironmentVariable("BRIVALIN_LANCEUR"));

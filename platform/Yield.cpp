@@ -42,11 +42,6 @@ void processEvents()
     QCoreApplication::processEvents();
 }
 
-bool underWay()
-{
-    return s_profondeur > 0;
-}
-
 void deleteLater(QObject* o)
 {
     if (!o)

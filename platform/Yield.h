@@ -30,9 +30,6 @@ public:
 // Lets the pending events run, as one yield.
 void processEvents();
 
-// True while a yield is under way.
-bool underWay();
-
 // Deletes `o` once no yield is under way (see above). An object deleted
 // meanwhile is forgotten.
 void deleteLater(QObject* o);

@@ -172,13 +172,7 @@ int main(int argc, char** argv)
         s.setValue("Configuration/DefPoste", "10");
         s.setValue("Configuration/Journal", "0");
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", dir.path());
-    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-    env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
+    const QProcessEnvironment env = banc::environnementProgramme(dir.path());
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -59,11 +59,12 @@ Reply ask(const Request& request)
             copies->setValue(1);
             copies->setEnabled(false);
         }
-        for (const char* name : {"collate", "reverse"})
-            if (auto* box = dialog.findChild<QCheckBox*>(QLatin1String(name)))
-                box->setEnabled(false);
-        if (auto* reverse = dialog.findChild<QCheckBox*>(QStringLiteral("reverse")))
+        if (auto* collate = dialog.findChild<QCheckBox*>(QStringLiteral("collate")))
+            collate->setEnabled(false);
+        if (auto* reverse = dialog.findChild<QCheckBox*>(QStringLiteral("reverse"))) {
             reverse->setChecked(false);
+            reverse->setEnabled(false);
+        }
     }
     {
         const yield::Scope cession;
