@@ -10,6 +10,7 @@
 #include "document/ClaPage.h"
 #include "document/ColCadres.h"
 #include "document/ColPages.h"
+#include "editor/BarreFormat.h"
 #include "editor/ModCadre.h"
 #include "conditions/frmListeVar.h"
 #include "dialogs/DlgCommun.h"
@@ -498,6 +499,9 @@ void frmDoc::mnu_FtCaractere_Click()
         // The property setters are the program's too and say nothing; a font
         // the user chose is a change of the frame's text, as typing is.
         emit tx->Change(tx->Index());
+        // The format bar shows the font just chosen.
+        if (BarreFormat* b = BarreFormat::instance(); b && b->controle() == tx)
+            b->rafraichir();
     } catch (const std::exception&) {
     }
 }

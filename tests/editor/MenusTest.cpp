@@ -361,6 +361,9 @@ TEST_F(Menus, AFontChosenInTheFontDialogMarksTheDocumentModified)
     }
     EXPECT_TRUE(tx->FontUnderLine());
     EXPECT_TRUE(w->x_Doc->Modified());
+    // The format bar shows what the dialog gave.
+    ASSERT_EQ(BarreFormat::instance()->controle(), tx);
+    EXPECT_TRUE(BarreFormat::instance()->souligne->isChecked());
 }
 
 TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
