@@ -100,15 +100,34 @@ void ouvrirPorte(int porte, QPointer<frmDoc> w)
     }
 }
 
+// The doors still planned go with the input that planned them.
+QPointer<QObject> s_contextePortes;
+
 // Opens the door once the event loop has turned `tours` more times.
 void porteApres(int tours, int porte, QPointer<frmDoc> w)
 {
-    QTimer::singleShot(0, qApp, [tours, porte, w] {
+    QTimer::singleShot(0, s_contextePortes.data(), [tours, porte, w] {
         if (tours > 0)
             porteApres(tours - 1, porte, w);
         else
             ouvrirPorte(porte, w);
     });
+}
+
+// A box's own loop: it turns `toursMax` times (the door opens meanwhile),
+// or until the program's end makes it return; the box is answered then.
+void tournerBoite(int toursMax)
+{
+    QEventLoop boucle;
+    QTimer tour;
+    tour.setInterval(0);
+    int n = 0;
+    QObject::connect(&tour, &QTimer::timeout, &boucle, [&] {
+        if (++n > toursMax)
+            boucle.quit();
+    });
+    tour.start();
+    boucle.exec();
 }
 
 // The user's model, opened from the menus, with a copy on its first sheet.
@@ -125,7 +144,7 @@ frmDoc* ouvrirModele()
 
 // A box of the user's own, open while `pendant` runs inside it: its loop
 // turns until `fini` says so (or the program ends).
-void boiteOuverte(const std::function<void()>& pendant, const std::function<bool()>& fini)
+void boiteOuverte(QObject* contexte, const std::function<void()>& pendant, const std::function<bool()>& fini)
 {
     msgbox::Handler avant = msgbox::setHandler([&](const msgbox::Request&) {
         QEventLoop boucle;
@@ -136,7 +155,7 @@ void boiteOuverte(const std::function<void()>& pendant, const std::function<bool
                 boucle.quit();
         });
         tour.start();
-        QTimer::singleShot(0, qApp, pendant);
+        QTimer::singleShot(0, contexte, pendant);
         boucle.exec();
         return msgbox::Reply{msgbox::OK, {}};
     });
@@ -150,6 +169,8 @@ void impressionsSousBoite(int impressions)
 {
     int faites = 0;
     std::vector<QPointer<frmDoc>> fenetres;
+    // What is still planned when the box has closed goes with this.
+    QObject contexte;
     std::function<void()> suivante = [&] {
         if (yield::programEnding())
             return;
@@ -167,9 +188,10 @@ void impressionsSousBoite(int impressions)
             fa_Pil_Executer_ordre(QString::fromLatin1(o));
         fenetres.push_back(tour::fa_Conversation().v_frmDoc);
         fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
-        QTimer::singleShot(0, qApp, suivante);
+        QTimer::singleShot(0, &contexte, suivante);
     };
-    boiteOuverte([&] { suivante(); }, [&] { return faites >= impressions && fenetres.size() >= size_t(impressions); });
+    boiteOuverte(&contexte, [&] { suivante(); },
+                 [&] { return faites >= impressions && fenetres.size() >= size_t(impressions); });
     // The box has closed: the last print's window goes with the next turn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -210,23 +232,8 @@ void boiteHote(HoteTcp& h, int porte, int tours)
         if (!r.title.startsWith(QStringLiteral("Fonction : fm_Commande_AddVar")))
             return msgbox::Reply{};
         boite = true;
-        QEventLoop boucle;
         porteApres(tours, porte, nullptr);
-        // The box is answered once the door has done its work, or at once
-        // when it ended nothing (a guard against a run that never ends).
-        QTimer garde;
-        garde.setSingleShot(true);
-        QObject::connect(&garde, &QTimer::timeout, &boucle, &QEventLoop::quit);
-        garde.start(20000);
-        QTimer tour;
-        tour.setInterval(0);
-        int n = 0;
-        QObject::connect(&tour, &QTimer::timeout, &boucle, [&] {
-            if (++n > tours + 20)
-                boucle.quit();
-        });
-        tour.start();
-        boucle.exec();
+        tournerBoite(tours + 20);
         return msgbox::Reply{msgbox::OK, {}};
     });
     // ADDVAR waits in the queue (answered at once); ENDCAT runs it.
@@ -289,17 +296,8 @@ void lancer(int routine, int porte, int tours, int impressions, HoteTcp& hote)
         // The question is the user's box: the door opens while it is open,
         // then the user answers "Non".
         msgbox::Handler avant = msgbox::setHandler([&](const msgbox::Request&) {
-            QEventLoop boucle;
             porteApres(tours, porte, w);
-            int n = 0;
-            QTimer tour;
-            tour.setInterval(0);
-            QObject::connect(&tour, &QTimer::timeout, &boucle, [&] {
-                if (++n > tours + 5)
-                    boucle.quit();
-            });
-            tour.start();
-            boucle.exec();
+            tournerBoite(tours + 5);
             return msgbox::Reply{msgbox::No, {}};
         });
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
@@ -351,6 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hostfuzz::mainWindow()->show();
     }
     HoteTcp hote;
+    QObject contextePortes;
+    s_contextePortes = &contextePortes;
     bool fin = false;
     {
         const yield::MainLoop boucle;
@@ -366,15 +366,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (fin)
             fa_App_Terminer(hostfuzz::mainWindow());
     }
-    // The host of routine 6: once the box had opened, it never reads the
-    // reply of its ENDCAT (only those of STARTCAT, ADDNODE and ADDVAR), and a program
-    // that ended closed its connection.
+    // The host of routine 6: after a signal it never reads the reply of its
+    // ENDCAT (only those of STARTCAT, ADDNODE and ADDVAR), and a program that
+    // ended closed its connection.
     if (routine == 6 && hote.client.state() != QAbstractSocket::UnconnectedState)
         hote.client.waitForReadyRead(100);
     if (routine == 6 && fin) {
         hote.recu += hote.client.readAll();
-        if (hote.recu.size() > 3 * 255)
-            echec("a host read a reply after the program had begun to end");
+        // A signal cuts the order short; a stop that closes the windows
+        // first lets it end and answer.
+        if (porte == 5 && hote.recu.size() > 3 * 255)
+            echec("a host read a reply after a signal had begun to end the program");
         if (hote.client.state() == QAbstractSocket::ConnectedState && !hote.client.waitForDisconnected(10000))
             echec("the host's connection stayed open after the program's end");
     }

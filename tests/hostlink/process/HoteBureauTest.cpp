@@ -276,7 +276,7 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
 // SIGTERM, SIGINT and SIGHUP (a service stopped, Ctrl+C, a session closed)
 // end a designer's station within moments, whatever is open: the box of a
 // host's order (ADDVAR with a length that is no number, run by ENDCAT) while two hosts are
-// connected, or the user's own dialog (Outils > Options). The program ends
+// connected, or the user's own dialog (Fichier > Ouvrir). The program ends
 // with status 0, no crash; its logs are written whole (the catalogue's log
 // file closed with its end line, the signal named); each host reads the end
 // of its connection, never a reply to the order cut short.
@@ -304,17 +304,18 @@ TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
         QString ouvert;
         if (c.boiteHote) {
             // ADDVAR waits in the queue; ENDCAT runs it, and its box opens.
-            ASSERT_TRUE(h.ordres({"STARTCAT(Arret,t,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,Nom,T,abc,,1)"}))
-                << journal(prog).toStdString();
+            const QStringList catalogue = {"STARTCAT(Arret,t,1)", "ADDNODE(,CLIENT,Client,0)",
+                                           "ADDVAR(CLIENT,NOM,Nom,Nom,T,abc,,1)"};
+            ASSERT_TRUE(h.ordres(catalogue)) << journal(prog).toStdString();
             h.s.write(HoteTcp::message("ENDCAT"));
             h.s.flush();
             ouvert = bureau.fenetre("^Fonction : fm_Commande_AddVar$");
         } else {
             const QString principale = bureau.fenetre("^Brivalin");
             ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
-            bureau.touche(principale, "alt+o");
-            bureau.xdotool({"key", "o"});
-            ouvert = bureau.fenetre("^Options$");
+            // Fichier > Ouvrir: the user's open dialog.
+            bureau.touche(principale, "ctrl+o");
+            ouvert = bureau.fenetre("^Ouvrir un modèle de document ou un document Brivalin$");
         }
         ASSERT_FALSE(ouvert.isEmpty()) << journal(prog).toStdString();
         bureau.photo(QStringLiteral("arret-signal-%1").arg(c.signalNom), ouvert);
