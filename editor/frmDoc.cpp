@@ -153,7 +153,8 @@ void frmDoc::fa_Doc_Retirer()
     fa_Imp_Liberer_fenetre(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->hide();
-        if (QMdiArea* area = sub->mdiArea())
+        // (A sub-window closed by the user has left the area's list already.)
+        if (QMdiArea* area = sub->mdiArea(); area && area->subWindowList().contains(sub))
             area->removeSubWindow(sub);
         yield::end(sub);
     } else {

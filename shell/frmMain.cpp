@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -100,13 +101,20 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
     QMdiSubWindow::closeEvent(e);
     if (!e->isAccepted())
         return;
+    // The area lets it go as it lets a window deleted on close go: out of
+    // its list, the next window activated in the same state (maximised when
+    // this one was).
+    if (parentWidget()) {
+        QChildEvent sortie(QEvent::ChildRemoved, this);
+        QCoreApplication::sendEvent(parentWidget(), &sortie);
+        m_sorti = true;
+    }
     // The window goes once no routine of it runs any more (a print it
     // fills, a question it asks further down the stack).
     if (m_doc)
         m_doc->fa_Doc_Retirer();
     else
         yield::end(this);
-    m_sorti = !mdiArea();
 }
 
 
