@@ -158,8 +158,11 @@ bool frmDoc::fm_Lire_document_construction(int32_t& offset)
         x_Doc->FirstPage();
         if (!estSauvegarde(x_Amorce_FilePath))
             x_Doc->setLocked(false);
+        const yield::Hold garde(this);
         yield::processEvents();
         sablier.fin();
+        if (garde.ended())
+            return false;
         if (x_Doc)
             x_Doc->NeedUpdate(false);
         return true;
@@ -182,9 +185,10 @@ bool frmDoc::fm_Lire_document_edition(int32_t& offset)
         setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
     if (!fm_Charger_pages_et_cadres(offset))
         return false;
+    const yield::Hold garde(this);
     yield::processEvents();
     sablier.fin();
-    if (!x_Doc)
+    if (garde.ended() || !x_Doc)
         return false;
     x_Doc->NeedUpdate(false);
     x_Doc->FirstPage();

@@ -12,6 +12,7 @@
 #include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
 #include "platform/FileNames.h"
+#include "platform/Yield.h"
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
 #include "services/ModJournal.h"
@@ -189,6 +190,11 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     frmApercu& a = ap();
     VSPrinter& vp = *a.vp;
+    // The program ends: a job cut short is neither printed nor shown.
+    if (yield::programEnding() && a.x_Page1 != -1) {
+        fm_Rendre_travail(QStringLiteral("arrêt du programme"));
+        return;
+    }
     // A print that no preview shows keeps no pages once it is printed.
     const bool direct = a.x_Page1 == 1 && !p_Apercu;
     bool fermer = false;
@@ -277,9 +283,11 @@ QString fa_Imp_Chemin_edition(const QString& name, const QString& catalogue)
 
 namespace {
 
+// The document the driver prints; none once the program is ending, which
+// stops the print where it is.
 ClaDoc* docDriver()
 {
-    return ap().docImp();
+    return yield::programEnding() ? nullptr : ap().docImp();
 }
 
 void remplirExemplaire(int16_t sheet, int16_t copy)

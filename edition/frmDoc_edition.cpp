@@ -209,8 +209,11 @@ bool frmDoc::fa_Doc_Lire_document_apercu()
 
             fa_App_Tracer(QStringLiteral("Initialisation formulaire impression"));
             if (fa_Imp_Hooks().fa_Imp_Initialiser_impression(this, x_Doc.get())) {
+                const yield::Hold garde(this);
                 ceder();
                 sablier.fin();
+                if (garde.ended())
+                    return false;
                 x_Doc->FirstPage();
                 fa_App_Tracer(QStringLiteral("Fin lecture document"));
                 return true;
@@ -312,9 +315,12 @@ void frmDoc::fa_Doc_Charger_1ere_entete_auto(const QString& p_Header, int16_t p_
 
 void frmDoc::fa_Doc_Changer_entete_auto(const QString& p_Header, int16_t p_nbCopy, bool p_razNumPage)
 {
+    const yield::Hold garde(this);
     x_Doc->setLastHeader(p_Header);
     x_Doc->FillPageNum(true, p_razNumPage);
     fa_Doc_Remplir_cadres_edition();
+    if (garde.ended())
+        return;
     if (x_Doc->Edition() == 1) {
         x_DocModel->Pages().EvaluateExemp(p_nbCopy);
         fm_Charger_serie_pages_previsu(true, p_Header.trimmed());
@@ -328,8 +334,11 @@ void frmDoc::fa_Doc_Changer_entete_auto(const QString& p_Header, int16_t p_nbCop
 
 void frmDoc::fa_Doc_Changer_page_auto()
 {
+    const yield::Hold garde(this);
     x_Doc->FillPageNum(false, true);
     fa_Doc_Remplir_cadres_edition();
+    if (garde.ended())
+        return;
     if (x_Doc->Edition() == 1) {
         ColPages& pages = x_Doc->Pages();
         fm_Charger_serie_pages_previsu(false, pages.Item(pages.Count())->Header());
@@ -362,8 +371,11 @@ void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowN
 
 void frmDoc::fa_Doc_Lancer_impression_auto()
 {
+    const yield::Hold garde(this);
     x_Doc->FillPageNum(true, true);
     fa_Doc_Remplir_cadres_edition();
+    if (garde.ended())
+        return;
     if (x_Doc->Edition() == 1) {
         if (x_DocModel)
             fm_Relier_images(x_DocModel->FilePath);
@@ -383,6 +395,8 @@ void frmDoc::fa_Doc_Lancer_impression_auto()
         return;
     }
     fa_Imp_Hooks().fa_Imp_Imprimer_document();
+    if (garde.ended())
+        return;
     if (x_Doc->SpoolName().trimmed().isEmpty())
         x_Doc->setSpoolName(x_Doc->GetPrintName());
     if (g_Journal)
@@ -503,10 +517,16 @@ void frmDoc::fa_Doc_Remplir_cadres_edition()
 {
     if (g_Journal)
         fa_App_Tracer(QStringLiteral("----- Début phase d'affectation des champs -----"));
+    // Each frame's fill lets events run: a window taken away meanwhile is
+    // filled no further.
+    const yield::Hold garde(this);
     const int n = x_Doc->Cadres().Count();
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
         if (x_Doc->Cadres().Item(i)->PageIdx() >= x_Doc->BookMark())
             fm_Affecter_champs_cadre(int16_t(i));
+        if (garde.ended())
+            return;
+    }
     if (g_Journal)
         fa_App_Tracer(QStringLiteral("-----  Fin  phase d'affectation des champs -----"));
 }
@@ -620,11 +640,13 @@ void frmDoc::fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_Exemp
 {
     if (!x_Doc)
         return;
+    // Each frame lets events run: the window may be taken away meanwhile.
+    const yield::Hold garde(this);
     const int16_t dernier = x_Doc->Pages().GetLastPageFollowing(p_PageIdx);
     const ClaExemp* exemp = x_Doc->Pages().Item(p_PageIdx)->Exemps().Item(p_ExempIdx);
     const int n = x_Doc->Cadres().Count();
     for (int i = 1; i <= n; ++i) {
-        if (!x_Doc)   // the window gave up its document while events ran
+        if (garde.ended() || !x_Doc)   // taken away, or gave up its document, while events ran
             return;
         ClaCadre* F = x_Doc->Cadres().Item(i);
         if (F->PageIdx() < p_PageIdx || F->PageIdx() > dernier)

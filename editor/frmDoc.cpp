@@ -153,12 +153,13 @@ void frmDoc::fa_Doc_Retirer()
     fa_Imp_Liberer_fenetre(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->hide();
-        if (QMdiArea* area = sub->mdiArea())
+        // (A sub-window closed by the user has left the area's list already.)
+        if (QMdiArea* area = sub->mdiArea(); area && area->subWindowList().contains(sub))
             area->removeSubWindow(sub);
-        yield::deleteLater(sub);
+        yield::end(sub);
     } else {
         hide();
-        yield::deleteLater(this);
+        yield::end(this);
     }
 }
 
@@ -231,6 +232,9 @@ void frmDoc::buildControls()
 void frmDoc::buildMenus()
 {
     m_menuBar = new QMenuBar(nullptr);
+    // Shown in the main window, it is the window's own: its commands hold
+    // this window while they run.
+    yield::attach(m_menuBar, this);
     QMenu* fichier = m_menuBar->addMenu(QStringLiteral("&Fichier"));
     mnu_Nouveau = fichier->addAction(QStringLiteral("&Nouveau"), QKeySequence(Qt::CTRL | Qt::Key_N), [] {
         if (frmMain* m = frmMain::instance()) m->mnu_Nouveau_Click();
@@ -483,6 +487,8 @@ void frmDoc::fa_Doc_Charger()
     TX_Cadre[0]->setBorderStyle(mnu_BordCadres->isChecked() ? 1 : 0);
     TX_Cadre[0]->setTableGridLines(mnu_Grille->isChecked());
 
+    // The loaders let events run: the window may be taken away meanwhile.
+    const yield::Hold garde(this);
     bool ok = true;
     if (x_Amorce_Edition <= 0) {
         if (x_Amorce_FilePath == QLatin1String("+"))
@@ -496,7 +502,7 @@ void frmDoc::fa_Doc_Charger()
     }
     if (!ok)
         x_Amorce_FilePath = QStringLiteral("?");
-    if (x_Amorce_FilePath == QLatin1String("?"))
+    if (x_Amorce_FilePath == QLatin1String("?") || garde.ended())
         return;
     asc_Horizontal->setMinimum(-kMarge);
     asc_Horizontal->setValue(-kMarge);
@@ -551,17 +557,21 @@ int frmDoc::fm_Demander_sauvegarde()
             area->setActiveSubWindow(sub);
         sub->raise();
     }
+    const yield::Hold garde(this);
     const int r = msgbox::show(QStringLiteral("Sauvegarder les modications apportées à : ") + x_Doc->FileName
                                    + QStringLiteral(" ?"),
                                msgbox::YesNoCancel | msgbox::Question, QStringLiteral("Brivalin"));
     if (r == msgbox::Cancel)
         return 2;
+    // Taken away while the question was open (the program ends): it goes
+    // as it is.
+    if (garde.ended())
+        return 7;
     if (r == msgbox::Yes) {
         // A save that did not happen (its name dialog cancelled, a failure)
         // cancels the close: the window and its work stay.
-        QPointer<frmDoc> garde(this);
         mnu_Sauver_Click();
-        if (!garde || !x_Doc)
+        if (garde.ended() || !x_Doc)
             return 6;
         return x_Doc->Modified() ? 2 : 6;
     }
@@ -690,7 +700,10 @@ void frmDoc::mnu_Zoom_Click(int Index)
 
 void frmDoc::fm_Rafraichir_affichage()
 {
+    const yield::Hold garde(this);
     yield::processEvents();
+    if (garde.ended())
+        return;
     fm_Disposer();
     if (x_Doc)
         if (SheetItem* s = page(x_Doc->CurrentPageIdx()))

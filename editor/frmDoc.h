@@ -138,13 +138,22 @@ public:
     // Activation and deactivation by the main window.
     void fa_Doc_Activer();
     void fa_Doc_Desactiver();
-    // Takes the window away without deleting it now (a method of it may be
-    // on the stack, in an event loop it runs): hidden with its sub-window,
-    // out of the window list and of the main window's area, its print job
-    // given back as its closing gives it back, and deleted by the event loop
-    // once no yield is under way (platform/Yield.h), so never while a
-    // method of it waits for events to run. A window taken away is never
-    // closed again: its close and its closing question do nothing more.
+    // The one way a document window goes, whatever takes it away (its close
+    // box, File > Close, the main window's close, a host's order, the end of
+    // the program): hidden with its sub-window, out of the window list and
+    // of the main window's area, its print job given back, and ended through
+    // yield::end (platform/Yield.h), so deleted once no routine of it (or of
+    // its sub-window) runs any more, never while a method of it waits for
+    // events to run, and never later than that. A window taken away is
+    // never closed again: its close and its closing question do nothing more.
+    //
+    // The routines below that yield and read the window again hold it
+    // (yield::Hold) and return at once when it was taken away meanwhile:
+    // the load (fa_Doc_Charger and its readers), fm_Rafraichir_affichage,
+    // fm_Demander_sauvegarde, the series and fills of an edition
+    // (fa_Doc_Changer_entete_auto, fa_Doc_Changer_page_auto,
+    // fa_Doc_Lancer_impression_auto, fa_Doc_Remplir_cadres_edition,
+    // fa_Doc_Remplir_cadres_exemplaire).
     void fa_Doc_Retirer();
     bool fa_Doc_Retiree() const { return m_retiree; }
 

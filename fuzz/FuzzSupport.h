@@ -10,6 +10,7 @@
 #include "platform/LocalDrives.h"
 #include "platform/MsgBox.h"
 #include "services/global.h"
+#include "shell/BrivalinApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,9 @@ inline void start(const char* name)
     isolateUserFolders(home.path());
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
-    new QApplication(argc, argv);
+    // The program's own application: it holds the receiver of every event
+    // it delivers, as the program does (platform/Yield.h).
+    new BrivalinApplication(argc, argv);
     msgbox::setHandler([](const msgbox::Request&) { return msgbox::Reply{}; });
     static QTemporaryDir inputs(home.filePath(QStringLiteral("entrees-XXXXXX")));
     folder() = &inputs;

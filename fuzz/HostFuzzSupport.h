@@ -10,6 +10,7 @@
 #include "hostlink/frmComCnDDE.h"
 #include "platform/Cp1252.h"
 #include "platform/ModalDialog.h"
+#include "platform/Yield.h"
 #include "services/global.h"
 #include "shell/frmMain.h"
 
@@ -91,11 +92,13 @@ inline QStringList messages(const uint8_t* data, size_t size, int maxOrders)
 // Closes every window and starts the dispatcher afresh.
 inline void endInput()
 {
-    for (QMdiSubWindow* w : mainWindow()->mdiArea()->subWindowList())
-        delete w;
+    for (QMdiSubWindow* w : mainWindow()->mdiArea()->subWindowList()) {
+        if (auto* sub = qobject_cast<DocSubWindow*>(w); sub && sub->doc())
+            sub->doc()->fa_Doc_Retirer();
+    }
     QCoreApplication::processEvents();
-    // The windows the orders took away wait for an event loop to delete them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The windows closed or taken away wait for an event loop to delete them.
+    yield::deletePending();
     fa_Pil_Reinitialiser();
 }
 

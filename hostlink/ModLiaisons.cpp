@@ -1,12 +1,13 @@
 #include "hostlink/ModLiaisons.h"
 
 #include "hostlink/ModPilote.h"
+#include "hostlink/ModTour.h"
 #include "hostlink/frmComCnDDE.h"
 #include "hostlink/frmSocketTCP.h"
+#include "platform/Yield.h"
 #include "services/ModJournal.h"
 #include "shell/frmMain.h"
 
-#include <QCoreApplication>
 
 void fa_Pil_Charger_porteurs(frmMain* main)
 {
@@ -24,17 +25,22 @@ void fa_Pil_Charger_porteurs(frmMain* main)
         if (main)
             main->fa_Main_Ajouter_porteur(tcp);
     }
-    // Whatever is left at the end goes with the application.
-    static bool relie = false;
-    if (!relie && QCoreApplication::instance()) {
-        relie = true;
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { fa_Pil_Decharger_porteurs(); });
-    }
+}
+
+void fa_Pil_Couper_liaisons()
+{
+    if (frmSocketTCP* t = frmSocketTCP::instance())
+        t->fa_Couper();
+    if (frmComCnDDE* d = frmComCnDDE::instance())
+        d->fa_Couper();
 }
 
 void fa_Pil_Decharger_porteurs()
 {
-    delete frmSocketTCP::instance();
-    delete frmComCnDDE::instance();
-    fa_Pil_Reinitialiser();
+    fa_Pil_Couper_liaisons();
+    yield::end(frmSocketTCP::instance());
+    yield::end(frmComCnDDE::instance());
+    // The hosts' records go once no message of theirs runs.
+    if (!tour::fa_Occupe())
+        fa_Pil_Reinitialiser();
 }

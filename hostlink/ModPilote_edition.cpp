@@ -11,6 +11,7 @@
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "platform/FileNames.h"
+#include "platform/Yield.h"
 #include "platform/print/VSPrinter.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -347,7 +348,9 @@ void fm_Commande_EndPrint()
         }
         const bool suiteCetteImpression = g_arret_suite_imp_directe;
         g_arret_suite_imp_directe = suiteCetteImpression || suiteAvant;
-        if (!fenetre || !fenetre->x_Doc)
+        // Taken away while it printed (closed by the user, the program
+        // ending): it waits for its deletion, its edition cut short.
+        if (!fenetre || !fenetre->x_Doc || fenetre->fa_Doc_Retiree() || yield::programEnding())
             throw AppError(91, QStringLiteral("La fenêtre du document a été fermée pendant l'impression"));
         const int16_t mode = fenetre->x_Doc->Edition();
         // Rows that did not fit in the body are missing from the edition.

@@ -5,6 +5,7 @@
 #include "hostlink/ModTour.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "services/ModApplication.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -300,6 +301,15 @@ bool frmComCnDDE::fa_Executer(const QString& orderText)
         setExecOk(QString());
         fm_Extraire_commande_DDE(orderText);
         while (x_NbOrdresTraites < x_NbOrdresRecus) {
+            if (yield::programEnding()) {
+                // The program ends: what its hosts queued is not run.
+                fa_App_Tracer(QStringLiteral("Arrêt du programme : ")
+                              + QString::number(x_NbOrdresRecus - x_NbOrdresTraites)
+                              + QStringLiteral(" instruction(s) abandonnée(s)"));
+                x_Ordres.clear();
+                x_NbOrdresTraites = x_NbOrdresRecus;
+                break;
+            }
             setExecOk(QString());
             ++x_NbOrdresTraites;
             fa_App_Tracer(QStringLiteral("Traitement instruction ") + QString::number(x_NbOrdresTraites));
@@ -318,6 +328,21 @@ bool frmComCnDDE::fa_Executer(const QString& orderText)
 // ---------------------------------------------------------------------------
 // Local socket carrying the conversation
 // ---------------------------------------------------------------------------
+
+void frmComCnDDE::fa_Couper()
+{
+    if (!m_serveur)
+        return;
+    m_serveur->close();
+    // Every conversation reads the end of its connection, never a reply of
+    // a request cut short.
+    for (QLocalSocket* s : m_serveur->findChildren<QLocalSocket*>()) {
+        if (s->state() != QLocalSocket::UnconnectedState) {
+            fa_App_Tracer(QStringLiteral("Liaison DDE fermée : arrêt du programme"));
+            s->abort();
+        }
+    }
+}
 
 QString frmComCnDDE::fa_Chemin_serveur()
 {
@@ -370,7 +395,7 @@ void frmComCnDDE::onNouvelleConnexion()
             fa_App_Tracer(QStringLiteral("Liaison DDE refusée : déjà ") + QString::number(m_nbConversations)
                           + QStringLiteral(" conversations"));
             s->abort();
-            s->deleteLater();
+            yield::end(s);
             continue;
         }
         ++m_nbConversations;
@@ -398,7 +423,8 @@ void frmComCnDDE::onNouvelleConnexion()
                 if (c != 0)
                     tour::fa_Fin_conversation(c, [c] { fa_Pil_Reprendre_conversation(c); });
             }
-            s->deleteLater();
+            // Once its request under way, if any, has returned.
+            yield::end(s);
         });
         if (s->bytesAvailable() > 0)
             planifier(garde);
@@ -423,6 +449,9 @@ void frmComCnDDE::planifier(const QPointer<QLocalSocket>& s)
 
 void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
 {
+    // The conversation's socket (and the carrier) stay whole while its
+    // request runs, whatever ends them meanwhile.
+    const yield::Hold garde(s.data());
     EtatLiaison* e = etatDe(s);
     // One message of a conversation at a time: a message arriving while the
     // previous one runs waits in the socket until it has been answered. And

@@ -10,7 +10,9 @@
 // bytes of UTF-8 text. Requests: "INITIATE CnDDE", "EXECUTE " + order text
 // (enclosed in one character at each end), "REQUEST " + item name,
 // "TERMINATE". Replies: "ACK" / "NAK", or "DATA " + value for a REQUEST.
-// A frame longer than 128 KiB closes its conversation.
+// A frame longer than 128 KiB closes its conversation. The panel and its
+// conversations' sockets go through yield::end (platform/Yield.h): none is
+// deleted while a request of it runs.
 
 #include <QHash>
 #include <QPointer>
@@ -84,6 +86,9 @@ public:
     // empty). False, logged, when it cannot listen.
     bool fa_Ecouter(const QString& path = QString());
     static QString fa_Chemin_serveur();
+    // The program ends: nothing listens any more, and every conversation's
+    // connection is closed at once (a request under way gets no reply).
+    void fa_Couper();
     QString cheminServeur() const { return m_chemin; }
 
     // Bounds of what the conversations may make the program hold: at most

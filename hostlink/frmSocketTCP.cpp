@@ -173,7 +173,7 @@ void frmSocketTCP::onConnexion()
             // One client only: a connection that slipped in is closed at once.
             fa_App_Tracer(QStringLiteral("Connexion TCP refusée : un client est déjà connecté"));
             s->abort();
-            s->deleteLater();
+            yield::end(s);
             continue;
         }
         // A client that left while it waited for its turn (the program was
@@ -184,7 +184,7 @@ void frmSocketTCP::onConnexion()
             if (m_serveur->waitForNewConnection(0)) {
                 fa_App_Tracer(QStringLiteral("Connexion TCP abandonnée : le client est parti avant d'être servi"));
                 s->abort();
-                s->deleteLater();
+                yield::end(s);
                 continue;
             }
         }
@@ -270,11 +270,14 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
         if (m_enCours)
             m_aSupprimer.push_back(s);
         else
-            s->deleteLater();
+            yield::end(s);
     }
     liaison->socket = nullptr;
     // The stop waits for another host's edition under way to end; the
     // automatic stop is the leaving host's only when its own print armed it.
+    // The program's own end needs none.
+    if (yield::programEnding())
+        return;
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
@@ -284,6 +287,25 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
         m_arret = true;
         tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
     }
+}
+
+void frmSocketTCP::fa_Couper()
+{
+    if (!m_actif && !m_client)
+        return;
+    m_arret = true;
+    m_actif = false;
+    TCP_Timer->stop();
+    m_minuterieReste->stop();
+    m_serveur->close();
+    if (m_client && m_client->socket && !m_client->partie) {
+        fa_App_Tracer(QStringLiteral("Liaison TCP fermée : arrêt du programme"));
+        // Its client reads the end of the connection, never a reply of a
+        // message cut short.
+        m_client->socket->abort();
+    }
+    if (m_client && !m_client->partie)
+        onFermeture(m_client);
 }
 
 void frmSocketTCP::fa_Reprendre_apres_arret()
@@ -339,10 +361,12 @@ void frmSocketTCP::fm_Traiter_entrees()
     // up from the event loop, after the conversations that wait for theirs.
     if (m_enCours || m_arret)
         return;
+    // The carrier stays whole while its message runs, whatever ends it
+    // meanwhile (the main window's close, the end of the program).
+    const yield::Hold garde(this);
     m_enCours = true;
-    QPointer<frmSocketTCP> garde(this);
     bool suite = false;
-    while (garde && !m_arret) {
+    while (!garde.ended() && !m_arret) {
         const std::shared_ptr<Liaison> l = m_client;
         if (!l || l->partie || !l->socket)
             break;
@@ -367,15 +391,13 @@ void frmSocketTCP::fm_Traiter_entrees()
         const QByteArray message = std::move(l->messages.front());
         l->messages.pop_front();
         fm_Traiter_message(l, message);
-        suite = garde && !l->partie && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0));
+        suite = !garde.ended() && !l->partie
+                && (!l->messages.empty() || (l->socket && l->socket->bytesAvailable() > 0));
         break;
     }
-    if (!garde)
-        return;
     m_enCours = false;
     for (const QPointer<QTcpSocket>& s : std::exchange(m_aSupprimer, {}))
-        if (s)
-            s->deleteLater();
+        yield::end(s.data());
     if (suite)
         fm_Planifier();
 }
@@ -718,8 +740,15 @@ void frmSocketTCP::Traitement_FIFO()
         return;   // the run under way goes on until the queue is empty
     x_FIFO_libre = false;
     // Each command leaves the queue before it runs, so it runs once even
-    // when it fails; the run goes on with the next one.
+    // when it fails; the run goes on with the next one, unless the program
+    // is ending (its host's connection is closed: nothing more runs for it).
     while (!x_FIFO.empty()) {
+        if (m_arret && yield::programEnding()) {
+            fa_App_Tracer(QStringLiteral("Arrêt du programme : ") + QString::number(x_FIFO.size())
+                          + QStringLiteral(" commande(s) en file abandonnée(s)"));
+            x_FIFO.clear();
+            break;
+        }
         const int k = int(x_FIFO.size());
         const QString commande = x_FIFO.front();
         x_FIFO.pop_front();
@@ -747,6 +776,11 @@ void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
 
 void frmSocketTCP::Send_Data_Client(const QString& text, bool ceder)
 {
+    // The program ends: its host has had the end of its connection instead.
+    if (m_arret && yield::programEnding()) {
+        fa_App_Tracer(QStringLiteral("Réponse non envoyée, arrêt du programme : ") + sansBlancs(text));
+        return;
+    }
     // The reply as text only for the log lines.
     const auto reponse = [&text] { return fa_Reponse(text); };
     // The reply goes to the connection of the message it answers, and to

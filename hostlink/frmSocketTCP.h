@@ -13,6 +13,8 @@
 // the carrier listen again once its client has left, and the client's
 // leaving ends the program on a print-server station (once another host's
 // open edition has ended) or when its own edition armed the automatic stop.
+// The carrier and its clients' sockets go through yield::end
+// (platform/Yield.h): none is deleted while a message of it runs.
 
 #include <QByteArray>
 #include <QList>
@@ -57,6 +59,11 @@ public:
     // Sends a reply on the connection of the message being handled, then
     // lets events run unless `ceder` is false.
     void Send_Data_Client(const QString& text, bool ceder = true);
+
+    // The program ends: nothing listens any more, its client's connection
+    // is closed at once (the message under way gets no reply), and nothing
+    // more is read, written or run for it.
+    void fa_Couper();
 
     // A stop of the program was cancelled (the user kept it): the carrier
     // answers again, and listens again once its client has left.

@@ -85,6 +85,10 @@ void elargirAuTitre(QDialog& dialog)
 int exec(QDialog& dialog)
 {
     const yield::Scope cession;   // the dialog is open: events run
+    if (yield::programEnding()) {
+        msgbox::log(QStringLiteral("Dialogue [%1] : annulé, arrêt du programme").arg(dialog.windowTitle()));
+        return QDialog::Rejected;
+    }
     elargirAuTitre(dialog);
     if (!g_handler && msgbox::interactive())
         return dialog.exec();

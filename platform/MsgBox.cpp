@@ -186,7 +186,7 @@ UserAction::~UserAction()
 
 bool interactive()
 {
-    if (Unattended::active())
+    if (Unattended::active() || yield::programEnding())
         return false;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
@@ -206,6 +206,14 @@ int show(const QString& text, int style, const QString& title)
     const yield::Scope cession;   // the box is open: events run
     if (g_handler)
         return g_handler(req).answer;
+    if (yield::programEnding()) {
+        // Nobody may be there to answer any more: nothing is done on the
+        // box's account (its cancel answer).
+        const int answer = cancelAnswer(style);
+        log(QStringLiteral("Message [%1] : %2 (réponse %3, arrêt du programme)")
+                .arg(req.title, prompt, QString::number(answer)));
+        return answer;
+    }
     if (!interactive()) {
         const int answer = defaultAnswer(style);
         // One pass, so a "%1" inside the title or the prompt stays as it is.
@@ -238,6 +246,10 @@ QString input(const QString& asked, const QString& title, const QString& default
     const yield::Scope cession;
     if (g_handler)
         return g_handler(req).text;
+    if (yield::programEnding()) {
+        log(QStringLiteral("Saisie [%1] : %2 (annulée, arrêt du programme)").arg(req.title, prompt));
+        return QString();
+    }
     if (!interactive()) {
         log(QStringLiteral("Saisie [%1] : %2 (réponse \"%3\")").arg(req.title, prompt, defaultText));
         return defaultText;

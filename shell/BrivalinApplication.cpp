@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/Yield.h"
 #include "services/ModJournal.h"
 
 #include <QEvent>
@@ -75,6 +76,9 @@ bool BrivalinApplication::deliver(const std::function<bool()>& delivery, QObject
     std::optional<msgbox::UserAction> utilisateur;
     if (actionUtilisateur(receiver, event))
         utilisateur.emplace();
+    // The receiver (and whatever it belongs to) is not deleted while the
+    // event is delivered to it, whatever the delivery lets run.
+    const yield::Delivery livraison(receiver);
     try {
         return delivery();
     } catch (const AppError& e) {

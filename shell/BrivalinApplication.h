@@ -2,7 +2,8 @@
 // The program's application object. Every event the event loop delivers goes
 // through notify(): an error that a handler lets escape is caught there,
 // written to the log and dropped, so that one faulty file or order never ends
-// the program and every open window stays.
+// the program and every open window stays. The receiver is held for the time
+// of its delivery (yield::Delivery, platform/Yield.h).
 
 #include <QApplication>
 #include <functional>

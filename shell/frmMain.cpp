@@ -21,12 +21,14 @@
 #include "shell/frmComTrace.h"
 #include "shell/frmConfig.h"
 #include "platform/ModalDialog.h"
+#include "platform/Yield.h"
 #include "services/global.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -68,7 +70,8 @@ int indexPanneau(const QString& key)
 DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
 {
     setWidget(doc);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Closed, it goes through the document window's one way out
+    // (frmDoc::fa_Doc_Retirer), never through Qt's own deletion on close.
     setWindowTitle(doc->windowTitle());
     setWindowIcon(QApplication::windowIcon());
 }
@@ -96,8 +99,22 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
         return;
     }
     QMdiSubWindow::closeEvent(e);
-    // Closed to be deleted: the area has taken it out of its list.
-    m_sorti = e->isAccepted() && testAttribute(Qt::WA_DeleteOnClose) && parentWidget();
+    if (!e->isAccepted())
+        return;
+    // The area lets it go as it lets a window deleted on close go: out of
+    // its list, the next window activated in the same state (maximised when
+    // this one was).
+    if (parentWidget()) {
+        QChildEvent sortie(QEvent::ChildRemoved, this);
+        QCoreApplication::sendEvent(parentWidget(), &sortie);
+        m_sorti = true;
+    }
+    // The window goes once no routine of it runs any more (a print it
+    // fills, a question it asks further down the stack).
+    if (m_doc)
+        m_doc->fa_Doc_Retirer();
+    else
+        yield::end(this);
 }
 
 
@@ -135,9 +152,17 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
-    // The document windows go first, while the main window is still there.
-    for (QMdiSubWindow* w : m_mdi->subWindowList())
-        delete w;
+    // The document windows go first, while the main window is still there
+    // (at once when nothing of them runs: the program's end, a test's).
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (auto* sub = qobject_cast<DocSubWindow*>(w); sub && sub->doc()) {
+            sub->doc()->fa_Doc_Retirer();
+        } else {
+            m_mdi->removeSubWindow(w);
+            yield::end(w);
+        }
+    }
+    yield::deletePending();
     // The bar outlives this body by a little: it no longer asks this window.
     if (auto* barre = qobject_cast<BarreFormat*>(TX_Barre2))
         barre->setSource({});
@@ -405,14 +430,17 @@ frmDoc* frmMain::fa_Main_Ouvrir_document(const QString& p_path, int16_t p_Option
     doc->x_Amorce_Edition = p_OptionEdition;
     auto* sub = new DocSubWindow(doc);
     m_mdi->addSubWindow(sub);
-    QPointer<DocSubWindow> garde(sub);
-    // The loading runs before the window shows, as a form loads before it appears.
+    // The loading runs before the window shows, as a form loads before it
+    // appears; it lets events run, which may take the window away.
+    const yield::Hold garde(sub);
     doc->fa_Doc_Charger();
-    if (!garde || doc->fa_Doc_Retiree())
+    if (garde.ended() || doc->fa_Doc_Retiree()) {
+        doc->fa_Doc_Retirer();
         return nullptr;   // closed or taken away while its loading let events run
+    }
     sub->setWindowTitle(doc->windowTitle());
     if (doc->x_Amorce_FilePath == QLatin1String("?")) {
-        delete sub;
+        doc->fa_Doc_Retirer();
         return nullptr;
     }
     if (p_OptionEdition <= 0) {
@@ -605,6 +633,8 @@ void frmMain::Barre1_ButtonClick(const QString& key)
         frmDoc* doc = docActif();
         if (!doc)
             return;
+        // The command is the window's own while it runs.
+        const yield::Hold garde(doc);
         if (key == QLatin1String("Enregistrer"))
             doc->mnu_Sauver_Click();
         else if (key == QLatin1String("Apercu"))
@@ -626,8 +656,10 @@ void frmMain::Barre1_ButtonClick(const QString& key)
 void frmMain::Barre1_ZoomMenu(int p)
 {
     try {
-        if (frmDoc* doc = docActif())
+        if (frmDoc* doc = docActif()) {
+            const yield::Hold garde(doc);
             doc->mnu_Zoom_Click(p - 1);
+        }
     } catch (const std::exception&) {
     }
 }
@@ -781,16 +813,12 @@ void frmMain::closeEvent(QCloseEvent* e)
             return;
         }
     }
-    // The host carriers first, in the order they were loaded; then the
-    // variable chooser, and the trace window when the console trace is on.
-    for (const Porteur& p : m_porteurs) {
-        if (p.unload && p.window) {
-            try {
-                delete p.window.data();
-            } catch (...) {
-            }
-        }
-    }
+    // The host carriers first, in the order they were loaded (each goes
+    // once its own routine, a host's order under way, has returned); then
+    // the variable chooser, and the trace window when the console trace is on.
+    for (const Porteur& p : m_porteurs)
+        if (p.unload && p.window)
+            yield::end(p.window.data());
     m_porteurs.clear();
     frmListeVar::decharger();
     if (g_Trace_console)
@@ -810,8 +838,11 @@ void frmMain::closeEvent(QCloseEvent* e)
     } catch (const std::exception&) {
     }
     e->accept();
+    m_fermee = true;
     // The program ends with its main window, whatever other window is still
-    // open (a rejects notebook, the hidden preview window).
+    // open (a rejects notebook, the hidden preview window, a box a routine
+    // further down the stack still shows): every event loop returns.
+    yield::endProgram();
     QCoreApplication::quit();
 }
 

@@ -103,6 +103,9 @@ public:
     void setZoomTooltip(const QString& text);
     QString zoomTooltip() const;
 
+    // True once the window has closed (the program's shut-down has run).
+    bool fa_Main_Fermee() const { return m_fermee; }
+
     QMdiArea* mdiArea() const { return m_mdi; }
     // The active document window, or null.
     frmDoc* docActif() const;
@@ -143,6 +146,7 @@ private:
     QList<Porteur> m_porteurs;
     bool m_place = false;
     int m_etatDemarrage = 0;
+    bool m_fermee = false;
 };
 
 // False when another document window opened from the menus already shows

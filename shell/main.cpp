@@ -1,11 +1,13 @@
 #include "platform/MemoryTuning.h"
 #include "platform/MsgBox.h"
 #include "platform/PreviousInstance.h"
+#include "platform/Yield.h"
 #include "platform/barcode/BarcodeFonts.h"
 #include "services/ModJournal.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmMain.h"
 #include "shell/BrivalinApplication.h"
+#include "shell/ModArret.h"
 #include "shell/ModDemarrage.h"
 #include "hostlink/ModLiaisons.h"
 #include "edition/frmApercu.h"
@@ -13,48 +15,10 @@
 
 #include <QApplication>
 #include <QPixmapCache>
-#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
-namespace {
-int g_signalPipe[2] = {-1, -1};
-// An end asked for before the event loop runs: quit() does nothing then.
-bool g_arretDemande = false;
-
-void onTerminate(int)
-{
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so a print station run without a
-// display stops cleanly when its service is stopped.
-void quitOnTerminate()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char c;
-        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
-        if (!g_arretDemande)
-            fa_App_Tracer(QStringLiteral("Arrêt demandé"));
-        g_arretDemande = true;
-        QCoreApplication::quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onTerminate;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-} // namespace
 
 // The program starts (fa_App_Initialiser: settings, run-time state, first
 // run, version record), refuses a second instance of the same user and
@@ -62,7 +26,8 @@ void quitOnTerminate()
 // file "Brivalin.log" of the log folder. With a display it then shows the
 // main window (a design station opens a new model) and runs until the main
 // window closes; without one it runs the same way on the offscreen platform
-// (a print station waits for its host) until it is ended (SIGTERM or SIGINT).
+// (a print station waits for its host) until it is ended: SIGTERM, SIGINT or
+// SIGHUP end it cleanly whatever is open (shell/ModArret.h).
 // Nothing waits for a user before the host carriers listen: a warning of the
 // start log (a log folder that cannot be made) is shown once the event loop
 // runs.
@@ -112,7 +77,8 @@ int main(int argc, char** argv)
 
     // Ended cleanly from here on, even by a stop that comes as soon as the
     // start log is written.
-    quitOnTerminate();
+    const yield::MainLoop boucle;
+    fa_App_Armer_signaux();
     // What was logged while no log file was open (after the last edition of
     // a print server: its stop, other hosts' orders) goes into the
     // program's own log file at the end, after every window has gone.
@@ -152,8 +118,11 @@ int main(int argc, char** argv)
             QCoreApplication::exit(ok ? 0 : 1);
         });
     }
-    if (g_arretDemande)
-        return 0;
-    const int code = app.exec();
+    int code = 0;
+    // A stop asked while the start let events run ends it here.
+    if (!yield::programEnding())
+        code = app.exec();
+    // Nothing of the program runs any more: what is still open closes.
+    fa_App_Terminer(&main);
     return code;
 }

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 using namespace pilotetest;
 
@@ -413,4 +415,41 @@ TEST_F(EditionTest, AConversationsEndTakesTheWindowItKeptAway)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(gardee.isNull());
     }
+}
+
+// A user's box is left open on the station while a host makes direct prints
+// from the box's event loop: each window a print takes away (its ENDPRINT)
+// goes once that print has returned, not once the box has closed, so the
+// station holds one window at most however many prints the box sees.
+TEST_F(EditionTest, AWindowTakenAwayGoesOnceItsOwnPrintHasReturnedWhileAUsersBoxIsOpen)
+{
+    std::vector<QPointer<frmDoc>> fenetres;
+    int vivantesMax = 0;
+    msgbox::Handler avant = msgbox::setHandler([&](const msgbox::Request&) {
+        QEventLoop boite;
+        QTimer minuterie;
+        minuterie.setInterval(0);
+        QObject::connect(&minuterie, &QTimer::timeout, &boite, [&] {
+            int vivantes = 0;
+            for (const QPointer<frmDoc>& f : fenetres)
+                vivantes += f ? 1 : 0;
+            vivantesMax = std::max(vivantesMax, vivantes);
+            if (fenetres.size() >= 6) {
+                boite.quit();
+                return;
+            }
+            ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)"});
+            fenetres.push_back(hote().v_frmDoc);
+            ordres({"ENDPRINT"});
+        });
+        minuterie.start();
+        boite.exec();
+        return msgbox::Reply{msgbox::OK, {}};
+    });
+    QTimer::singleShot(0, main.get(), [] { msgbox::show(QStringLiteral("La boîte de l'utilisateur")); });
+    QCoreApplication::processEvents();
+    msgbox::setHandler(std::move(avant));
+    ASSERT_EQ(fenetres.size(), 6u);
+    EXPECT_EQ(std::count(fenetres.begin(), fenetres.end(), nullptr), 6) << "the box itself never held them";
+    EXPECT_LE(vivantesMax, 1) << "windows taken away were kept while the box was open";
 }

@@ -1,13 +1,15 @@
 // The real program on a virtual display with a window manager (Xvfb and
 // openbox), a user at the station while a host prints: what the user does
 // through the window manager is the user's own, and the user's preview never
-// stays over a document it no longer holds.
+// stays over a document it no longer holds. A termination signal ends the
+// program cleanly whatever box or dialog is open.
 
 #include "HoteSupport.h"
 
 #include <QImage>
 #include <QMap>
 #include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace hotetest;
@@ -269,4 +271,73 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     EXPECT_FALSE(journal(prog).contains("Message [Brivalin] : Sauvegarder")) << journal(prog).toStdString();
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Long.pdf")) << journal(prog).toStdString();
+}
+
+// SIGTERM, SIGINT and SIGHUP (a service stopped, Ctrl+C, a session closed)
+// end a designer's station within moments, whatever is open: the box of a
+// host's order (ADDVAR with a length that is no number, run by ENDCAT) while two hosts are
+// connected, or the user's own dialog (Fichier > Ouvrir). The program ends
+// with status 0, no crash; its logs are written whole (the catalogue's log
+// file closed with its end line, the signal named); each host reads the end
+// of its connection, never a reply to the order cut short.
+TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
+{
+    PROGRAMME_REQUIS();
+    struct Cas {
+        const char* nom;
+        int signal;
+        const char* signalNom;
+        bool boiteHote;   // else the user's own dialog
+    };
+    for (const Cas& c : {Cas{"boîte d'un ordre, SIGTERM", SIGTERM, "SIGTERM", true},
+                         Cas{"boîte d'un ordre, SIGHUP", SIGHUP, "SIGHUP", true},
+                         Cas{"dialogue de l'utilisateur, SIGINT", SIGINT, "SIGINT", false}}) {
+        SCOPED_TRACE(c.nom);
+        Bureau bureau;
+        BUREAU_REQUIS(bureau);
+        Programme prog(100, {}, bureau.reglage("100"));
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+        QString ouvert;
+        if (c.boiteHote) {
+            // ADDVAR waits in the queue; ENDCAT runs it, and its box opens.
+            const QStringList catalogue = {"STARTCAT(Arret,t,1)", "ADDNODE(,CLIENT,Client,0)",
+                                           "ADDVAR(CLIENT,NOM,Nom,Nom,T,abc,,1)"};
+            ASSERT_TRUE(h.ordres(catalogue)) << journal(prog).toStdString();
+            h.s.write(HoteTcp::message("ENDCAT"));
+            h.s.flush();
+            ouvert = bureau.fenetre("^Fonction : fm_Commande_AddVar$");
+        } else {
+            const QString principale = bureau.fenetre("^Brivalin");
+            ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+            // Fichier > Ouvrir: the user's open dialog.
+            bureau.touche(principale, "ctrl+o");
+            ouvert = bureau.fenetre("^Ouvrir un modèle de document ou un document Brivalin$");
+        }
+        ASSERT_FALSE(ouvert.isEmpty()) << journal(prog).toStdString();
+        bureau.photo(QStringLiteral("arret-signal-%1").arg(c.signalNom), ouvert);
+        ASSERT_EQ(::kill(pid_t(prog.p.processId()), c.signal), 0);
+        // A generous guard: the end itself takes moments.
+        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains(QStringLiteral("Arrêt demandé (%1)").arg(c.signalNom))) << j.toStdString();
+        if (c.boiteHote) {
+            // The catalogue's own log file is closed whole.
+            QFile cat(prog.dossier("journaux") + "/Arret.log");
+            ASSERT_TRUE(cat.open(QIODevice::ReadOnly)) << j.toStdString();
+            const QString t = QString::fromUtf8(cat.readAll());
+            EXPECT_TRUE(t.contains("ADDVAR(CLIENT,NOM,Nom,Nom,T,abc,,1)")) << t.toStdString();
+            EXPECT_TRUE(t.trimmed().endsWith("***** Fin du journal *****")) << t.toStdString();
+        }
+        // Each host reads the end of its connection, and no reply.
+        EXPECT_EQ(h.reponse(10000), QByteArray()) << j.toStdString();
+        EXPECT_NE(h.s.state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(d.reponse(10000), QString()) << j.toStdString();
+        EXPECT_NE(d.s.state(), QLocalSocket::ConnectedState);
+    }
 }

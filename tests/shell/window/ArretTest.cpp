@@ -110,6 +110,8 @@ TEST_F(Arret, CarriersAndTraceWindowAreUnloadedFirst)
     g_Trace_console = -1;
     ASSERT_NE(frmComTrace::instance(true), nullptr);
     EXPECT_TRUE(main->close());
+    // Each goes once nothing of it runs, from the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ordre, QStringList({"dde", "tcp"}));
     EXPECT_NE(apercu, nullptr) << "the preview window is not unloaded";
     EXPECT_EQ(frmComTrace::instance(false), nullptr);

@@ -1,0 +1,86 @@
+// ModArret: the end by a termination signal, and the program's last steps
+// once its main loop has returned.
+
+#include "shell/ModArret.h"
+
+#include "document/ClaDoc.h"
+#include "editor/frmDoc.h"
+#include "hostlink/ModLiaisons.h"
+#include "platform/Yield.h"
+#include "services/ModJournal.h"
+#include "shell/frmMain.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_tube[2] = {-1, -1};
+
+QString nomSignal(int s)
+{
+    switch (s) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("signal ") + QString::number(s);
+    }
+}
+
+void surSignal(int s)
+{
+    const char c = char(s);
+    [[maybe_unused]] auto n = ::write(g_tube[1], &c, 1);
+}
+
+} // namespace
+
+void fa_App_Armer_signaux()
+{
+    if (g_tube[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_tube) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_tube[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        [[maybe_unused]] auto n = ::read(g_tube[0], &c, 1);
+        fa_App_Arret_signal(int(static_cast<unsigned char>(c)));
+    });
+    struct sigaction sa {};
+    sa.sa_handler = surSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+}
+
+void fa_App_Arret_signal(int p_Signal)
+{
+    // A second signal, or one that comes while the program ends anyway,
+    // changes nothing.
+    if (yield::programEnding())
+        return;
+    fa_App_Tracer(QStringLiteral("Arrêt demandé (") + nomSignal(p_Signal) + QLatin1Char(')'));
+    // The hosts first: none reads a reply of a message cut short.
+    fa_Pil_Couper_liaisons();
+    yield::endProgram();
+}
+
+void fa_App_Terminer(frmMain* p_Main)
+{
+    if (p_Main && !p_Main->fa_Main_Fermee()) {
+        // Nobody may be there to answer a question: nothing is saved.
+        for (frmDoc* d : frmDoc::fenetres()) {
+            if (!d->x_Doc || !d->x_Doc->Modified() || d->x_Doc->Locked())
+                continue;
+            fa_App_Tracer(QStringLiteral("Arrêt : modifications non enregistrées de ") + d->x_Doc->FileName
+                          + QStringLiteral(" (") + d->x_Doc->FilePath + QLatin1Char(')'));
+            d->x_Doc->setLocked(true);
+        }
+        p_Main->close();
+    }
+    fa_Pil_Decharger_porteurs();
+    yield::deletePending();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// ModArret: the program's end by a termination signal (SIGTERM, SIGINT,
+// SIGHUP: a service stopped, a session closed, Ctrl+C), whatever is open (a
+// box of a host's order, a user's dialog, a print under way, a host's
+// edition), and what the program does once its main loop has returned.
+//
+// A signal ends the program within moments and without a question, as
+// nobody may be there to answer one: every host's connection is closed at
+// once (a message under way gets no reply), every box and dialog returns
+// with its cancel answer, the routines on the stack return (a print under
+// way stops unprinted), then the main loop returns. The document windows
+// close without saving: what a user had not saved is lost, and each such
+// document is named in the log. The log files are closed whole.
+
+class frmMain;
+
+// Installs the handling of SIGTERM, SIGINT and SIGHUP: each is handed to the
+// event loop (a signal handler only writes one byte), which runs
+// fa_App_Arret_signal at its next turn, inside whatever loop runs.
+void fa_App_Armer_signaux();
+// What a termination signal does, once, from the event loop: the log line
+// "Arrêt demandé (SIGTERM)", every host's connection closed, the end of the
+// program (yield::endProgram; the program's main loop runs under a
+// yield::MainLoop from before the signals are armed).
+void fa_App_Arret_signal(int p_Signal);
+// After the main loop has returned (nothing of the program runs any more):
+// when the main window is still open (a signal ended the loop), its
+// documents are closed without a question and without saving (each one
+// modified named in the log) and the main window closes as at shut-down;
+// then the carriers go, and whatever waits for its deletion is deleted.
+void fa_App_Terminer(frmMain* p_Main);
