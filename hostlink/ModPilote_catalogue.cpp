@@ -106,7 +106,9 @@ void fm_Commande_AddNode()
 void fm_Commande_EndCat()
 {
     if (!hote().g_CatPilote) {
+        // The log its STARTCAT opened ends here.
         tracer(QStringLiteral("ANOMALIE Sauver Catalogue non initialisé"));
+        fa_App_Fermer_journal(hote().journalCatalogue);
         return;
     }
     std::unique_ptr<ClaCat> cat = std::move(hote().g_CatPilote);
@@ -138,6 +140,6 @@ void fm_Commande_EndCat()
         ecrireExecOk(QStringLiteral("INCOMPLET"));
     }
     cat.reset();
-    fa_App_Fermer_journal();
+    fa_App_Fermer_journal(hote().journalCatalogue);
 }
 
