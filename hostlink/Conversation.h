@@ -46,6 +46,7 @@ struct Conversation {
 
     // ---- its catalogue under construction and copy mode ----
     std::unique_ptr<ClaCat> g_CatPilote;
+    int entreesRefusees = 0;                // ADDVAR and ADDNODE orders of it that added no entry
     bool g_ModeExemplaire = false;
     int16_t g_NbExemplaires = 0;
 
