@@ -16,6 +16,9 @@
 //   edition's lines), and catalogue logs gone.
 //
 //   journaux [n = 300 per host] [program = ../brivalin beside this bench]
+//
+// With BRIVALIN_GARDER set, the run's folders (logs, catalogues, PDFs) are
+// kept and named.
 
 #include "bench/BenchSupport.h"
 #include "hostlink/frmSocketTCP.h"
@@ -141,7 +144,7 @@ QString lire(const QString& chemin)
 
 bool ouvertEtFerme(const QString& t)
 {
-    return t.startsWith(QLatin1String("KORVAN SOFTWARE")) && t.count(QLatin1String("] ***** Début du journal *****")) == 1
+    return t.startsWith(QLatin1String("KORVAN SOFTWARE")) && t.count(QStringLiteral("] ***** Début du journal *****")) == 1
            && t.count(QLatin1String("] ***** Fin du journal *****")) == 1
            && t.trimmed().endsWith(QLatin1String("] ***** Fin du journal *****"));
 }
@@ -160,6 +163,11 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
+    // BRIVALIN_GARDER kept: the run's folders stay, to read the logs.
+    if (qEnvironmentVariableIsSet("BRIVALIN_GARDER")) {
+        dir.setAutoRemove(false);
+        std::printf("  folders kept: %s\n", qPrintable(dir.path()));
+    }
     for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
         QDir().mkpath(dir.path() + "/" + d);
     QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -299,7 +307,7 @@ int main(int argc, char** argv)
             if (!debut)
                 ++sansDebut;
             if (archives.size() == 1 && debut && ouvertEtFerme(t) && t.count(QLatin1String("Fin commande StartPrint")) == 1
-                && t.count(propre) == 1 && t.count(QLatin1String("ANOMALIE nom refusé (spool) : ")) == 1
+                && t.count(propre) == 1 && t.count(QStringLiteral("ANOMALIE nom refusé (spool) : ")) == 1
                 && t.count(QLatin1String("] ----- Fin de transmission -----\r\n")) == 1
                 && t.contains("] fa_Doc_Lancer_impression_auto spoolname  = " + spool + "\r\n"))
                 ++entieres;
@@ -316,7 +324,7 @@ int main(int argc, char** argv)
         }
         const QString& t = it->second;
         if (ouvertEtFerme(t) && !t.contains(QLatin1String("Fin commande StartPrint"))
-            && !t.contains(QLatin1String("ANOMALIE nom refusé (spool)"))
+            && !t.contains(QStringLiteral("ANOMALIE nom refusé (spool)"))
             && !t.contains(QLatin1String("Fin de transmission")))
             ++catEntiers;
     }

@@ -96,7 +96,7 @@ void catalogueEntier(const Programme& prog, const QString& fichier, const QStrin
     ouvertEtFerme(t);
     for (const char* ligne : {"Fin commande StartPrint", "ANOMALIE nom refusé (spool)", "Premier chargement",
                               "Fin de transmission", "spoolname"})
-        EXPECT_FALSE(t.contains(QLatin1String(ligne))) << ligne << "\n" << t.toStdString();
+        EXPECT_FALSE(t.contains(QString::fromUtf8(ligne))) << ligne << "\n" << t.toStdString();
     for (const QString& code : {"A" + nom, "B" + nom}) {
         if (tcp) {
             EXPECT_TRUE(t.contains("] Réception : ADDVAR(N" + nom + "," + code + ",")) << t.toStdString();
@@ -178,7 +178,7 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
     }
     ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
 
-    for (const QString& spool : {"Tcp", "Dde", "Dedans"})
+    for (const char* spool : {"Tcp", "Dde", "Dedans"})
         editionEntiere(prog, spool);
     // The catalogue named as the model took the next name: the edition's
     // log held that one.
