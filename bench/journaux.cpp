@@ -20,21 +20,15 @@
 // With BRIVALIN_GARDER set, the run's folders (logs, catalogues, PDFs) are
 // kept and named.
 
-#include "bench/BenchSupport.h"
-#include "hostlink/frmSocketTCP.h"
-#include "platform/Cp1252.h"
+#include "bench/BenchHotes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QSettings>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtEndian>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -42,72 +36,11 @@
 
 namespace {
 
-class HoteTcp
+// A local-socket conversation begins.
+bool converser(banc::HoteLocal& h, const QString& chemin)
 {
-public:
-    bool connecter(quint16 port)
-    {
-        for (int essai = 0; essai < 200; ++essai) {
-            s.connectToHost(QHostAddress::LocalHost, port);
-            if (s.waitForConnected(1000))
-                return true;
-            s.abort();
-            QThread::msleep(100);
-        }
-        return false;
-    }
-    QString envoyer(const QString& m)
-    {
-        s.write(cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)));
-        s.flush();
-        while (recu.size() < 255) {
-            if (!s.waitForReadyRead(60000))
-                return QStringLiteral("(pas de réponse)");
-            recu += s.readAll();
-        }
-        const QByteArray r = recu.left(255);
-        recu.remove(0, 255);
-        return cp1252::decode(r).trimmed();
-    }
-    QTcpSocket s;
-    QByteArray recu;
-};
-
-class HoteLocal
-{
-public:
-    bool connecter(const QString& chemin)
-    {
-        for (int essai = 0; essai < 200; ++essai) {
-            s.connectToServer(chemin);
-            if (s.waitForConnected(1000))
-                return requete(QStringLiteral("INITIATE CnDDE")) == QLatin1String("ACK");
-            s.abort();
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    QString requete(const QString& text)
-    {
-        const QByteArray data = text.toUtf8();
-        char n[4];
-        qToBigEndian<quint32>(quint32(data.size()), n);
-        s.write(QByteArray(n, 4) + data);
-        s.flush();
-        QByteArray recu;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData()))
-                break;
-            if (!s.waitForReadyRead(200) && s.state() != QLocalSocket::ConnectedState)
-                break;
-            recu += s.readAll();
-        }
-        return recu.size() >= 4 ? QString::fromUtf8(recu.mid(4)) : QString();
-    }
-    QLocalSocket s;
-};
+    return h.connecter(chemin, 20000) && h.requete(QStringLiteral("INITIATE CnDDE")) == QLatin1String("ACK");
+}
 
 QStringList edition(const QString& spool)
 {
@@ -168,30 +101,12 @@ int main(int argc, char** argv)
         dir.setAutoRemove(false);
         std::printf("  folders kept: %s\n", qPrintable(dir.path()));
     }
-    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
-        QDir().mkpath(dir.path() + "/" + d);
-    QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", dir.path() + "/modeles/Facture.dbn");
     const quint16 port = banc::portLibre();
-    {
-        QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-        s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");
-        s.setValue("Configuration/Racine_Catalogues", dir.path() + "/catalogues");
-        s.setValue("Configuration/Racine_Editions", dir.path() + "/editions");
-        s.setValue("Configuration/Racine_Journaux", dir.path() + "/journaux");
-        s.setValue("Configuration/Port_TCP", QString::number(port));
-        s.setValue("Configuration/DefPoste", "20");
-        s.setValue("Configuration/Journal", "1");
-    }
+    banc::preparerStation(dir.path(), port, "20", true);
     QProcess p;
-    p.setProcessEnvironment(banc::environnementProgramme(dir.path()));
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(programme, {});
-    if (!p.waitForStarted(10000)) {
-        std::printf("the program did not start\n");
+    if (!banc::demarrerStation(p, programme, dir.path()))
         return 1;
-    }
-    const QString chemin = dir.path() + "/run/brivalin/CnDDE";
+    const QString chemin = banc::socketLocal(dir.path());
     std::printf("%d TCP + %d local-socket direct prints, catalogues built meanwhile, file log on, print-server station\n",
                 n, n);
     std::printf("  program: %s\n", qPrintable(programme));
@@ -203,7 +118,7 @@ int main(int argc, char** argv)
     QStringList catTcp, catLocal;
     std::atomic<bool> localFini{false};
     std::thread hoteTcp([&] {
-        HoteTcp h;
+        banc::HoteTcp h;
         if (!h.connecter(port)) {
             tcp.fautes = n;
             return;
@@ -237,8 +152,8 @@ int main(int argc, char** argv)
         for (int i = 1; i <= n; ++i) {
             const QString spool = QStringLiteral("L%1").arg(i);
             {
-                HoteLocal h;
-                if (!h.connecter(chemin)) {
+                banc::HoteLocal h;
+                if (!converser(h, chemin)) {
                     ++local.fautes;
                     continue;
                 }
@@ -254,8 +169,8 @@ int main(int argc, char** argv)
             if (i % 5 == 0) {
                 const QString nom = QStringLiteral("CL%1").arg(i);
                 catLocal << nom;
-                HoteLocal h;
-                if (!h.connecter(chemin))
+                banc::HoteLocal h;
+                if (!converser(h, chemin))
                     continue;
                 for (const QString& o : catalogue(nom))
                     h.requete("EXECUTE [" + o + "]");

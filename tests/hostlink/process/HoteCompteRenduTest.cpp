@@ -251,8 +251,7 @@ TEST(HoteCompteRendu, AnEndcatReadsEmptyOnlyAfterAWholeSave)
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     HoteDde d;
-    ASSERT_TRUE(d.connecter(prog.cheminDde()) && d.requete("INITIATE CnDDE") == QLatin1String("ACK"))
-        << journal(prog).toStdString();
+    ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
     struct Cas {
         const char* nom;
         QStringList ordres;   // the catalogue's name is %1

@@ -36,19 +36,6 @@ QStringList ordresCatalogue(const QString& nom)
             "ADDVAR(N" + nom + ",A" + nom + ",A,,A,5,,0)", "ADDVAR(N" + nom + ",B" + nom + ",B,,N,5,,0)", "ENDCAT"};
 }
 
-bool executer(HoteDde& d, const QStringList& ordres)
-{
-    for (const QString& o : ordres)
-        if (d.requete("EXECUTE [" + o + "]", 60000) != QLatin1String("ACK"))
-            return false;
-    return true;
-}
-
-bool converser(HoteDde& d, const Programme& prog)
-{
-    return d.connecter(prog.cheminDde()) && d.requete("INITIATE CnDDE") == QLatin1String("ACK");
-}
-
 QString lire(const QString& chemin)
 {
     QFile f(chemin);
@@ -116,24 +103,24 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
         HoteTcp h;
         ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
         HoteDde d;
-        ASSERT_TRUE(converser(d, prog)) << journal(prog).toStdString();
+        ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
         // A local host's catalogue during a TCP host's edition, the
         // catalogue named as the model.
         ASSERT_TRUE(h.ordres(debutEdition("Tcp")));
-        ASSERT_TRUE(executer(d, ordresCatalogue("Facture")));
+        ASSERT_TRUE(d.executer(ordresCatalogue("Facture")));
         EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA "));
         ASSERT_TRUE(h.ordres(finEdition("Tcp")));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
         // A TCP host's catalogue during a local host's edition.
-        ASSERT_TRUE(executer(d, debutEdition("Dde")));
+        ASSERT_TRUE(d.executer(debutEdition("Dde")));
         ASSERT_TRUE(h.ordres(ordresCatalogue("CatTcp")));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
-        ASSERT_TRUE(executer(d, finEdition("Dde")));
+        ASSERT_TRUE(d.executer(finEdition("Dde")));
         EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK"));
         // A local host's whole edition during a TCP host's catalogue.
         const QStringList cat = ordresCatalogue("Pendant");
         ASSERT_TRUE(h.ordres(cat.mid(0, 3)));
-        ASSERT_TRUE(executer(d, debutEdition("Dedans") + finEdition("Dedans")));
+        ASSERT_TRUE(d.executer(debutEdition("Dedans") + finEdition("Dedans")));
         ASSERT_TRUE(h.ordres(cat.mid(3)));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
     }
@@ -157,11 +144,11 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
         for (int i = 0; i < kFois; ++i) {
             const QString spool = QStringLiteral("D%1").arg(i);
             HoteDde e;
-            if (!converser(e, prog) || !executer(e, debutEdition(spool) + finEdition(spool))
+            if (!e.ouvrir(prog.cheminDde()) || !e.executer(debutEdition(spool) + finEdition(spool))
                 || e.requete("REQUEST exec_ok") != QLatin1String("DATA OK"))
                 return;
             HoteDde c;
-            if (!converser(c, prog) || !executer(c, ordresCatalogue("CD" + QString::number(i)))
+            if (!c.ouvrir(prog.cheminDde()) || !c.executer(ordresCatalogue("CD" + QString::number(i)))
                 || c.requete("REQUEST exec_ok") != QLatin1String("DATA "))
                 return;
         }
