@@ -14,62 +14,20 @@
 // A limit in seconds stops the run after the block under way when it has
 // passed (for a program whose editions slow down as they pile up).
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchHotes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtEndian>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-class HoteLocal
-{
-public:
-    bool connecter(const QString& chemin, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            s.connectToServer(chemin);
-            if (s.waitForConnected(1000))
-                return true;
-            s.abort();
-            QThread::msleep(50);
-        }
-        return false;
-    }
-    QString requete(const QString& text)
-    {
-        const QByteArray data = text.toUtf8();
-        char n[4];
-        qToBigEndian<quint32>(quint32(data.size()), n);
-        s.write(QByteArray(n, 4) + data);
-        s.flush();
-        QByteArray recu;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000) {
-            if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData()))
-                break;
-            if (!s.waitForReadyRead(200) && s.state() != QLocalSocket::ConnectedState)
-                break;
-            recu += s.readAll();
-        }
-        return recu.size() >= 4 ? QString::fromUtf8(recu.mid(4)) : QString();
-    }
-    QLocalSocket s;
-};
-
-} // namespace
+using banc::HoteLocal;
 
 int main(int argc, char** argv)
 {
@@ -84,31 +42,13 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
-        QDir().mkpath(dir.path() + "/" + d);
-    QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", dir.path() + "/modeles/Facture.dbn");
-    {
-        QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-        s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");
-        s.setValue("Configuration/Racine_Catalogues", dir.path() + "/catalogues");
-        s.setValue("Configuration/Racine_Editions", dir.path() + "/editions");
-        s.setValue("Configuration/Racine_Journaux", dir.path() + "/journaux");
-        s.setValue("Configuration/Port_TCP", QString::number(banc::portLibre()));
-        s.setValue("Configuration/DefPoste", fermeture ? "10" : "20");
-        s.setValue("Configuration/Fermeture_Auto", fermeture ? "1" : "0");
-        s.setValue("Configuration/Journal", "0");
-    }
-    const QProcessEnvironment env = banc::environnementProgramme(dir.path());
+    banc::preparerStation(dir.path(), banc::portLibre(), fermeture ? "10" : "20", false);
+    QSettings(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat)
+        .setValue("Configuration/Fermeture_Auto", fermeture ? "1" : "0");
     QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(programme, {});
-    if (!p.waitForStarted(10000)) {
-        std::printf("the program did not start\n");
+    if (!banc::demarrerStation(p, programme, dir.path()))
         return 1;
-    }
-    const QString chemin = dir.path() + "/run/brivalin/CnDDE";
+    const QString chemin = banc::socketLocal(dir.path());
     {
         HoteLocal premier;
         if (!premier.connecter(chemin, 20000) || premier.requete("INITIATE CnDDE") != QLatin1String("ACK")) {

@@ -12,7 +12,7 @@
 // Each figure is measured several times (argument 1, 5 by default): min,
 // median and max in milliseconds.
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchHotes.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 #include "services/ModComOutils1.h"
@@ -84,22 +84,11 @@ public:
     explicit Station(const Reglage& regler = {})
     {
         port = banc::portLibre();
-        for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
-            QDir().mkpath(dir.path() + "/" + d);
-        QFile::setPermissions(dir.path() + "/run",
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        banc::preparerStation(dir.path(), port, "10", false);
         QProcessEnvironment env = banc::environnementProgramme(dir.path());
-        {
+        if (regler) {
             QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-            s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");
-            s.setValue("Configuration/Racine_Catalogues", dir.path() + "/catalogues");
-            s.setValue("Configuration/Racine_Editions", dir.path() + "/editions");
-            s.setValue("Configuration/Racine_Journaux", dir.path() + "/journaux");
-            s.setValue("Configuration/Port_TCP", QString::number(port));
-            s.setValue("Configuration/DefPoste", "10");
-            s.setValue("Configuration/Journal", "0");
-            if (regler)
-                regler(s, env);
+            regler(s, env);
         }
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(QProcess::nullDevice());

@@ -17,7 +17,7 @@
 // grown after the first 30 editions and the time of the last 100 editions
 // against that of editions 31 to 130.
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchHotes.h"
 #include "document/ColPages.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
@@ -38,32 +38,11 @@ qint64 statutKo(qint64 pid, const char* cle)
     return std::max<qint64>(0, banc::memoireProcessusKo(cle, pid));
 }
 
-class Hote
+// A host whose large edition may take minutes.
+class Hote : public banc::HoteTcp
 {
 public:
-    bool connecter(quint16 port)
-    {
-        for (int i = 0; i < 200; ++i) {
-            s.connectToHost(QHostAddress::LocalHost, port);
-            if (s.waitForConnected(1000))
-                return true;
-            s.abort();
-            QThread::msleep(100);
-        }
-        return false;
-    }
-    QString envoyer(const QString& m)
-    {
-        s.write(cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)));
-        while (recu.size() < 255) {
-            if (!s.waitForReadyRead(600000))
-                return QStringLiteral("(pas de réponse)");
-            recu += s.readAll();
-        }
-        const QString r = cp1252::decode(recu.left(255)).trimmed();
-        recu.remove(0, 255);
-        return r;
-    }
+    Hote() { attenteMs = 600000; }
     // An edition to PDF; true when the host reads back its spool name.
     bool edition(const QString& modele, const QString& lot, const QStringList& corps)
     {
@@ -85,8 +64,6 @@ public:
                 return false;
         return envoyer(QStringLiteral("GETVAR exec_ok")) == QLatin1String("OK");
     }
-    QTcpSocket s;
-    QByteArray recu;
 };
 
 // The program started in `racine` on `port` as a station `poste`, with
@@ -94,24 +71,14 @@ public:
 bool demarrer(QProcess& p, const QString& racine, quint16 port, const char* poste, bool fermetureAuto)
 {
     const QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
-    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "data", "run"})
-        QDir().mkpath(racine + "/" + d);
-    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", racine + "/modeles/Facture.dbn");
+    banc::preparerStation(racine, port, poste, qEnvironmentVariable("BRIVALIN_JOURNAL") == "1");
     {
         QSettings s(racine + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-        s.setValue("Configuration/Racine_Documents", racine + "/modeles");
-        s.setValue("Configuration/Racine_Catalogues", racine + "/catalogues");
-        s.setValue("Configuration/Racine_Editions", racine + "/editions");
-        s.setValue("Configuration/Racine_Journaux", racine + "/journaux");
-        s.setValue("Configuration/Port_TCP", QString::number(port));
-        s.setValue("Configuration/DefPoste", poste);
         s.setValue("Configuration/Fermeture_Auto", fermetureAuto ? "1" : "0");
-        s.setValue("Configuration/Journal", qEnvironmentVariable("BRIVALIN_JOURNAL") == "1" ? "1" : "0");
         s.setValue("Configuration/Version", "1.8");
     }
     QProcessEnvironment env = banc::environnementProgramme(racine);
     env.insert("XDG_CONFIG_DIRS", racine + "/machine");
-    QFile::setPermissions(racine + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList lanceur = QProcess::splitCommand(qEnvironmentVariable("BRIVALIN_LANCEUR"));

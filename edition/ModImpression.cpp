@@ -260,7 +260,6 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_DocImp = nullptr;
     a.x_Page1 = -1;
     a.x_Travail = 1;
-    g_Journal_buffer.clear();
     // Its recorded pages (hundreds of megabytes for a model of many frames)
     // would otherwise stay until the next print starts.
     if (direct)

@@ -15,6 +15,7 @@
 // The members keep the names the host-link routines have always used.
 
 #include "services/ModComOutils1.h"
+#include "services/ModJournal.h"
 
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,7 @@ struct Conversation {
 
     // ---- its catalogue under construction and copy mode ----
     std::unique_ptr<ClaCat> g_CatPilote;
+    int entreesRefusees = 0;                // ADDVAR and ADDNODE orders of it that added no entry
     bool g_ModeExemplaire = false;
     int16_t g_NbExemplaires = 0;
 
@@ -53,6 +55,12 @@ struct Conversation {
     bool g_PremiereEntete = false;
     QPointer<frmDoc> fenetreGardee;         // the window its last direct print kept (automatic stop)
     bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
+
+    // ---- its logs: one for its edition, one for its catalogue ----
+    // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or
+    // ENDCAT; the lines of its orders go there (ModPilote).
+    JournalFichier journalEdition;
+    JournalFichier journalCatalogue;
 
     // ---- its stops ----
     bool arretDepart = false;               // its direct print armed the stop on its leaving

@@ -84,6 +84,58 @@ bool nomJournalAdmis(const QString& name)
     return !name.isEmpty() && fc_Nom_hote_admis(name);
 }
 
+// ---- each host's job logs into its own file ----
+// An order belongs to its host's catalogue (STARTCAT to ENDCAT) or, any
+// other, to its host's edition; the lines it logs go to that job's log,
+// else to the host's other job's log when only that one is open. Outside an
+// order, the lines of a host's message (its carrier's) go to its edition's
+// log, else its catalogue's. Anything else logs as the program does.
+enum class Travail { Aucun, Edition, Catalogue };
+Travail s_travail = Travail::Aucun;   // the job of the order under way
+
+bool ordreCatalogue(const QString& word)
+{
+    return word == QLatin1String("STARTCAT") || word == QLatin1String("ADDVAR") || word == QLatin1String("ADDNODE")
+           || word == QLatin1String("ENDCAT");
+}
+
+JournalFichier* journalDuTravail()
+{
+    Travail t = s_travail;
+    if (t == Travail::Aucun) {
+        if (!tour::fa_Occupe())
+            return nullptr;
+        t = Travail::Edition;
+    }
+    Conversation& h = tour::fa_Conversation();
+    JournalFichier& sien = t == Travail::Catalogue ? h.journalCatalogue : h.journalEdition;
+    JournalFichier& autre = t == Travail::Catalogue ? h.journalEdition : h.journalCatalogue;
+    if (sien.ouvert())
+        return &sien;
+    if (autre.ouvert())
+        return &autre;
+    return nullptr;
+}
+
+[[maybe_unused]] const bool s_routageEnregistre = (fa_App_Enregistrer_routage(&journalDuTravail), true);
+
+// The job of an order, from its start to its end (orders may run inside
+// another one's yield: each gets back the one it found).
+class OrdreDuTravail
+{
+public:
+    explicit OrdreDuTravail(const QString& word)
+        : m_avant(std::exchange(s_travail, ordreCatalogue(word) ? Travail::Catalogue : Travail::Edition))
+    {
+    }
+    ~OrdreDuTravail() { s_travail = m_avant; }
+    OrdreDuTravail(const OrdreDuTravail&) = delete;
+    OrdreDuTravail& operator=(const OrdreDuTravail&) = delete;
+
+private:
+    Travail m_avant;
+};
+
 } // namespace
 
 // ===========================================================================
@@ -324,12 +376,15 @@ void fa_Pil_Aiguillage(const QString& word)
         {"INITVARLIST", fm_Commande_InitVarList},
         {"TRANSVARLIST", fm_Commande_TransVarList},
     };
+    const OrdreDuTravail travail(word);
     try {
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
-            // The whole catalogue or edition goes to a log file of its own.
+            // The whole catalogue or edition goes to a log file of its own,
+            // the host's: another host's job never closes it.
             const QString name = param(0);
+            Conversation& h = hote();
             if (g_NbParams >= 0 && nomJournalAdmis(name))
-                fa_App_Ouvrir_journal(name);
+                fa_App_Ouvrir_journal(word == QLatin1String("STARTCAT") ? h.journalCatalogue : h.journalEdition, name);
         }
         for (const Entree& e : table) {
             if (word == QLatin1String(e.mot)) {

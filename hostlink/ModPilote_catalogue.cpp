@@ -13,9 +13,34 @@
 #include "services/global.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace pilote;
+
+namespace {
+
+// An ADDVAR or ADDNODE that adds no entry to the catalogue under
+// construction (too few parameters, a parent or code that Add refuses, a
+// parameter that is not a boolean): the catalogue will be saved without it.
+class EntreeDemandee
+{
+public:
+    EntreeDemandee() = default;
+    ~EntreeDemandee()
+    {
+        if (!m_ajoutee && hote().g_CatPilote)
+            ++hote().entreesRefusees;
+    }
+    EntreeDemandee(const EntreeDemandee&) = delete;
+    EntreeDemandee& operator=(const EntreeDemandee&) = delete;
+    void ajoutee() { m_ajoutee = true; }
+
+private:
+    bool m_ajoutee = false;
+};
+
+} // namespace
 
 // ===========================================================================
 // Catalogue commands
@@ -28,6 +53,7 @@ void fm_Commande_StartCat()
     // refused, so that later orders reach none.
     Conversation& h = hote();
     h.g_CatPilote.reset();
+    h.entreesRefusees = 0;
     if (g_NbParams < 2) {
         tracer(QStringLiteral("ANOMALIE nombre de paramètres Nouveau catalogue"));
         return;
@@ -51,6 +77,7 @@ void fm_Commande_StartCat()
 void fm_Commande_AddVar()
 {
     piege("fm_Commande_AddVar", [] {
+        EntreeDemandee entree;
         if (g_NbParams < 7) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Variable"));
             return;
@@ -65,6 +92,7 @@ void fm_Commande_AddVar()
             tracer(QStringLiteral("ANOMALIE Erreur Ajout Variable ") + parent + u'/' + code);
             return;
         }
+        entree.ajoutee();
         v->setLabel(code);
         v->setTitle(param(2));
         v->setDesc(param(3));
@@ -84,6 +112,7 @@ void fm_Commande_AddVar()
 void fm_Commande_AddNode()
 {
     piege("fm_Commande_AddNode", [] {
+        EntreeDemandee entree;
         if (g_NbParams < 3) {
             tracer(QStringLiteral("ANOMALIE nombre de paramètres Ajouter Noeud"));
             return;
@@ -99,6 +128,7 @@ void fm_Commande_AddNode()
             tracer(QStringLiteral("ANOMALIE Erreur Ajout Noeud ") + parent + u'/' + code);
             return;
         }
+        entree.ajoutee();
         v->setTitle(param(2));
     });
 }
@@ -106,10 +136,16 @@ void fm_Commande_AddNode()
 void fm_Commande_EndCat()
 {
     if (!hote().g_CatPilote) {
+        // Nothing is saved (a refused STARTCAT, or none): the host must not
+        // read the status word of a whole save. The log its STARTCAT opened
+        // ends here.
         tracer(QStringLiteral("ANOMALIE Sauver Catalogue non initialisé"));
+        ecrireExecOk(QStringLiteral("ERREUR"));
+        fa_App_Fermer_journal(hote().journalCatalogue);
         return;
     }
     std::unique_ptr<ClaCat> cat = std::move(hote().g_CatPilote);
+    const int refusees = std::exchange(hote().entreesRefusees, 0);
     // Entries that a host placed under "$", the root of the standard data,
     // stay in memory: the root's entries are never saved, and neither is
     // anything below them, whose parent the file would lack. The rest of the
@@ -130,14 +166,17 @@ void fm_Commande_EndCat()
         tracer(QStringLiteral("ENDCAT : ") + apperr::describe(e));
     }
     // A save that fails has shown (or, where nobody watches, logged) why.
+    // The entries refused at ADDVAR or ADDNODE (their own lines say why) are
+    // left out as well.
+    const qsizetype laissees = qsizetype(horsFichier.size()) + refusees;
     if (cat->Save() == 0) {
         ecrireExecOk(QStringLiteral("ERREUR"));
-    } else if (!horsFichier.empty()) {
+    } else if (laissees > 0) {
         tracer(QStringLiteral("ERREUR catalogue ") + cat->FileName + QStringLiteral(" incomplet : ")
-               + QString::number(horsFichier.size()) + QStringLiteral(" entrée(s) non sauvegardée(s)"));
+               + QString::number(laissees) + QStringLiteral(" entrée(s) non sauvegardée(s)"));
         ecrireExecOk(QStringLiteral("INCOMPLET"));
     }
     cat.reset();
-    fa_App_Fermer_journal();
+    fa_App_Fermer_journal(hote().journalCatalogue);
 }
 

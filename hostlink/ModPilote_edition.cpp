@@ -114,10 +114,10 @@ void fa_Pil_Reprendre_conversation(int conversation)
 {
     Conversation& h = tour::fa_Conversation(conversation);
     if (tour::fa_Proprietaire_edition() == conversation && h.v_frmDoc) {
-        // Its edition is no longer driven: its log file is closed (what
-        // follows goes to the next one), its print job is returned, and the
-        // orders that follow reach no edition.
-        fa_App_Fermer_journal();
+        // Its edition is no longer driven: its log file is closed (not
+        // archived), its print job is returned, and the orders that follow
+        // reach no edition.
+        fa_App_Fermer_journal(h.journalEdition);
         h.v_frmDoc = nullptr;
         h.g_PremiereEntete = false;
         h.g_ModeExemplaire = false;
@@ -331,7 +331,10 @@ void fm_Commande_EndPrint()
         ~Fin() { tour::fa_Fermer_edition(); }
     } fin;
     if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
+        // No edition to end (a refused STARTPRINT, or none): the log its
+        // STARTPRINT opened ends here, under its own name.
         tracer(QStringLiteral("ANOMALIE Imprimer document dans feuille non initialisée"));
+        fa_App_Fermer_journal(hote().journalEdition);
         return;
     }
     try {
@@ -365,7 +368,7 @@ void fm_Commande_EndPrint()
             tracer(QStringLiteral("++ v_frmDoc.x_Doc.Edition    = ") + QString::number(mode));
         }
         const QString spool = fenetre->x_Doc->SpoolName();
-        fa_App_Archiver_journal(spool);
+        fa_App_Archiver_journal(hote().journalEdition, spool);
         // A direct print that could not be written publishes no name: the
         // host reads "ERREUR" and its previous spool name.
         frmApercu* a = frmApercu::instance();

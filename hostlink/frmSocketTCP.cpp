@@ -520,12 +520,13 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
     // The first 255 characters count; their padding with blanks to 255 is
     // left out, as Traitement_buffer trims them anyway.
     const QString text = cp1252::decode(bytes.size() > 255 ? bytes.left(255) : bytes);
-    if (journalActif())
-        fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
-                      + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
     {
         const tour::Message tourDuMessage(liaison->conversation);
+        // In the message's turn, so that the line goes to its host's log.
+        if (journalActif())
+            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+                          + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
         // Nobody watches a print-server station: no order waits on a box.
         const msgbox::Unattended sansTemoin(g_DefPoste == 20);
         Traitement_buffer(text);

@@ -84,7 +84,7 @@ ClaVariable* ColVariables::Add(const QString& p_NodeParent, const QString& p_Cod
         insert(std::move(v));
         return raw;
     } catch (const std::exception& e) {
-        fa_App_Tracer(apperr::describe(e) + QStringLiteral("Fonction : Add(") + p_Code
+        fa_App_Tracer(apperr::describe(e) + QStringLiteral(" Fonction : Add(") + p_Code
                       + QStringLiteral(") ColVariables"));
         return nullptr;
     }

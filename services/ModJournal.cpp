@@ -19,8 +19,10 @@
 
 namespace {
 
-std::unique_ptr<QFile> s_fichier;   // the open log file
-TraceSink s_trace = nullptr;      // the trace window's line routine, once registered
+TraceSink s_trace = nullptr;            // the trace window's line routine, once registered
+RoutageJournal s_routage = nullptr;     // the host link's: the log of the job whose code runs
+JournalFichier* s_premier = nullptr;    // every log file object of the program
+quint64 s_ouvertures = 0;               // openings so far
 
 const QString kFinLigne = QStringLiteral("\r\n");
 // Lines logged before a log file opens are kept up to this many characters;
@@ -28,14 +30,87 @@ const QString kFinLigne = QStringLiteral("\r\n");
 constexpr qsizetype kBufferMax = 1 << 18;
 qint64 s_lignes_perdues = 0;
 
-// Writes one line into the open log file; a refused write is ignored so that
-// logging never stops the caller's work.
-void fm_Ecrire_ligne(const QString& line)
+} // namespace
+
+// What the log routines reach inside a log file object.
+struct JournalAcces {
+    static std::unique_ptr<QFile>& fichier(JournalFichier& j) { return j.m_fichier; }
+    static QString& chemin(JournalFichier& j) { return j.m_chemin; }
+    static quint64& ouverture(JournalFichier& j) { return j.m_ouverture; }
+    static JournalFichier* suivant(const JournalFichier& j) { return j.m_suivant; }
+};
+
+namespace {
+
+// The program's own log file: the start's, and the one the routines without
+// a log file act on. It lasts as long as the process: lines logged while
+// statics go still find it.
+JournalFichier& fm_Programme()
 {
-    if (!s_fichier)
+    static JournalFichier* const programme = new JournalFichier;
+    return *programme;
+}
+
+void fm_Etat_programme(JournalFichier& j)
+{
+    if (&j != &fm_Programme())
         return;
-    s_fichier->write((line + kFinLigne).toUtf8());
-    s_fichier->flush();
+    g_Journal_fichier = j.ouvert() ? 1 : 0;
+    g_Journal_chemin = j.chemin();
+}
+
+// Writes one line into a log file; a refused write is ignored so that
+// logging never stops the caller's work.
+void fm_Ecrire_ligne(JournalFichier& j, const QString& line)
+{
+    std::unique_ptr<QFile>& f = JournalAcces::fichier(j);
+    if (!f)
+        return;
+    f->write((line + kFinLigne).toUtf8());
+    f->flush();
+}
+
+// The open log file opened last; none when none is open.
+JournalFichier* fm_Dernier_ouvert()
+{
+    JournalFichier* dernier = nullptr;
+    for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
+        if (j->ouvert() && (!dernier || JournalAcces::ouverture(*j) > JournalAcces::ouverture(*dernier)))
+            dernier = j;
+    return dernier;
+}
+
+// Where a line logged now goes: the log of the job whose code runs, else the
+// log file opened last of those open; none: the memory buffer.
+JournalFichier* fm_Destination()
+{
+    JournalFichier* j = s_routage ? s_routage() : nullptr;
+    if (j && j->ouvert())
+        return j;
+    return fm_Dernier_ouvert();
+}
+
+void fm_Garder_en_memoire(const QString& line)
+{
+    if (g_Journal_buffer.size() + line.size() + kFinLigne.size() <= kBufferMax)
+        g_Journal_buffer += line + kFinLigne;
+    else
+        ++s_lignes_perdues;
+}
+
+void fm_Tracer_console(const QString& line)
+{
+    if (g_Trace_console && s_trace)
+        s_trace(line);
+}
+
+// A log line of a log file's own (its start and end lines): into that file,
+// and to the trace window.
+void fm_Tracer_dans(JournalFichier& j, const QString& text)
+{
+    const QString line = fa_App_Ligne_journal(text);
+    fm_Ecrire_ligne(j, line);
+    fm_Tracer_console(line);
 }
 
 // A log file is named after a host's catalogue or model name, under the
@@ -74,9 +149,21 @@ QString fm_Dossier()
     return QDir::cleanPath(g_Racine_Journaux);
 }
 
-} // namespace
+QString fm_Chemin_absolu(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
-namespace {
+// True when another open log file than `j` is at that path.
+bool fm_Chemin_ouvert(const JournalFichier& j, const QString& path)
+{
+    const QString absolu = fm_Chemin_absolu(path);
+    for (JournalFichier* o = s_premier; o; o = JournalAcces::suivant(*o))
+        if (o != &j && o->ouvert() && fm_Chemin_absolu(o->chemin()) == absolu)
+            return true;
+    return false;
+}
+
 // The locale's time format with seconds and without the time zone.
 QString fm_Format_heure()
 {
@@ -87,6 +174,51 @@ QString fm_Format_heure()
         f = QStringLiteral("HH:mm:ss");
     return f;
 }
+
+// Writes the lines kept in memory while no log file was open, framed, into
+// a log file, and forgets them.
+void fm_Vider_buffer(JournalFichier& j)
+{
+    if (!g_Journal_buffer.isEmpty()) {
+        fm_Ecrire_ligne(j, QStringLiteral("[...Vidage du buffer...]"));
+        fm_Ecrire_ligne(j, g_Journal_buffer);
+        if (s_lignes_perdues > 0)
+            fm_Ecrire_ligne(j, QStringLiteral("[...") + QString::number(s_lignes_perdues)
+                                   + QStringLiteral(" lignes suivantes non conservées...]"));
+        fm_Ecrire_ligne(j, QStringLiteral("[...Fin du buffer...]"));
+        g_Journal_buffer.clear();
+    }
+    s_lignes_perdues = 0;
+}
+
+} // namespace
+
+JournalFichier::JournalFichier()
+{
+    m_suivant = s_premier;
+    if (s_premier)
+        s_premier->m_precedent = this;
+    s_premier = this;
+}
+
+JournalFichier::~JournalFichier()
+{
+    try {
+        fa_App_Fermer_journal(*this);
+    } catch (...) {
+        // A log file that goes never fails towards its owner.
+    }
+    if (m_precedent)
+        m_precedent->m_suivant = m_suivant;
+    else if (s_premier == this)
+        s_premier = m_suivant;
+    if (m_suivant)
+        m_suivant->m_precedent = m_precedent;
+}
+
+bool JournalFichier::ouvert() const
+{
+    return m_fichier != nullptr;
 }
 
 QString fa_App_Ligne_journal(const QString& text)
@@ -100,20 +232,22 @@ void fa_App_Enregistrer_trace(TraceSink sink)
     s_trace = sink;
 }
 
+void fa_App_Enregistrer_routage(RoutageJournal routage)
+{
+    s_routage = routage;
+}
+
 void fa_App_Tracer(const QString& text)
 {
     try {
         const QString line = fa_App_Ligne_journal(text);
         if (g_Journal) {
-            if (s_fichier)
-                fm_Ecrire_ligne(line);
-            else if (g_Journal_buffer.size() + line.size() + kFinLigne.size() <= kBufferMax)
-                g_Journal_buffer += line + kFinLigne;
+            if (JournalFichier* j = fm_Destination())
+                fm_Ecrire_ligne(*j, line);
             else
-                ++s_lignes_perdues;
+                fm_Garder_en_memoire(line);
         }
-        if (g_Trace_console && s_trace)
-            s_trace(line);
+        fm_Tracer_console(line);
     } catch (...) {
         // Logging never fails towards its caller.
     }
@@ -127,96 +261,63 @@ void fa_App_Tracer_toujours(const QString& text)
     g_Journal = journal;
 }
 
-// Writes the lines kept in memory while no log file was open, framed, into
-// the open file, and forgets them.
-static void fm_Vider_buffer()
-{
-    if (!g_Journal_buffer.isEmpty()) {
-        fm_Ecrire_ligne(QStringLiteral("[...Vidage du buffer...]"));
-        fm_Ecrire_ligne(g_Journal_buffer);
-        if (s_lignes_perdues > 0)
-            fm_Ecrire_ligne(QStringLiteral("[...") + QString::number(s_lignes_perdues)
-                            + QStringLiteral(" lignes suivantes non conservées...]"));
-        fm_Ecrire_ligne(QStringLiteral("[...Fin du buffer...]"));
-        g_Journal_buffer.clear();
-    }
-    s_lignes_perdues = 0;
-}
-
-void fa_App_Ouvrir_journal(const QString& name)
+void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name)
 {
     if (!g_Journal)
         return;
     if (!fm_Nom_acceptable(name))
         fm_Refuser_nom(QStringLiteral("Journal"), name);
-    if (s_fichier)
-        fa_App_Fermer_journal();
+    fa_App_Fermer_journal(journal);
 
     const QString folder = fm_Dossier();
     if (folder.isEmpty())
         throw AppError(76, QStringLiteral("Chemin d'accès introuvable : ") + g_Racine_Journaux);
-    const QString path = folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log");
+    const QString base = folder + QLatin1Char('/') + fm_Nom_fichier(name);
+    QString path = base + QStringLiteral(".log");
     if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
         fm_Refuser_nom(QStringLiteral("Journal"), name);
     if (!QFileInfo(folder).isDir())
         throw AppError(76, QStringLiteral("Chemin d'accès introuvable : ") + folder);
+    // Another job's log of that name is open: this one takes the next free number.
+    for (int n = 2; fm_Chemin_ouvert(journal, path); ++n)
+        path = base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").log");
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + path);
-    s_fichier = std::move(f);
-    g_Journal_chemin = path;
-    g_Journal_fichier = 1;
+    JournalAcces::fichier(journal) = std::move(f);
+    JournalAcces::chemin(journal) = path;
+    JournalAcces::ouverture(journal) = ++s_ouvertures;
+    fm_Etat_programme(journal);
 
-    fm_Ecrire_ligne(QStringLiteral("KORVAN SOFTWARE, le ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)
-                    + QStringLiteral(", ") + g_Version_Windows);
-    fm_Ecrire_ligne(QStringLiteral("Journal Brivalin ") + fa_App_Version());
-    fm_Ecrire_ligne(QString(60, QLatin1Char('-')));
-    fm_Ecrire_ligne(QString());
-    fa_App_Tracer(QStringLiteral("***** Début du journal *****"));
-    fm_Ecrire_ligne(QString());
-    fm_Vider_buffer();
+    fm_Ecrire_ligne(journal, QStringLiteral("KORVAN SOFTWARE, le ")
+                                 + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(", ")
+                                 + g_Version_Windows);
+    fm_Ecrire_ligne(journal, QStringLiteral("Journal Brivalin ") + fa_App_Version());
+    fm_Ecrire_ligne(journal, QString(60, QLatin1Char('-')));
+    fm_Ecrire_ligne(journal, QString());
+    fm_Tracer_dans(journal, QStringLiteral("***** Début du journal *****"));
+    fm_Ecrire_ligne(journal, QString());
+    fm_Vider_buffer(journal);
 }
 
-void fa_App_Vider_journal(const QString& name)
+void fa_App_Fermer_journal(JournalFichier& journal)
 {
-    fa_App_Fermer_journal();
-    if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))
+    if (!journal.ouvert())
         return;
-    try {
-        const QString folder = fm_Dossier();
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            return;
-        auto f = std::make_unique<QFile>(folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log"));
-        if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-        s_fichier = std::move(f);
-        fm_Ecrire_ligne(QString());
-        fm_Vider_buffer();
-        s_fichier->close();
-        s_fichier.reset();
-    } catch (...) {
-        s_fichier.reset();
-    }
+    fm_Ecrire_ligne(journal, QString());
+    fm_Tracer_dans(journal, QStringLiteral("***** Fin du journal *****"));
+    JournalAcces::fichier(journal)->close();
+    JournalAcces::fichier(journal).reset();
+    fm_Etat_programme(journal);
 }
 
-void fa_App_Fermer_journal()
+void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName)
 {
-    if (!s_fichier)
+    if (!journal.ouvert())
         return;
-    fm_Ecrire_ligne(QString());
-    fa_App_Tracer(QStringLiteral("***** Fin du journal *****"));
-    s_fichier->close();
-    s_fichier.reset();
-    g_Journal_fichier = 0;
-}
-
-void fa_App_Archiver_journal(const QString& spoolName)
-{
-    if (!s_fichier)
-        return;
-    fa_App_Fermer_journal();
+    fa_App_Fermer_journal(journal);
     const QString nom = fm_Nom_archive(spoolName);
     if (nom.isEmpty())
         fm_Refuser_nom(QStringLiteral("Archivage du journal"), spoolName);
@@ -226,16 +327,56 @@ void fa_App_Archiver_journal(const QString& spoolName)
                      + QString::number(g_PortAttribue) + QLatin1Char('.')
                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
                      + QStringLiteral(".log");
-    if (QFileInfo::exists(g_Journal_chemin)) {
+    const QString ferme = journal.chemin();
+    if (QFileInfo::exists(ferme)) {
         if (QFileInfo::exists(target)) {
             target += QStringLiteral("(1)");
             if (QFileInfo::exists(target) && !QFile::remove(target))
                 throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
         }
-        if (!QFile::rename(g_Journal_chemin, target))
+        if (!QFile::rename(ferme, target))
             throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
     }
-    g_Journal_chemin.clear();
+    JournalAcces::chemin(journal).clear();
+    fm_Etat_programme(journal);
+}
+
+void fa_App_Ouvrir_journal(const QString& name)
+{
+    fa_App_Ouvrir_journal(fm_Programme(), name);
+}
+
+void fa_App_Fermer_journal()
+{
+    fa_App_Fermer_journal(fm_Programme());
+}
+
+void fa_App_Archiver_journal(const QString& spoolName)
+{
+    fa_App_Archiver_journal(fm_Programme(), spoolName);
+}
+
+void fa_App_Vider_journal(const QString& name)
+{
+    for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
+        fa_App_Fermer_journal(*j);
+    if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))
+        return;
+    try {
+        const QString folder = fm_Dossier();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return;
+        JournalFichier fin;
+        auto f = std::make_unique<QFile>(folder + QLatin1Char('/') + fm_Nom_fichier(name) + QStringLiteral(".log"));
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        JournalAcces::fichier(fin) = std::move(f);
+        fm_Ecrire_ligne(fin, QString());
+        fm_Vider_buffer(fin);
+        // Closed as it was found: without a header or an end line.
+        JournalAcces::fichier(fin).reset();
+    } catch (...) {
+    }
 }
 
 bool fa_App_Preparer_dossier_journaux(QString* avertissement)

@@ -1,43 +1,94 @@
 #pragma once
-// The program's log. Lines go to the open log file (file log on), to the
-// memory buffer g_Journal_buffer while no file is open (file log on), and to
-// the registered trace window (console trace on).
+// The program's log. A line goes to a log file (file log on), to the memory
+// buffer g_Journal_buffer while it has no log file to go to (file log on),
+// and to the registered trace window (console trace on).
+//
+// There is one log file per host job (an edition, a catalogue), kept by the
+// host link in that host's record, and the program's own (Brivalin.log, the
+// start's). Each is opened, closed and archived on its own: a job's log is
+// never closed, renamed or emptied by another's. A line logged while a host's
+// job runs goes to that job's log (fa_App_Enregistrer_routage); any other
+// line, or one whose job has no open log, goes to the log file opened last
+// of those still open, and when none is open into the buffer, which the next
+// log file that opens receives, and the program's end at the latest.
 
 #include <QString>
+#include <QtGlobal>
+#include <memory>
+
+class QFile;
+
+// One log file: closed, or open from its opening to its closing or its
+// archiving. Its path stays known after closing, until it is archived. An
+// open one is closed, with its end line, when it goes.
+class JournalFichier
+{
+public:
+    JournalFichier();
+    ~JournalFichier();
+    JournalFichier(const JournalFichier&) = delete;
+    JournalFichier& operator=(const JournalFichier&) = delete;
+
+    bool ouvert() const;
+    const QString& chemin() const { return m_chemin; }
+
+private:
+    friend struct JournalAcces;
+    std::unique_ptr<QFile> m_fichier;
+    QString m_chemin;
+    quint64 m_ouverture = 0;    // rank of its opening among all openings
+    JournalFichier* m_suivant = nullptr;   // every log file of the program, in a list
+    JournalFichier* m_precedent = nullptr;
+};
 
 // The trace window registers the routine that shows a line there; without
 // one, console trace lines go nowhere.
 using TraceSink = void (*)(const QString& line);
 void fa_App_Enregistrer_trace(TraceSink sink);
 
+// The host link registers the routine that names the log of the job whose
+// code runs (an open one), or none: the program's own lines.
+using RoutageJournal = JournalFichier* (*)();
+void fa_App_Enregistrer_routage(RoutageJournal routage);
+
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);
 
 // A line that must reach the log whatever the file-log switch says (the
-// start's own notes, written before the start log opens): into the open log
-// file, else kept in memory for the next log file that opens.
+// start's own notes, written before the start log opens): where a line goes,
+// else kept in memory for the next log file that opens.
 void fa_App_Tracer_toujours(const QString& text);
 
 // Opens the log file "<log folder>/<name with each \ and / as _>.log" when the
-// file log is on (closing an open one first, replacing an older file), writes
-// the header and the lines kept in memory. A name that fc_Nom_hote_admis
-// refuses (absolute, a ".." part, a NUL) is refused here too (logged,
-// AppError 52); a file that cannot be created raises AppError 75.
-void fa_App_Ouvrir_journal(const QString& name);
-// The program's end: closes the open log file, then writes the lines kept in
-// memory (logged while no log file was open) at the end of the log file of
-// that name (the program's own), so that nothing logged is lost. Nothing
-// when the file log is off or nothing waits.
-void fa_App_Vider_journal(const QString& name);
-// Closes the open log file with its end line; nothing when none is open.
-void fa_App_Fermer_journal();
-// Closes the open log file and renames it
+// file log is on (closing it first when open, replacing an older file),
+// writes the header and the lines kept in memory. A name that
+// fc_Nom_hote_admis refuses (absolute, a ".." part, a NUL) is refused here
+// too (logged, AppError 52); a file that cannot be created raises AppError
+// 75. When another log file of that path is open (two hosts' editions of one
+// model), this one is "<name>(2).log", or the next number free among the open
+// ones: a log file never replaces one that is open.
+void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name);
+// Closes the log file with its end line; nothing when it is not open.
+void fa_App_Fermer_journal(JournalFichier& journal);
+// Closes the log file and renames it
 // "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log", with "(1)"
-// after ".log" when that name exists. Nothing when no log file is open.
+// after ".log" when that name exists. Nothing when it is not open.
 // The spool name, each \ as _, must be a plain file name
 // (filenames::isPlainName), else it is refused (AppError 52); a failed move
 // raises AppError 75.
+void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName);
+
+// The same routines on the program's own log file, which g_Journal_fichier
+// and g_Journal_chemin describe.
+void fa_App_Ouvrir_journal(const QString& name);
+void fa_App_Fermer_journal();
 void fa_App_Archiver_journal(const QString& spoolName);
+
+// The program's end: closes every open log file, then writes the lines kept
+// in memory (logged while no log file was open) at the end of the log file
+// of that name (the program's own), so that nothing logged is lost. Nothing
+// more when the file log is off or nothing waits.
+void fa_App_Vider_journal(const QString& name);
 
 // The log line of a text, as fa_App_Tracer writes it.
 QString fa_App_Ligne_journal(const QString& text);

@@ -39,8 +39,8 @@ extern int16_t g_Revision;           // its revision
 extern QString g_Version_Windows;    // name of the running system, for the log header
 
 // --- Log state ---
-extern int16_t g_Journal_fichier;    // 1 while a log file is open, 0 none
-extern QString g_Journal_chemin;     // current log file, kept after closing until archived
+extern int16_t g_Journal_fichier;    // 1 while the program's own log file is open, 0 not
+extern QString g_Journal_chemin;     // the program's own log file, kept after closing until archived
 extern QString g_Journal_buffer;     // lines logged while no log file is open (CR LF each)
 
 // --- Host link identity (set by the TCP carrier) ---

@@ -9,7 +9,7 @@
 // 1,000-invoice edition to PDF driven over TCP beside the same edition driven
 // through the dispatcher directly in this process.
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchHotes.h"
 #include "hostlink/frmSocketTCP.h"
 #include "platform/Cp1252.h"
 
@@ -158,20 +158,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     const quint16 port = banc::portLibre();
-    for (const char* d : {"modeles", "catalogues", "editions", "journaux", "config", "run"})
-        QDir().mkpath(dir.path() + "/" + d);
-    QFile::setPermissions(dir.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::copy(QStringLiteral(BRIVALIN_SOURCE_DIR) + "/tests/fixtures/Facture.dbn", dir.path() + "/modeles/Facture.dbn");
-    {
-        QSettings s(dir.path() + "/config/Korvan Software/Brivalin.ini", QSettings::IniFormat);
-        s.setValue("Configuration/Racine_Documents", dir.path() + "/modeles");
-        s.setValue("Configuration/Racine_Catalogues", dir.path() + "/catalogues");
-        s.setValue("Configuration/Racine_Editions", dir.path() + "/editions");
-        s.setValue("Configuration/Racine_Journaux", dir.path() + "/journaux");
-        s.setValue("Configuration/Port_TCP", QString::number(port));
-        s.setValue("Configuration/DefPoste", "10");
-        s.setValue("Configuration/Journal", "0");
-    }
+    banc::preparerStation(dir.path(), port, "10", false);
     const QProcessEnvironment env = banc::environnementProgramme(dir.path());
     QProcess p;
     p.setProcessEnvironment(env);

@@ -112,14 +112,14 @@ TEST(ColVariables, AddGroupsAndRefusals)
     EXPECT_FALSE(top->IsRow());
 
     const int before = v.Count();
-    // A refusal is one log line: the error's text, then "Fonction : Add(" with no blank between.
+    // A refusal is one log line: the error's text, one blank, then "Fonction : Add(".
     const int journal = g_Journal;
     g_Journal = -1;
     g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOPE"), QStringLiteral("X"), true, false), nullptr);
-    EXPECT_TRUE(g_Journal_buffer.endsWith(QStringLiteral("Fonction : Add(X) ColVariables\r\n")))
+    EXPECT_TRUE(g_Journal_buffer.endsWith(QStringLiteral("] Argument ou appel de procédure incorrect Fonction : Add(X) "
+                                                         "ColVariables\r\n")))
         << qPrintable(g_Journal_buffer);
-    EXPECT_FALSE(g_Journal_buffer.contains(QStringLiteral(" Fonction : Add(")));
     g_Journal = journal;
     g_Journal_buffer.clear();
     EXPECT_EQ(v.Add(QStringLiteral("NOM"), QStringLiteral("Y"), true, false), nullptr);   // under a variable

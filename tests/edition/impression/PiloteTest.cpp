@@ -7,6 +7,7 @@
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "editor/frmDoc.h"
+#include "services/ModJournal.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 
 using namespace imptest;
@@ -139,6 +140,31 @@ TEST(PiloteTest, JobArmsOnceAndEndsIdle)
     EXPECT_EQ(a->x_Device, QStringLiteral("?"));
     EXPECT_TRUE(fa_Imp_Initialiser_impression(&w, w.x_Doc.get()));
     fa_Imp_Terminer_impression_doc(true, false);
+}
+
+// Lines logged while no log file is open wait for the next one that opens:
+// a print job that ends meanwhile (another host's, a model's Print) keeps
+// them, whether it printed or not.
+TEST(PiloteTest, LinesWaitingForALogFileOutliveTheEndOfAJob)
+{
+    JobPropre job;
+    const int16_t journal = g_Journal;
+    g_Journal = -1;
+    g_Journal_buffer.clear();
+    fa_App_Tracer(QStringLiteral("en attente d'un journal"));
+    for (const bool apercu : {true, false}) {
+        FenetreEnregistreuse w;
+        w.x_Doc = std::make_unique<ClaDoc>();
+        construire(*w.x_Doc, {"n1"});
+        w.x_Doc->setEdition(3);
+        ASSERT_TRUE(fa_Imp_Initialiser_impression(&w, w.x_Doc.get()));
+        fa_Imp_Imprimer_document();
+        fa_Imp_Terminer_impression_doc(apercu, false);
+        EXPECT_TRUE(g_Journal_buffer.contains(QStringLiteral("] en attente d'un journal\r\n"))) << apercu;
+    }
+    job.apercu()->hide();
+    g_Journal = journal;
+    g_Journal_buffer.clear();
 }
 
 TEST(PiloteTest, ChoosingThePrinterByPattern)

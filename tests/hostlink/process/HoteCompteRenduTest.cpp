@@ -238,3 +238,87 @@ TEST(HoteCompteRendu, ACatalogueWithEntriesUnderTheStandardRootSavesTheRest)
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("catalogues") + "/Autre.cbn"));
 }
+
+// An ENDCAT reads empty only after a whole save, on both carriers: after a
+// refused STARTCAT, or none, nothing is saved and it reads "ERREUR"; an entry
+// refused at ADDVAR or ADDNODE (its code already taken, case aside, or a
+// standard one) is left out as an entry under "$" is, and it reads
+// "INCOMPLET" with the count of entries left out.
+TEST(HoteCompteRendu, AnEndcatReadsEmptyOnlyAfterAWholeSave)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde d;
+    ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+    struct Cas {
+        const char* nom;
+        QStringList ordres;   // the catalogue's name is %1
+        QString statut;
+        int laisses;          // the entries the log counts as left out (saved catalogues)
+        QString ligne;        // a line the log holds
+    };
+    const Cas cas[] = {
+        {"refused name with ..", {"STARTCAT(..\\%1,T,1)", "ADDVAR(,A,A,,A,5,,0)", "ENDCAT"}, "ERREUR", 0,
+         "ANOMALIE Sauver Catalogue non initialisé"},
+        {"absolute name", {"STARTCAT(/%1,T,1)", "ADDVAR(,A,A,,A,5,,0)", "ENDCAT"}, "ERREUR", 0,
+         "ANOMALIE nom refusé (catalogue) : /"},
+        {"too few parameters", {"STARTCAT(%1,T)", "ADDVAR(,A,A,,A,5,,0)", "ENDCAT"}, "ERREUR", 0,
+         "ANOMALIE nombre de paramètres Nouveau catalogue"},
+        {"no STARTCAT", {"ADDVAR(,A,A,,A,5,,0)", "ENDCAT"}, "ERREUR", 0,
+         "ANOMALIE Ajouter Variable dans catalogue non initialisé"},
+        {"code of another case", {"STARTCAT(%1,T,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR($,client,c,,A,5,,0)", "ENDCAT"},
+         "INCOMPLET", 1, "Cette clé est déjà associée à un élément de cette collection Fonction : Add(client) ColVariables"},
+        {"standard code", {"STARTCAT(%1,T,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR($,DATE,d,,D,10,,0)", "ENDCAT"},
+         "INCOMPLET", 1, "ANOMALIE Erreur Ajout Variable $/DATE"},
+        {"node of a taken code and a variable short of parameters",
+         {"STARTCAT(%1,T,1)", "ADDNODE(,CLIENT,Client,0)", "ADDNODE(,Client,Autre,0)", "ADDVAR(CLIENT,NOM,Nom,,A,5,,0)",
+          "ADDVAR(CLIENT,VILLE,Ville)", "ENDCAT"},
+         "INCOMPLET", 2, "ANOMALIE Erreur Ajout Noeud /Client"},
+        {"whole", {"STARTCAT(%1,T,1)", "ADDNODE(,CLIENT,Client,0)", "ADDVAR(CLIENT,NOM,Nom,,A,5,,0)", "ENDCAT"}, "", 0,
+         ""},
+    };
+    struct Attendu {
+        const char* cas;
+        QString nom;
+        QString ligne;
+        int laisses;
+    };
+    std::vector<Attendu> attendus;
+    int n = 0;
+    for (const Cas& c : cas) {
+        for (const bool tcp : {true, false}) {
+            SCOPED_TRACE(std::string(c.nom) + (tcp ? " (TCP)" : " (socket local)"));
+            const QString nom = QStringLiteral("Cat%1").arg(++n);
+            QString statut;
+            if (tcp) {
+                for (const QString& o : c.ordres)
+                    ASSERT_EQ(h.envoyer(o.contains("%1") ? o.arg(nom) : o), QStringLiteral("OK"));
+                statut = h.envoyer("GETVAR exec_ok");
+            } else {
+                for (const QString& o : c.ordres)
+                    ASSERT_EQ(d.requete("EXECUTE [" + (o.contains("%1") ? o.arg(nom) : o) + "]"), QStringLiteral("ACK"));
+                statut = d.requete("REQUEST exec_ok").mid(5);
+            }
+            EXPECT_EQ(statut, c.statut) << journal(prog).toStdString();
+            const bool sauve = c.statut != QLatin1String("ERREUR");
+            EXPECT_EQ(QFileInfo::exists(prog.dossier("catalogues") + "/" + nom + ".cbn"), sauve);
+            attendus.push_back({c.nom, nom, c.ligne, c.laisses});
+        }
+    }
+    // The log, whole once the program has ended (lines logged while no log
+    // file was open end in Brivalin.log).
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    ASSERT_TRUE(prog.finiDans(30000));
+    const QString j = journal(prog);
+    for (const Attendu& a : attendus) {
+        SCOPED_TRACE(a.cas);
+        EXPECT_TRUE(a.ligne.isEmpty() || j.contains(a.ligne)) << j.toStdString();
+        const QString incomplet = QStringLiteral("ERREUR catalogue %1 incomplet : %2 entrée(s) non sauvegardée(s)")
+                                      .arg(a.nom)
+                                      .arg(a.laisses);
+        EXPECT_EQ(j.contains(incomplet), a.laisses > 0) << j.toStdString();
+        EXPECT_EQ(j.count("ERREUR catalogue " + a.nom + " "), a.laisses > 0 ? 1 : 0);
+    }
+}

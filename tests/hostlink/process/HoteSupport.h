@@ -199,6 +199,19 @@ public:
         }
         return false;
     }
+    // Connects and begins the conversation (INITIATE).
+    bool ouvrir(const QString& chemin)
+    {
+        return connecter(chemin) && requete(QStringLiteral("INITIATE CnDDE")) == QLatin1String("ACK");
+    }
+    // Runs the orders in turn; false at the first one not acknowledged.
+    bool executer(const QStringList& ordres, int ms = 60000)
+    {
+        for (const QString& o : ordres)
+            if (requete("EXECUTE [" + o + "]", ms) != QLatin1String("ACK"))
+                return false;
+        return true;
+    }
     static QByteArray trame(const QString& text)
     {
         const QByteArray data = text.toUtf8();

@@ -296,3 +296,101 @@ TEST_F(Journal, BufferBeforeTheFileOpensIsBounded)
     EXPECT_TRUE(QRegularExpression("\\[\\.\\.\\.\\d+ lignes suivantes non conservées\\.\\.\\.\\]").match(log).hasMatch());
     EXPECT_TRUE(g_Journal_buffer.isEmpty());
 }
+
+namespace {
+JournalFichier* s_routeVers = nullptr;
+JournalFichier* routeDeTest()
+{
+    return s_routeVers;
+}
+} // namespace
+
+// Log files of several jobs open at once, as two hosts' editions and
+// catalogues: a name another open log file holds takes the next number;
+// each file gets the lines of its own job (the routing), lines of no job go
+// to the one opened last, and with none open to memory; closing or archiving
+// one leaves the others open and whole.
+TEST_F(Journal, LogFilesOfSeveralJobsStayApart)
+{
+    fa_App_Enregistrer_routage(&routeDeTest);
+    struct Fin {
+        ~Fin()
+        {
+            fa_App_Enregistrer_routage(nullptr);
+            s_routeVers = nullptr;
+        }
+    } fin;
+    ecrire(m_logs + "/Facture(2).log", "ancien contenu\r\n");
+    {
+        JournalFichier a, b, c;
+        fa_App_Ouvrir_journal(a, "Facture");
+        fa_App_Ouvrir_journal(b, "Facture");
+        fa_App_Ouvrir_journal(c, "Clients");
+        EXPECT_EQ(a.chemin(), m_logs + "/Facture.log");
+        EXPECT_EQ(b.chemin(), m_logs + "/Facture(2).log");
+        EXPECT_EQ(g_Journal_fichier, 0);   // the program's own log is not one of them
+        s_routeVers = &a;
+        fa_App_Tracer("ligne de a");
+        s_routeVers = &b;
+        fa_App_Tracer("ligne de b");
+        s_routeVers = nullptr;
+        fa_App_Tracer("ligne du programme");
+        // Another job's end leaves a and b as they are.
+        fa_App_Fermer_journal(c);
+        s_routeVers = &a;
+        fa_App_Tracer("encore a");
+        fa_App_Archiver_journal(a, "FA1");
+        EXPECT_FALSE(a.ouvert());
+        EXPECT_TRUE(b.ouvert());
+        s_routeVers = &b;
+        fa_App_Tracer("encore b");
+        // A job whose log is not open logs as the program does.
+        s_routeVers = &a;
+        fa_App_Tracer("a sans journal");
+        // A reopened name takes the first one free: Facture.log has gone to its archive.
+        JournalFichier d;
+        fa_App_Ouvrir_journal(d, "Facture");
+        EXPECT_EQ(d.chemin(), m_logs + "/Facture.log");
+        s_routeVers = nullptr;
+    }   // b and d close as their owner goes
+    const QStringList archives = QDir(m_logs).entryList({"FA1.*"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    const QString ta = lire(m_logs + "/" + archives[0]);
+    const QString tb = lire(m_logs + "/Facture(2).log");
+    const QString tc = lire(m_logs + "/Clients.log");
+    for (const QString* t : {&ta, &tb, &tc}) {
+        EXPECT_EQ(t->count("***** Début du journal *****"), 1) << t->toStdString();
+        EXPECT_EQ(t->count("***** Fin du journal *****"), 1) << t->toStdString();
+        EXPECT_TRUE(t->trimmed().endsWith("***** Fin du journal *****")) << t->toStdString();
+    }
+    EXPECT_TRUE(ta.contains("] ligne de a\r\n") && ta.contains("] encore a\r\n")) << ta.toStdString();
+    EXPECT_FALSE(ta.contains("b\r\n") || ta.contains("programme")) << ta.toStdString();
+    EXPECT_TRUE(tb.contains("] ligne de b\r\n") && tb.contains("] encore b\r\n")) << tb.toStdString();
+    EXPECT_FALSE(tb.contains("ancien contenu"));
+    // Lines of no job went to the log opened last: Clients, then b.
+    EXPECT_TRUE(tc.contains("] ligne du programme\r\n")) << tc.toStdString();
+    EXPECT_TRUE(tb.contains("] a sans journal\r\n")) << tb.toStdString();
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+    // With none open, lines wait in memory for the next one.
+    fa_App_Tracer("en mémoire");
+    EXPECT_TRUE(g_Journal_buffer.endsWith("] en mémoire\r\n"));
+}
+
+// The program's end closes every log file still open and writes the lines
+// kept in memory into its own log.
+TEST_F(Journal, TheEndClosesEveryLogFileAndKeepsWhatWaits)
+{
+    JournalFichier edition, catalogue;
+    fa_App_Ouvrir_journal(edition, "Facture");
+    fa_App_Ouvrir_journal(catalogue, "Clients");
+    fa_App_Vider_journal("Brivalin");
+    EXPECT_FALSE(edition.ouvert());
+    EXPECT_FALSE(catalogue.ouvert());
+    for (const char* f : {"/Facture.log", "/Clients.log"})
+        EXPECT_TRUE(lire(m_logs + f).trimmed().endsWith("***** Fin du journal *****")) << f;
+    EXPECT_FALSE(QFile::exists(m_logs + "/Brivalin.log"));   // nothing waited
+    fa_App_Tracer("après le dernier journal");
+    fa_App_Vider_journal("Brivalin");
+    EXPECT_TRUE(lire(m_logs + "/Brivalin.log").contains("] après le dernier journal\r\n"));
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+}

@@ -1,0 +1,181 @@
+// Each host's logs whole, against the real program with the file log on: a
+// TCP host and a local-socket host (one conversation per print) run their
+// editions while the other builds catalogues, and every edition's archived
+// log and every catalogue's log holds all of its own job's lines, from its
+// start line to its end line, and none of another job's.
+
+#include "HoteSupport.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace hotetest;
+
+namespace {
+
+// An edition's orders, cut in two where another host's orders come in
+// between. Its refused spool name "x/<spool>" is a line that only this
+// edition's orders log.
+QStringList debutEdition(const QString& spool)
+{
+    return {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(x/" + spool + ")",
+            "SETSPOOLNAME(" + spool + ")", "NEWHEADER(" + spool + "-1)", "SETFIELD(Numero,0," + spool + "-1)"};
+}
+
+QStringList finEdition(const QString& spool)
+{
+    return {"SETFIELD(Nom,0,Client " + spool + ")", "NEWHEADER(" + spool + "-2)", "SETFIELD(Numero,0," + spool + "-2)",
+            "ENDPRINT"};
+}
+
+// A catalogue of one node and two variables named after it.
+QStringList ordresCatalogue(const QString& nom)
+{
+    return {"STARTCAT(" + nom + ",Titre " + nom + ",1)", "ADDNODE(,N" + nom + ",Noeud,0)",
+            "ADDVAR(N" + nom + ",A" + nom + ",A,,A,5,,0)", "ADDVAR(N" + nom + ",B" + nom + ",B,,N,5,,0)", "ENDCAT"};
+}
+
+QString lire(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The lines of a log file's own: one start line, one end line, its last.
+void ouvertEtFerme(const QString& texte)
+{
+    EXPECT_TRUE(texte.startsWith("KORVAN SOFTWARE, le ")) << texte.left(200).toStdString();
+    EXPECT_EQ(texte.count("] ***** Début du journal *****"), 1);
+    EXPECT_EQ(texte.count("] ***** Fin du journal *****"), 1);
+    EXPECT_TRUE(texte.trimmed().endsWith("] ***** Fin du journal *****"));
+}
+
+// The archived log of the edition published as `spool`: one file, holding
+// every line its orders log and none of another edition's.
+void editionEntiere(const Programme& prog, const QString& spool)
+{
+    SCOPED_TRACE(spool.toStdString());
+    QStringList archives;
+    for (const QString& n : QDir(prog.dossier("journaux")).entryList(QDir::Files))
+        if (n.startsWith(spool + "." + QString::number(prog.port) + "."))
+            archives << n;
+    ASSERT_EQ(archives.size(), 1) << journal(prog).toStdString();
+    const QString t = lire(prog.dossier("journaux") + "/" + archives[0]);
+    ouvertEtFerme(t);
+    for (const QString& ligne : {QStringLiteral("] Fin commande StartPrint"),
+                                 QStringLiteral("] ANOMALIE nom refusé (spool) : x/") + spool,
+                                 QStringLiteral("] fm_Commande_NewHeader : Premier chargement nouvelle page"),
+                                 QStringLiteral("] ----- Fin de transmission -----"),
+                                 QStringLiteral("] fa_Doc_Lancer_impression_auto spoolname  = ") + spool})
+        EXPECT_EQ(t.count(ligne + "\r\n"), 1) << ligne.toStdString() << "\n" << t.toStdString();
+    EXPECT_EQ(t.count("ANOMALIE nom refusé (spool) : "), 1) << t.toStdString();
+}
+
+// A catalogue's log under its own name, closed by its own ENDCAT, without
+// an edition's lines; a TCP host's one also holds the orders it received.
+void catalogueEntier(const Programme& prog, const QString& fichier, const QString& nom, bool tcp)
+{
+    SCOPED_TRACE(fichier.toStdString());
+    const QString chemin = prog.dossier("journaux") + "/" + fichier;
+    ASSERT_TRUE(QFileInfo::exists(chemin)) << journal(prog).toStdString();
+    const QString t = lire(chemin);
+    ouvertEtFerme(t);
+    for (const char* ligne : {"Fin commande StartPrint", "ANOMALIE nom refusé (spool)", "Premier chargement",
+                              "Fin de transmission", "spoolname"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(ligne))) << ligne << "\n" << t.toStdString();
+    for (const QString& code : {"A" + nom, "B" + nom}) {
+        if (tcp) {
+            EXPECT_TRUE(t.contains("] Réception : ADDVAR(N" + nom + "," + code + ",")) << t.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("catalogues") + "/" + nom + ".cbn"));
+}
+
+} // namespace
+
+TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    // 1. Each way one host's job starts or ends inside the other's.
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        HoteDde d;
+        ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        // A local host's catalogue during a TCP host's edition, the
+        // catalogue named as the model.
+        ASSERT_TRUE(h.ordres(debutEdition("Tcp")));
+        ASSERT_TRUE(d.executer(ordresCatalogue("Facture")));
+        EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA "));
+        ASSERT_TRUE(h.ordres(finEdition("Tcp")));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+        // A TCP host's catalogue during a local host's edition.
+        ASSERT_TRUE(d.executer(debutEdition("Dde")));
+        ASSERT_TRUE(h.ordres(ordresCatalogue("CatTcp")));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+        ASSERT_TRUE(d.executer(finEdition("Dde")));
+        EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK"));
+        // A local host's whole edition during a TCP host's catalogue.
+        const QStringList cat = ordresCatalogue("Pendant");
+        ASSERT_TRUE(h.ordres(cat.mid(0, 3)));
+        ASSERT_TRUE(d.executer(debutEdition("Dedans") + finEdition("Dedans")));
+        ASSERT_TRUE(h.ordres(cat.mid(3)));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    }
+    // 2. Both hosts at once: editions one after another on each side, with a
+    // catalogue after each, the local host in one conversation per job.
+    constexpr int kFois = 5;
+    bool tcpOk = false, ddeOk = false;
+    std::thread tcp([&] {
+        HoteTcp h;
+        if (!h.connecter(prog.port))
+            return;
+        for (int i = 0; i < kFois; ++i) {
+            const QString spool = QStringLiteral("T%1").arg(i);
+            if (!h.ordres(debutEdition(spool) + finEdition(spool)) || h.envoyer("GETVAR exec_ok") != QLatin1String("OK")
+                || !h.ordres(ordresCatalogue("CT" + QString::number(i))) || !h.envoyer("GETVAR exec_ok").isEmpty())
+                return;
+        }
+        tcpOk = true;
+    });
+    std::thread dde([&] {
+        for (int i = 0; i < kFois; ++i) {
+            const QString spool = QStringLiteral("D%1").arg(i);
+            HoteDde e;
+            if (!e.ouvrir(prog.cheminDde()) || !e.executer(debutEdition(spool) + finEdition(spool))
+                || e.requete("REQUEST exec_ok") != QLatin1String("DATA OK"))
+                return;
+            HoteDde c;
+            if (!c.ouvrir(prog.cheminDde()) || !c.executer(ordresCatalogue("CD" + QString::number(i)))
+                || c.requete("REQUEST exec_ok") != QLatin1String("DATA "))
+                return;
+        }
+        ddeOk = true;
+    });
+    tcp.join();
+    dde.join();
+    EXPECT_TRUE(tcpOk) << journal(prog).toStdString();
+    EXPECT_TRUE(ddeOk) << journal(prog).toStdString();
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port));
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    }
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+
+    for (const char* spool : {"Tcp", "Dde", "Dedans"})
+        editionEntiere(prog, spool);
+    // The catalogue named as the model took the next name: the edition's
+    // log held that one.
+    catalogueEntier(prog, "Facture(2).log", "Facture", false);
+    catalogueEntier(prog, "CatTcp.log", "CatTcp", true);
+    catalogueEntier(prog, "Pendant.log", "Pendant", true);
+    for (int i = 0; i < kFois; ++i) {
+        editionEntiere(prog, QStringLiteral("T%1").arg(i));
+        editionEntiere(prog, QStringLiteral("D%1").arg(i));
+        catalogueEntier(prog, QStringLiteral("CT%1.log").arg(i), QStringLiteral("CT%1").arg(i), true);
+        catalogueEntier(prog, QStringLiteral("CD%1.log").arg(i), QStringLiteral("CD%1").arg(i), false);
+    }
+}
