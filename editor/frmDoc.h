@@ -218,6 +218,12 @@ public:
     void fm_Ecrire_document();
 
     // ---- host editions (edition/frmDoc_edition.cpp) ----
+    // A host's printed edition (modes 2, 3 and more) as its print left it:
+    // its document still locked, so nobody has saved or edited it. Only
+    // such a window do the hosts' orders and the end of a conversation take
+    // away; a window opened from the menus and an on-screen edition, saved
+    // or not, are the user's.
+    bool fa_Doc_Impression_hote() const;
     bool fa_Doc_Lire_document_previsu();
     bool fa_Doc_Lire_document_apercu();
     // Series of an edition: headers, pages, rows and the end of the edition.
