@@ -173,13 +173,6 @@ TEST_F(DocRecents, AFileShownInAnyWindowIsNotOpenedAgain)
 {
     const QString modele = g_Racine_Documents + "/Ed.dbn";
     creerModele(modele, 1);
-    // A host's on-screen edition of the model, ended.
-    const auto edition = [this, &modele] {
-        frmDoc* e = ouvrir(modele, 1);
-        e->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("E"), 0);
-        e->fa_Doc_Lancer_impression_auto();
-        return e;
-    };
     struct Cas {
         const char* nom;
         std::function<QString()> fenetre;   // opens the window, gives the path to open again
@@ -199,7 +192,7 @@ TEST_F(DocRecents, AFileShownInAnyWindowIsNotOpenedAgain)
          true},
         {"a host's on-screen edition the user saved",
          [&] {
-             frmDoc* e = edition();
+             frmDoc* e = editionEcran(modele);
              QFile::remove(e->x_Doc->FilePath);
              e->mnu_Sauver_Click();
              return e->x_Doc->FilePath;
@@ -207,7 +200,7 @@ TEST_F(DocRecents, AFileShownInAnyWindowIsNotOpenedAgain)
          true},
         {"a host's on-screen edition saved under another name",
          [&] {
-             frmDoc* e = edition();
+             frmDoc* e = editionEcran(modele);
              QFile::remove(g_Racine_Editions + "/Autre.ebn");
              DialogScript dlg;
              dlg.choose(g_Racine_Editions + "/Autre.ebn");

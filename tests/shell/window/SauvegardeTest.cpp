@@ -255,13 +255,7 @@ TEST_F(Sauvegarde, AWindowNeverSavesOverAFileShownInAnother)
 {
     const QString modele = g_Racine_Documents + "/Ed.dbn";
     creerModele(modele, 1);
-    const auto edition = [this, &modele] {
-        frmDoc* e = ouvrir(modele, 1);
-        e->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("E"), 0);
-        e->fa_Doc_Lancer_impression_auto();
-        return e;
-    };
-    frmDoc* premiere = edition();
+    frmDoc* premiere = editionEcran(modele);
     premiere->mnu_Sauver_Click();
     const QString fichier = premiere->x_Doc->FilePath;
     ASSERT_TRUE(QFileInfo::exists(fichier));
@@ -272,7 +266,7 @@ TEST_F(Sauvegarde, AWindowNeverSavesOverAFileShownInAnother)
     const QByteArray contenu = f.readAll();
     f.close();
 
-    frmDoc* seconde = edition();
+    frmDoc* seconde = editionEcran(modele);
     ASSERT_EQ(seconde->x_Doc->FilePath, fichier);
     testsupport::MsgBoxRecorder boxes;
     boxes.answer(msgbox::Yes);
