@@ -526,7 +526,10 @@ TEST_F(EditionTest, NoHostTakesAwayTheSavedEditionTheUserPrints)
             // Its print is under way: the window holds the print job.
             ASSERT_TRUE(fa_Imp_Initialiser_impression(utilisateur, utilisateur->x_Doc.get()));
             if (h == Hote::StartPrint) {
+                // The host's print finds the job taken and opens nothing.
                 ordres({"STARTPRINT(Facture,,x,3)"});
+                EXPECT_TRUE(logue("ERREUR à l'ouverture du document"));
+                EXPECT_EQ(hote().v_frmDoc, nullptr);
             } else {
                 const int c = tour::fa_Nouvelle_conversation();
                 {
