@@ -394,10 +394,24 @@ int frmDoc::fm_Charger_Cadres(int32_t& offset)
 // Saving
 // ---------------------------------------------------------------------------
 
+QString frmDoc::fa_Doc_Fichier_present() const
+{
+    if (fa_Doc_Impression_hote() || x_Amorce_FilePath == QLatin1String("?"))
+        return QString();
+    // While its loader has not yet made the document, the path it was given.
+    const QString chemin = x_Doc ? x_Doc->FilePath : (x_Amorce_Edition == 0 ? x_Amorce_FilePath : QString());
+    return chemin == QLatin1String("+") ? QString() : chemin;
+}
+
 void frmDoc::fm_Sauvegarder(const QString& p_path)
 {
     bool demander = p_path == QLatin1String("+");
     if (!demander && !QFileInfo(fc_Extraire_chemin(p_path, 6)).isDir())
+        demander = true;
+    // A file another window shows is never written over from this one (an
+    // on-screen edition named as an edition file the user opened): a name
+    // is asked for, which the rules of the dialog check.
+    if (!demander && !fa_Fic_Fichier_Disponible(p_path, this))
         demander = true;
     if (!demander) {
         if (x_Doc->Edition() != 1 || !QFileInfo::exists(p_path)) {

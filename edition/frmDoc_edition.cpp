@@ -142,6 +142,11 @@ bool operandesUtilises(ClaExpr& expr)
 // Loading a model for an edition
 // ---------------------------------------------------------------------------
 
+bool frmDoc::fa_Doc_Impression_hote() const
+{
+    return x_Amorce_Edition >= 2 && x_Doc && x_Doc->Locked();
+}
+
 bool frmDoc::fa_Doc_Lire_document_apercu()
 {
     Sablier sablier;

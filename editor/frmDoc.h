@@ -225,8 +225,20 @@ public:
     // ---- saving (document/frmDoc_fichier.cpp) ----
     void fm_Sauvegarder(const QString& p_path);
     void fm_Ecrire_document();
+    // The file this window shows and saves to, "" when it has none: a
+    // document never saved, a loading that failed, or a host's printed
+    // edition, which reads its model and never writes it. Whatever made the
+    // window (the menus, a host, a save under a new name), no other window
+    // may open or save that file.
+    QString fa_Doc_Fichier_present() const;
 
     // ---- host editions (edition/frmDoc_edition.cpp) ----
+    // A host's printed edition (modes 2, 3 and more) as its print left it:
+    // its document still locked, so nobody has saved or edited it. Only
+    // such a window do the hosts' orders and the end of a conversation take
+    // away; a window opened from the menus and an on-screen edition, saved
+    // or not, are the user's.
+    bool fa_Doc_Impression_hote() const;
     bool fa_Doc_Lire_document_previsu();
     bool fa_Doc_Lire_document_apercu();
     // Series of an edition: headers, pages, rows and the end of the edition.

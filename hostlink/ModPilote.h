@@ -76,8 +76,10 @@ void fa_Pil_Reprendre_conversation(int conversation);
 // The windows that a conversation's record holds when the record ends go as
 // a STARTPRINT takes them: the window its last direct print kept, and the
 // window of a printed edition it still names, are taken away
-// (frmDoc::fa_Doc_Retirer). An on-screen edition stays for the user, and so
-// does a window whose print job runs (the user prints it).
+// (frmDoc::fa_Doc_Retirer), as long as they are the host's prints as the
+// print left them (frmDoc::fa_Doc_Impression_hote). An on-screen edition
+// stays for the user, saved or not, and so does a window whose print job
+// runs (the user prints it).
 void fa_Pil_Retirer_fenetres_conversation(int conversation);
 
 // ---- edition commands ----

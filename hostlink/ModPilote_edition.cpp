@@ -81,7 +81,9 @@ void reprendreTravailAbandonne()
         return;
     frmApercu* a = frmApercu::instance();
     frmDoc* tenant = a->x_FormAppel;
-    if (a->x_Page1 == -1 || !tenant || !tenant->x_Doc || tenant->x_Doc->Edition() < 2)
+    // A job the user's print holds (a model, a saved edition, an on-screen
+    // edition) is the user's.
+    if (a->x_Page1 == -1 || !tenant || !tenant->fa_Doc_Impression_hote())
         return;
     tracer(QStringLiteral("Reprise du travail d'impression de l'édition abandonnée ") + tenant->x_Doc->FileName);
     retirerFenetre(tenant);
@@ -144,11 +146,13 @@ void fa_Pil_Retirer_fenetres_conversation(int conversation)
     std::vector<QPointer<frmDoc>> fenetres;
     if (h.fenetreGardee)
         fenetres.push_back(h.fenetreGardee);
-    if (h.v_frmDoc && h.v_frmDoc != h.fenetreGardee && h.v_frmDoc->x_Doc && h.v_frmDoc->x_Doc->Edition() >= 2)
+    if (h.v_frmDoc && h.v_frmDoc != h.fenetreGardee)
         fenetres.push_back(h.v_frmDoc);
+    // Only its host's prints as they were left go; an on-screen edition
+    // (saved by the user or not) and a window the user is printing stay.
     const frmApercu* a = frmApercu::instance();
     for (const QPointer<frmDoc>& f : fenetres) {
-        if (!f || (a && a->x_Page1 != -1 && a->x_FormAppel == f))
+        if (!f || !f->fa_Doc_Impression_hote() || (a && a->x_Page1 != -1 && a->x_FormAppel == f))
             continue;
         retirerFenetre(f);
     }

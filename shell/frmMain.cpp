@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QChildEvent>
@@ -47,6 +48,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <span>
+#include <sys/stat.h>
 
 namespace {
 
@@ -850,17 +852,31 @@ void frmMain::closeEvent(QCloseEvent* e)
 
 namespace {
 
-// Two names of one file: the same path, or two paths that lead to the same
-// existing file (links, "." and ".." parts). Letter case counts: "a.dbn" and
-// "A.dbn" are two files.
+// Two names of one file, as the file system tells: for files that exist, the
+// same file (links, "." and ".." parts, another letter case on a file system
+// that ignores it, a Windows share); otherwise the same path once its folder
+// is resolved. Letter case counts where the file system keeps it: "a.dbn" and
+// "A.dbn" are two files there.
 bool memeFichier(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
     if (a == b || QDir::cleanPath(a) == QDir::cleanPath(b))
         return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    struct stat sa {}, sb {};
+    const bool existeA = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool existeB = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (existeA && existeB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    if (existeA != existeB)
+        return false;
+    // The folder resolved, the name as it is written.
+    const auto chemin = [](const QString& p) {
+        const QFileInfo f(p);
+        const QString dossier = QFileInfo(f.absolutePath()).canonicalFilePath();
+        return (dossier.isEmpty() ? QDir::cleanPath(f.absolutePath()) : dossier) + QLatin1Char('/') + f.fileName();
+    };
+    return chemin(a) == chemin(b);
 }
 
 } // namespace
@@ -868,9 +884,7 @@ bool memeFichier(const QString& a, const QString& b)
 bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window)
 {
     for (frmDoc* w : frmDoc::fenetres()) {
-        if (w == window || w->x_Amorce_Edition != 0 || !w->x_Doc)
-            continue;
-        if (w->x_Doc->FilePath != QLatin1String("+") && memeFichier(w->x_Doc->FilePath, p_path))
+        if (w != window && memeFichier(w->fa_Doc_Fichier_present(), p_path))
             return false;
     }
     return true;

@@ -149,7 +149,8 @@ private:
     bool m_fermee = false;
 };
 
-// False when another document window opened from the menus already shows
-// that file (the same path, or a path to the same file; letter case counts);
-// the asking window is skipped.
+// False when another document window already shows that file, whatever made
+// that window (frmDoc::fa_Doc_Fichier_present): the same path, or another
+// name of the same file as the file system tells (links; letter case as the
+// file system keeps it). The asking window is skipped.
 bool fa_Fic_Fichier_Disponible(const QString& p_path, const QWidget* window);

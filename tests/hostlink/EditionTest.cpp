@@ -8,6 +8,8 @@
 #include "document/ClaPage.h"
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
+#include "edition/ModImpression.h"
+#include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModTour.h"
 #include "services/ModApplication.h"
@@ -452,4 +454,142 @@ TEST_F(EditionTest, AWindowTakenAwayGoesOnceItsOwnPrintHasReturnedWhileAUsersBox
     ASSERT_EQ(fenetres.size(), 6u);
     EXPECT_EQ(std::count(fenetres.begin(), fenetres.end(), nullptr), 6) << "the box itself never held them";
     EXPECT_LE(vivantesMax, 1) << "windows taken away were kept while the box was open";
+}
+
+// A conversation's end takes away only the windows of its host's prints as
+// the print left them. An on-screen edition stays for the user as it came,
+// once the user saved it (a saved edition then), and with the work the user
+// did in it after saving; the window its direct print kept goes.
+TEST_F(EditionTest, AConversationsEndLeavesTheWindowsTheUserMadeTheirs)
+{
+    struct Cas {
+        const char* nom;
+        int mode;
+        bool sauvee;
+        bool modifiee;
+        bool reste;
+    };
+    const Cas cas[] = {
+        {"on-screen edition as it came", 1, false, false, true},
+        {"on-screen edition the user saved", 1, true, false, true},
+        {"on-screen edition saved, then worked on", 1, true, true, true},
+        {"direct print kept for the automatic stop", 3, false, false, false},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        g_FermetureAuto = c.mode == 3 ? 1 : 0;
+        const int conversation = tour::fa_Nouvelle_conversation();
+        QPointer<frmDoc> fenetre;
+        {
+            const tour::Message m(conversation);
+            ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode),
+                    QStringLiteral("NEWHEADER(E%1)").arg(++n), "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+            ASSERT_EQ(panneau->execOk(), QStringLiteral("OK"));
+            fenetre = hote().v_frmDoc;
+        }
+        ASSERT_NE(fenetre, nullptr);
+        if (c.sauvee) {
+            testsupport::MsgBoxRecorder boxes;
+            fenetre->mnu_Sauver_Click();
+            ASSERT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
+            ASSERT_EQ(fenetre->x_Doc->Edition(), 4);
+            ASSERT_TRUE(QFileInfo::exists(fenetre->x_Doc->FilePath));
+        }
+        if (c.modifiee)
+            fenetre->x_Doc->NeedUpdate(true);
+        {
+            testsupport::MsgBoxRecorder boxes;
+            tour::fa_Fin_conversation(conversation, [conversation] { fa_Pil_Reprendre_conversation(conversation); });
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
+        }
+        EXPECT_EQ(!fenetre.isNull(), c.reste);
+        EXPECT_EQ(frmDoc::fenetres().contains(fenetre.data()), c.reste);
+        if (fenetre && c.modifiee) {
+            EXPECT_TRUE(fenetre->x_Doc->Modified());
+        }
+        if (fenetre)
+            fenetre->x_Doc->setLocked(true);   // closed below without its question
+        fermerFenetres();
+        fa_Pil_Reinitialiser();
+    }
+}
+
+// The user prints a saved edition: one the user opened from the menus, or a
+// host's on-screen edition the user saved. Neither another host's STARTPRINT
+// nor the end of a conversation whose on-screen edition is under way takes
+// that window away or its print job back: the job is the user's.
+TEST_F(EditionTest, NoHostTakesAwayTheSavedEditionTheUserPrints)
+{
+    // A saved edition file, from a host's on-screen edition.
+    QString fichier;
+    {
+        ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Archive)", "NEWHEADER(A1)", "SETFIELD(Nom,0,Dupont)",
+                "ENDPRINT"});
+        ASSERT_NE(hote().v_frmDoc, nullptr);
+        testsupport::MsgBoxRecorder boxes;
+        hote().v_frmDoc->mnu_Sauver_Click();
+        fichier = hote().v_frmDoc->x_Doc->FilePath;
+        ASSERT_TRUE(QFileInfo::exists(fichier));
+        fermerFenetres();
+        fa_Pil_Reinitialiser();
+    }
+    enum class Fenetre { OuverteParLUtilisateur, EditionSauvee };
+    enum class Hote { StartPrint, FinDeConversation };
+    int n = 0;
+    for (const Fenetre f : {Fenetre::OuverteParLUtilisateur, Fenetre::EditionSauvee}) {
+        for (const Hote h : {Hote::StartPrint, Hote::FinDeConversation}) {
+            SCOPED_TRACE(std::string(f == Fenetre::OuverteParLUtilisateur ? "opened by the user" : "saved by the user")
+                         + (h == Hote::StartPrint ? ", STARTPRINT" : ", end of a conversation"));
+            testsupport::MsgBoxRecorder boxes;
+            QPointer<frmDoc> utilisateur;
+            if (f == Fenetre::OuverteParLUtilisateur) {
+                utilisateur = main->fa_Main_Ouvrir_document(fichier, 0);
+            } else {
+                const int c = tour::fa_Nouvelle_conversation();
+                {
+                    const tour::Message m(c);
+                    ordres({"STARTPRINT(Facture,,x,1)", QStringLiteral("NEWHEADER(S%1)").arg(++n),
+                            "SETFIELD(Nom,0,Durand)", "ENDPRINT"});
+                    utilisateur = hote().v_frmDoc;
+                }
+                ASSERT_NE(utilisateur, nullptr);
+                utilisateur->mnu_Sauver_Click();
+                tour::fa_Fin_conversation(c, [c] { fa_Pil_Reprendre_conversation(c); });
+                QCoreApplication::processEvents();
+            }
+            ASSERT_NE(utilisateur, nullptr);
+            ASSERT_EQ(utilisateur->x_Doc->Edition(), 4);
+            // Its print is under way: the window holds the print job.
+            ASSERT_TRUE(fa_Imp_Initialiser_impression(utilisateur, utilisateur->x_Doc.get()));
+            if (h == Hote::StartPrint) {
+                // The host's print finds the job taken and opens nothing.
+                ordres({"STARTPRINT(Facture,,x,3)"});
+                EXPECT_TRUE(logue("ERREUR à l'ouverture du document"));
+                EXPECT_EQ(hote().v_frmDoc, nullptr);
+            } else {
+                const int c = tour::fa_Nouvelle_conversation();
+                {
+                    const tour::Message m(c);
+                    ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(U1)"});
+                    ASSERT_EQ(tour::fa_Proprietaire_edition(), c);
+                }
+                tour::fa_Fin_conversation(c, [c] { fa_Pil_Reprendre_conversation(c); });
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(utilisateur.isNull());
+            EXPECT_TRUE(frmDoc::fenetres().contains(utilisateur.data()));
+            EXPECT_FALSE(logue(QStringLiteral("Reprise du travail d'impression de l'édition abandonnée ")
+                               + (utilisateur ? utilisateur->x_Doc->FileName : QString())));
+            EXPECT_EQ(frmApercu::instance()->x_FormAppel, utilisateur.data());
+            if (utilisateur)
+                utilisateur->x_Doc->setLocked(true);
+            fermerFenetres();
+            fa_Pil_Reinitialiser();
+            lignes().clear();
+        }
+    }
 }

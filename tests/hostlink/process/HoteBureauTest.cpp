@@ -341,3 +341,53 @@ TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
         EXPECT_NE(d.s.state(), QLocalSocket::ConnectedState);
     }
 }
+
+// A local host's on-screen edition: the user saves it with Ctrl+S, types in
+// it again, then the host leaves (its local socket closes). The window stays
+// the user's, with its unsaved work: closing the main window asks about it.
+TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    Programme prog(10, {}, bureau.reglage("10"));
+    QString principale;
+    {
+        HoteDde d;
+        ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+        for (const char* o : {"STARTPRINT(Facture,,x,1)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)", "ENDPRINT"})
+            ASSERT_EQ(d.requete(QStringLiteral("EXECUTE [%1]").arg(QLatin1String(o))), QStringLiteral("ACK"))
+                << o << journal(prog).toStdString();
+        ASSERT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << journal(prog).toStdString();
+        // The edition shows the main window.
+        principale = bureau.fenetre("^Brivalin$");
+        ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+        bureau.touche(principale, "ctrl+s");
+        const QString fichier = prog.dossier("editions") + "/Facture_E1.ebn";
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(fichier) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        ASSERT_TRUE(QFileInfo::exists(fichier)) << journal(prog).toStdString();
+        // A letter typed into the client's frame, below its lines.
+        bureau.xdotool({"mousemove", "--window", principale, "600", "330", "click", "1"});
+        bureau.xdotool({"type", "x"});
+        d.s.disconnectFromServer();
+    }
+    // What the conversation's end does is done once the program answers
+    // another host.
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    }
+    bureau.photo("edition-sauvee-apres-depart-hote");
+    bureau.touche(principale, "alt+F4");
+    const QString question = bureau.fenetre("^Brivalin$", {principale});
+    ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
+    bureau.photo("question-edition-sauvee-apres-depart-hote", question);
+    EXPECT_TRUE(prog.enMarche());
+    bureau.touche(question, "Escape");
+    EXPECT_FALSE(prog.finiDans(1000));
+}

@@ -4,8 +4,12 @@
 
 #include "WindowSupport.h"
 
+#include "services/ModComOutils1.h"
 #include "services/ModComOutils2.h"
 #include "shell/ModDocRecents.h"
+
+#include <functional>
+#include <unistd.h>
 
 using namespace wintest;
 
@@ -157,6 +161,95 @@ TEST_F(DocRecents, TheOpenDialogByStationAndItsStartFolder)
     EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Ouvrir un document Brivalin"));
     EXPECT_EQ(dlg.requests[0].filter, QStringLiteral("Documents (*.ebn)|*.ebn|Sauvegardes (*.bak)|*.bak"));
     EXPECT_EQ(dlg.requests[0].defaultExtension, QStringLiteral("ebn"));
+}
+
+// A file shows in one window at a time, whatever made that window: opened by
+// the user, a model saved under a new name, a host's on-screen edition the
+// user saved under its own name or another. Fichier > Ouvrir and the recent
+// files refuse it with "Ce fichier est déjà ouvert", by any of its names (a
+// hard link is the same file). A host's printed edition only reads its
+// model, which still opens.
+TEST_F(DocRecents, AFileShownInAnyWindowIsNotOpenedAgain)
+{
+    const QString modele = g_Racine_Documents + "/Ed.dbn";
+    creerModele(modele, 1);
+    struct Cas {
+        const char* nom;
+        std::function<QString()> fenetre;   // opens the window, gives the path to open again
+        bool refuse;
+    };
+    const Cas cas[] = {
+        {"a model the user opened", [&] { return ouvrir(modele)->x_Doc->FilePath; }, true},
+        {"a model saved under a new name",
+         [&] {
+             frmDoc* w = ouvrir(modele);
+             QFile::remove(g_Racine_Documents + "/Nouveau.dbn");
+             DialogScript dlg;
+             dlg.choose(g_Racine_Documents + "/Nouveau.dbn");
+             w->mnu_SauverSous_Click();
+             return w->x_Doc->FilePath;
+         },
+         true},
+        {"a host's on-screen edition the user saved",
+         [&] {
+             frmDoc* e = editionEcran(modele);
+             QFile::remove(e->x_Doc->FilePath);
+             e->mnu_Sauver_Click();
+             return e->x_Doc->FilePath;
+         },
+         true},
+        {"a host's on-screen edition saved under another name",
+         [&] {
+             frmDoc* e = editionEcran(modele);
+             QFile::remove(g_Racine_Editions + "/Autre.ebn");
+             DialogScript dlg;
+             dlg.choose(g_Racine_Editions + "/Autre.ebn");
+             e->mnu_SauverSous_Click();
+             return e->x_Doc->FilePath;
+         },
+         true},
+        {"a model open under another name of its file",
+         [&] {
+             ouvrir(modele);
+             const QString dur = g_Racine_Documents + "/Dur.dbn";
+             QFile::remove(dur);
+             return ::link(QFile::encodeName(modele).constData(), QFile::encodeName(dur).constData()) == 0
+                        ? dur
+                        : QString();
+         },
+         true},
+        {"a model a host prints", [&] { return ouvrir(modele, 2) ? modele : QString(); }, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const bool recent : {false, true}) {
+            SCOPED_TRACE(recent ? "recent files" : "Fichier > Ouvrir");
+            const QString chemin = c.fenetre();
+            ASSERT_FALSE(chemin.isEmpty());
+            ASSERT_TRUE(QFileInfo(chemin).isFile()) << qPrintable(chemin);
+            const int avant = int(frmDoc::fenetres().size());
+            testsupport::MsgBoxRecorder boxes;
+            DialogScript dlg;
+            if (recent) {
+                g_DocRecents[0] = DocRecent{fc_Extraire_chemin(chemin, 3), chemin};
+                main->mnu_DocRecent_Click(0);
+            } else {
+                dlg.choose(chemin);
+                main->mnu_Ouvrir_Click();
+            }
+            if (c.refuse) {
+                EXPECT_EQ(boxes.boxes.size(), 1);
+                EXPECT_EQ(boxes.boxes.value(0).prompt, QStringLiteral("Ce fichier est déjà ouvert"));
+                EXPECT_EQ(boxes.boxes.value(0).style & 0x70, msgbox::Critical);
+                EXPECT_EQ(int(frmDoc::fenetres().size()), avant);
+            } else {
+                EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+                EXPECT_EQ(int(frmDoc::fenetres().size()), avant + 1);
+            }
+            for (frmDoc* w : frmDoc::fenetres())
+                fermer(w);
+        }
+    }
 }
 
 TEST_F(DocRecents, NewIsOfferedOnADesignStationOnly)

@@ -247,6 +247,40 @@ TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
     EXPECT_EQ(e->caption(), QStringLiteral("Prévisualisation ") + QString(40, QLatin1Char('x')));
 }
 
+// A window never writes over a file another window shows. The user opened an
+// edition file; a host's on-screen edition of the same name then comes, whose
+// own file is that one: its Ctrl+S asks for a name instead of replacing the
+// file under the other window, which would in turn write over it unseen.
+TEST_F(Sauvegarde, AWindowNeverSavesOverAFileShownInAnother)
+{
+    const QString modele = g_Racine_Documents + "/Ed.dbn";
+    creerModele(modele, 1);
+    frmDoc* premiere = editionEcran(modele);
+    premiere->mnu_Sauver_Click();
+    const QString fichier = premiere->x_Doc->FilePath;
+    ASSERT_TRUE(QFileInfo::exists(fichier));
+    fermer(premiere);
+    ASSERT_NE(ouvrir(fichier), nullptr);
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray contenu = f.readAll();
+    f.close();
+
+    frmDoc* seconde = editionEcran(modele);
+    ASSERT_EQ(seconde->x_Doc->FilePath, fichier);
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answer(msgbox::Yes);
+    DialogScript dlg;   // cancelled when it shows
+    seconde->mnu_Sauver_Click();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Sauvegarder l'édition"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), contenu);
+    EXPECT_EQ(seconde->x_Doc->Edition(), 1);
+    EXPECT_EQ(seconde->x_Doc->FilePath, fichier);
+}
+
 TEST_F(Sauvegarde, TheClosingQuestion)
 {
     struct Case { bool modified; int answer; bool closes; bool asked; };

@@ -107,6 +107,17 @@ protected:
     // Opens from the menus (mode 0) or for a host mode.
     frmDoc* ouvrir(const QString& path, int16_t mode = 0) { return main->fa_Main_Ouvrir_document(path, mode); }
     frmDoc* nouveau() { return ouvrir(QStringLiteral("+")); }
+    // A host's on-screen edition of a model, ended after one header "E":
+    // its window names the edition file it saves to.
+    frmDoc* editionEcran(const QString& modele)
+    {
+        frmDoc* e = ouvrir(modele, 1);
+        if (e) {
+            e->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("E"), 0);
+            e->fa_Doc_Lancer_impression_auto();
+        }
+        return e;
+    }
 
     // Adds a frame on a sheet of the window's document, with its control,
     // a text and optionally one field label.
