@@ -1164,15 +1164,24 @@ class Parcours:
         self.demarrer("poste-a")
         a = self.prog
         partage = a.modele
+        # A out of sight while B opens: B's fields showing are B's own.
+        self.aff.xdo("windowminimize", "--sync", a.principale)
         b = Programme(self.aff, self.args.programme, self.args.modele, self.tmp, "poste-b", partage=partage)
+
+        def au_dessus(p):
+            """p's main window active, its model drawn and settled."""
+            self.prog = p
+            self.aff.xdo("windowactivate", "--sync", p.principale)
+            attendre(lambda: (p.verifier_vivant() or True)
+                     and self.aff.xdo("getactivewindow").strip() == str(p.principale), 20,
+                     f"la fenêtre principale de {p.home} ne passe pas au premier plan")
+            attendre_stable(lambda: tuple(tuple(r[:4]) for r in self.champs_visibles()[1]), 20,
+                            "les champs du modèle ne se stabilisent pas", pas=0.3)
         try:
             b.attendre_principale()
-            self.prog = b
-            self.champs_visibles()
+            au_dessus(b)
             # A, on top again: a word after the last field, saved.
-            self.prog = a
-            self.aff.xdo("windowactivate", "--sync", a.principale)
-            self.champs_visibles()
+            au_dessus(a)
             self.clic_apres_champ(self.champ(1))
             self.aff.taper(" Poste A")
             de_a = self.sauver()
@@ -1181,9 +1190,7 @@ class Parcours:
             etat_a = self.etat_fichier()
             self.photo("poste-a-sauve")
             # B, on top: its own word, Ctrl+S.
-            self.prog = b
-            self.aff.xdo("windowactivate", "--sync", b.principale)
-            self.champs_visibles()
+            au_dessus(b)
             self.clic_apres_champ(self.champ(1))
             self.aff.taper(" Poste B")
             avant = set(b.fenetres())

@@ -312,7 +312,9 @@ TEST(SharedFolder, TemporaryFileRemovedOrReplacedUnderTheSaveFailsIt)
                     EXPECT_EQ(readAll(victim), QByteArray("un autre fichier"));
                 else
                     EXPECT_FALSE(QFileInfo::exists(victim));
-                ASSERT_EQ(boxes.boxes.size(), 1);
+                EXPECT_EQ(boxes.boxes.size(), 1);
+                if (boxes.boxes.isEmpty())
+                    continue;
                 const QString prompt = boxes.boxes[0].prompt;
                 EXPECT_TRUE(prompt.contains(QStringLiteral("Impossible de sauvegarder ") + s.path)) << qPrintable(prompt);
                 EXPECT_TRUE(prompt.contains(QStringLiteral("supprimé ou remplacé"))) << qPrintable(prompt);
