@@ -242,13 +242,10 @@ QString finalTarget(const QString& path)
 
 namespace {
 
-// The stamp of an open file.
-Stamp stampOfFd(int fd)
+// The stamp of a file's status.
+Stamp stampOfStatus(const struct stat& sb)
 {
     Stamp st;
-    struct stat sb {};
-    if (::fstat(fd, &sb) != 0)
-        return st;
     st.exists = true;
     st.device = quint64(sb.st_dev);
     st.inode = quint64(sb.st_ino);
@@ -256,6 +253,13 @@ Stamp stampOfFd(int fd)
     st.modifiedNs = qint64(sb.st_mtim.tv_sec) * 1000000000LL + qint64(sb.st_mtim.tv_nsec);
     st.owner = uint(sb.st_uid);
     return st;
+}
+
+// The stamp of an open file.
+Stamp stampOfFd(int fd)
+{
+    struct stat sb {};
+    return ::fstat(fd, &sb) == 0 ? stampOfStatus(sb) : Stamp();
 }
 
 // True when `path` names (without following a link) the file of `fd`, and
@@ -298,17 +302,9 @@ Stamp stampOf(const QString& path)
         st.path = target;
         return st;
     }
-    Stamp st;
-    st.path = target;
     struct stat sb {};
-    if (::stat(p.constData(), &sb) != 0)
-        return st;
-    st.exists = true;
-    st.device = quint64(sb.st_dev);
-    st.inode = quint64(sb.st_ino);
-    st.size = qint64(sb.st_size);
-    st.modifiedNs = qint64(sb.st_mtim.tv_sec) * 1000000000LL + qint64(sb.st_mtim.tv_nsec);
-    st.owner = uint(sb.st_uid);
+    Stamp st = ::stat(p.constData(), &sb) == 0 ? stampOfStatus(sb) : Stamp();
+    st.path = target;
     return st;
 }
 
@@ -576,22 +572,30 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     if (!backupTemp.isEmpty()
         && ::rename(native(backupTemp).constData(), native(backupPath).constData()) != 0) {
         const int err = errno;
-        // The backup's temporary name is gone (removed by another program):
-        // the previous version is written again from the file held open.
-        if (err == ENOENT && oldFile.fd >= 0 && !isFolderNotLink(backupPath)) {
+        // The previous version written again from the old file held open,
+        // under a temporary name beside `to` that then takes that name.
+        auto keepFromHeld = [&](const QString& to) {
             QFile in;
-            if (::lseek(oldFile.fd, 0, SEEK_SET) == 0 && in.open(oldFile.fd, QIODevice::ReadOnly)) {
-                const QString copy = tempCopy(in, target, backupPath);
-                if (::rename(native(copy).constData(), native(backupPath).constData()) == 0) {
-                    filefault::syncPath(old.absolutePath());
-                    return written;
-                }
+            if (oldFile.fd < 0 || ::lseek(oldFile.fd, 0, SEEK_SET) != 0 || !in.open(oldFile.fd, QIODevice::ReadOnly))
+                return false;
+            try {
+                const QString copy = tempCopy(in, target, to);
+                if (::rename(native(copy).constData(), native(to).constData()) == 0)
+                    return true;
                 QFile::remove(copy);
+            } catch (const std::exception&) {
             }
+            return false;
+        };
+        // The backup's temporary name is gone (removed by another program):
+        // the backup is written from the old file held open.
+        if (err == ENOENT && !isFolderNotLink(backupPath) && keepFromHeld(backupPath)) {
+            filefault::syncPath(old.absolutePath());
+            return written;
         }
         // The previous version cannot be kept as the backup: it takes the
         // file's name back, and the save fails rather than losing it.
-        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0)
+        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0 && !keepFromHeld(target))
             throw AppError(datafile::ErrPathAccess, datafile::describeError(datafile::ErrPathAccess)
                                                         + QStringLiteral(" : ") + backup
                                                         + QStringLiteral("\r\nVersion précédente conservée sous ")

@@ -40,15 +40,6 @@ QStringList tempFilesIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
-// Dates a file's last modification `seconds` back.
-void setAge(const QString& path, int seconds)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 // Removes the test hooks when the test ends.
 struct HookGuard {
     ~HookGuard()
@@ -336,7 +327,7 @@ TEST(SaveFaults, KillAtAnyStepLeavesAWholeFile)
             EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
             for (int again = 0; again < 3 && !tempFilesIn(folder).isEmpty(); ++again) {
                 for (const QString& name : tempFilesIn(folder))
-                    setAge(folder + QLatin1Char('/') + name, 3600);
+                    age(folder + QLatin1Char('/') + name, 3600);
                 EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
             }
             EXPECT_TRUE(tempFilesIn(folder).isEmpty()) << stop;
@@ -738,15 +729,6 @@ TEST(SaveTargets, LinkAtTheBackupNameIsReplaced)
 }
 
 namespace {
-
-// Sets the last-modified time of `path` (of a link itself, not of its target).
-bool age(const QString& path, int seconds)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
 
 // A child process that runs until the end of the test.
 struct LiveChild {

@@ -23,8 +23,6 @@
 #include <functional>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace filetest;
 
@@ -200,15 +198,6 @@ QStringList tempFilesIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
-// Dates a file (its last modification) `seconds` back.
-void makeOld(const QString& path, int seconds)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
-
 } // namespace
 
 // Another machine saves while this one's save is under way: the same
@@ -249,7 +238,7 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
             Saving s(d, dir.path());
             ASSERT_TRUE(s.save(QStringLiteral("Avant")));
             if (c.fileDatedLongAgo)
-                makeOld(s.path, 3600);
+                ASSERT_TRUE(age(s.path, 3600));
             const QByteArray before = readAll(s.path);
             const Document& other = c.sameDocument ? d : kDocuments[&d == &kDocuments[0] ? 1 : 0];
             const QString otherPath = dir.filePath(QString::fromLatin1(other.name));
@@ -322,5 +311,32 @@ TEST(SharedFolder, TemporaryFileRemovedOrReplacedUnderTheSaveFailsIt)
                     EXPECT_TRUE(s.doc.Modified());
             }
         }
+    }
+}
+
+// The backup's temporary second name removed once the new file is in place
+// (by a program that took it for a leftover): the backup is written from
+// the old file the save holds open, and the save goes through; the previous
+// version is never lost.
+TEST(SharedFolder, BackupsTemporaryNameRemovedMidSaveStillKeepsThePreviousVersion)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        const QByteArray before = readAll(s.path);
+        QStringList removed;
+        EXPECT_TRUE(s.save(QStringLiteral("Après"), QStringLiteral("fichier remplace"), [&](const QString&) {
+            for (const QString& name : tempFilesIn(dir.path()))
+                if (name.startsWith(QLatin1Char('.') + QLatin1String(d.bakName)) && QFile::remove(dir.filePath(name)))
+                    removed << name;
+        }));
+        EXPECT_EQ(removed.size(), 1);
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
+        EXPECT_EQ(readAll(dir.filePath(QString::fromLatin1(d.bakName))), before);
+        s.expectWhole(QStringLiteral("Après"));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
     }
 }
