@@ -10,6 +10,7 @@
 // colours int32_t 0x00BBGGRR. Collections index from 1.
 
 #include "platform/DataFile.h"
+#include "platform/SafeSave.h"
 
 #include <QList>
 #include <QString>
@@ -53,6 +54,9 @@ public:
     // Counts of active sheets and active frames, set before the "Doc" record is written and read from it.
     int16_t FilePagesCount = 0;
     int16_t FileCadresCount = 0;
+    // The file as this document last read or wrote it (Load, Save): the
+    // window's save asks before replacing a file changed on the disk since.
+    safesave::Stamp FileStamp;
 
     // ---- Model and edition file (text part) ----
     // Appends the frame blocks to the temporary file once the text part is

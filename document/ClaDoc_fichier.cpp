@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -133,7 +134,7 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
     QString label = QStringLiteral("Sauvegarde changement de version");
     const QString bakPath = docfile::backupPath(FilePath);
     int32_t result = 0;
-    bool tempMade = false;
+    std::optional<safesave::TempFile> temp;
     QList<DataFileWriter::Loss> lossy;
     QStringList lossyWords;
     try {
@@ -149,9 +150,9 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
         FileError = 0;
         FileDescription.clear();
         FileNumber = 0;
+        temp.emplace(FilePath);
+        FileTemp = temp->path();
         safesave::removeStaleTemps(FilePath, bakPath);
-        FileTemp = safesave::createTemp(FilePath);
-        tempMade = true;
         FileNumber = datafile::openOutput(FileTemp);
 
         FilePagesCount = m_Pages->ActivesCount();
@@ -181,14 +182,11 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 
         // The frame blocks go into the same temporary file, so that the file
         // is only ever replaced by a whole one.
-        if (p_Blocks && !p_Blocks(FileTemp, result)) {
-            QFile::remove(FileTemp); // already shown; the file and its backup are untouched
-            return 0;
-        }
+        if (p_Blocks && !p_Blocks(FileTemp, result))
+            return 0; // already shown; the temporary file goes, the file and its backup are untouched
 
         label = QStringLiteral("Copie temporaire->réel");
-        safesave::commit(FileTemp, FilePath, bakPath);
-        tempMade = false;
+        FileStamp = safesave::commit(*temp, FilePath, bakPath);
         NeedUpdate(false);
         if (!lossy.isEmpty())
             showLossyItems(lossy);
@@ -202,8 +200,7 @@ int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
             datafile::closeQuietly(FileNumber);
             FileNumber = 0;
         }
-        if (tempMade)
-            QFile::remove(FileTemp);
+        temp.reset();
         showFileError(QStringLiteral("Impossible de sauvegarder "));
         return 0;
     }
@@ -288,6 +285,8 @@ int32_t ClaDoc::Load()
             datafile::raise(datafile::ErrFileNotFound);
         if (!regularfile::exists(FilePath))   // a FIFO or a device: never read, nor copied
             raiseAccess();
+        // Taken before reading: a change made meanwhile is seen as one.
+        FileStamp = safesave::stampOf(FilePath);
         QString source = FilePath;
         if (!fc_TestLecteurLocal(g_Lecteurs_locaux, FilePath)) {
             SetFileTemp();

@@ -8,6 +8,7 @@
 #include "platform/DataFile.h"
 #include "platform/MsgBox.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeSave.h"
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
@@ -123,7 +124,7 @@ QByteArray blockBytes(const QString& path, qint64 offset, qint64 end)
 void writeBlock(const QString& path, qint64 offset, const QByteArray& block)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset) || !datafile::writeBlockAt(f, path, offset, block))
+    if (!safesave::openForWriting(f, QIODevice::ReadWrite) || !f.seek(offset) || !datafile::writeBlockAt(f, path, offset, block))
         throw AppError(datafile::ErrDevice, QStringLiteral("Impossible d'écrire dans le fichier ") + path);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/DataFile.h"
 #include "platform/FileFault.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 
 #include <QFile>
 
@@ -15,7 +16,7 @@ int32_t fa_Fic_Ecrire_Marqueur_Section(const QString& p_Path, const QString& p_S
 {
     QFile f(p_Path);
     try {
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!safesave::openForWriting(f, QIODevice::WriteOnly | QIODevice::Append))
             datafile::raise(datafile::ErrPathAccess);
         QByteArray bytes;
         if (p_CrLf)

@@ -15,6 +15,7 @@
 #include "editor/ModCadre.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "platform/Yield.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
@@ -28,6 +29,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +50,44 @@ int numeroErreur(const std::exception& e)
     if (const auto* a = dynamic_cast<const AppError*>(&e))
         return a->number();
     return 0;
+}
+
+// The name of a user number, or the number itself when it has none here.
+QString nomUtilisateur(uint uid)
+{
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(uid_t(uid), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Before a document is written over its own file: when that file changed on
+// the disk since the document read or last wrote it (another user, another
+// window or another machine saved it meanwhile), the user is asked whether
+// to replace it. False: leave the file alone (the document stays modified).
+// Nobody there to answer: the box's default, "Non".
+bool remplacerFichierChange(const ClaDoc& doc, const QString& path)
+{
+    const safesave::Stamp& lu = doc.FileStamp;
+    if (!lu.exists)
+        return true;
+    const safesave::Stamp maintenant = safesave::stampOf(path);
+    if (maintenant.path != lu.path || !maintenant.exists || maintenant.sameFile(lu))
+        return true;
+    QString qui = QStringLiteral("le ")
+                  + maintenant.modified().toLocalTime().toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"));
+    if (maintenant.owner != uint(::geteuid()))
+        qui += QStringLiteral(", par ") + nomUtilisateur(maintenant.owner);
+    const bool modele = doc.Edition() <= 0;
+    const int r = msgbox::show(
+        path + QStringLiteral(" a été modifié depuis que vous l'avez ouvert ou enregistré (") + qui
+            + QStringLiteral(") : un autre utilisateur l'a peut-être enregistré entre-temps.") + crlf()
+            + QStringLiteral("Voulez-vous le remplacer par votre version ?"),
+        msgbox::YesNo | msgbox::Exclamation | msgbox::DefaultButton2,
+        modele ? QStringLiteral("Sauvegarder le modèle de document") : QStringLiteral("Sauvegarder l'édition"));
+    return r == msgbox::Yes;
 }
 
 } // namespace
@@ -415,7 +457,8 @@ void frmDoc::fm_Sauvegarder(const QString& p_path)
         demander = true;
     if (!demander) {
         if (x_Doc->Edition() != 1 || !QFileInfo::exists(p_path)) {
-            fm_Ecrire_document();
+            if (remplacerFichierChange(*x_Doc, p_path))
+                fm_Ecrire_document();
             return;
         }
         const int r = msgbox::show(p_path + QStringLiteral(" existe déjà.") + crlf() + QStringLiteral("Voulez-vous le remplacer ?"),

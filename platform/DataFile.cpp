@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 #include "platform/FileFault.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeSave.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -504,6 +505,7 @@ DataFileWriter::~DataFileWriter()
 void DataFileWriter::create(const QString& path)
 {
     m_file.setFileName(path);
+    m_path = path;
     m_buffer.clear();
     m_flushed = 0;
     m_records = 0;
@@ -511,17 +513,18 @@ void DataFileWriter::create(const QString& path)
     m_lossyItems.clear();
     m_memory = false;
     m_lineStarted = false;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!safesave::openForWriting(m_file, QIODevice::WriteOnly | QIODevice::Truncate))
         datafile::raise(datafile::ErrPathAccess);
 }
 
 void DataFileWriter::append(const QString& path)
 {
     m_file.setFileName(path);
+    m_path = path;
     m_buffer.clear();
     m_memory = false;
     m_lineStarted = false;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!safesave::openForWriting(m_file, QIODevice::WriteOnly | QIODevice::Append))
         datafile::raise(datafile::ErrPathAccess);
     m_flushed = m_file.size();
 }
@@ -540,7 +543,7 @@ void DataFileWriter::flush()
         return;
     if (!m_file.isOpen())
         datafile::raise(datafile::ErrDevice);
-    if (!filefault::writeAllowed(m_file.fileName(), m_flushed, m_buffer.size()))
+    if (!filefault::writeAllowed(m_path, m_flushed, m_buffer.size()))
         datafile::raise(datafile::ErrDiskFull);
     errno = 0;
     if (m_file.write(m_buffer) != m_buffer.size())

@@ -276,6 +276,7 @@ private:
     void noteLoss();
 
     QFile m_file;
+    QString m_path; // m_file's name (a file opened on a descriptor has none)
     QByteArray m_buffer;
     qint64 m_flushed = 0;
     bool m_memory = false;

@@ -1,5 +1,6 @@
-// safesave: the final target of a path, exclusive temporary files, the
-// checks before a save, and the replacing of a file with its backup.
+// safesave: the final target of a path, exclusive temporary files written
+// through their own descriptor, the clearing of stopped saves' leftovers,
+// the checks before a save, and the replacing of a file with its backup.
 
 #include "platform/SafeSave.h"
 
@@ -9,15 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,19 +88,62 @@ QString uniqueName(const QFileInfo& file, Create create)
     raiseErrno(EEXIST);
 }
 
-// Opens a new file exclusively, never through a link; -1 with errno on failure.
+// Opens a new file exclusively, never through a link, for reading and
+// writing; -1 with errno on failure.
 int createExclusive(const QString& path)
 {
-    return ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-// Writes all of `from` into the open descriptor `fd` of `to` and forces it to
-// the disk; raises on failure (the caller removes `to`).
-void copyInto(const QString& from, int fd, const QString& to)
+// Puts a lock of `type` (F_RDLCK, F_WRLCK) on the whole file, held by the
+// open file itself (not by the process: closing another descriptor of the
+// file never drops it). A file system that keeps no locks is no failure:
+// the lock is one sign among others of a save under way.
+void lockWhole(int fd, short type)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        raiseAccess(from);
+    struct flock lk {};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lk) != 0 && errno == EINVAL) {
+        lk = {};
+        lk.l_type = type;
+        lk.l_whence = SEEK_SET;
+        ::fcntl(fd, F_SETLK, &lk);
+    }
+}
+
+// True when some other open file (of any process, or of another machine
+// where the file system carries locks) holds a lock on the file.
+bool lockedByAnother(int fd)
+{
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &lk) != 0) {
+        if (errno != EINVAL)
+            return false; // no locks kept here: the other signs decide
+        lk = {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &lk) != 0)
+            return false;
+    }
+    return lk.l_type != F_UNLCK;
+}
+
+// The live temporary files of this process: name to the descriptor that
+// created it.
+QHash<QString, int>& liveTemps()
+{
+    static QHash<QString, int> live;
+    return live;
+}
+
+// Writes all of `in` (named `from` in messages) into the open descriptor
+// `fd` of `to` and forces it to the disk; raises on failure (the caller
+// removes `to`).
+void copyInto(QFile& in, const QString& from, int fd, const QString& to)
+{
     qint64 written = 0;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
@@ -125,8 +168,9 @@ void copyInto(const QString& from, int fd, const QString& to)
         raiseWriteErrno(errno);
 }
 
-// A copy of `from` under a new temporary name beside `near`.
-QString tempCopy(const QString& from, const QString& near)
+// A copy of `in` (named `from` in messages) under a new temporary name
+// beside `near`.
+QString tempCopy(QFile& in, const QString& from, const QString& near)
 {
     int fd = -1;
     const QString path = uniqueName(QFileInfo(near), [&fd](const QString& p) {
@@ -134,7 +178,7 @@ QString tempCopy(const QString& from, const QString& near)
         return fd >= 0;
     });
     try {
-        copyInto(from, fd, path);
+        copyInto(in, from, fd, path);
     } catch (...) {
         ::close(fd);
         QFile::remove(path);
@@ -142,6 +186,14 @@ QString tempCopy(const QString& from, const QString& near)
     }
     ::close(fd);
     return path;
+}
+
+QString tempCopy(const QString& from, const QString& near)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        raiseAccess(from);
+    return tempCopy(in, from, near);
 }
 
 // No write permission on the file at all (the read-only attribute), or none
@@ -188,15 +240,111 @@ QString finalTarget(const QString& path)
     raiseAccess(path); // a loop of links
 }
 
-QString createTemp(const QString& target)
+namespace {
+
+// The stamp of a file's status.
+Stamp stampOfStatus(const struct stat& sb)
 {
-    return uniqueName(QFileInfo(finalTarget(target)), [](const QString& p) {
-        const int fd = createExclusive(p);
-        if (fd < 0)
-            return false;
+    Stamp st;
+    st.exists = true;
+    st.device = quint64(sb.st_dev);
+    st.inode = quint64(sb.st_ino);
+    st.size = qint64(sb.st_size);
+    st.modifiedNs = qint64(sb.st_mtim.tv_sec) * 1000000000LL + qint64(sb.st_mtim.tv_nsec);
+    st.owner = uint(sb.st_uid);
+    return st;
+}
+
+// The stamp of an open file.
+Stamp stampOfFd(int fd)
+{
+    struct stat sb {};
+    return ::fstat(fd, &sb) == 0 ? stampOfStatus(sb) : Stamp();
+}
+
+// True when `path` names (without following a link) the file of `fd`, and
+// that file still has a name.
+bool namesFile(const QString& path, int fd)
+{
+    struct stat byName {};
+    struct stat byFd {};
+    return ::lstat(native(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0
+           && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
+
+// Removes `path` when it still names the file of `fd`.
+void removeIfNames(const QString& path, int fd)
+{
+    if (fd >= 0 && namesFile(path, fd))
+        ::unlink(native(path).constData());
+}
+
+[[noreturn]] void raiseTempLost()
+{
+    throw AppError(datafile::ErrPathAccess,
+                   datafile::describeError(datafile::ErrPathAccess)
+                       + QStringLiteral(" : le fichier temporaire de la sauvegarde a été supprimé ou remplacé "
+                                        "pendant l'écriture, par un autre programme ou une autre machine. Rien "
+                                        "n'a été remplacé : le fichier et sa sauvegarde .bak sont restés tels quels."));
+}
+
+} // namespace
+
+Stamp stampOf(const QString& path)
+{
+    const QString target = finalTarget(path);
+    const QByteArray p = native(target);
+    // Opened, so that a network file system asks its server afresh.
+    const int fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        Stamp st = stampOfFd(fd);
         ::close(fd);
-        return true;
+        st.path = target;
+        return st;
+    }
+    struct stat sb {};
+    Stamp st = ::stat(p.constData(), &sb) == 0 ? stampOfStatus(sb) : Stamp();
+    st.path = target;
+    return st;
+}
+
+TempFile::TempFile(const QString& target)
+{
+    m_path = uniqueName(QFileInfo(finalTarget(target)), [this](const QString& p) {
+        m_fd = createExclusive(p);
+        return m_fd >= 0;
     });
+    lockWhole(m_fd, F_WRLCK);
+    liveTemps().insert(m_path, m_fd);
+}
+
+TempFile::~TempFile()
+{
+    liveTemps().remove(m_path);
+    if (m_fd < 0)
+        return;
+    if (!m_committed)
+        removeIfNames(m_path, m_fd);
+    ::close(m_fd);
+}
+
+bool openForWriting(QFile& file, QIODevice::OpenMode mode)
+{
+    const auto live = liveTemps().constFind(QFileInfo(file.fileName()).absoluteFilePath());
+    if (live == liveTemps().constEnd())
+        return file.open(mode);
+    const int fd = ::fcntl(live.value(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    if (((mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0)
+        || ::lseek(fd, 0, (mode & QIODevice::Append) ? SEEK_END : SEEK_SET) < 0
+        || !file.open(fd, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    return true;
 }
 
 bool isTempName(const QString& fileName)
@@ -206,22 +354,63 @@ bool isTempName(const QString& fileName)
 
 namespace {
 
-// A temporary file of another document is left alone until it is this old:
-// a save under way writes into its temporary file all along, also one that
-// runs on another machine sharing the folder, whose process this machine
-// cannot see.
-constexpr qint64 kForeignTempAge = 10 * 60; // seconds
+// A temporary file is taken for a stopped save's only when it was last
+// written this long before the file server's present time: a save under way
+// writes into its temporary file all along, also one that runs on another
+// machine sharing the folder, whose process this machine cannot see.
+constexpr qint64 kStaleAge = 10 * 60; // seconds
 
-// A regular file (not a link) of this user, left by a process that no longer
-// runs, last written at least `minAge` seconds ago.
-bool isLeftOver(const QByteArray& path, qint64 pid, qint64 minAge)
+// The highest process number a system can give.
+constexpr qint64 kMaxPid = 4194304;
+
+// The documents whose saves make temporary files: models, editions,
+// catalogues, and their backups.
+bool isOwnKind(const QString& document)
 {
-    if (pid <= 0 || pid > 0x7fffffff || pid == QCoreApplication::applicationPid())
+    static const char* const kinds[] = {".dbn", ".ebn", ".cbn", ".bak"};
+    for (const char* k : kinds)
+        if (document.endsWith(QLatin1String(k), Qt::CaseInsensitive) && document.size() > 4)
+            return true;
+    return false;
+}
+
+// The file server's present time in `folder`, in seconds: the date it gives
+// a file made there now (made, read and removed); -1 when none can be made.
+qint64 serverNow(const QString& folder)
+{
+    int fd = -1;
+    QString probe;
+    try {
+        probe = uniqueName(QFileInfo(folder + QStringLiteral("/.brivalin.dbn")), [&fd](const QString& p) {
+            fd = createExclusive(p);
+            return fd >= 0;
+        });
+    } catch (const AppError&) {
+        return -1;
+    }
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::unlink(native(probe).constData());
+    ::close(fd);
+    return ok ? qint64(st.st_mtim.tv_sec) : -1;
+}
+
+// True when the temporary file `path`, made by process `pid`, is certainly
+// left by a stopped save: see removeStaleTemps. `now` is the file server's
+// present time.
+bool isLeftOver(const QByteArray& path, qint64 pid, qint64 now)
+{
+    if (pid <= 0 || pid > kMaxPid || pid == QCoreApplication::applicationPid())
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if (minAge > 0 && qint64(::time(nullptr)) - qint64(st.st_mtime) < minAge)
+    const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                           && st.st_nlink == 1 && now - qint64(st.st_mtim.tv_sec) >= kStaleAge
+                           && !lockedByAnother(fd);
+    ::close(fd);
+    if (!candidate)
         return false;
     // A process of that number that runs, or that this user may not ask
     // about, may still be saving.
@@ -229,21 +418,25 @@ bool isLeftOver(const QByteArray& path, qint64 pid, qint64 minAge)
 }
 
 // Removes the temporary files of the folder `folder` whose saves were
-// stopped: those of the documents named in `names` at once, those of the
-// other documents once they are old enough.
-void removeStaleTempsIn(const QString& folder, const QStringList& names)
+// stopped.
+void removeStaleTempsIn(const QString& folder)
 {
     const QDir dir(folder);
     const QStringList entries = dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    qint64 now = -1;
     for (const QString& entry : entries) {
         auto m = tempPattern().match(entry);
         if (!m.hasMatch())
             m = olderTempPattern().match(entry);
-        if (!m.hasMatch())
+        if (!m.hasMatch() || !isOwnKind(m.captured(1)))
             continue;
+        const qint64 pid = m.captured(2).toLongLong();
+        if (pid <= 0 || pid > kMaxPid || pid == QCoreApplication::applicationPid())
+            continue;
+        if (now < 0 && (now = serverNow(folder)) < 0)
+            return;
         const QString path = dir.filePath(entry);
-        const qint64 minAge = names.contains(m.captured(1)) ? 0 : kForeignTempAge;
-        if (isLeftOver(native(path), m.captured(2).toLongLong(), minAge))
+        if (isLeftOver(native(path), pid, now))
             QFile::remove(path);
     }
 }
@@ -259,17 +452,12 @@ bool isFolderNotLink(const QString& path)
 
 void removeStaleTemps(const QString& target, const QString& backup)
 {
-    const QFileInfo file(finalTarget(target));
-    if (backup.isEmpty()) {
-        removeStaleTempsIn(file.absolutePath(), {file.fileName()});
-        return;
-    }
-    const QFileInfo bak(QFileInfo(backup).absoluteFilePath());
-    if (bak.absolutePath() == file.absolutePath()) {
-        removeStaleTempsIn(file.absolutePath(), {file.fileName(), bak.fileName()});
-    } else {
-        removeStaleTempsIn(file.absolutePath(), {file.fileName()});
-        removeStaleTempsIn(bak.absolutePath(), {bak.fileName()});
+    const QString folder = QFileInfo(finalTarget(target)).absolutePath();
+    removeStaleTempsIn(folder);
+    if (!backup.isEmpty()) {
+        const QString bakFolder = QFileInfo(QFileInfo(backup).absoluteFilePath()).absolutePath();
+        if (bakFolder != folder)
+            removeStaleTempsIn(bakFolder);
     }
 }
 
@@ -300,21 +488,45 @@ void copyFile(const QString& from, const QString& to)
     }
 }
 
-void commit(const QString& temp, const QString& linkOrTarget, const QString& backup)
+namespace {
+
+// An open descriptor, closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
 {
     const QString target = finalTarget(linkOrTarget);
-    if (!filefault::syncPath(temp))
+    if (::fsync(temp.m_fd) != 0)
         raiseWriteErrno(errno);
     filefault::step("temporaire ecrit");
+    if (!namesFile(temp.m_path, temp.m_fd))
+        raiseTempLost();
 
     const QFileInfo old(target);
-    if (old.exists() && !old.isDir())
-        QFile::setPermissions(temp, old.permissions());
+    struct stat oldStat {};
+    if (::stat(native(target).constData(), &oldStat) == 0 && !S_ISDIR(oldStat.st_mode))
+        ::fchmod(temp.m_fd, oldStat.st_mode & 07777);
 
+    // The old file, held open and locked until its backup has its name: its
+    // second name is a temporary one meanwhile, and if that name goes, the
+    // backup is still written from here.
+    Descriptor oldFile;
     QString backupTemp;
     QString backupPath;
     if (!backup.isEmpty() && old.exists()) {
         backupPath = QFileInfo(backup).absoluteFilePath();
+        oldFile.fd = ::open(native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (oldFile.fd >= 0)
+            lockWhole(oldFile.fd, F_RDLCK);
         const QByteArray from = native(target);
         try {
             backupTemp = uniqueName(QFileInfo(backupPath), [&from](const QString& p) {
@@ -326,20 +538,64 @@ void commit(const QString& temp, const QString& linkOrTarget, const QString& bac
         }
         filefault::step("sauvegarde liee");
     }
-
-    if (::rename(native(temp).constData(), native(target).constData()) != 0) {
-        const int err = errno;
-        if (!backupTemp.isEmpty())
+    auto dropBackupTemp = [&] {
+        if (backupTemp.isEmpty())
+            return;
+        if (oldFile.fd >= 0)
+            removeIfNames(backupTemp, oldFile.fd);
+        else
             QFile::remove(backupTemp);
+    };
+
+    if (!namesFile(temp.m_path, temp.m_fd)) {
+        dropBackupTemp();
+        raiseTempLost();
+    }
+    if (::rename(native(temp.m_path).constData(), native(target).constData()) != 0) {
+        const int err = errno;
+        dropBackupTemp();
         raiseErrno(err);
     }
+    if (!namesFile(target, temp.m_fd)) {
+        // Another file took the temporary name between the check and the
+        // rename: the previous version takes the file's name back.
+        if (!backupTemp.isEmpty())
+            ::rename(native(backupTemp).constData(), native(target).constData());
+        raiseTempLost();
+    }
+    temp.m_committed = true;
+    liveTemps().remove(temp.m_path);
+    Stamp written = stampOfFd(temp.m_fd);
+    written.path = target;
     filefault::step("fichier remplace");
 
     if (!backupTemp.isEmpty()
         && ::rename(native(backupTemp).constData(), native(backupPath).constData()) != 0) {
+        const int err = errno;
+        // The previous version written again from the old file held open,
+        // under a temporary name beside `to` that then takes that name.
+        auto keepFromHeld = [&](const QString& to) {
+            QFile in;
+            if (oldFile.fd < 0 || ::lseek(oldFile.fd, 0, SEEK_SET) != 0 || !in.open(oldFile.fd, QIODevice::ReadOnly))
+                return false;
+            try {
+                const QString copy = tempCopy(in, target, to);
+                if (::rename(native(copy).constData(), native(to).constData()) == 0)
+                    return true;
+                QFile::remove(copy);
+            } catch (const std::exception&) {
+            }
+            return false;
+        };
+        // The backup's temporary name is gone (removed by another program):
+        // the backup is written from the old file held open.
+        if (err == ENOENT && !isFolderNotLink(backupPath) && keepFromHeld(backupPath)) {
+            filefault::syncPath(old.absolutePath());
+            return written;
+        }
         // The previous version cannot be kept as the backup: it takes the
         // file's name back, and the save fails rather than losing it.
-        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0)
+        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0 && !keepFromHeld(target))
             throw AppError(datafile::ErrPathAccess, datafile::describeError(datafile::ErrPathAccess)
                                                         + QStringLiteral(" : ") + backup
                                                         + QStringLiteral("\r\nVersion précédente conservée sous ")
@@ -347,6 +603,7 @@ void commit(const QString& temp, const QString& linkOrTarget, const QString& bac
         raiseAccess(backup);
     }
     filefault::syncPath(old.absolutePath());
+    return written;
 }
 
 } // namespace safesave

@@ -1,13 +1,18 @@
 #pragma once
-// Replacing a file by a new version without ever leaving it half-written.
+// Replacing a file by a new version without ever leaving it half-written,
+// in folders that several machines may share at once.
 //
 // The new content is written into a temporary file in the target's own
-// folder (so the final rename is atomic on every file system), forced to the
-// disk, and then takes the target's name in one rename. The backup is made
-// beforehand as a second name of the old file (a hard link, or a copy where
-// the file system has none) under a temporary name, and takes the backup's
-// name only once the new file is in place: at every moment the target exists
-// whole, old or new, and the previous backup is replaced only by a whole one.
+// folder (so the final rename is atomic on every file system), through the
+// descriptor that created it, forced to the disk, and then takes the
+// target's name in one rename, once the name still proves to be that very
+// file: a temporary file removed or replaced meanwhile (by another program,
+// or another machine sharing the folder) fails the save, and the target and
+// its backup stay as they were. The backup is made beforehand as a second
+// name of the old file (a hard link, or a copy where the file system has
+// none) under a temporary name, and takes the backup's name only once the
+// new file is in place: at every moment the target exists whole, old or new,
+// and the previous backup is replaced only by a whole one.
 //
 // The target is the file a path names once its symbolic links are followed
 // to the end of their chain: the links stay links.
@@ -16,9 +21,13 @@
 // through a link) under a name nobody can guess:
 // "<folder>/.<name>.<process>.<10 random letters or digits>.tmp". They are
 // hidden ("." first) and end with ".tmp", so a listing of documents never
-// shows them, and the process number tells a later save whether the process
-// that made one still runs.
+// shows them. While its save runs, a temporary file is held open with a lock
+// on it that other processes, and other machines where the file system
+// carries locks, can see; its last-modified time, which the file server
+// gives, stays fresh as it is written.
 
+#include <QDateTime>
+#include <QFile>
 #include <QString>
 
 namespace safesave {
@@ -28,20 +37,79 @@ namespace safesave {
 // 75 for a loop of links.
 QString finalTarget(const QString& path);
 
-// Creates a new empty temporary file beside the final target of `target`,
-// exclusively and without following links; returns its path. Raises AppError
-// (61 on a full disk, 70 when the folder may not be written, 76 when it does
-// not exist).
-QString createTemp(const QString& target);
-// True for a name made by createTemp (or by the saves of earlier versions,
+// What a file on the disk is at a moment: which file (device and inode), its
+// size, its last modification as the file server dates it, its owner. Two
+// stamps of one path differ once anything replaced or rewrote the file.
+struct Stamp {
+    QString path;          // the final target it was taken of
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // nanoseconds since 1970-01-01 UTC
+    uint owner = 0;        // user number
+
+    bool sameFile(const Stamp& other) const
+    {
+        return exists == other.exists
+               && (!exists
+                   || (device == other.device && inode == other.inode && size == other.size
+                       && modifiedNs == other.modifiedNs));
+    }
+    QDateTime modified() const { return QDateTime::fromMSecsSinceEpoch(modifiedNs / 1000000); }
+};
+
+// The stamp of the final target of `path`, read through a descriptor opened
+// on it (so that a network file system asks its server afresh); not
+// `exists` when there is no file there.
+Stamp stampOf(const QString& path);
+
+// A save's temporary file: created new beside the final target of the path
+// it is made for, exclusively and without following links, opened for
+// reading and writing and locked while this object lives. Until commit, its
+// name is written only through that descriptor (see openForWriting); the
+// destructor closes it and removes it, when not committed and when its name
+// still names it.
+class TempFile
+{
+public:
+    // Raises AppError (61 on a full disk, 70 when the folder may not be
+    // written, 76 when it does not exist).
+    explicit TempFile(const QString& target);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    bool committed() const { return m_committed; }
+
+private:
+    friend Stamp commit(TempFile& temp, const QString& target, const QString& backup);
+
+    int m_fd = -1;
+    QString m_path;
+    bool m_committed = false;
+};
+
+// Opens `file` (its name set) in `mode`. A live TempFile's name is opened on
+// a duplicate of the descriptor that created it, never by its name, so that
+// what is written goes into that file whatever happened to its name; any
+// other name is opened as QFile::open does.
+bool openForWriting(QFile& file, QIODevice::OpenMode mode);
+
+// True for a name made by TempFile (or by the saves of earlier versions,
 // "<name>.<yyyyMMddHHmmss>.<process>.tmp" hidden likewise).
 bool isTempName(const QString& fileName);
 // Removes the temporary files that saves stopped midway (a killed process, a
 // power cut) left in the folders of `target` and of its `backup` (when
-// given): those of `target` and `backup` themselves, and those of any other
-// document of these folders once ten minutes old. Only regular files of this
-// user under the names above are removed, and only when no process of their
-// number runs.
+// given). Only what is certainly a stopped save of the program's own kinds of
+// file goes: a regular file of this user with a single name, under a
+// temporary name made for a model, an edition, a catalogue or a backup
+// (".dbn", ".ebn", ".cbn", ".bak") by a process number the system can have,
+// that no process holds a lock on, whose process does not run here, and that
+// was last written at least ten minutes before the present time of the
+// folder's file server (read from a file just made there, never from this
+// machine's clock).
 void removeStaleTemps(const QString& target, const QString& backup = QString());
 
 // Raises AppError when `target` cannot be saved to: 75 when its final file is
@@ -57,12 +125,14 @@ void checkTarget(const QString& target, const QString& backup = QString());
 // cannot be read or `to` is a folder, 61 on a full disk).
 void copyFile(const QString& from, const QString& to);
 
-// Makes `temp` the new `target`: forces it to the disk, keeps the old target
+// Makes `temp` the new `target`: forces it to the disk, checks that its name
+// still names the file written through its descriptor, keeps the old target
 // (when there is one and `backup` is not empty) as `backup`, and replaces the
-// target atomically. Raises AppError on failure; the target and its backup
-// are then as they were (a backup that cannot take its name puts the old
-// target back and raises 75 naming the backup), and `temp`, when it was not
-// renamed, is left for the caller to remove.
-void commit(const QString& temp, const QString& target, const QString& backup);
+// target atomically. Returns the new file's stamp. Raises AppError on
+// failure; the target and its backup are then as they were (a backup that
+// cannot take its name puts the old target back and raises 75 naming the
+// backup; a temporary file removed or replaced under the save raises 75
+// saying so).
+Stamp commit(TempFile& temp, const QString& target, const QString& backup);
 
 } // namespace safesave

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <optional>
+
 namespace {
 const QString kBanner = QStringLiteral("[Catalogue Brivalin]");
 constexpr int32_t kFormatVersion = 2;
@@ -131,7 +133,7 @@ QString ClaCat::BackupPath(const QString& p_Path)
 int32_t ClaCat::Save()
 {
     const QString backup = BackupPath(FilePath);
-    QString temp;
+    std::optional<safesave::TempFile> temp;
     int32_t length = 0;
     FileEnreg = 0;
     FileLoc = 0;
@@ -139,9 +141,9 @@ int32_t ClaCat::Save()
     FileDescription.clear();
     try {
         safesave::checkTarget(FilePath, backup);
+        temp.emplace(FilePath);
         safesave::removeStaleTemps(FilePath, backup);
-        temp = safesave::createTemp(FilePath);
-        FileNumber = datafile::openOutput(temp);
+        FileNumber = datafile::openOutput(temp->path());
         const int32_t count = m_Variables->ActivesCount();
         if (count > 32767)
             datafile::raise(datafile::ErrOverflow);
@@ -159,8 +161,8 @@ int32_t ClaCat::Save()
         FileNumber = 0;
         datafile::close(n);
 
-        safesave::commit(temp, FilePath, backup);
-        temp.clear();
+        safesave::commit(*temp, FilePath, backup);
+        temp.reset();
         if (!lossy.isEmpty()) {
             QString text = QStringLiteral("Le catalogue ") + FilePath
                            + QStringLiteral(" a été enregistré, mais des caractères sans équivalent dans son jeu de "
@@ -183,8 +185,7 @@ int32_t ClaCat::Save()
             datafile::closeQuietly(FileNumber);
             FileNumber = 0;
         }
-        if (!temp.isEmpty())
-            QFile::remove(temp);
+        temp.reset();
         QString text = QStringLiteral("Impossible de sauvegarder ") + FilePath + CRLF;
         if (FileEnreg > 0)
             text += QStringLiteral("Enregistrement ") + QString::number(FileEnreg) + CRLF;

@@ -5,6 +5,7 @@
 
 #include "platform/DataFile.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeSave.h"
 #include "platform/richtext/TXContentBlock.h"
 
 #include <QFile>
@@ -189,7 +190,7 @@ qint64 TXTextControl::Save(const QString& path, qint64 offset) const
         raiseError(ErrFileIO, QStringLiteral("Texte trop volumineux pour être enregistré : ") + beyond);
     const QByteArray block = blockOf(content);
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!safesave::openForWriting(f, QIODevice::ReadWrite))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'ouvrir le fichier ") + path);
     if (f.size() < offset && !f.resize(offset))
         raiseError(ErrFileIO, QStringLiteral("Impossible d'écrire dans le fichier ") + path);

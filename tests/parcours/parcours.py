@@ -31,7 +31,10 @@ would, mouse and keyboard only:
      keeps the three words typed (the frame has the keyboard back);
  10. in the options' folder chooser, clicks a sub-folder once: the file
      list shows that folder's files (none for an empty one), not the files
-     of the folder left.
+     of the folder left;
+ 11. two programs open the same model from one folder; the first saves what
+     its user typed, then the second: it asks before replacing the first's
+     file, and "Non" leaves that file as the first wrote it.
 
 Each step runs in a fresh program (the first two share one). A picture of
 the screen is written after every step into the output folder
@@ -40,7 +43,8 @@ steps still run, and the pass fails at the end.
 
 Usage: parcours.py --programme build/brivalin --sortie build/parcours
        [--modele tests/fixtures/Facture.dbn] [--etape ouvrir|champ|tabulation|
-       couleurs|quitter|fermer|puces|champ-supprime|variable|dossier ...]
+       couleurs|quitter|fermer|puces|champ-supprime|variable|dossier|
+       deux-postes ...]
        [--garder]
 Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
 """
@@ -456,13 +460,18 @@ def port_libre():
 
 
 class Programme:
-    def __init__(self, affichage, executable, modele, racine, nom):
+    def __init__(self, affichage, executable, modele, racine, nom, partage=None):
+        """partage: the path of a model another program already opens (a
+        shared folder), opened where it is instead of a copy of its own."""
         self.aff = affichage
         self.home = os.path.join(racine, nom)
         for d in ("modeles", "catalogues", "editions", "journaux", "config/Korvan Software", "machine"):
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
-        self.modele = os.path.join(self.home, "modeles", os.path.basename(modele))
-        shutil.copy(modele, self.modele)
+        if partage:
+            self.modele = partage
+        else:
+            self.modele = os.path.join(self.home, "modeles", os.path.basename(modele))
+            shutil.copy(modele, self.modele)
         catalogues = os.path.join(os.path.dirname(modele), "catalogues")
         if os.path.isdir(catalogues):
             shutil.copytree(catalogues, os.path.join(self.home, "catalogues"), dirs_exist_ok=True)
@@ -654,17 +663,18 @@ class Parcours:
                  delai, quoi)
 
     def sauver(self):
-        def fichier():
-            st = os.stat(self.prog.modele)
-            return st.st_ino, st.st_mtime_ns, st.st_size
-        avant = fichier()
+        avant = self.etat_fichier()
         self.aff.touches("ctrl+s")
         # A save writes a temporary file and puts it in place whole (a
         # rename): the model that changed is the complete new one.
-        attendre(lambda: (self.prog.verifier_vivant() or True) and fichier() != avant,
+        attendre(lambda: (self.prog.verifier_vivant() or True) and self.etat_fichier() != avant,
                  20, "Ctrl+S n'a pas écrit le modèle")
         with open(self.prog.modele, "rb") as f:
             return f.read()
+
+    def etat_fichier(self):
+        st = os.stat(self.prog.modele)
+        return st.st_ino, st.st_mtime_ns, st.st_size
 
     def imprimer_pdf(self, nom):
         """Ctrl+P, the print dialog's own default (the program's PDF output), the PDF file."""
@@ -1147,6 +1157,67 @@ class Parcours:
         self.aff.touches("Escape")
         self.disparue(options, 20, "Échap ne ferme pas la boîte des options")
 
+    def etape_deux_postes(self):
+        """Two users (two programs) open the same model in a shared folder;
+        A types and saves, then B types and saves: B is asked before A's
+        file is replaced; "Non" (the default, Entrée) leaves A's file."""
+        self.demarrer("poste-a")
+        a = self.prog
+        partage = a.modele
+        # A out of sight while B opens: B's fields showing are B's own.
+        self.aff.xdo("windowminimize", "--sync", a.principale)
+        b = Programme(self.aff, self.args.programme, self.args.modele, self.tmp, "poste-b", partage=partage)
+
+        def au_dessus(p):
+            """p's main window active, its model drawn and settled."""
+            self.prog = p
+            self.aff.xdo("windowactivate", "--sync", p.principale)
+            attendre(lambda: (p.verifier_vivant() or True)
+                     and self.aff.xdo("getactivewindow").strip() == str(p.principale), 20,
+                     f"la fenêtre principale de {p.home} ne passe pas au premier plan")
+            attendre_stable(lambda: tuple(tuple(r[:4]) for r in self.champs_visibles()[1]), 20,
+                            "les champs du modèle ne se stabilisent pas", pas=0.3)
+        try:
+            b.attendre_principale()
+            au_dessus(b)
+            # A, on top again: a word after the last field, saved.
+            au_dessus(a)
+            self.clic_apres_champ(self.champ(1))
+            self.aff.taper(" Poste A")
+            de_a = self.sauver()
+            if "Poste A".encode("utf-16-le") not in de_a:
+                raise EchecEtape("le modèle sauvé par A ne contient pas sa saisie")
+            etat_a = self.etat_fichier()
+            self.photo("poste-a-sauve")
+            # B, on top: its own word, Ctrl+S.
+            au_dessus(b)
+            self.clic_apres_champ(self.champ(1))
+            self.aff.taper(" Poste B")
+            avant = set(b.fenetres())
+            self.aff.touches("ctrl+s")
+            question = attendre(lambda: self.nouvelles_fenetres(avant)
+                                or (b.verifier_vivant() and None), 20,
+                                "B remplace le modèle de A sans rien demander")[0]
+            nom = self.aff.nom(question)
+            print(f"   question « {nom} »")
+            self.photo_fenetre(question, "question-fichier-modifie")
+            if nom != "Sauvegarder le modèle de document":
+                raise EchecEtape(f"la question a pour titre « {nom} »")
+            if self.etat_fichier() != etat_a:
+                raise EchecEtape("le modèle a été écrit avant la réponse")
+            self.aff.xdo("windowactivate", "--sync", question)
+            self.aff.touches("Return")
+            attendre(lambda: (b.verifier_vivant() or True) and question not in b.fenetres(), 20,
+                     "Entrée ne ferme pas la question")
+            time.sleep(1)
+            b.verifier_vivant()
+            if self.etat_fichier() != etat_a:
+                raise EchecEtape("« Non » a quand même remplacé le modèle de A")
+            self.photo("poste-b-non")
+        finally:
+            b.arreter()
+            self.prog = a
+
     ETAPES = [
         ("ouvrir", "ouvrir le modèle Facture", etape_ouvrir),
         ("champ", "la boîte d'un champ est une fenêtre, sur l'écran", etape_dialogue_champ),
@@ -1158,6 +1229,7 @@ class Parcours:
         ("champ-supprime", "étiquette de champ effacée, modèle sauvé sans colorisation", etape_champ_supprime),
         ("variable", "champs choisis à la souris et par Entrée, la saisie continue dans le cadre", etape_variable),
         ("dossier", "un clic sur un dossier montre ses fichiers", etape_dossier),
+        ("deux-postes", "deux postes sauvent le même modèle : le second est prévenu", etape_deux_postes),
     ]
 
     def lancer(self):

@@ -220,8 +220,10 @@ TEST(DocFileBackups, FailedReplacementPutsTheFileBack)
     EXPECT_EQ(readAll(doc.FilePath), file);
     EXPECT_TRUE(doc.Modified());
     ASSERT_EQ(boxes.boxes.size(), 1);
+    // The temporary file went under the save: said so, as an access error.
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + doc.FilePath
-                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[57] ")));
+                                                 + QStringLiteral("\r\nEnregistrement 5\r\n[75] ")));
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("supprimé ou remplacé"))) << qPrintable(boxes.boxes[0].prompt);
     EXPECT_TRUE(boxes.boxes[0].prompt.endsWith(QStringLiteral("\r\nCopie temporaire->réel")));
     EXPECT_EQ(boxes.boxes[0].title, "Erreur fichier Facture");
 }

@@ -21,8 +21,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <ctime>
 #include <map>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace filetest {
 
@@ -39,6 +43,16 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+// Sets the last-modified time of `path` `seconds` back (of a link itself,
+// not of its target).
+inline bool age(const QString& path, int seconds)
+{
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 inline ClaCond* addCond(ColConds& conds, const QString& title)

@@ -318,10 +318,18 @@ TEST(SaveFaults, KillAtAnyStepLeavesAWholeFile)
             EXPECT_TRUE(file == s.before || file == after) << stop;
             const QByteArray bak = readAll(folder + QStringLiteral("/Facture.bak"));
             EXPECT_TRUE(bak == s.bak || bak == s.before) << stop;
-            // The killed save's leftovers are hidden and removed by the next save.
+            // The killed save's leftovers are hidden, and removed by the saves
+            // that follow once they are old (a young one may be a save under
+            // way on another machine; a second name of a file that still has
+            // its own goes once that file is replaced).
             for (const QString& name : tempFilesIn(folder))
                 EXPECT_TRUE(safesave::isTempName(name)) << qPrintable(name);
             EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+            for (int again = 0; again < 3 && !tempFilesIn(folder).isEmpty(); ++again) {
+                for (const QString& name : tempFilesIn(folder))
+                    age(folder + QLatin1Char('/') + name, 3600);
+                EXPECT_TRUE(docfile::saveDocument(s.doc, s.stores.storeOf()));
+            }
             EXPECT_TRUE(tempFilesIn(folder).isEmpty()) << stop;
             QFile::remove(s.doc.FilePath);
             QFile::remove(folder + QStringLiteral("/Facture.bak"));
@@ -628,8 +636,9 @@ TEST(SaveTargets, TemporaryFileIsCreatedExclusively)
     // Two temporary files of one target never share a name.
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Facture.dbn"));
-    const QString a = safesave::createTemp(target);
-    const QString b = safesave::createTemp(target);
+    const safesave::TempFile ta(target);
+    const safesave::TempFile tb(target);
+    const QString a = ta.path(), b = tb.path();
     EXPECT_NE(a, b);
     for (const QString& t : {a, b}) {
         EXPECT_TRUE(safesave::isTempName(QFileInfo(t).fileName())) << qPrintable(t);
@@ -721,15 +730,6 @@ TEST(SaveTargets, LinkAtTheBackupNameIsReplaced)
 
 namespace {
 
-// Sets the last-modified time of `path` (of a link itself, not of its target).
-bool age(const QString& path, int seconds)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // A child process that runs until the end of the test.
 struct LiveChild {
     pid_t pid = ::fork();
@@ -752,10 +752,11 @@ struct LiveChild {
 } // namespace
 
 // A save removes what saves stopped midway left in its folder, whichever
-// document they were writing: another document's temporary file once its
-// process is gone and it is ten minutes old, this document's and its
-// backup's at once. A save that may be under way (its process runs, or its
-// file is young), links, folders and every other name stay.
+// document they were writing, once its process is gone and it is ten minutes
+// old. A save that may be under way (its process runs, its file is young,
+// or locked), links, second names of other files, folders, names of other
+// kinds of file (a user's own hidden files that look alike) and every other
+// name stay.
 TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
 {
     const pid_t dead = ::fork();
@@ -768,7 +769,7 @@ TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
     const QString d = QString::number(dead), l = QString::number(live.pid),
                   own = QString::number(QCoreApplication::applicationPid());
 
-    enum Kind { File, Link, Folder };
+    enum Kind { File, Link, Folder, HardLink, Locked };
     struct Case {
         QString name; // "%doc" and "%bak" stand for the saved file's and its backup's names
         int age;      // seconds since it was last written
@@ -780,8 +781,17 @@ TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
         {".Autre.dbn." + d + ".abcdEFGH12.tmp", old, File, true},
         {".Autre.dbn.20260101120000." + d + ".tmp", old, File, true},  // named by earlier versions
         {".Autre.dbn.ext.dbn." + d + ".a1b2c3d4e5.tmp", old, File, true},
-        {".%doc." + d + ".abcdEFGH12.tmp", young, File, true},
-        {".%bak." + d + ".abcdEFGH12.tmp", young, File, true},
+        {".%doc." + d + ".abcdEFGH12.tmp", old, File, true},
+        {".%bak." + d + ".abcdEFGH12.tmp", old, File, true},
+        {".%doc." + d + ".youngYOUNG.tmp", young, File, false},         // on another machine, maybe
+        {".%bak." + d + ".youngYOUNG.tmp", young, File, false},
+        {".Autre.dbn." + d + ".lockedLOCK.tmp", old, Locked, false},
+        {".Autre.dbn." + d + ".hardLINK12.tmp", old, HardLink, false},   // a second name of "victime"
+        {".Autre.dbn.99999999.abcdEFGH12.tmp", old, File, false},       // no system has that process
+        {".notes.99999999.backup2024.tmp", old, File, false},           // a user's own files
+        {".photo.jpg.20240101120000.99999999.tmp", old, File, false},
+        {".photo.jpg." + d + ".abcdEFGH12.tmp", old, File, false},
+        {".notes.txt.20240101120000." + d + ".tmp", old, File, false},
         {".Autre.dbn." + d + ".youngYOUNG.tmp", young, File, false},
         {".Autre.dbn." + l + ".abcdEFGH12.tmp", old, File, false},     // its process runs
         {".%doc." + l + ".abcdEFGH12.tmp", old, File, false},
@@ -808,17 +818,31 @@ TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
             return name.replace(QStringLiteral("%doc"), QString::fromUtf8(s.name))
                 .replace(QStringLiteral("%bak"), QString::fromUtf8(s.bakName));
         };
+        std::vector<int> locks;
         for (const Case& c : cases) {
             const QString p = dir.filePath(named(c.name));
-            if (c.kind == File)
+            if (c.kind == File || c.kind == Locked)
                 writeAll(p, "contenu");
+            else if (c.kind == HardLink)
+                ASSERT_TRUE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(p).constData()) == 0);
             else if (c.kind == Link)
                 ASSERT_TRUE(QFile::link(victim, p));
             else
                 ASSERT_TRUE(QDir().mkpath(p));
+            if (c.kind == Locked) {
+                // Held as a save under way holds its temporary file.
+                const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
+                struct flock lk {};
+                lk.l_type = F_WRLCK;
+                lk.l_whence = SEEK_SET;
+                ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lk), 0);
+                locks.push_back(fd);
+            }
             ASSERT_TRUE(age(p, c.age)) << qPrintable(p);
         }
         ASSERT_TRUE(s.save(path, QStringLiteral("Second")));
+        for (int fd : locks)
+            ::close(fd);
         for (const Case& c : cases) {
             const QFileInfo f(dir.filePath(named(c.name)));
             EXPECT_EQ(f.exists() || f.isSymLink(), !c.removed) << qPrintable(f.fileName());

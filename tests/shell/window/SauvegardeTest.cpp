@@ -8,12 +8,19 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace wintest;
 
 namespace {
 
 class Sauvegarde : public WindowTest {};
+
+QByteArray fichier(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -179,6 +186,60 @@ TEST_F(Sauvegarde, AModelIsWrittenOverItsOwnFileAndAMissingFolderAsksAgain)
     frmDoc* r = ouvrir(g_Racine_Documents + "/Bon2.dbn");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->x_Doc->Title(), QStringLiteral("Titre changé"));
+}
+
+// Two users open the same model from a shared folder; A (another program,
+// another process) saves it, then B saves from the window: B is asked before
+// A's file is replaced, told when it changed. "Non" leaves A's file and B's
+// document modified; "Oui" replaces it, A's version kept as the backup. A
+// file the window itself wrote last is written again without a question.
+TEST_F(Sauvegarde, AFileSavedElsewhereSinceTheWindowReadItIsReplacedOnlyOnceConfirmed)
+{
+    const QString path = g_Racine_Documents + "/Partage.dbn";
+    creerModele(path, 1);
+    frmDoc* b = ouvrir(path);
+    ASSERT_NE(b, nullptr);
+    b->x_Doc->setTitle(QStringLiteral("Version de B"));
+    b->x_Doc->NeedUpdate(true);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRIVALIN_AUTRE_POSTE),
+                                {QStringLiteral("modele"), path, QStringLiteral("Version de A")}),
+              0);
+    const QByteArray deA = fichier(path);
+    ASSERT_TRUE(deA.contains("Version de A"));
+    const QString date = QFileInfo(path).lastModified().toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"));
+
+    struct Case { int answer; bool replaced; };
+    for (const Case c : {Case{msgbox::No, false}, Case{msgbox::Yes, true}}) {
+        SCOPED_TRACE(c.replaced ? "Oui" : "Non");
+        testsupport::MsgBoxRecorder boxes;
+        boxes.answer(c.answer);
+        DialogScript dlg;
+        b->mnu_Sauver_Click();
+        EXPECT_TRUE(dlg.requests.empty());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        const msgbox::Request& q = boxes.boxes[0];
+        EXPECT_EQ(q.title, QStringLiteral("Sauvegarder le modèle de document"));
+        EXPECT_EQ(q.prompt, path + QStringLiteral(" a été modifié depuis que vous l'avez ouvert ou enregistré (le ")
+                                + date
+                                + QStringLiteral(") : un autre utilisateur l'a peut-être enregistré entre-temps.\r\n"
+                                                 "Voulez-vous le remplacer par votre version ?"));
+        EXPECT_EQ(q.style, msgbox::YesNo | msgbox::Exclamation | msgbox::DefaultButton2);
+        EXPECT_EQ(b->x_Doc->Modified(), !c.replaced);
+        if (c.replaced) {
+            EXPECT_TRUE(fichier(path).contains("Version de B"));
+            EXPECT_EQ(fichier(g_Racine_Documents + "/Partage.bak"), deA);
+        } else {
+            EXPECT_EQ(fichier(path), deA);
+        }
+    }
+    // The window's own last save is no change: no question.
+    testsupport::MsgBoxRecorder boxes;
+    b->x_Doc->setTitle(QStringLiteral("Encore B"));
+    b->x_Doc->NeedUpdate(true);
+    b->mnu_Sauver_Click();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_FALSE(b->x_Doc->Modified());
+    EXPECT_TRUE(fichier(path).contains("Encore B"));
 }
 
 TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)

@@ -1,0 +1,49 @@
+// Another machine sharing a folder, for the tests of saves: saves a model or
+// a catalogue into that folder with the program's own save, as a user of
+// that machine would. Started by the tests in a process namespace of its
+// own, where none of the test's processes can be seen, and under a clock of
+// its own when a test asks for one.
+//
+// Usage: brivalin_autre_poste modele|catalogue <path> <title>
+// Exit code 0 when the save went through, 1 when it failed, 2 on misuse.
+
+#include "document/ClaDoc.h"
+#include "document/DocFile.h"
+#include "platform/MsgBox.h"
+#include "rules/ClaCat.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 2;
+    const QString kind = args[1], path = args[2], title = args[3];
+    // Every box goes to the standard error, answered by default.
+    msgbox::setLogSink([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    if (kind == QLatin1String("modele")) {
+        ClaDoc doc;
+        doc.FilePath = path;
+        doc.FileName = QFileInfo(path).completeBaseName();
+        doc.setTitle(title);
+        doc.setPageFormat(QStringLiteral("A4"));
+        doc.setWidth(11906);
+        doc.setHeight(16837);
+        doc.NewPage(false);
+        doc.NeedUpdate(true);
+        return docfile::saveDocument(doc, {}) ? 0 : 1;
+    }
+    if (kind == QLatin1String("catalogue")) {
+        ClaCat cat;
+        cat.FilePath = path;
+        cat.FileName = QFileInfo(path).completeBaseName();
+        cat.setTitle(title);
+        return cat.Save() > 0 ? 0 : 1;
+    }
+    return 2;
+}
