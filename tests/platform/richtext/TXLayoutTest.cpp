@@ -4,14 +4,18 @@
 #include "platform/richtext/TXTextControl.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace {
@@ -363,6 +367,35 @@ TEST(TXTables, ColumnsStayInsideTheFrame)
             EXPECT_GT(ink, 10) << "column " << c + 1;
         }
     }
+}
+
+// A table pasted from another program, wider than the frame, shares the
+// frame's width; one Undo takes the paste back.
+TEST(TXTables, APastedTableSharesTheFramesWidth)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 6000, 3000);
+    tx.setText(QStringLiteral("x"));
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<table><tr><td width=\"500\">gauche</td><td width=\"500\">droite</td></tr></table>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    tx.setSelStart(1);
+    tx.Clip(TXTextControl::ClipPaste);
+    QTextDocument* doc = tx.document();
+    QTextTable* table = nullptr;
+    for (QTextFrame* f : doc->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(f);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 2);
+    const double right = 6000.0 / TXTextControl::TwipsPerUnit;
+    EXPECT_LE(doc->documentLayout()->frameBoundingRect(table).right(), right);
+    for (int c = 0; c < 2; ++c) {
+        const QRectF r = doc->documentLayout()->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block());
+        EXPECT_LT(r.left() + 50, r.right()) << "column " << c + 1;
+        EXPECT_LE(r.right(), right) << "column " << c + 1;
+    }
+    tx.Undo();
+    EXPECT_EQ(tx.Text(), QStringLiteral("x"));
 }
 
 // Adding a row or a column is one step of Undo, which takes it back whole,
