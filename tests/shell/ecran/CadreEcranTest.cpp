@@ -1,0 +1,141 @@
+// A frame's text on a real display, as a user edits it with the mouse and the
+// keyboard: a table column added with the Insert menu, undone with Ctrl+Z;
+// what another program left on the clipboard pasted with Ctrl+V.
+
+#include "tests/shell/ecran/EcranSupport.h"
+#include "tests/shell/window/WindowSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+class CadreEcran : public wintest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!ecran::surEcran())
+            return;
+        WindowTest::SetUp();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+    }
+    void TearDown() override
+    {
+        if (ecran::surEcran())
+            WindowTest::TearDown();
+    }
+    // Where a cell's first paragraph lies in its frame control (the control's units).
+    static QRectF cellule(TXTextControl* tx, int table, int row, int col)
+    {
+        QTextDocument* doc = tx->document();
+        return doc->documentLayout()->blockBoundingRect(doc->findBlock(tx->TableCellStart(table, row, col) - 1));
+    }
+    // A click on the text of a cell.
+    static bool clicCellule(frmDoc* w, TXTextControl* tx, int table, int row, int col)
+    {
+        const QRectF r = cellule(tx, table, row, col);
+        return ecran::clicEcran(ecran::ecranDe(w, tx, QPointF(r.left() + 4, r.center().y())));
+    }
+};
+
+} // namespace
+
+// A 3 x 3 table across a frame 15.4 cm wide, the caret in its last column:
+// Insertion > "Colonne de tableau", clicked with the mouse, adds a fourth
+// column that the frame shows whole, and in which the user types. The first
+// Ctrl+Z takes the typing back, the second the whole column.
+TEST_F(CadreEcran, AColumnAddedFromTheMenuStaysInTheFrameAndGoesWithOneUndo)
+{
+    SUR_ECRAN();
+    frmDoc* w = nouveau();
+    ASSERT_NE(w, nullptr);
+    const int f = ajouterCadre(w, 1, 600, 600, 8732, 2500, QString());
+    TXTextControl* tx = w->TX_Cadre[f];
+    tx->setProgramEditing(true);
+    const int t = tx->TableInsert(3, 3, 0);
+    ASSERT_GT(t, 0);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+            tx->setTableCellText(t, r, c, QString(QChar(u'A' + c - 1)) + QString::number(r));
+    tx->setProgramEditing(false);
+    w->x_Doc->NeedUpdate(false);
+
+    ASSERT_TRUE(clicCellule(w, tx, t, 1, 3));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->TableColAtInputPos() == 3; }));
+    ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Insertion));
+    ASSERT_TRUE(w->mnu_InsColTableau->isEnabled());
+    ASSERT_TRUE(ecran::clic(w->mnu_Insertion, w->mnu_Insertion->actionGeometry(w->mnu_InsColTableau).center()));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->TableColumns(t) == 4; }));
+    EXPECT_TRUE(w->x_Doc->Modified());
+
+    // Every column lies inside the frame, and so inside what the view shows of it.
+    const double largeur = 8732.0 / TXTextControl::TwipsPerUnit;
+    QGraphicsView* v = w->pic_Espace;
+    const QRect vu = v->viewport()->rect();
+    for (int c = 1; c <= 4; ++c) {
+        const QRectF r = cellule(tx, t, 1, c);
+        EXPECT_LE(r.right(), largeur) << "column " << c;
+        EXPECT_GT(r.width(), 20) << "column " << c;
+        EXPECT_TRUE(vu.contains(v->viewport()->mapFromGlobal(ecran::ecranDe(w, tx, r.center())))) << "column " << c;
+    }
+
+    // The new column takes the user's typing.
+    ASSERT_TRUE(clicCellule(w, tx, t, 1, 4));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->TableColAtInputPos() == 4; }));
+    ASSERT_TRUE(ecran::taper(QStringLiteral("D1")));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->TableCellText(t, 1, 4) == QLatin1String("D1"); }));
+    ecran::photo(QStringLiteral("tableau-colonne-ajoutee"));
+
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->TableCellText(t, 1, 4).isEmpty(); }));
+    EXPECT_EQ(tx->TableColumns(t), 4);
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return tx->TableColumns(t) == 3; }))
+        << "one Ctrl+Z takes the column back";
+    EXPECT_EQ(tx->TableCellText(t, 1, 3), QStringLiteral("C1"));
+    ecran::photo(QStringLiteral("tableau-colonne-annulee"));
+}
+
+// Ctrl+V in a frame with rich text alone on the clipboard (as a browser's
+// copy may leave it) pastes it; with a picture alone, Edition > Coller >
+// Texte is greyed and Ctrl+V changes nothing.
+TEST_F(CadreEcran, CtrlVPastesRichTextAloneAndNothingIsOfferedForAPicture)
+{
+    SUR_ECRAN();
+    frmDoc* w = nouveau();
+    ASSERT_NE(w, nullptr);
+    const int f = ajouterCadre(w, 1, 600, 600, 6000, 1500, QStringLiteral("Ici : "));
+    TXTextControl* tx = w->TX_Cadre[f];
+    // a click right of the text puts the caret at its end
+    ASSERT_TRUE(ecran::clicEcran(ecran::ecranDe(w, tx, QPointF(300, 8))));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->hasFocus() && tx->SelStart() == 6; }));
+
+    auto* riche = new QMimeData;
+    riche->setHtml(QStringLiteral("<b>gras</b> et maigre"));
+    QGuiApplication::clipboard()->setMimeData(riche);
+    ASSERT_TRUE(ecran::touches({"ctrl+v"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Ici : gras et maigre"); }))
+        << tx->Text().toStdString();
+    ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Edition));
+    EXPECT_TRUE(w->mnu_ColTexte->isEnabled());
+    ASSERT_TRUE(ecran::fermerMenus());
+
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(image);
+    const QString avant = tx->Text();
+    ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Edition));
+    EXPECT_FALSE(w->mnu_ColTexte->isEnabled());
+    ASSERT_TRUE(ecran::fermerMenus());
+    ASSERT_TRUE(ecran::touches({"ctrl+v"}));
+    EXPECT_EQ(tx->Text(), avant);
+}
