@@ -18,22 +18,9 @@
 
 namespace {
 
-class BarreEcran : public wintest::WindowTest
+class BarreEcran : public ecran::TestEcran
 {
 protected:
-    void SetUp() override
-    {
-        if (!ecran::surEcran())
-            return;
-        WindowTest::SetUp();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
-    }
-    void TearDown() override
-    {
-        if (ecran::surEcran())
-            WindowTest::TearDown();
-    }
     // A click on a window's title bar.
     static bool clicTitre(frmDoc* w)
     {

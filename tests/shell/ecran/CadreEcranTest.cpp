@@ -48,22 +48,9 @@ private:
     QList<std::tuple<const char*, bool, QByteArray>> m_avant;
 };
 
-class CadreEcran : public wintest::WindowTest
+class CadreEcran : public ecran::TestEcran
 {
 protected:
-    void SetUp() override
-    {
-        if (!ecran::surEcran())
-            return;
-        WindowTest::SetUp();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
-    }
-    void TearDown() override
-    {
-        if (ecran::surEcran())
-            WindowTest::TearDown();
-    }
     // Where a cell's first paragraph lies in its frame control (the control's units).
     static QRectF cellule(TXTextControl* tx, int table, int row, int col)
     {

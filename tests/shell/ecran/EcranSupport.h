@@ -14,6 +14,7 @@
 #include "editor/frmDoc.h"
 #include "platform/richtext/TXTextControl.h"
 #include "tests/common/TestSupport.h"
+#include "tests/shell/window/WindowSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -268,6 +270,27 @@ inline QStringList nombres(const QString& texte)
         n << it.next().captured();
     return n;
 }
+
+// The main window of the window tests (private folders, design station),
+// active on the display; in the ordinary run, where the test only starts
+// itself again on the display, nothing is made.
+class TestEcran : public wintest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!surEcran())
+            return;
+        WindowTest::SetUp();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+    }
+    void TearDown() override
+    {
+        if (surEcran())
+            WindowTest::TearDown();
+    }
+};
 
 } // namespace ecran
 
