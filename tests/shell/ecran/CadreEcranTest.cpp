@@ -240,6 +240,11 @@ TEST_F(CadreEcran, CtrlVPastesRichTextAloneAndNothingIsOfferedForAPicture)
     const QString avant = tx->Text();
     ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Edition));
     EXPECT_FALSE(w->mnu_ColTexte->isEnabled());
+    // the submenu, as the user sees it
+    const QPoint coller = w->mnu_Edition->mapToGlobal(w->mnu_Edition->actionGeometry(w->mnu_Coller->menuAction()).center());
+    ASSERT_TRUE(ecran::xdo({"mousemove", "--sync", QString::number(coller.x()), QString::number(coller.y())}));
+    EXPECT_TRUE(testsupport::attendre([&] { return w->mnu_Coller->isVisible(); }));
+    ecran::photo(QStringLiteral("coller-texte-grise"));
     ASSERT_TRUE(ecran::fermerMenus());
     ASSERT_TRUE(ecran::touches({"ctrl+v"}));
     EXPECT_EQ(tx->Text(), avant);

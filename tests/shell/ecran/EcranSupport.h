@@ -255,8 +255,10 @@ inline void photo(const QString& nom)
     if (dossier.isEmpty())
         return;
     QDir().mkpath(dossier);
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+    // What waits to be painted is painted, and has reached the display.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
     if (QScreen* s = QGuiApplication::primaryScreen())
         s->grabWindow(0).save(QDir(dossier).filePath(nom + QStringLiteral(".png")));
 }
