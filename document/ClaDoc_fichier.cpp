@@ -131,18 +131,25 @@ void ClaDoc::SetFileTemp()
 // were.
 int32_t ClaDoc::Save(const BlockWriter& p_Blocks)
 {
-    QString label = QStringLiteral("Sauvegarde changement de version");
+    // The step under way, named in the message of a failed save.
+    QString label = QStringLiteral("Copie temporaire->réel");
     const QString bakPath = docfile::backupPath(FilePath);
     int32_t result = 0;
     std::optional<safesave::TempFile> temp;
     QList<DataFileWriter::Loss> lossy;
     QStringList lossyWords;
     try {
+        // The file (read-only, a folder, in no folder) may not be replaced,
+        // nor its backup kept.
+        safesave::checkTarget(FilePath);
+        label = QStringLiteral("Sauvegarde fichier .bak");
         safesave::checkTarget(FilePath, bakPath);
         // Copied under a temporary name first, so that the copy carries its
         // name only once whole.
-        if (m_version < kFormatVersion && QFileInfo::exists(FilePath))
+        if (m_version < kFormatVersion && QFileInfo::exists(FilePath)) {
+            label = QStringLiteral("Sauvegarde changement de version");
             safesave::copyFile(FilePath, docfile::versionBackupPath(FilePath));
+        }
 
         label = QStringLiteral("Ecriture fichier temporaire");
         FileEnreg = 0;

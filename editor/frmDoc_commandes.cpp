@@ -24,13 +24,11 @@
 #include "services/global.h"
 #include "services/ModJournal.h"
 
-#include <QClipboard>
 #include <QGraphicsView>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 
 namespace {
 
@@ -298,9 +296,11 @@ void frmDoc::mnu_Edition_Click()
     }
     if (tx->EditMode() == 2)
         return;
-    for (QAction* a : {mnu_ColTexte, mnu_Chercher, mnu_Remplacer, mnu_Selectout, mnu_Supprimer->menuAction(),
+    for (QAction* a : {mnu_Chercher, mnu_Remplacer, mnu_Selectout, mnu_Supprimer->menuAction(),
                        mnu_InitCoulCadre, mnu_SupCadre})
         a->setEnabled(true);
+    // offered when the system clipboard holds something the frame can take
+    mnu_ColTexte->setEnabled(tx->CanPaste());
     ClaCadre* f = fm_Cadre_de(tx);
     if (f && f->RowNum() == 0)
         mnu_CopCadre->setEnabled(true);
@@ -397,9 +397,9 @@ void frmDoc::mnu_CopTexte_Click()
 
 void frmDoc::mnu_ColTexte_Click()
 {
-    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    // Rich text alone (another program's copy) is pasted as well as plain text.
     TXTextControl* tx = fm_Controle_actif();
-    if (!m || !m->hasText() || !tx)
+    if (!tx || !tx->CanPaste())
         return;
     const int fond = tx->TextBkColor();
     const int texte = tx->ForeColor();

@@ -11,8 +11,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 namespace commondialog {
@@ -71,6 +75,37 @@ Handler setHandler(Handler h)
 }
 
 namespace {
+// Qt sizes the columns of a file dialog's detailed view for English texts,
+// which cuts the French ones ("305 octets", "image PNG"): the size, type and
+// date columns widen to what they show as the folder's details come in
+// (the model learns a file's size and type after listing it). A column the
+// user made wider stays so.
+void fitDetailColumns(QFileDialog& dlg)
+{
+    auto* vue = dlg.findChild<QTreeView*>();
+    auto* modele = dlg.findChild<QFileSystemModel*>();
+    if (!vue || !modele)
+        return;
+    auto* attente = new QTimer(vue);
+    attente->setSingleShot(true);
+    QObject::connect(attente, &QTimer::timeout, vue, [vue] {
+        QHeaderView* h = vue->header();
+        for (int c = 1; c < h->count(); ++c) {
+            if (vue->isColumnHidden(c))
+                continue;
+            const int besoin = std::max(static_cast<QAbstractItemView*>(vue)->sizeHintForColumn(c), h->sectionSizeHint(c));
+            if (besoin > h->sectionSize(c))
+                h->resizeSection(c, besoin);
+        }
+    });
+    // one resize for a burst of changes
+    const auto plusTard = [attente] { attente->start(0); };
+    QObject::connect(modele, &QFileSystemModel::directoryLoaded, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::rowsInserted, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::layoutChanged, attente, plusTard);
+}
+
 // A name typed without an extension takes the default one, as the platform's
 // save dialog does ("Facture" saves as "Facture.dbn").
 Reply avecExtension(const Request& r, Reply reply)
@@ -113,6 +148,7 @@ Reply ask(const Request& r)
         return reply;
     }
     QFileDialog dlg(modaldialog::opener(), r.title, r.folder);
+    fitDetailColumns(dlg);
     dlg.setAcceptMode(r.kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.kind == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (r.kind == Kind::Save && !r.overwritePrompt)

@@ -362,6 +362,10 @@ public:
 
     // ---- clipboard, undo, find ------------------------------------------------------------
     void Clip(int mode);
+    // Whether a paste (Clip 3) would put something into this control: the
+    // control may be edited and the system clipboard offers rich text or
+    // plain text, the richer form being pasted where both are offered.
+    bool CanPaste() const;
     void Undo();
     void Redo();
     int CanUndo() const;   // 0 or an undo kind

@@ -124,6 +124,9 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         }
     }
     c.endEditBlock();
+    // a pasted table wider than the frame shares its width, undone with the paste
+    if (frag)
+        fitTables(doc, layout(tx), true);
     tx.caret() = c;
     tx.caret().setCharFormat(fmt);
     noteUndo(tx, before, kind);
@@ -268,6 +271,14 @@ void TXTextControl::Clip(int mode)
     default:
         raiseError(ErrBadValue, QStringLiteral("Mode de presse-papiers incorrect"));
     }
+}
+
+bool TXTextControl::CanPaste() const
+{
+    if (m_programEditing || m_editMode != 0)
+        return false;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && (mime->hasHtml() || (mime->hasText() && !mime->text().isEmpty()));
 }
 
 void TXTextControl::Undo()

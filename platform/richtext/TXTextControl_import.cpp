@@ -173,6 +173,8 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
         premier = false;
     }
     caret().endEditBlock();
+    // a table wider than the frame shares its width, undone with the import
+    fitTables(doc(), Impl::layout(*this), true);
     Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }

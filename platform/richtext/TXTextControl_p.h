@@ -96,6 +96,14 @@ QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur);
 void allTables(QTextFrame* frame, QList<QTextTable*>& out);
 void forgetUndo(QTextDocument* doc);
 
+// tables
+// Narrows the fixed columns of every table that passes the right edge of its
+// frame (or of its cell), in proportion, so that every column shows; true
+// when a table changed. Tables within their room are left as they are. With
+// join, the change goes into the last undo step (the edit that made the
+// table too wide), else into one of its own.
+bool fitTables(QTextDocument* doc, QAbstractTextDocumentLayout* layout, bool join);
+
 // paragraphs
 QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur);
 

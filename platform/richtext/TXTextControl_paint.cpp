@@ -202,6 +202,13 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
 
 void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // A table wider than the frame (a frame made narrower, a model saved so)
+    // shows every column; not while the user drags the frame's edge.
+    if (d->drag != Impl::Resize && d->batchDepth == 0 && fitTables(doc(), Impl::layout(*this), false)) {
+        forgetUndo(doc());
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
     Impl::drawContent(*this, painter, true);
 }
 
@@ -226,9 +233,11 @@ void TXTextControl::PrintPage(int page)
         raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
     if (page != 1)
         return;   // the content of a frame is one page
-    // Fields whose lines stand under their first character are put there
-    // for the text as it is now, fonts and texts around them included.
-    if (d->batchDepth == 0 && Impl::alignFieldLines(*this)) {
+    // Every column of a table is printed inside the frame; fields whose lines
+    // stand under their first character are put there for the text as it is
+    // now, fonts and texts around them included.
+    const bool fitted = d->batchDepth == 0 && fitTables(doc(), Impl::layout(*this), false);
+    if ((d->batchDepth == 0 && Impl::alignFieldLines(*this)) || fitted) {
         forgetUndo(doc());
         d->undoKinds.clear();
         d->redoKinds.clear();

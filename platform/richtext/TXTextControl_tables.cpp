@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/richtext/TXContentBlock.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,6 +33,78 @@ static QTextTableCell cellOf(QTextDocument* doc, int table, int row, int col)
         throw AppError(TXTextControl::ErrNoTable, QStringLiteral("Cellule de tableau inexistante"));
     return t->cellAt(row - 1, col - 1);
 }
+
+namespace txctl {
+
+namespace {
+
+// The right edge a table may reach: its frame's text edge, or that of the
+// cell it stands in.
+double roomRight(QTextDocument* doc, QAbstractTextDocumentLayout* layout, QTextTable* t)
+{
+    auto* outer = qobject_cast<QTextTable*>(t->parentFrame());
+    if (!outer)
+        return doc->textWidth() - doc->documentMargin();
+    // the cell's first paragraph stands before the table and spans the cell
+    const QTextTableCell cell = outer->cellAt(t->firstPosition() - 1);
+    if (!cell.isValid())
+        return doc->textWidth() - doc->documentMargin();
+    return layout->blockBoundingRect(cell.firstCursorPosition().block()).right();
+}
+
+} // namespace
+
+bool fitTables(QTextDocument* doc, QAbstractTextDocumentLayout* layout, bool join)
+{
+    // A column never narrower than this (layout units), whatever the frame.
+    constexpr double kNarrowest = 6;
+    QList<QTextTable*> tables;
+    allTables(doc->rootFrame(), tables);   // a table before those in its cells
+    bool changed = false;
+    for (QTextTable* t : tables) {
+        // Qt widens a column to its longest word: a few rounds share what is left.
+        for (int round = 0; round < 8; ++round) {
+            const double over = layout->frameBoundingRect(t).right() - roomRight(doc, layout, t);
+            if (over <= 0.5)
+                break;
+            QTextTableFormat tf = t->format();
+            QList<QTextLength> w = tf.columnWidthConstraints();
+            double fixed = 0;
+            for (const QTextLength& l : w)
+                if (l.type() == QTextLength::FixedLength)
+                    fixed += l.rawValue();
+            if (fixed <= 0)
+                break;
+            // one unit of room to spare, as a new table leaves
+            const double k = std::max(0.0, fixed - over - 1) / fixed;
+            bool narrower = false;
+            for (QTextLength& l : w) {
+                if (l.type() != QTextLength::FixedLength)
+                    continue;
+                const double v = std::max(std::min(kNarrowest, l.rawValue()), l.rawValue() * k);
+                if (v < l.rawValue() - 0.001) {
+                    l = QTextLength(QTextLength::FixedLength, v);
+                    narrower = true;
+                }
+            }
+            if (!narrower)
+                break;
+            tf.setColumnWidthConstraints(w);
+            // the layout follows a change once its edit block ends
+            QTextCursor block(doc);
+            if (join)
+                block.joinPreviousEditBlock();
+            else
+                block.beginEditBlock();
+            t->setFormat(tf);
+            block.endEditBlock();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace txctl
 
 int TXTextControl::TableInsert(int rows, int columns, int pos)
 {
@@ -214,7 +287,13 @@ void TXTextControl::TableInsertLines(int position, int count)
     if (count < 1)
         return;
     const QTextTableCell cell = t->cellAt(caret());
+    const int before = doc()->availableUndoSteps();
+    // one edit, undone at once (the table adds its cells one by one)
+    QTextCursor block(caret());
+    block.beginEditBlock();
     t->insertRows(position == 1 ? cell.row() : cell.row() + cell.rowSpan(), count);
+    block.endEditBlock();
+    Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }
 
@@ -227,14 +306,22 @@ void TXTextControl::TableInsertColumn(int position)
     const int at = position == 1 ? cell.column() : cell.column() + cell.columnSpan();
     QTextTableFormat tf = t->format();
     QList<QTextLength> w = tf.columnWidthConstraints();
+    const int before = doc()->availableUndoSteps();
+    // one edit, undone at once (the table adds its cells one by one)
+    QTextCursor block(caret());
+    block.beginEditBlock();
     t->insertColumns(at, 1);
     if (!w.isEmpty()) {
-        // the new column takes the width of the one it stands beside
+        // the new column takes the width of the one it stands beside; when
+        // the table then passes its frame, the columns share the room
         w.insert(std::min<qsizetype>(at, w.size()), w[std::min<qsizetype>(cell.column(), w.size() - 1)]);
         tf = t->format();
         tf.setColumnWidthConstraints(w);
         t->setFormat(tf);
     }
+    block.endEditBlock();
+    fitTables(doc(), Impl::layout(*this), true);
+    Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }
 

@@ -344,6 +344,71 @@ TEST_F(PressePapiers, TextGoesThroughTheSystemClipboardKeepingTheCaretColours)
     EXPECT_EQ(tx->Text(), QStringLiteral("abcdefabc"));
 }
 
+// What another program leaves on the system clipboard: rich text alone (a
+// browser's or an office program's copy seen as HTML only) is pasted with its
+// formatting and the caret's colours, plain text as it is; with nothing a
+// frame can take, Edition > Coller > Texte is greyed and Ctrl+V leaves the
+// text as it was.
+TEST_F(PressePapiers, PasteTakesTheRichestFormOrIsNotOffered)
+{
+    frmDoc* a = modele();
+    const int i = ajouterCadre(a, 1, 500, 700, 5000, 1000, QStringLiteral("Ici : "));
+    TXTextControl* tx = a->TX_Cadre[i];
+    activer(a, i);
+    struct Case {
+        const char* what;
+        std::function<QMimeData*()> mime;
+        bool offered;
+        const char* text;     // the frame's text after Ctrl+V
+        bool bold;            // "gras" pasted in bold
+    };
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const Case cases[] = {
+        {"rich text alone", [] {
+             auto* m = new QMimeData;
+             m->setHtml(QStringLiteral("<p><b>gras</b> et maigre</p>"));
+             return m;
+         }, true, "Ici : gras et maigre", true},
+        {"rich and plain text", [] {
+             auto* m = new QMimeData;
+             m->setHtml(QStringLiteral("<b>gras</b>"));
+             m->setText(QStringLiteral("brut"));
+             return m;
+         }, true, "Ici : gras", true},
+        {"plain text alone", [] {
+             auto* m = new QMimeData;
+             m->setText(QStringLiteral("brut"));
+             return m;
+         }, true, "Ici : brut", false},
+        {"a picture alone", [&img] {
+             auto* m = new QMimeData;
+             m->setImageData(img);
+             return m;
+         }, false, "Ici : ", false},
+        {"nothing", [] { return new QMimeData; }, false, "Ici : ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tx->setText(QStringLiteral("Ici : "));
+        QGuiApplication::clipboard()->setMimeData(c.mime());
+        tx->setSelStart(6);
+        tx->setSelLength(0);
+        tx->setForeColor(0x0000FF);   // red at the caret
+        a->mnu_Edition_Click();
+        EXPECT_EQ(a->mnu_ColTexte->isEnabled(), c.offered);
+        a->mnu_ColTexte_Click();
+        EXPECT_EQ(tx->Text(), QString::fromUtf8(c.text));
+        if (tx->TextLength() > 6) {
+            tx->setSelStart(6);
+            tx->setSelLength(tx->TextLength() - 6);
+            EXPECT_EQ(tx->ForeColor(), 0x0000FF) << "the caret's colour";
+            tx->setSelLength(4);
+            EXPECT_EQ(tx->FontBold(), c.bold);
+        }
+    }
+}
+
 // A field label shown in the highlight (white on blue) and copied with the
 // text around it: the clipboard's rich text, a paste in the same frame and
 // one in another frame get the field's own colours, never the highlight.

@@ -11,8 +11,10 @@
 #include "tests/common/ModalScript.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,6 +78,8 @@ TEST_F(Menus, EditMenuEnablingFollowsTheWindowState)
     w->fm_Appliquer_proprietes_cadres();
     const int rang2 = g + 1;
     TXTextControl* tx = w->TX_Cadre[f];
+    // The system clipboard holds text, which a frame may take.
+    QGuiApplication::clipboard()->setText(QStringLiteral("collé"));
     const QSet<QString> toujours = ens({"CoupChamp", "CoupCadre"});
     const QSet<QString> cadre = toujours + ens({"ColTexte", "Chercher", "Remplacer", "Selectout", "Supprimer",
                                                 "InitCoulCadre", "SupCadre"});

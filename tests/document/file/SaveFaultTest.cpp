@@ -9,6 +9,7 @@
 #include "rules/ClaCat.h"
 #include "rules/ClaVariable.h"
 #include "rules/ColVariables.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -669,6 +670,70 @@ TEST(SaveTargets, ReadOnlyFileIsRefused)
         EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("[75] Erreur d'accès au chemin/fichier")))
             << qPrintable(boxes.boxes[0].prompt);
         QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner);
+    }
+}
+
+// A save refused before it wrote anything names, at the end of its message,
+// the step it could not take: the file replaced (read-only), the temporary
+// file written (a read-only folder), the backup kept (a folder at its name),
+// the copy of an older version kept (a read-only folder). Under root, run
+// again as an ordinary user, whom permissions bind.
+TEST(SaveTargets, ARefusedSaveNamesTheStepItCouldNotTake)
+{
+    if (!testsupport::inOrdinaryRun() && ::geteuid() == 0) {
+        testsupport::OrdinaryUser utilisateur;
+        if (!utilisateur.available())
+            GTEST_SKIP() << utilisateur.why().toStdString();
+        EXPECT_TRUE(utilisateur.runCurrentTest()) << utilisateur.output().toStdString();
+        return;
+    }
+    enum Refus { FichierLecture, DossierLecture, SauvegardeDossier };
+    struct Case {
+        const char* what;
+        bool older;          // a file of format version 8
+        Refus refus;
+        const char* step;
+    };
+    const auto lectureSeule = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    for (const Case& c : {Case{"a read-only file", false, FichierLecture, "Copie temporaire->réel"},
+                          Case{"a read-only older file", true, FichierLecture, "Copie temporaire->réel"},
+                          Case{"a read-only folder", false, DossierLecture, "Ecriture fichier temporaire"},
+                          Case{"a folder at the backup's name", false, SauvegardeDossier, "Sauvegarde fichier .bak"},
+                          Case{"an older file in a read-only folder", true, DossierLecture,
+                               "Sauvegarde changement de version"}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString dir = root.filePath(QStringLiteral("modeles"));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/Facture.dbn");
+        ClaDoc doc;
+        doc.FilePath = path;
+        doc.FileName = QStringLiteral("Facture");
+        if (c.older) {
+            writeAll(path, readAll(QStringLiteral(BRIVALIN_FIXTURES "/docfile/version8.dbn")));
+            testsupport::MsgBoxRecorder lecture;
+            ASSERT_GT(doc.Load(), 0);
+        } else {
+            buildDoc(doc);
+            testsupport::MsgBoxRecorder premiere;
+            ASSERT_GT(doc.Save(), 0);
+        }
+        switch (c.refus) {
+        case FichierLecture: ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner)); break;
+        case DossierLecture: ASSERT_TRUE(QFile::setPermissions(dir, lectureSeule)); break;
+        case SauvegardeDossier: ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/Facture.bak/dedans"))); break;
+        }
+        testsupport::MsgBoxRecorder boxes;
+        doc.NeedUpdate(true);
+        EXPECT_EQ(doc.Save(), 0);
+        QFile::setPermissions(dir, lectureSeule | QFileDevice::WriteOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Impossible de sauvegarder ") + path))
+            << qPrintable(boxes.boxes[0].prompt);
+        EXPECT_TRUE(boxes.boxes[0].prompt.endsWith(QStringLiteral("\r\n") + QString::fromUtf8(c.step)))
+            << qPrintable(boxes.boxes[0].prompt);
+        EXPECT_TRUE(doc.Modified());
     }
 }
 

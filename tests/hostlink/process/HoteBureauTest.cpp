@@ -122,15 +122,37 @@ public:
         const QString dossier = qEnvironmentVariable("BRIVALIN_CAPTURES");
         if (dossier.isEmpty())
             return;
-        // What has just been shown is painted first.
-        QThread::msleep(500);
+        // Taken once what was just shown is painted: not of one colour (a
+        // window not painted yet), and the same in two pictures in a row.
+        QImage image, avant;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            image = capture(id);
+            if (!image.isNull() && image == avant && !uni(image))
+                break;
+            avant = image;
+            QThread::msleep(100);
+        }
+        if (!image.isNull() && QDir().mkpath(dossier))
+            image.save(dossier + "/" + nom + ".png", "PNG");
+    }
+    QImage capture(const QString& id) const
+    {
         QProcess xwd;
         xwd.setProcessEnvironment(environnement());
         xwd.start("xwd", id.isEmpty() ? QStringList{"-root", "-silent"} : QStringList{"-id", id, "-silent"});
         xwd.waitForFinished(20000);
-        const QImage image = lireXwd(xwd.readAllStandardOutput());
-        if (!image.isNull() && QDir().mkpath(dossier))
-            image.save(dossier + "/" + nom + ".png", "PNG");
+        return lireXwd(xwd.readAllStandardOutput());
+    }
+    static bool uni(const QImage& image)
+    {
+        const QRgb premier = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != premier)
+                    return false;
+        return true;
     }
     // A TrueColor XWD picture of 24 or 32 bits a point, as xwd writes the screen.
     static QImage lireXwd(const QByteArray& d)

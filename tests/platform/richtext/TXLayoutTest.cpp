@@ -3,14 +3,19 @@
 #include "platform/AppError.h"
 #include "platform/richtext/TXTextControl.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 namespace {
@@ -278,6 +283,147 @@ TEST(TXTables, DeletingARowDropsItsFieldsOnly)
     EXPECT_EQ(tx.fieldNumbers(), (QList<int>{f2}));
     EXPECT_NE(f1, f2);
     EXPECT_EQ(tx.CanUndo(), 0);
+}
+
+// The left and right edges of each column of a table's first row as laid
+// out (the text of the cell's first paragraph), in layout units.
+QList<std::pair<double, double>> columnEdges(TXTextControl& tx, int table)
+{
+    QTextDocument* doc = tx.document();
+    QList<std::pair<double, double>> edges;
+    for (int c = 1; c <= tx.TableColumns(table); ++c) {
+        const QRectF r = doc->documentLayout()->blockBoundingRect(doc->findBlock(tx.TableCellStart(table, 1, c) - 1));
+        edges.append({r.left(), r.right()});
+    }
+    return edges;
+}
+
+// A 3 x 3 table across a 15.4 cm frame, the caret in its last column: a
+// column added there, a frame made narrower or a column made wider than the
+// frame leaves every column inside the frame, on paper as on the screen. A
+// table that leaves room takes the new column at its neighbour's width and
+// keeps its own columns.
+TEST(TXTables, ColumnsStayInsideTheFrame)
+{
+    constexpr double kFrame = 8732;   // 15.4 cm
+    struct Case {
+        const char* what;
+        int cellWidth;                // twips given to each column first; 0: the table's own
+        double frameAfter;            // the frame's width after the insert
+        int widened;                  // a column then given this width (twips); 0: none
+        bool keepsWidths;             // the first columns keep their width
+    };
+    for (const Case& k : {Case{"a table across the frame", 0, kFrame, 0, false},
+                          Case{"a narrow table", 1500, kFrame, 0, true},
+                          Case{"the frame made narrower", 0, 4500, 0, false},
+                          Case{"a column made wider than the frame", 0, kFrame, 12000, false}}) {
+        SCOPED_TRACE(k.what);
+        TXTextControl tx;
+        tx.setGeometryTwips(0, 0, kFrame, 3000);
+        tx.setText(QString());
+        const int t = tx.TableInsert(3, 3);
+        ASSERT_GT(t, 0);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) {
+                if (k.cellWidth)
+                    tx.setTableCellAttribute(t, r, c, TXTextControl::CellWidth, k.cellWidth);
+                tx.setTableCellText(t, r, c, QString(QChar(u'A' + c - 1)) + QString::number(r));
+            }
+        const int first = tx.TableCellAttribute(t, 1, 1, TXTextControl::CellWidth);
+        tx.setSelStart(tx.TableCellStart(t, 1, 3) - 1);
+        tx.TableInsertColumn(2);
+        ASSERT_EQ(tx.TableColumns(t), 4);
+        EXPECT_EQ(tx.TableCellAttribute(t, 1, 4, TXTextControl::CellWidth),
+                  tx.TableCellAttribute(t, 1, 3, TXTextControl::CellWidth));
+        if (k.keepsWidths) {
+            EXPECT_EQ(tx.TableCellAttribute(t, 1, 1, TXTextControl::CellWidth), first);
+        }
+        for (int r = 1; r <= 3; ++r)
+            tx.setTableCellText(t, r, 4, QStringLiteral("D") + QString::number(r));
+        tx.setGeometryTwips(0, 0, k.frameAfter, 3000);
+        if (k.widened)
+            tx.setTableCellAttribute(t, 1, 2, TXTextControl::CellWidth, k.widened);
+        // printed, as an edition prints a frame
+        QImage img(800, 300, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(1.0 / 15, 1.0 / 15);
+        tx.setPrintDevice(&p);
+        tx.setPrintOffset(0, 0);
+        tx.PrintPage(1);
+        p.end();
+        const double right = k.frameAfter / TXTextControl::TwipsPerUnit;
+        const QList<std::pair<double, double>> edges = columnEdges(tx, t);
+        for (int c = 0; c < edges.size(); ++c) {
+            EXPECT_LT(edges[c].first + 10, edges[c].second) << "column " << c + 1;
+            EXPECT_LE(edges[c].second, right) << "column " << c + 1 << " of " << right;
+        }
+        // and each column's text is on the paper, inside the frame
+        for (int c = 0; c < edges.size(); ++c) {
+            int ink = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = int(edges[c].first); x < int(std::min(right, edges[c].second)); ++x)
+                    ink += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+            EXPECT_GT(ink, 10) << "column " << c + 1;
+        }
+    }
+}
+
+// A table pasted from another program, wider than the frame, shares the
+// frame's width; one Undo takes the paste back.
+TEST(TXTables, APastedTableSharesTheFramesWidth)
+{
+    TXTextControl tx;
+    tx.setGeometryTwips(0, 0, 6000, 3000);
+    tx.setText(QStringLiteral("x"));
+    auto* mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<table><tr><td width=\"500\">gauche</td><td width=\"500\">droite</td></tr></table>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    tx.setSelStart(1);
+    tx.Clip(TXTextControl::ClipPaste);
+    QTextDocument* doc = tx.document();
+    QTextTable* table = nullptr;
+    for (QTextFrame* f : doc->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable*>(f);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columns(), 2);
+    const double right = 6000.0 / TXTextControl::TwipsPerUnit;
+    EXPECT_LE(doc->documentLayout()->frameBoundingRect(table).right(), right);
+    for (int c = 0; c < 2; ++c) {
+        const QRectF r = doc->documentLayout()->blockBoundingRect(table->cellAt(0, c).firstCursorPosition().block());
+        EXPECT_LT(r.left() + 50, r.right()) << "column " << c + 1;
+        EXPECT_LE(r.right(), right) << "column " << c + 1;
+    }
+    tx.Undo();
+    EXPECT_EQ(tx.Text(), QStringLiteral("x"));
+}
+
+// Adding a row or a column is one step of Undo, which takes it back whole,
+// and one of Redo.
+TEST(TXTables, AnAddedRowOrColumnIsOneUndoStep)
+{
+    for (const bool column : {true, false}) {
+        SCOPED_TRACE(column ? "column" : "row");
+        TXTextControl tx;
+        tx.setGeometryTwips(0, 0, 8732, 3000);
+        tx.setText(QString());
+        const int t = tx.TableInsert(3, 3);
+        tx.setSelStart(tx.TableCellStart(t, 2, 2) - 1);
+        const int widths = tx.TableCellAttribute(t, 1, 1, TXTextControl::CellWidth);
+        if (column)
+            tx.TableInsertColumn(2);
+        else
+            tx.TableInsertLines(2, 1);
+        EXPECT_EQ(tx.TableColumns(t) * tx.TableRows(t), 12);
+        EXPECT_NE(tx.CanUndo(), 0);
+        tx.Undo();
+        EXPECT_EQ(tx.TableColumns(t), 3);
+        EXPECT_EQ(tx.TableRows(t), 3);
+        EXPECT_EQ(tx.TableCellAttribute(t, 1, 1, TXTextControl::CellWidth), widths);
+        EXPECT_NE(tx.CanRedo(), 0);
+        tx.Redo();
+        EXPECT_EQ(tx.TableColumns(t) * tx.TableRows(t), 12);
+    }
 }
 
 class TXImages : public ::testing::Test {

@@ -18,28 +18,9 @@
 
 namespace {
 
-class BarreEcran : public wintest::WindowTest
+class BarreEcran : public ecran::TestEcran
 {
 protected:
-    void SetUp() override
-    {
-        if (!ecran::surEcran())
-            return;
-        WindowTest::SetUp();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-    }
-    void TearDown() override
-    {
-        if (ecran::surEcran())
-            WindowTest::TearDown();
-    }
-    // The screen point of a point of a frame control (its own units).
-    static QPoint ecranDe(frmDoc* w, TXTextControl* tx, QPointF local)
-    {
-        QGraphicsView* v = w->pic_Espace;
-        return v->viewport()->mapToGlobal(v->mapFromScene(tx->mapToScene(local)));
-    }
     // A click on a window's title bar.
     static bool clicTitre(frmDoc* w)
     {
@@ -47,25 +28,11 @@ protected:
         const int h = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
         return ecran::clic(sub, QPoint(sub->width() / 2, h / 2));
     }
-    // Opens a menu of the window with a click on its title (clicked again
-    // when the first click only closed what the bar took for open).
-    static bool ouvrir(frmDoc* w, QMenu* menu)
-    {
-        QMenuBar* barre = w->menuBar();
-        if (!barre || !barre->isVisible())
-            return false;
-        for (int essai = 0; essai < 3; ++essai) {
-            ecran::clic(barre, barre->actionGeometry(menu->menuAction()).center());
-            if (testsupport::attendre([&] { return menu->isVisible(); }, 3000))
-                return true;
-        }
-        return false;
-    }
     // Runs a menu item that opens a modal dialog, with the mouse, and closes
     // the dialog with Escape once it is up and has the keyboard; its title.
     static QString dialogue(frmDoc* w, QMenu* menu, QAction* item)
     {
-        EXPECT_TRUE(ouvrir(w, menu));
+        EXPECT_TRUE(ecran::ouvrir(w, menu));
         std::unique_ptr<QProcess> echap;
         QString titre;
         QTimer guet;
@@ -81,18 +48,20 @@ protected:
         EXPECT_TRUE(ecran::clic(menu, menu->actionGeometry(item).center()));
         EXPECT_TRUE(testsupport::attendre([&] { return echap && echap->state() == QProcess::NotRunning; }));
         guet.stop();
-        testsupport::attendre([&] { return QApplication::activeModalWidget() == nullptr && w->isActiveWindow(); });
-        ecran::xdo({"sleep", "0.3"});
+        // The window has the keyboard back, in the widget it had before.
+        EXPECT_TRUE(testsupport::attendre([&] {
+            return QApplication::activeModalWidget() == nullptr && w->isActiveWindow()
+                   && QApplication::focusWidget() != nullptr;
+        }));
         return titre;
     }
     // Opens the window's Format menu with the mouse: whether "Police de
     // caractères..." is offered; the menu is closed again.
     static bool formatOffert(frmDoc* w)
     {
-        EXPECT_TRUE(ouvrir(w, w->mnu_Format));
+        EXPECT_TRUE(ecran::ouvrir(w, w->mnu_Format));
         const bool offert = w->mnu_FtCaractere->isEnabled();
-        ecran::touches({"Escape"});
-        testsupport::attendre([&] { return !w->mnu_Format->isVisible(); });
+        EXPECT_TRUE(ecran::fermerMenus());
         return offert;
     }
 };
@@ -123,7 +92,7 @@ TEST_F(BarreEcran, FormattingActsOnTheActiveDocumentOnly)
     b->x_Doc->NeedUpdate(false);
 
     // A double click on the first word of A's frame selects it.
-    const QPoint mot = ecranDe(a, tx, QPointF(12, 8));
+    const QPoint mot = ecran::ecranDe(a, tx, QPointF(12, 8));
     ASSERT_TRUE(a->pic_Espace->viewport()->rect().contains(a->pic_Espace->viewport()->mapFromGlobal(mot)));
     ASSERT_TRUE(ecran::clicEcran(mot, 2));
     ASSERT_EQ(main->docActif(), a);

@@ -11,19 +11,28 @@
 // With BRIVALIN_CAPTURES naming a folder, photo() writes pictures of the
 // screen there.
 
+#include "editor/frmDoc.h"
+#include "platform/richtext/TXTextControl.h"
 #include "tests/common/TestSupport.h"
+#include "tests/shell/window/WindowSupport.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -149,11 +158,10 @@ inline bool xdo(const QStringList& args)
     const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000);
     if (!fini)
         p.kill();
-    // What the display sent back has arrived and has been handled.
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
+    // A round trip to the display: what it sent back for xdotool's events
+    // has arrived, and is handled.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
     return fini && p.exitCode() == 0;
 }
 
@@ -207,6 +215,39 @@ inline bool touches(const QStringList& t)
     return xdo(QStringList{"key", "--delay", "120"} + t);
 }
 
+// The screen point of a point of a frame control (its own units).
+inline QPoint ecranDe(frmDoc* w, TXTextControl* tx, QPointF local)
+{
+    QGraphicsView* v = w->pic_Espace;
+    return v->viewport()->mapToGlobal(v->mapFromScene(tx->mapToScene(local)));
+}
+
+// Opens a menu of a document window with a click on its title in the menu
+// bar, once no other menu is open (a click while one is open closes it).
+inline bool ouvrir(frmDoc* w, QMenu* menu)
+{
+    QMenuBar* barre = w->menuBar();
+    if (!barre || !barre->isVisible())
+        return false;
+    if (!testsupport::attendre([] { return QApplication::activePopupWidget() == nullptr; }))
+        return false;
+    return clic(barre, barre->actionGeometry(menu->menuAction()).center())
+           && testsupport::attendre([&] { return menu->isVisible(); });
+}
+
+// Closes the open menus with Escape, one level at a time, each gone before
+// the next key.
+inline bool fermerMenus()
+{
+    while (QWidget* ouvert = QApplication::activePopupWidget()) {
+        const QPointer<QWidget> menu(ouvert);
+        if (!xdo({"key", "Escape"})
+            || !testsupport::attendre([&] { return !menu || !menu->isVisible(); }))
+            return false;
+    }
+    return true;
+}
+
 // A picture of the whole screen into BRIVALIN_CAPTURES, when it names a folder.
 inline void photo(const QString& nom)
 {
@@ -214,8 +255,10 @@ inline void photo(const QString& nom)
     if (dossier.isEmpty())
         return;
     QDir().mkpath(dossier);
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+    // What waits to be painted is painted, and has reached the display.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
     if (QScreen* s = QGuiApplication::primaryScreen())
         s->grabWindow(0).save(QDir(dossier).filePath(nom + QStringLiteral(".png")));
 }
@@ -229,6 +272,27 @@ inline QStringList nombres(const QString& texte)
         n << it.next().captured();
     return n;
 }
+
+// The main window of the window tests (private folders, design station),
+// active on the display; in the ordinary run, where the test only starts
+// itself again on the display, nothing is made.
+class TestEcran : public wintest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!surEcran())
+            return;
+        WindowTest::SetUp();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+    }
+    void TearDown() override
+    {
+        if (surEcran())
+            WindowTest::TearDown();
+    }
+};
 
 } // namespace ecran
 

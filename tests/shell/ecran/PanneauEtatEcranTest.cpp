@@ -25,7 +25,7 @@ protected:
         // The first-run place: no stored size, half of the screen.
         main->fa_Main_Placer();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
         ASSERT_TRUE(testsupport::attendre([&] { return main->width() == 640 && main->height() == 512; }))
             << main->width() << " x " << main->height();
     }
@@ -105,8 +105,13 @@ TEST_F(PanneauEcran, TheCaretPanelShowsWholeNumbersAtAnyWidth)
     // Narrower, as far as the window lets itself be made.
     for (int largeur : {560, 480, 400, 320, 240}) {
         main->resize(largeur, 512);
-        testsupport::attendre([&] { return main->width() == std::max(largeur, main->minimumWidth()); }, 5000);
-        ecran::xdo({"sleep", "0.2"});
+        // The window manager gave the width, and the window laid its status
+        // bar out along it.
+        ASSERT_TRUE(testsupport::attendre([&] {
+            return main->width() == std::max(largeur, main->minimumWidth())
+                   && main->statusBar()->width() == main->width();
+        })) << largeur << " : " << main->width();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         verifier(QString::number(main->width()));
         ecran::photo(QStringLiteral("barre-etat-%1").arg(largeur));
     }
