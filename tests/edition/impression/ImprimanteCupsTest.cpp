@@ -70,17 +70,7 @@ TEST_F(ImprimanteCups, EachSheetReachesAPrinterWithMarginsOnTheModelsPaperAndOri
         w->mnu_Imprimer_Click();
         EXPECT_EQ(dlg.requests.size(), 1u);
 
-        const QString pdf = attendreTravail(nom);
-        ASSERT_FALSE(pdf.isEmpty()) << "aucun travail dans " << qPrintable(dossierTravaux());
-        const QList<Page> recues = pages(pdf);
-        ASSERT_EQ(recues.size(), c.feuilles.size());
-        for (int i = 0; i < recues.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
-            EXPECT_NEAR(recues[i].largeur, c.feuilles[i].width(), 1);
-            EXPECT_NEAR(recues[i].hauteur, c.feuilles[i].height(), 1);
-            EXPECT_TRUE(recues[i].texte.contains(i == 0 ? QStringLiteral("Recto") : QStringLiteral("Lointain")));
-        }
-        QFile::remove(pdf);
+        feuillesAttendues(travailLu(nom), c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
         fermer(w);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());

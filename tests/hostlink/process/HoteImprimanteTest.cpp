@@ -65,17 +65,7 @@ TEST(HoteImprimante, ADirectPrintReachesAPrinterWithMarginsOnTheModelsPaperAndOr
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
         EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
 
-        const QString pdf = attendreTravail(spool);
-        ASSERT_FALSE(pdf.isEmpty()) << "aucun travail dans " << qPrintable(dossierTravaux()) << journal(prog).toStdString();
-        const QList<Page> recues = pages(pdf);
-        ASSERT_EQ(recues.size(), c.feuilles.size());
-        for (int i = 0; i < recues.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
-            EXPECT_NEAR(recues[i].largeur, c.feuilles[i].width(), 1);
-            EXPECT_NEAR(recues[i].hauteur, c.feuilles[i].height(), 1);
-            EXPECT_TRUE(recues[i].texte.contains(i == 0 ? QStringLiteral("Recto") : QStringLiteral("Lointain")));
-        }
-        QFile::remove(pdf);
+        feuillesAttendues(travailLu(spool), c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
     }
 }
 

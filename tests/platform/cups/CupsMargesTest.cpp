@@ -120,14 +120,10 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
             EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
             EXPECT_EQ(vp.Error(), VSPrinter::errNone);
 
-            const QString pdf = attendreTravail(nom);
-            ASSERT_FALSE(pdf.isEmpty()) << "aucun travail dans " << qPrintable(dossierTravaux());
-            const QList<Page> recues = pages(pdf);
-            ASSERT_EQ(recues.size(), c.feuilles.size());
-            for (int i = 0; i < recues.size(); ++i) {
+            const QList<Page> recues = travailLu(nom);
+            feuillesAttendues(recues, c.feuilles);
+            for (int i = 0; i < recues.size() && i < c.feuilles.size(); ++i) {
                 SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
-                EXPECT_NEAR(recues[i].largeur, c.feuilles[i].width(), 1);
-                EXPECT_NEAR(recues[i].hauteur, c.feuilles[i].height(), 1);
                 // Each word where it was drawn, from the paper's corner: the
                 // left one 1440 twips (72 pt) from the left edge, its line at
                 // 2000 twips (100 pt) from the top; the right one ending
@@ -139,7 +135,6 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
                 EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
                 EXPECT_NEAR(d.top(), g.top(), 1);
             }
-            QFile::remove(pdf);
         }
     }
 }
@@ -163,9 +158,7 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
     EXPECT_EQ(erreurs.count(), 1);
     EXPECT_EQ(journal, QStringList{QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 "
                                                   "de la page 1 (%1) ; son pilote en choisit un autre").arg(nom)});
-    const QString pdf = attendreTravail(nom);
-    EXPECT_FALSE(pdf.isEmpty());
-    QFile::remove(pdf);
+    EXPECT_EQ(travailLu(nom).size(), 2);
 }
 
 // CUPS answers "not accepting jobs" to the job's creation: the print is not

@@ -6,6 +6,8 @@
 // <server folder>/marges/<job id>-<title>.pdf; BrivalinRefus refuses jobs.
 // The pages of such a document are read back with poppler-utils.
 
+#include "tests/edition/impression/ImpressionSupport.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 namespace cupstest {
+
+using imptest::outil;
 
 // The server's socket, "" when no private server runs. Points this process's
 // CUPS client at it, and the programs it starts: the client keeps the server
@@ -71,15 +75,6 @@ inline QString attendreTravail(const QString& titre, int ms = 60000)
         QThread::msleep(100);
     }
     return QString();
-}
-
-inline QString outil(const QString& programme, const QStringList& args)
-{
-    QProcess p;
-    p.start(programme, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // One word of a page and its box, in points from the top-left corner of
@@ -157,6 +152,34 @@ inline QList<Page> pages(const QString& pdf)
 inline std::ostream& operator<<(std::ostream& os, const Page& p)
 {
     return os << p.largeur << " x " << p.hauteur << " « " << p.texte.toStdString() << " »";
+}
+
+// The pages of the one job whose title holds `titre`, read once the queue
+// has handed it over, its file then removed; none (a failure) when no job
+// came.
+inline QList<Page> travailLu(const QString& titre)
+{
+    const QString pdf = attendreTravail(titre);
+    EXPECT_FALSE(pdf.isEmpty()) << "aucun travail " << qPrintable(titre) << " dans " << qPrintable(dossierTravaux());
+    if (pdf.isEmpty())
+        return {};
+    const QList<Page> lues = pages(pdf);
+    QFile::remove(pdf);
+    return lues;
+}
+
+// Each page has the size (points, as the sheet is read) that `feuilles`
+// gives, and holds the word that `mots` gives, when it gives one.
+inline void feuillesAttendues(const QList<Page>& recues, const QList<QSize>& feuilles, const QStringList& mots = {})
+{
+    ASSERT_EQ(recues.size(), feuilles.size());
+    for (int i = 0; i < recues.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+        EXPECT_NEAR(recues[i].largeur, feuilles[i].width(), 1);
+        EXPECT_NEAR(recues[i].hauteur, feuilles[i].height(), 1);
+        if (i < mots.size())
+            EXPECT_TRUE(recues[i].mot(mots[i])) << qPrintable(mots[i]);
+    }
 }
 
 } // namespace cupstest
