@@ -316,6 +316,7 @@ QString frmApercu::texteErreur(int16_t code)
     case 6: return QStringLiteral("Tentative de créer un nouveau fichier d'impression alors qu'un autre n'est par terminé");
     case 7: return QStringLiteral("Le pilote de l'imprimante ne supporte pas la requête demandée");
     case 9: return QStringLiteral("Erreur accès disque");
+    case 10: return QStringLiteral("L'imprimante a refusé le travail d'impression");
     default:
         return QStringLiteral("Erreur code") + (code >= 0 ? QStringLiteral(" ") : QString()) + QString::number(code);
     }

@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <cups/cups.h>
 #include <map>
 
 namespace {
@@ -65,6 +66,34 @@ QPageSize pageSizeOf(const VSPage& page)
         return QPageSize(e->id);
     return QPageSize(QSizeF(page.PaperWidth() / 20.0, page.PaperHeight() / 20.0), QPageSize::Point,
                      QString(), QPageSize::ExactMatch);
+}
+
+// Gives the device the page's paper and orientation; false when it keeps
+// another. Every page is drawn from the paper's corner (a printer prints in
+// full-page mode), so what lies in the band a printer cannot print is lost
+// there, never moved. A printer's driver refuses a layout whose margins are
+// narrower than that band: the page then keeps the driver's margins, which
+// change nothing of where it is drawn.
+bool setPageOf(QPagedPaintDevice& device, const VSPage& page)
+{
+    const QPageSize size = pageSizeOf(page);
+    const QPageLayout::Orientation orientation = page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (device.setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0))))
+        return true;
+    device.setPageSize(size);
+    device.setPageOrientation(orientation);
+    const QPageLayout now = device.pageLayout();
+    return now.pageSize().isEquivalentTo(size) && now.orientation() == orientation;
+}
+
+// True when the printer takes that paper: one of its own, or a size of the
+// user's when it takes those.
+bool printerTakes(const QPrinterInfo& info, const QPageSize& size)
+{
+    if (info.supportsCustomPageSizes())
+        return true;
+    const auto sizes = info.supportedPageSizes();
+    return std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); });
 }
 
 Qt::Alignment horizontalOf(int16_t code)
@@ -959,22 +988,27 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QList<int>& pages, QSt
     // every page: keep them in the heap rather than mapping them again.
     memorytuning::keepFreedMemory();
     QPainter painter;
+    bool said = false;   // a page on another paper or orientation, said once
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const VSPage& page = *Page(pages[i]);
-        const QPageLayout layout(pageSizeOf(page), page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                 QMarginsF(0, 0, 0, 0));
+        if (!setPageOf(device, page) && !said) {
+            said = true;
+            const QPageLayout now = device.pageLayout();
+            msgbox::log(QStringLiteral("Impression : la page %1 (%2 %3) sort en %4 %5, seul format que l'imprimante accepte")
+                            .arg(pages[i])
+                            .arg(pageSizeOf(page).name(), page.Orientation() == 1 ? QStringLiteral("paysage") : QStringLiteral("portrait"),
+                                 now.pageSize().name(),
+                                 now.orientation() == QPageLayout::Landscape ? QStringLiteral("paysage") : QStringLiteral("portrait")));
+            RaiseError(errUnsupported);
+        }
         if (i == 0) {
-            device.setPageLayout(layout);
             if (!painter.begin(&device)) {
                 failure = QStringLiteral("begin");
                 return false;
             }
-        } else {
-            device.setPageLayout(layout);
-            if (!device.newPage()) {
-                failure = QStringLiteral("newPage");
-                return false;
-            }
+        } else if (!device.newPage()) {
+            failure = QStringLiteral("newPage");
+            return false;
         }
         const double scale = double(device.logicalDpiX()) / 1440.0;
         painter.resetTransform();
@@ -1074,6 +1108,22 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         RaiseError(errPrinterUnavailable);
         return false;
     }
+    // A paper the printer does not know goes out on one its driver chooses:
+    // said once for each such paper (code 7 is only logged).
+    QList<QPageSize> unknown;
+    for (int n = from; n <= to; ++n) {
+        const QPageSize size = pageSizeOf(*Page(n));
+        if (printerTakes(info, size) || std::any_of(unknown.begin(), unknown.end(),
+                                                    [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
+            continue;
+        unknown << size;
+        msgbox::log(QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
+                                   "son pilote en choisit un autre")
+                        .arg(device, size.name())
+                        .arg(n)
+                        .arg(m_DocName));
+        RaiseError(errUnsupported);
+    }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(m_DocName);
@@ -1085,6 +1135,19 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         pages << n;
     if (!renderTo(printer, pages, failure)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
+        return false;
+    }
+    // The job is handed to CUPS as the printer ends, and Qt keeps no word of
+    // the answer: the last request of this thread was that job's creation.
+    // A queue that does not accept jobs, or a server that has lost the
+    // printer, leaves no job at all.
+    const ipp_status_t status = cupsLastError();
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)")
+                        .arg(device, QString::fromUtf8(cupsLastErrorString()), m_DocName));
+        RaiseError(status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                       ? errPrinterUnavailable
+                       : errPrinterRefused);
         return false;
     }
     return true;

@@ -47,6 +47,7 @@ public:
         errDocOpen = 6,             // StartDoc while a document is open
         errUnsupported = 7,         // the printer does not support the request (paper...)
         errDisk = 9,                // a file could not be written (or its name was refused)
+        errPrinterRefused = 10,     // the printer's queue refused the job (not accepting jobs...)
     };
     // Pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none, 6 inside frame (solid).
     enum PenStyleCode : int16_t { psSolid = 0, psDash, psDot, psDashDot, psDashDotDot, psTransparent, psInsideFrame };
@@ -229,7 +230,10 @@ public:
 
     // ---- Printing the ended document ----
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
-    // printer dialog when showDialog is true. True when the pages were sent.
+    // printer dialog when showDialog is true. True when the pages were sent
+    // and, on a printer, its queue took the job (a queue that refuses it:
+    // error 10). Each page goes out on its own paper and orientation, drawn
+    // from the paper's corner whatever margins the printer cannot print.
     // The number of copies chosen in the dialog reaches a printer with its
     // collation and page order; the built-in PDF printer writes the pages
     // that many times (each copy whole in turn when collated, else each page

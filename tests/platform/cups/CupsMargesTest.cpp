@@ -1,0 +1,184 @@
+// The print control on the queues of a real printer's driver (the private
+// cupsd of scripts/test): a driver that declares hardware margins receives
+// every page on its document's paper and in its sheet's orientation, its
+// text where it was placed, whether the print goes straight to the printer
+// or through the printer dialog; a queue that refuses jobs is never a print
+// made.
+
+#include "platform/MsgBox.h"
+#include "platform/print/PrinterDialog.h"
+#include "platform/print/VSPrinter.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/cups/CupsSupport.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace cupstest;
+
+namespace {
+
+// The printer dialog answered with one printer; every request counted.
+class Dialogue
+{
+public:
+    explicit Dialogue(const QString& imprimante)
+    {
+        m_previous = printerdialog::setHandler([this, imprimante](const printerdialog::Request& r) {
+            ++demandes;
+            printerdialog::Reply reply;
+            reply.accepted = true;
+            reply.device = imprimante;
+            reply.fromPage = r.minPage;
+            reply.toPage = r.maxPage;
+            return reply;
+        });
+    }
+    ~Dialogue() { printerdialog::setHandler(std::move(m_previous)); }
+    int demandes = 0;
+
+private:
+    printerdialog::Handler m_previous;
+};
+
+// A document of one page per orientation given, on that paper: each page
+// holds a word near its left edge and one 2 cm from its right edge (beyond
+// 21 cm on a landscape A4).
+void documenter(VSPrinter& vp, const QString& nom, int16_t papier, const QList<int16_t>& orientations)
+{
+    vp.setDocName(nom);
+    vp.setPaperSize(papier);
+    for (int i = 0; i < orientations.size(); ++i) {
+        vp.setOrientation(orientations[i]);
+        if (i == 0)
+            vp.StartDoc();
+        else
+            vp.NewPage();
+        vp.setFontName(QStringLiteral("Arial"));
+        vp.setFontSize(12);
+        vp.setCurrentX(1440);
+        vp.setCurrentY(2000);
+        vp.Text(QStringLiteral("gauche%1").arg(i + 1));
+        vp.setCurrentX(vp.PageWidth() - 1134 - vp.TextWidth(QStringLiteral("droite%1").arg(i + 1)));
+        vp.Text(QStringLiteral("droite%1").arg(i + 1));
+    }
+    vp.EndDoc();
+}
+
+// The boxes of two words of a line on the sheet as it is read, in points
+// from the sheet's top-left corner; null when a word is missing. A turned
+// page is read along the viewer's height, upward or downward: the way from
+// the first word to the second tells.
+std::pair<QRectF, QRectF> lus(const Page& p, const QString& premier, const QString& second)
+{
+    const Mot* m = p.mot(premier);
+    const Mot* n = p.mot(second);
+    if (!m || !n)
+        return {};
+    if (!p.tournee)
+        return {m->boite, n->boite};
+    const bool montant = m->boite.top() > n->boite.top();   // the sheet's left edge at the viewer's bottom
+    auto tourner = [&](const QRectF& b) {
+        const QSizeF taille(b.height(), b.width());
+        return montant ? QRectF(QPointF(p.largeur - b.bottom(), b.left()), taille)
+                       : QRectF(QPointF(b.top(), p.hauteur - b.right()), taille);
+    };
+    return {tourner(m->boite), tourner(n->boite)};
+}
+
+} // namespace
+
+TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
+{
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        const char* nom;
+        int16_t papier;
+        QList<int16_t> orientations;
+        QList<QSize> feuilles;   // points, as each sheet is read
+    };
+    const QSize a4(595, 842), a4p(842, 595), a5(420, 595), a5p(595, 420), lettre(612, 792);
+    const Cas cas[] = {
+        {"a4", VSPrinter::PaperA4, {0, 1, 0}, {a4, a4p, a4}},
+        {"a4paysage", VSPrinter::PaperA4, {1, 0}, {a4p, a4}},
+        {"a5", VSPrinter::PaperA5, {0, 1}, {a5, a5p}},
+        {"lettre", VSPrinter::PaperLetter, {0}, {lettre}},
+    };
+    for (const bool dialogue : {false, true}) {
+        for (const Cas& c : cas) {
+            const QString nom = QStringLiteral("marges-%1-%2-%3")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QLatin1String(c.nom))
+                                    .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
+            SCOPED_TRACE(qPrintable(nom));
+            VSPrinter vp;
+            vp.setDevice(dialogue ? VSPrinter::PdfDevice() : QStringLiteral("BrivalinMarges"));
+            documenter(vp, nom, c.papier, c.orientations);
+            Dialogue dlg(QStringLiteral("BrivalinMarges"));
+            ASSERT_TRUE(vp.PrintDoc(dialogue));
+            EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
+            EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+
+            const QList<Page> recues = travailLu(nom);
+            feuillesAttendues(recues, c.feuilles);
+            for (int i = 0; i < recues.size() && i < c.feuilles.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+                // Each word where it was drawn, from the paper's corner: the
+                // left one 1440 twips (72 pt) from the left edge, its line at
+                // 2000 twips (100 pt) from the top; the right one ending
+                // 1134 twips (56.7 pt) before the right edge.
+                const auto [g, d] = lus(recues[i], QStringLiteral("gauche%1").arg(i + 1), QStringLiteral("droite%1").arg(i + 1));
+                ASSERT_FALSE(g.isNull() || d.isNull()) << "mots absents";
+                EXPECT_NEAR(g.left(), 72, 3);
+                EXPECT_NEAR(g.top(), 100, 6);
+                EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
+                EXPECT_NEAR(d.top(), g.top(), 1);
+            }
+        }
+    }
+}
+
+// A paper the printer lacks (A3 on the generic PDF printer) goes out on the
+// paper its driver chooses: the control says so, once, and still prints.
+TEST(CupsMarges, APaperThePrinterLacksIsSaid)
+{
+    SERVEUR_CUPS_REQUIS();
+    QStringList journal;
+    msgbox::setLogSink([&](const QString& l) { journal << l; });
+    const QString nom = QStringLiteral("inconnu-%1").arg(QCoreApplication::applicationPid());
+    VSPrinter vp;
+    vp.setDevice(VSPrinter::PdfDevice());
+    documenter(vp, nom, VSPrinter::PaperA3, {0, 1});
+    Dialogue dlg(QStringLiteral("BrivalinMarges"));
+    QSignalSpy erreurs(&vp, &VSPrinter::error);
+    EXPECT_TRUE(vp.PrintDoc(true));
+    msgbox::setLogSink({});
+    EXPECT_EQ(vp.Error(), VSPrinter::errUnsupported);
+    EXPECT_EQ(erreurs.count(), 1);
+    EXPECT_EQ(journal, QStringList{QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 "
+                                                  "de la page 1 (%1) ; son pilote en choisit un autre").arg(nom)});
+    EXPECT_EQ(travailLu(nom).size(), 2);
+}
+
+// CUPS answers "not accepting jobs" to the job's creation: the print is not
+// made, the control says the printer refused it, and no job exists.
+TEST(CupsMarges, AQueueThatRefusesJobsIsAPrintNotMade)
+{
+    SERVEUR_CUPS_REQUIS();
+    for (const bool dialogue : {false, true}) {
+        const QString nom = QStringLiteral("refus-%1-%2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
+        SCOPED_TRACE(qPrintable(nom));
+        VSPrinter vp;
+        vp.setDevice(dialogue ? VSPrinter::PdfDevice() : QStringLiteral("BrivalinRefus"));
+        documenter(vp, nom, VSPrinter::PaperA4, {0});
+        Dialogue dlg(QStringLiteral("BrivalinRefus"));
+        QSignalSpy erreurs(&vp, &VSPrinter::error);
+        EXPECT_FALSE(vp.PrintDoc(dialogue));
+        EXPECT_EQ(vp.Error(), VSPrinter::errPrinterRefused);
+        EXPECT_EQ(erreurs.count(), 1);
+        EXPECT_TRUE(travaux(nom).isEmpty());
+    }
+}
