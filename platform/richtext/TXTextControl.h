@@ -264,6 +264,9 @@ public:
     void setFontUnderLine(bool on);
     bool FontStrikeThru() const;
     void setFontStrikeThru(bool on);
+    // Whether the selection holds parts with and parts without a style.
+    enum FontStyle { StyleBold, StyleItalic, StyleUnderLine, StyleStrikeThru };
+    bool FontStyleMixed(FontStyle style) const;
     // Background of the control (not of the text).
     int BackColor() const { return m_backColor; }
     void setBackColor(int bgr);
