@@ -225,6 +225,12 @@ public:
     // which keeps the indents it was given.
     bool FieldLinesAligned() const;
     void setFieldLinesAligned(bool on);
+    // Whether the current field's text stands on one line, within the
+    // control's width (a barcode's symbol must, to be read).
+    bool FieldOnOneLine() const;
+    // Keeps the current field's paragraph from wrapping, so that the field's
+    // text stays on one line even when wider than the control.
+    void keepFieldLineWhole();
     // Free per-field attribute of the current field (the program stores 17).
     int FieldType() const;
     void setFieldType(int v);

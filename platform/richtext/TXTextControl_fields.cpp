@@ -430,6 +430,43 @@ void TXTextControl::setFieldLinesAligned(bool on)
     }
 }
 
+bool TXTextControl::FieldOnOneLine() const
+{
+    const FieldRange r = currentRange(*this, doc());
+    const QTextBlock b = doc()->findBlock(r.start);
+    const int dernier = std::max(r.start, r.end - 1);
+    if (!b.isValid() || !b.contains(dernier))
+        return false;
+    Impl::layout(*this)->blockBoundingRect(b);
+    const QTextLayout* l = b.layout();
+    if (!l || l->lineCount() == 0)
+        return true;
+    const QTextLine premiere = l->lineForTextPosition(r.start - b.position());
+    const QTextLine derniere = l->lineForTextPosition(dernier - b.position());
+    if (!premiere.isValid() || !derniere.isValid() || premiere.lineNumber() != derniere.lineNumber())
+        return false;
+    // A line that wraps holds what fits its width; one of a paragraph kept
+    // whole may run past it.
+    const double fin = std::max(premiere.cursorToX(r.start - b.position()), premiere.cursorToX(r.end - b.position()));
+    return fin <= premiere.x() + premiere.width() + 0.5;
+}
+
+void TXTextControl::keepFieldLineWhole()
+{
+    const FieldRange r = currentRange(*this, doc());
+    QTextCursor c(doc());
+    c.setPosition(r.start);
+    QTextBlockFormat f = c.blockFormat();
+    if (f.nonBreakableLines())
+        return;
+    f.setNonBreakableLines(true);
+    c.setBlockFormat(f);
+    forgetUndo(doc());
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    update();
+}
+
 namespace {
 
 // A font's ascent and descent as its glyphs are printed: the layout measures
