@@ -439,8 +439,7 @@ void frmDoc::fm_Ecrire_document()
     fa_Doc_Zoomer_document(QStringLiteral("100"));
     const bool colorie = mnu_ColorChamps->isChecked();
     const bool modele = x_Doc->Edition() <= 0;
-    // A saved edition no host fills any more.
-    if (x_Doc->Edition() == 4)
+    if (!modele)
         fm_Accorder_champs_edition();
     if (modele != colorie)
         mnu_ColorChamps_Click();

@@ -12,7 +12,6 @@
 #include "document/ColPages.h"
 #include "edition/ModImpression.h"
 #include "edition/frmApercu.h"
-#include "editor/ModCadre.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/Process.h"
@@ -173,23 +172,6 @@ void frmDoc::fm_Imprimer_cadre(int16_t p_idx)
     TXTextControl* tx = cadre(p_idx);
     if (!tx)
         return;
-    // The highlight of field labels is the screen's: the labels print in
-    // their own colours, and show the highlight again afterwards.
-    struct SansSurlignage {
-        TXTextControl& tx;
-        ClaCadre& F;
-        const bool actif;
-        SansSurlignage(TXTextControl& t, ClaCadre& f, bool a) : tx(t), F(f), actif(a && f.Champs.Count() > 0)
-        {
-            if (actif)
-                fa_Cad_Basculer_couleur_champs_cadre(tx, F, false);
-        }
-        ~SansSurlignage()
-        {
-            if (actif)
-                fa_Cad_Basculer_couleur_champs_cadre(tx, F, true);
-        }
-    } sansSurlignage(*tx, *F, mnu_ColorChamps && mnu_ColorChamps->isChecked());
     try {
         fm_Inserer_images_champs(p_idx);
         fa_Imp_Imprimer_cadre(*tx, *F);

@@ -197,7 +197,8 @@ public:
     bool fm_Lire_document_edition(int32_t& offset);
     // An edition's field records agree with its frames' texts: a field whose
     // label is not in its frame's text (a row frame left without rows) is
-    // dropped. Frames whose block could not be read are left alone.
+    // dropped, when the edition is opened and when it is saved. Frames whose
+    // block could not be read are left alone.
     void fm_Accorder_champs_edition();
     // Sheet pictures, frame controls, then the frames' blocks. The blocks
     // never change the result; p_Illisibles, when given, receives the number
