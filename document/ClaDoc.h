@@ -105,6 +105,10 @@ public:
     bool RowBeyondBody(const QString& p_RowGroup, int16_t p_RowNum) const;
     // Rows of the edition that did not fit in the body so far.
     int32_t RowsOutOfBody() const { return m_RowsOutOfBody; }
+    // Barcodes of the edition whose symbol did not fit its frame's line, so
+    // that no reader can scan it; counted by the filling.
+    int32_t BarcodesCut() const { return m_BarcodesCut; }
+    void CountBarcodeCut() { ++m_BarcodesCut; }
     QString GetPrintName() const;
     void Clear();
     void ClearRow();
@@ -245,6 +249,7 @@ private:
     int16_t m_SortMark = 1, m_PrevSortMark = 0;
     int16_t m_PhysicalPage = 0, m_LogicalPage = 0;
     int32_t m_RowsOutOfBody = 0;
+    int32_t m_BarcodesCut = 0;
     bool m_NewHeader = true;
     int16_t m_ExempMaxOrder = 0;
     QString m_SpoolName, m_FirstHeader, m_LastHeader;

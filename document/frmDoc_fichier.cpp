@@ -227,6 +227,10 @@ bool frmDoc::fm_Lire_document_edition(int32_t& offset)
         setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
     if (!fm_Charger_pages_et_cadres(offset))
         return false;
+    fm_Accorder_champs_edition();
+    // No colouring step runs for an edition: its labels show their own
+    // colours, and the View menu says so, whatever the models open with.
+    mnu_ColorChamps->setChecked(false);
     const yield::Hold garde(this);
     yield::processEvents();
     sablier.fin();
@@ -237,6 +241,17 @@ bool frmDoc::fm_Lire_document_edition(int32_t& offset)
     if (!estSauvegarde(x_Amorce_FilePath))
         x_Doc->setLocked(false);
     return true;
+}
+
+void frmDoc::fm_Accorder_champs_edition()
+{
+    ColCadres& cadres = x_Doc->Cadres();
+    for (int i = 1; i <= cadres.Count(); ++i) {
+        ClaCadre* F = cadres.Item(i);
+        TXTextControl* tx = cadre(i);
+        if (tx && F->IsActive() && F->UnreadBlock().isEmpty() && F->Champs.Count() > 0)
+            fa_Cad_Synchroniser_champs_cadre(*tx, *F);
+    }
 }
 
 bool frmDoc::fm_Charger_pages_et_cadres(int32_t& offset, int* p_Illisibles)
@@ -485,6 +500,8 @@ void frmDoc::fm_Ecrire_document()
     fa_Doc_Zoomer_document(QStringLiteral("100"));
     const bool colorie = mnu_ColorChamps->isChecked();
     const bool modele = x_Doc->Edition() <= 0;
+    if (!modele)
+        fm_Accorder_champs_edition();
     if (modele != colorie)
         mnu_ColorChamps_Click();
     fm_Memoriser_positions_cadres();

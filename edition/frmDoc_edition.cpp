@@ -565,6 +565,8 @@ void frmDoc::fm_Affecter_champs_cadre(int16_t p_idx)
     fm_Evaluer_champs_cadre(p_idx);
     tx->setProgramEditing(false);
     tx->Move(zoomA(F->Left()), zoomA(F->Top()), zoomA(F->Width()), zoomA(F->Height()));
+    // Barcodes are measured on the lines of the frame as placed.
+    fm_Verifier_codes_barres(*F, *tx);
     // One refresh and one yield for the frame, once it is filled and placed.
     tx->update();
     ceder();
@@ -621,23 +623,51 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
     }
     if (!tx)
         return;
-    // The frame's text is laid out once, after all its fields are filled.
-    struct Groupe {
-        TXTextControl* tx;
-        explicit Groupe(TXTextControl* t) : tx(t) { tx->beginProgramBatch(); }
-        ~Groupe() { tx->endProgramBatch(); }
-    } groupe(tx);
-    for (ClaChamp* champ : F->Champs.NewEnum()) {
-        try {
-            tx->setFieldCurrent(champ->TxFieldIndex());
-            fa_Imp_Remplir_champ(*tx, *champ);
-        } catch (const std::exception& err) {
-            const QString ligne = QStringLiteral("Erreur Remplissage ") + F->Key() + QStringLiteral(" Champ ")
-                                  + champ->Label() + QStringLiteral(" [") + QString::number(apperr::numberOf(err))
-                                  + QStringLiteral("]") + apperr::describe(err);
-            fa_App_Tracer(ligne);
-            msgbox::show(ligne, msgbox::OKOnly | msgbox::Critical, QStringLiteral("Edition interrompue"));
+    {
+        // The frame's text is laid out once, after all its fields are filled.
+        struct Groupe {
+            TXTextControl* tx;
+            explicit Groupe(TXTextControl* t) : tx(t) { tx->beginProgramBatch(); }
+            ~Groupe() { tx->endProgramBatch(); }
+        } groupe(tx);
+        for (ClaChamp* champ : F->Champs.NewEnum()) {
+            try {
+                tx->setFieldCurrent(champ->TxFieldIndex());
+                fa_Imp_Remplir_champ(*tx, *champ);
+            } catch (const std::exception& err) {
+                const QString ligne = QStringLiteral("Erreur Remplissage ") + F->Key() + QStringLiteral(" Champ ")
+                                      + champ->Label() + QStringLiteral(" [") + QString::number(apperr::numberOf(err))
+                                      + QStringLiteral("]") + apperr::describe(err);
+                fa_App_Tracer(ligne);
+                msgbox::show(ligne, msgbox::OKOnly | msgbox::Critical, QStringLiteral("Edition interrompue"));
+            }
         }
+    }
+}
+
+void frmDoc::fm_Verifier_codes_barres(ClaCadre& F, TXTextControl& tx)
+{
+    // A Code 128 symbol is read whole or not at all: its text never wraps,
+    // and one wider than its frame's line makes the edition incomplete.
+    for (ClaChamp* champ : F.Champs.NewEnum()) {
+        const QString& codage = champ->Codage();
+        if (codage != QLatin1String("code128auto") && codage != QLatin1String("code128B"))
+            continue;
+        try {
+            tx.setFieldCurrent(champ->TxFieldIndex());
+            if (tx.FieldOnOneLine())
+                continue;
+            tx.keepFieldLineWhole();
+            x_Doc->CountBarcodeCut();
+            fa_App_Tracer(QStringLiteral("ANOMALIE code-barres plus large que la ligne de son cadre : champ ")
+                          + champ->Label() + QStringLiteral(", ") + F.Key()
+                          + QStringLiteral(" (le symbole ne pourra pas être lu)"));
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        tx.setFieldCurrent(0);
+    } catch (const std::exception&) {
     }
 }
 

@@ -204,6 +204,11 @@ public:
     bool fm_Lire_document_existant();
     bool fm_Lire_document_construction(int32_t& offset);
     bool fm_Lire_document_edition(int32_t& offset);
+    // An edition's field records agree with its frames' texts: a field whose
+    // label is not in its frame's text (a row frame left without rows) is
+    // dropped, when the edition is opened and when it is saved. Frames whose
+    // block could not be read are left alone.
+    void fm_Accorder_champs_edition();
     // Sheet pictures, frame controls, then the frames' blocks. The blocks
     // never change the result; p_Illisibles, when given, receives the number
     // of blocks that could not be read (the host's editions refuse them).
@@ -258,6 +263,9 @@ public:
     void fa_Doc_Remplir_cadres_edition();
     void fm_Affecter_champs_cadre(int16_t p_idx);
     void fm_Evaluer_champs_cadre(int16_t p_idx);
+    // After a frame is filled: each Code 128 field's text kept on one line;
+    // one wider than that line is counted on the document and logged.
+    void fm_Verifier_codes_barres(ClaCadre& F, TXTextControl& tx);
     // Called by the print driver for each copy printed of a sheet's run.
     virtual void fa_Doc_Remplir_cadres_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx);
     void fm_Valoriser_champs_exemplaire(int16_t p_PageIdx, int16_t p_ExempIdx, int16_t p_idx);

@@ -482,9 +482,16 @@ void frmDoc::mnu_FtCaractere_Click()
         p.italic = tx->FontItalic();
         p.underline = tx->FontUnderLine();
         p.strikeOut = tx->FontStrikeThru();
+        // What differs in the selection is shown open and, left so, stays
+        // as each part has it.
+        p.colorMixed = couleur == -1 || couleur == 0x40000000;
+        p.boldMixed = tx->FontStyleMixed(TXTextControl::StyleBold);
+        p.italicMixed = tx->FontStyleMixed(TXTextControl::StyleItalic);
+        p.underlineMixed = tx->FontStyleMixed(TXTextControl::StyleUnderLine);
+        p.strikeOutMixed = tx->FontStyleMixed(TXTextControl::StyleStrikeThru);
         if (!commondialog::chooseFont(p))
             return;   // cancelled: nothing changes
-        if (p.color != couleur || couleur == -1) {
+        if (!p.colorMixed && p.color != couleur) {
             tx->setForeColor(p.color);
             fm_Maj_couleurs_champs(tx, 2);
         }
@@ -492,10 +499,14 @@ void frmDoc::mnu_FtCaractere_Click()
             tx->setFontName(p.name);
         if (p.size > 0)
             tx->setFontSize(int(std::lround(p.size)));
-        tx->setFontBold(p.bold);
-        tx->setFontItalic(p.italic);
-        tx->setFontUnderLine(p.underline);
-        tx->setFontStrikeThru(p.strikeOut);
+        if (!p.boldMixed)
+            tx->setFontBold(p.bold);
+        if (!p.italicMixed)
+            tx->setFontItalic(p.italic);
+        if (!p.underlineMixed)
+            tx->setFontUnderLine(p.underline);
+        if (!p.strikeOutMixed)
+            tx->setFontStrikeThru(p.strikeOut);
         // The property setters are the program's too and say nothing; a font
         // the user chose is a change of the frame's text, as typing is.
         emit tx->Change(tx->Index());

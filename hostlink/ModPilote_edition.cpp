@@ -365,6 +365,11 @@ void fm_Commande_EndPrint()
         if (horsCorps > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsCorps)
                    + QStringLiteral(" ligne(s) hors du corps de la page"));
+        // So are barcodes no reader can scan.
+        const int32_t codesCoupes = fenetre->x_Doc->BarcodesCut();
+        if (codesCoupes > 0)
+            tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(codesCoupes)
+                   + QStringLiteral(" code(s)-barres plus large(s) que la ligne de leur cadre"));
         if (g_Journal) {
             tracer(QStringLiteral("++ g_FermetureAuto           = ") + QString::number(g_FermetureAuto));
             tracer(QStringLiteral("++ g_arret_suite_imp_directe = ")
@@ -397,7 +402,7 @@ void fm_Commande_EndPrint()
         if (echec) {
             ecrireExecOk(QStringLiteral("ERREUR"));
             ecrireSlot(49, QStringLiteral(" "));
-        } else if (horsCorps > 0) {
+        } else if (horsCorps > 0 || codesCoupes > 0) {
             ecrireExecOk(QStringLiteral("INCOMPLET"));
             ecrireSlot(49, QStringLiteral(" "));
         } else {

@@ -19,11 +19,17 @@ namespace commondialog {
 enum class Kind { Open, Save, Color, Font };
 
 // A font with its text colour, as the font dialog shows and returns it.
+// A text of several fonts starts the dialog with what differs left open: no
+// name (""), no size (0), or an attribute marked mixed, shown undetermined;
+// what the user leaves open comes back open (and mixed), so that each part
+// of the text keeps its own.
 struct FontChoice {
     QString name;
     double size = 0;             // points; 0: the dialog's default
     bool bold = false, italic = false, underline = false, strikeOut = false;
     int color = 0;               // text colour 0x00BBGGRR
+    bool boldMixed = false, italicMixed = false, underlineMixed = false, strikeOutMixed = false;
+    bool colorMixed = false;
 };
 
 struct Request {

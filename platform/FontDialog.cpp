@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace commondialog {
 namespace {
@@ -128,9 +129,16 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     familyEdit->setText(start.name);
     if (QListWidgetItem* it = itemFor(familyList, start.name))
         familyList->setCurrentItem(it);
-    const int style = (start.italic ? 1 : 0) | (start.bold ? 2 : 0);
-    styleList->setCurrentRow(style);
-    styleEdit->setText(styleList->item(style)->text());
+    // A style the text does not have throughout is left open: no row
+    // current (an item view would otherwise take its first row when it gets
+    // the focus), an empty box.
+    if (start.boldMixed || start.italicMixed) {
+        styleList->QAbstractItemView::setCurrentIndex(QModelIndex());
+    } else {
+        const int style = (start.italic ? 1 : 0) | (start.bold ? 2 : 0);
+        styleList->setCurrentRow(style);
+        styleEdit->setText(styleList->item(style)->text());
+    }
     m_startSizeText = start.size > 0 ? regional.toString(start.size) : QString();
     sizeEdit->setText(m_startSizeText);
     if (QListWidgetItem* it = itemFor(sizeList, m_startSizeText); it && it->text() == m_startSizeText)
@@ -146,8 +154,22 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     auto* el = new QVBoxLayout(effets);
     strikeOut = new QCheckBox(QStringLiteral("&Barré"), effets);
     underline = new QCheckBox(QStringLiteral("&Souligné"), effets);
-    strikeOut->setChecked(start.strikeOut);
-    underline->setChecked(start.underline);
+    // An effect the text has only in part shows undetermined until the
+    // user ticks or clears it.
+    for (auto [box, on, mixed] : {std::tuple{strikeOut, start.strikeOut, start.strikeOutMixed},
+                                  std::tuple{underline, start.underline, start.underlineMixed}}) {
+        if (mixed) {
+            QCheckBox* b = box;
+            b->setTristate(true);
+            b->setCheckState(Qt::PartiallyChecked);
+            connect(b, &QCheckBox::stateChanged, b, [b](int state) {
+                if (state != Qt::PartiallyChecked)
+                    b->setTristate(false);
+            });
+        } else {
+            box->setChecked(on);
+        }
+    }
     el->addWidget(strikeOut);
     el->addWidget(underline);
     auto* ligne = new QHBoxLayout;
@@ -167,6 +189,11 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     xl->addWidget(sample);
     bas->addWidget(exemple, 1);
     setColour(start.color);
+    if (start.colorMixed) {
+        m_colourOpen = true;
+        colourButton->setIcon(QIcon());
+        colourButton->setText(QStringLiteral("?"));
+    }
     connect(colourButton, &QPushButton::clicked, this, [this] {
         const yield::Scope cession;
         const QColor c = QColorDialog::getColor(toQColor(m_colour), this, QStringLiteral("Couleur du texte"));
@@ -214,12 +241,23 @@ FontChoice FontDialog::choice() const
     double points = 0;
     if (sizeOf(&points))
         f.size = points;
-    const int style = std::max(0, styleList->currentRow());
-    f.italic = (style & 1) != 0;
-    f.bold = (style & 2) != 0;
-    f.underline = underline->isChecked();
-    f.strikeOut = strikeOut->isChecked();
-    f.color = m_colour;
+    if (const int style = styleList->currentRow(); style >= 0) {
+        f.italic = (style & 1) != 0;
+        f.bold = (style & 2) != 0;
+        f.boldMixed = f.italicMixed = false;
+    }
+    if (underline->checkState() != Qt::PartiallyChecked) {
+        f.underline = underline->isChecked();
+        f.underlineMixed = false;
+    }
+    if (strikeOut->checkState() != Qt::PartiallyChecked) {
+        f.strikeOut = strikeOut->isChecked();
+        f.strikeOutMixed = false;
+    }
+    if (!m_colourOpen) {
+        f.color = m_colour;
+        f.colorMixed = false;
+    }
     return f;
 }
 
@@ -251,6 +289,8 @@ void FontDialog::showSample()
 void FontDialog::setColour(int bgr)
 {
     m_colour = bgr;
+    m_colourOpen = false;
+    colourButton->setText(QString());
     colourButton->setIcon(swatch(toQColor(bgr)));
     QPalette p = sample->palette();
     p.setColor(QPalette::WindowText, toQColor(bgr));

@@ -8,7 +8,9 @@
 // families and the stored name. Styles are the four of a model's flags:
 // "Normal", "Italique", "Gras", "Gras italique". Sizes are points, shown and
 // typed with the decimal mark of the regional settings. OK without a change
-// gives back the start values exactly.
+// gives back the start values exactly. What the start leaves mixed (style,
+// effects, colour) shows undetermined: an empty style box, a partly ticked
+// box, a colour button without a colour; left so, it comes back mixed.
 
 #include "platform/CommonDialog.h"
 
@@ -56,6 +58,7 @@ private:
     FontChoice m_start;
     QString m_startSizeText;
     int m_colour = 0;
+    bool m_colourOpen = false;   // a mixed colour the user has not chosen
 };
 
 } // namespace commondialog

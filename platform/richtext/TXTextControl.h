@@ -225,6 +225,12 @@ public:
     // which keeps the indents it was given.
     bool FieldLinesAligned() const;
     void setFieldLinesAligned(bool on);
+    // Whether the current field's text stands on one line, within the
+    // control's width (a barcode's symbol must, to be read).
+    bool FieldOnOneLine() const;
+    // Keeps the current field's paragraph from wrapping, so that the field's
+    // text stays on one line even when wider than the control.
+    void keepFieldLineWhole();
     // Free per-field attribute of the current field (the program stores 17).
     int FieldType() const;
     void setFieldType(int v);
@@ -264,6 +270,9 @@ public:
     void setFontUnderLine(bool on);
     bool FontStrikeThru() const;
     void setFontStrikeThru(bool on);
+    // Whether the selection holds parts with and parts without a style.
+    enum FontStyle { StyleBold, StyleItalic, StyleUnderLine, StyleStrikeThru };
+    bool FontStyleMixed(FontStyle style) const;
     // Background of the control (not of the text).
     int BackColor() const { return m_backColor; }
     void setBackColor(int bgr);

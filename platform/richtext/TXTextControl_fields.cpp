@@ -4,6 +4,7 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/AppError.h"
+#include "platform/barcode/BarcodeFonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -163,11 +164,21 @@ QTextCharFormat plainFormat(QTextCharFormat f)
     return f;
 }
 
+// Whether a family is one of the barcode fonts, whose every character is a
+// part of a symbol.
+static bool isBarcodeFamily(const QString& family)
+{
+    return family.compare(QLatin1String(barcode::PoliceCode128), Qt::CaseInsensitive) == 0
+           || family.compare(QLatin1String(barcode::PoliceDataMatrix), Qt::CaseInsensitive) == 0;
+}
+
 // Next to a field label the caret's format is the label's. Its colours are
 // the label's own, and the editor may have given it its highlight pair: text
 // written there takes the colours of the text the label stands in instead,
 // the nearest before the label in its paragraph, else the nearest after it,
-// else none (the control's own). The label's font goes on.
+// else none (the control's own). The label's font goes on, but for a label in
+// a barcode font: text written there would print as bars, so it takes the
+// font of that same text (none: the control's own).
 QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur)
 {
     QTextCharFormat f = cur.charFormat();
@@ -196,7 +207,13 @@ QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur)
     }
     if (!before && !after && !b.charFormat().hasProperty(PropField))
         around = b.charFormat();
-    for (int p : {int(QTextFormat::ForegroundBrush), int(QTextFormat::BackgroundBrush)}) {
+    QList<int> props = {int(QTextFormat::ForegroundBrush), int(QTextFormat::BackgroundBrush)};
+    const QStringList familles = f.fontFamilies().toStringList();
+    if (isBarcodeFamily(familles.isEmpty() ? f.stringProperty(QTextFormat::FontFamily) : familles.first()))
+        props += {int(QTextFormat::FontFamily), int(QTextFormat::FontFamilies), int(QTextFormat::FontPointSize),
+                  int(QTextFormat::FontWeight), int(QTextFormat::FontItalic), int(QTextFormat::FontUnderline),
+                  int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut)};
+    for (int p : props) {
         if (around.hasProperty(p))
             f.setProperty(p, around.property(p));
         else
@@ -411,6 +428,43 @@ void TXTextControl::setFieldLinesAligned(bool on)
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
+}
+
+bool TXTextControl::FieldOnOneLine() const
+{
+    const FieldRange r = currentRange(*this, doc());
+    const QTextBlock b = doc()->findBlock(r.start);
+    const int dernier = std::max(r.start, r.end - 1);
+    if (!b.isValid() || !b.contains(dernier))
+        return false;
+    Impl::layout(*this)->blockBoundingRect(b);
+    const QTextLayout* l = b.layout();
+    if (!l || l->lineCount() == 0)
+        return true;
+    const QTextLine premiere = l->lineForTextPosition(r.start - b.position());
+    const QTextLine derniere = l->lineForTextPosition(dernier - b.position());
+    if (!premiere.isValid() || !derniere.isValid() || premiere.lineNumber() != derniere.lineNumber())
+        return false;
+    // A line that wraps holds what fits its width; one of a paragraph kept
+    // whole may run past it.
+    const double fin = std::max(premiere.cursorToX(r.start - b.position()), premiere.cursorToX(r.end - b.position()));
+    return fin <= premiere.x() + premiere.width() + 0.5;
+}
+
+void TXTextControl::keepFieldLineWhole()
+{
+    const FieldRange r = currentRange(*this, doc());
+    QTextCursor c(doc());
+    c.setPosition(r.start);
+    QTextBlockFormat f = c.blockFormat();
+    if (f.nonBreakableLines())
+        return;
+    f.setNonBreakableLines(true);
+    c.setBlockFormat(f);
+    forgetUndo(doc());
+    d->undoKinds.clear();
+    d->redoKinds.clear();
+    update();
 }
 
 namespace {

@@ -190,6 +190,20 @@ bool TXTextControl::FontStrikeThru() const
     return true;
 }
 
+bool TXTextControl::FontStyleMixed(FontStyle style) const
+{
+    bool v = false;
+    return !single<bool>(selectionFormats(doc(), caret(), false), [style](const QTextCharFormat& f) {
+        switch (style) {
+        case StyleBold: return f.fontWeight() >= QFont::DemiBold;
+        case StyleItalic: return f.fontItalic();
+        case StyleUnderLine: return f.fontUnderline();
+        case StyleStrikeThru: return f.fontStrikeOut();
+        }
+        return false;
+    }, &v);
+}
+
 namespace {
 // A format given at the caret (no selection) starts from what typing would
 // use there, so that a colour chosen next to a field label is kept.

@@ -370,6 +370,60 @@ TEST_F(Menus, AFontChosenInTheFontDialogMarksTheDocumentModified)
     EXPECT_TRUE(BarreFormat::instance()->souligne->isChecked());
 }
 
+// On a selection whose parts differ, the font dialog shows what differs as
+// undetermined, and OK changes only what the user chose: a new family leaves
+// the bold part bold, the underlined part underlined and each colour its own.
+TEST_F(Menus, TheFontDialogChangesOnlyWhatTheUserChoseOnAMixedSelection)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 4000, 1000, QStringLiteral("abcdef"));
+    TXTextControl* tx = w->TX_Cadre[f];
+    activer(w, f);
+    auto selection = [tx](int debut, int longueur) {
+        tx->setSelStart(debut);
+        tx->setSelLength(longueur);
+    };
+    selection(0, 6);
+    tx->setFontName(QStringLiteral("Arial"));
+    selection(0, 3);
+    tx->setFontBold(true);
+    tx->setForeColor(0x0000FF);
+    selection(2, 2);
+    tx->setFontUnderLine(true);
+    selection(0, 6);
+
+    testsupport::ModalScript script;
+    QString style;
+    Qt::CheckState souligne = Qt::Unchecked, barre = Qt::Unchecked;
+    script.then<commondialog::FontDialog>([&](commondialog::FontDialog& d) {
+        style = d.styleEdit->text();
+        souligne = d.underline->checkState();
+        barre = d.strikeOut->checkState();
+        d.familyEdit->setText(QStringLiteral("Courier New"));
+        d.okButton->click();
+    });
+    w->mnu_FtCaractere_Click();
+    ASSERT_EQ(script.classes, QStringList{"commondialog::FontDialog"});
+    EXPECT_EQ(style, QString());
+    EXPECT_EQ(souligne, Qt::PartiallyChecked);
+    EXPECT_EQ(barre, Qt::Unchecked);
+
+    // Each character as it stands now.
+    const struct { int pos; bool gras; bool souligne; int couleur; } cas[] = {
+        {0, true, false, 0x0000FF}, {2, true, true, 0x0000FF}, {3, false, true, 0}, {5, false, false, 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.pos);
+        selection(c.pos, 1);
+        EXPECT_EQ(tx->FontName(), QStringLiteral("Courier New"));
+        EXPECT_EQ(tx->FontBold(), c.gras);
+        EXPECT_FALSE(tx->FontItalic());
+        EXPECT_EQ(tx->FontUnderLine(), c.souligne);
+        EXPECT_EQ(tx->ForeColor(), c.couleur);
+    }
+    EXPECT_TRUE(w->x_Doc->Modified());
+}
+
 TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
 {
     frmDoc* w = modele();

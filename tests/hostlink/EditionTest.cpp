@@ -4,18 +4,28 @@
 
 #include "PiloteSupport.h"
 
+#include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ClaPage.h"
+#include "document/ColCadres.h"
 #include "document/ColExemps.h"
 #include "document/ColPages.h"
 #include "edition/ModImpression.h"
 #include "edition/frmApercu.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModTour.h"
+#include "platform/CommonDialog.h"
+#include "platform/print/VSPage.h"
+#include "platform/print/VSPrinter.h"
+#include "platform/richtext/TXTextControl.h"
 #include "services/ModApplication.h"
 #include "shell/frmMain.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -592,4 +602,82 @@ TEST_F(EditionTest, NoHostTakesAwayTheSavedEditionTheUserPrints)
             lignes().clear();
         }
     }
+}
+
+// An on-screen edition without rows, saved, then opened again from its file
+// while the models open with their labels coloured: saving it again shows no
+// box and keeps its labels in their own colours, so its preview carries no
+// label highlight. Its field records agree with its frames' texts.
+TEST_F(EditionTest, AReopenedEditionSavesAndPrintsWithoutTheLabelHighlight)
+{
+    testsupport::MsgBoxRecorder boxes;
+    struct Affichage {
+        const std::array<int16_t, 7> avant = g_Affichage;
+        ~Affichage() { g_Affichage = avant; }
+    } affichage;
+    g_Affichage[5] = 1;
+    ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)", "SETFIELD(Nom,0,Dupont)",
+            "ENDPRINT"});
+    ASSERT_NE(hote().v_frmDoc, nullptr);
+    const QString path = hote().v_frmDoc->x_Doc->FilePath;
+    hote().v_frmDoc->mnu_Sauver_Click();
+    fermerFenetres();
+    ASSERT_TRUE(QFile::exists(path));
+    // For pictures of the program on a real display: the edition itself.
+    if (const QString d = qEnvironmentVariable("BRIVALIN_CAPTURES"); !d.isEmpty() && QDir().mkpath(d))
+        QFile::copy(path, d + QStringLiteral("/edition-sans-lignes.ebn"));
+
+    // The highlight's colour, RGB(0, 128, 255), in a rendered picture.
+    const QColor surligne = commondialog::toQColor(g_Couleur_fond_champ);
+    auto pixelsSurlignes = [&](const VSPage* page) {
+        const double echelle = 0.1;
+        QImage img(int(page->Width() * echelle), int(page->Height() * echelle), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(echelle, echelle);
+        page->replay(&p);
+        p.end();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)) == surligne)
+                    ++n;
+        return n;
+    };
+    auto apercu = [&](frmDoc* w, const char* cas) {
+        SCOPED_TRACE(cas);
+        frmApercu* ap = frmApercu::instance();
+        w->mnu_Apercu_Click();
+        ASSERT_GE(ap->vp->PageCount(), 1);
+        bool valeur = false;
+        for (int i = 1; i <= ap->vp->PageCount(); ++i) {
+            EXPECT_EQ(pixelsSurlignes(ap->vp->Page(i)), 0) << "page " << i;
+            valeur = valeur || ap->vp->Page(i)->describe().join(u'\n').contains(QStringLiteral("Dupont"));
+        }
+        EXPECT_TRUE(valeur);
+        ap->vp->KillDoc();
+        ap->hide();
+    };
+
+    frmDoc* w = main->fa_Main_Ouvrir_document(path, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->mnu_ColorChamps->isChecked()) << "an edition shows its labels in their own colours";
+    // Every field record of a frame has its label in the frame's text.
+    for (int i = 1; i <= w->x_Doc->Cadres().Count(); ++i) {
+        ClaCadre* F = w->x_Doc->Cadres().Item(i);
+        TXTextControl* tx = w->TX_Cadre[i];
+        const QList<int> presents = tx ? tx->fieldNumbers() : QList<int>();
+        for (ClaChamp* c : F->Champs.NewEnum())
+            EXPECT_TRUE(presents.contains(c->TxFieldIndex())) << F->Key().toStdString() << " " << c->Key().toStdString();
+    }
+    w->mnu_Sauver_Click();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
+    EXPECT_FALSE(w->mnu_ColorChamps->isChecked());
+    apercu(w, "saved again");
+    // Switched on and saved again: no box either.
+    w->mnu_ColorChamps_Click();
+    ASSERT_TRUE(w->mnu_ColorChamps->isChecked());
+    w->mnu_Sauver_Click();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
+    EXPECT_TRUE(w->mnu_ColorChamps->isChecked());
 }

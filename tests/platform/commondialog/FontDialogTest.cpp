@@ -7,10 +7,13 @@
 #include "tests/common/ModalScript.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using commondialog::FontChoice;
@@ -106,5 +109,47 @@ TEST(FontDialog, StylesInFrenchAndChangesTakenAsChosen)
         e.okButton->click();
         EXPECT_EQ(e.result() == QDialog::Accepted, t.accepte) << t.texte;
         EXPECT_EQ(boites.boxes.size(), t.accepte ? 0 : 1) << t.texte;
+    }
+}
+
+// A text of several fonts: what differs shows undetermined and comes back
+// open unless the user chose it; moving through the dialog with the keyboard
+// chooses nothing.
+TEST(FontDialog, WhatTheTextHasOnlyInPartStaysOpenUntilChosen)
+{
+    FontChoice mixte = police("Arial", 10, false, false);
+    mixte.boldMixed = true;
+    mixte.underlineMixed = true;
+    mixte.colorMixed = true;
+    const struct { const char* cas; std::function<void(FontDialog&)> geste; bool style, souligne, couleur; } cas[] = {
+        {"rien", [](FontDialog&) {}, true, true, true},
+        {"tabulations", [](FontDialog& d) {
+             d.familyEdit->setFocus();
+             for (int i = 0; i < 8; ++i)
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         }, true, true, true},
+        {"style", [](FontDialog& d) { d.styleList->setCurrentRow(2); }, false, true, true},
+        {"souligne", [](FontDialog& d) { d.underline->click(); }, true, false, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        FontDialog d(mixte);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 10000));
+        EXPECT_EQ(d.styleEdit->text(), QString());
+        EXPECT_EQ(d.underline->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(d.strikeOut->checkState(), Qt::Unchecked);
+        c.geste(d);
+        const FontChoice f = d.choice();
+        EXPECT_EQ(f.boldMixed, c.style);
+        EXPECT_EQ(f.italicMixed, false);
+        EXPECT_EQ(f.underlineMixed, c.souligne);
+        EXPECT_EQ(f.colorMixed, c.couleur);
+        EXPECT_FALSE(f.strikeOutMixed);
+        if (!c.style)
+            EXPECT_TRUE(f.bold && !f.italic);
+        if (!c.souligne)
+            EXPECT_TRUE(f.underline);
+        EXPECT_EQ(f.name, QStringLiteral("Arial"));
     }
 }

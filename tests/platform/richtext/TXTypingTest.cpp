@@ -5,6 +5,7 @@
 // across program changes that only recolour labels.
 
 #include "platform/ModalDialog.h"
+#include "platform/barcode/BarcodeFonts.h"
 #include "platform/richtext/ProgramEditingGuard.h"
 #include "platform/richtext/TXTextControl.h"
 
@@ -182,6 +183,46 @@ TEST_F(Label, TextTypedNextToALabelKeepsTheColoursAroundIt)
     seul->setSelStart(8);
     EXPECT_EQ(seul->FieldCurrent(), 0);
     EXPECT_EQ(seul->fieldNumbers(), QList<int>{1});
+}
+
+// A label in a barcode font: what the user types after it, on its line or
+// on a new one, takes the font of the text around it, never the bars; a
+// label in an ordinary font passes its font on as before.
+TEST_F(Label, TextTypedAfterABarcodeLabelTakesTheFontOfTheTextAroundIt)
+{
+    tx->setSelStart(0);
+    tx->setSelLength(3);
+    tx->setFontName(QStringLiteral("Liberation Serif"));
+    tx->setFontSize(11);
+    const struct { const char* police; int taille; const char* attendue; int tailleAttendue; } cas[] = {
+        {barcode::PoliceCode128, 24, "Liberation Serif", 11},
+        {barcode::PoliceDataMatrix, 16, "Liberation Serif", 11},
+        {"Liberation Mono", 14, "Liberation Mono", 14},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.police);
+        tx->setFieldCurrent(field);
+        tx->setSelStart(tx->FieldStart() - 1);
+        tx->setSelLength(tx->FieldEnd() - tx->FieldStart() + 1);
+        tx->setFontName(QString::fromLatin1(c.police));
+        tx->setFontSize(c.taille);
+        tx->setFieldCurrent(0);
+        tx->setSelStart(9);
+        EXPECT_EQ(tx->FontName(), QString::fromLatin1(c.attendue)) << "the caret after the label";
+        type(QStringLiteral("x"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("y"));
+        EXPECT_EQ(tx->Text(), QStringLiteral("Le [Date]x\ny"));
+        for (int pos : {9, 11}) {
+            tx->setSelStart(pos);
+            tx->setSelLength(1);
+            EXPECT_EQ(tx->FontName(), QString::fromLatin1(c.attendue)) << pos;
+            EXPECT_EQ(tx->FontSize(), c.tailleAttendue) << pos;
+        }
+        tx->setSelStart(9);
+        tx->setSelLength(3);
+        tx->setSelText(QString());
+    }
 }
 
 TEST_F(Label, AColourChosenNextToALabelIsKeptAndTheContentSavesAsTyped)
