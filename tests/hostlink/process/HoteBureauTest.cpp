@@ -484,3 +484,50 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
         << journal(suivant).toStdString();
     EXPECT_TRUE(QFileInfo::exists(ici + "/" + facture[0]));
 }
+
+// A print server without a display, a host's on-screen edition left open
+// (the user has not saved it) when the service stops: the edition is kept
+// as a recovery copy in the edition format, with the value the host gave;
+// the next start only logs the copies (nobody answers a box there).
+TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(20);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)",
+                          "SETFIELD(Numero,0,Garde-E1)", "ENDPRINT"}))
+        << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+    const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    const QStringList copies = QDir(dossier).entryList({"*.ebn"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << j.toStdString();
+    EXPECT_TRUE(textesDuFichier(dossier + "/" + copies[0]).contains("Garde-E1"))
+        << textesDuFichier(dossier + "/" + copies[0]).toStdString();
+    EXPECT_TRUE(j.contains(" gardées dans " + dossier + "/" + copies[0])) << j.toStdString();
+    EXPECT_TRUE(QDir(prog.dossier("editions")).entryList({"*.ebn"}, QDir::Files).isEmpty());
+
+    Programme suivant(20, {}, [&dossier](QSettings&, QProcessEnvironment& env) {
+        const QString ici = env.value("XDG_DATA_HOME") + "/Korvan Software/Brivalin/recuperation";
+        QDir().mkpath(ici);
+        for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(dossier + "/" + n, ici + "/" + n);
+    });
+    HoteTcp h2;
+    ASSERT_TRUE(h2.connecter(suivant.port)) << journal(suivant).toStdString();
+    EXPECT_EQ(h2.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo::exists(ici + "/.a-signaler") && t.elapsed() < 20000)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(ici + "/.a-signaler"));
+    const QString j2 = journal(suivant);
+    EXPECT_TRUE(j2.contains("Documents non enregistrés à l'arrêt gardés dans " + ici + " : " + copies[0]))
+        << j2.toStdString();
+    EXPECT_FALSE(j2.contains("Message [Brivalin] : Des documents non enregistrés")) << j2.toStdString();
+}
