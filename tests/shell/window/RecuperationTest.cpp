@@ -167,10 +167,19 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
         // Only what was written is listed for the next start.
         EXPECT_EQ(fa_App_Recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
 
-        vider();
         main = std::make_unique<frmMain>();
         main->resize(1000, 800);
         main->show();
+        // A copy opens as the model it keeps, under its own name.
+        if (modeleGarde) {
+            frmDoc* relu = ouvrir(dossier + "/" + copiesModele[0]);
+            ASSERT_NE(relu, nullptr);
+            EXPECT_EQ(relu->x_Doc->Edition(), 0);
+            EXPECT_EQ(relu->x_Doc->FileName, copiesModele[0].chopped(4));
+            EXPECT_EQ(relu->TX_Cadre[1]->Text(), QStringLiteral("Texte tapé à garder"));
+            fermer(relu);
+        }
+        vider();
     }
 }
 
