@@ -6,14 +6,9 @@
 
 #include "HoteSupport.h"
 
-#include "document/ClaDoc.h"
-#include "document/DocFile.h"
-#include "platform/richtext/TXTextControl.h"
 
 #include <QImage>
 #include <QMap>
-#include <map>
-#include <memory>
 #include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -350,36 +345,24 @@ TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
 
 namespace {
 
-// Every frame's text of a model file, read as the program reads it.
-QString textesDuFichier(const QString& chemin)
-{
-    ClaDoc doc;
-    doc.FilePath = chemin;
-    doc.FileName = QStringLiteral("Copie");
-    qint64 fin = doc.Load();
-    if (fin <= 0)
-        return QStringLiteral("<illisible>");
-    std::map<int, std::unique_ptr<TXTextControl>> controles;
-    std::map<int, std::unique_ptr<docfile::TXStore>> stores;
-    docfile::loadFrameBlocks(doc, chemin, fin, [&](int i) -> docfile::ContentStore* {
-        auto& c = controles[i];
-        if (!c)
-            c = std::make_unique<TXTextControl>(i);
-        auto& s = stores[i];
-        if (!s)
-            s = std::make_unique<docfile::TXStore>(c.get());
-        return s.get();
-    });
-    QStringList t;
-    for (auto& [i, c] : controles)
-        t << c->Text();
-    return t.join(QLatin1Char('|'));
-}
-
 QByteArray contenuDe(const QString& chemin)
 {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The settings of a program that starts with the recovery copies of `dossier`
+// in its own recovery folder.
+Programme::Reglage avecCopies(const QString& dossier, const Programme::Reglage& autres = {})
+{
+    return [dossier, autres](QSettings& s, QProcessEnvironment& env) {
+        if (autres)
+            autres(s, env);
+        const QString ici = env.value("XDG_DATA_HOME") + "/Korvan Software/Brivalin/recuperation";
+        QDir().mkpath(ici);
+        for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(dossier + "/" + n, ici + "/" + n);
+    };
 }
 
 } // namespace
@@ -430,14 +413,14 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     const QStringList facture = QDir(dossier).entryList({"Facture ????-??-?? ??-??-??.dbn"}, QDir::Files);
     ASSERT_EQ(facture.size(), 1) << j.toStdString();
-    EXPECT_TRUE(textesDuFichier(dossier + "/" + facture[0]).contains("Texte garde facture"))
-        << textesDuFichier(dossier + "/" + facture[0]).toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + facture[0]).contains("Texte garde facture"))
+        << testsupport::frameTexts(dossier + "/" + facture[0]).toStdString();
     EXPECT_TRUE(j.contains("Arrêt : modifications non enregistrées de Facture (" + modele + ") gardées dans " + dossier
                            + "/" + facture[0]))
         << j.toStdString();
     QStringList nouveaux;
     for (const QString& n : QDir(dossier).entryList({QStringLiteral("Modèle de document *.dbn")}, QDir::Files))
-        if (textesDuFichier(dossier + "/" + n).contains("Texte garde nouveau"))
+        if (testsupport::frameTexts(dossier + "/" + n).contains("Texte garde nouveau"))
             nouveaux << n;
     EXPECT_EQ(nouveaux.size(), 1) << j.toStdString();
     EXPECT_TRUE(j.contains(" (+) gardées dans " + dossier + "/Modèle de document ")) << j.toStdString();
@@ -446,13 +429,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("modeles") + "/Facture.bak"));
 
     // The next start, with those copies in the user's folder.
-    Programme suivant(100, {}, [&affichage, &dossier](QSettings& s, QProcessEnvironment& env) {
-        affichage(s, env);
-        const QString ici = env.value("XDG_DATA_HOME") + "/Korvan Software/Brivalin/recuperation";
-        QDir().mkpath(ici);
-        for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden))
-            QFile::copy(dossier + "/" + n, ici + "/" + n);
-    });
+    Programme suivant(100, {}, avecCopies(dossier, affichage));
     const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     ASSERT_TRUE(QFileInfo::exists(ici + "/.a-signaler"));
     // The main window and the box both have the title "Brivalin": the box
@@ -506,17 +483,12 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
     const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     const QStringList copies = QDir(dossier).entryList({"*.ebn"}, QDir::Files);
     ASSERT_EQ(copies.size(), 1) << j.toStdString();
-    EXPECT_TRUE(textesDuFichier(dossier + "/" + copies[0]).contains("Garde-E1"))
-        << textesDuFichier(dossier + "/" + copies[0]).toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copies[0]).contains("Garde-E1"))
+        << testsupport::frameTexts(dossier + "/" + copies[0]).toStdString();
     EXPECT_TRUE(j.contains(" gardées dans " + dossier + "/" + copies[0])) << j.toStdString();
     EXPECT_TRUE(QDir(prog.dossier("editions")).entryList({"*.ebn"}, QDir::Files).isEmpty());
 
-    Programme suivant(20, {}, [&dossier](QSettings&, QProcessEnvironment& env) {
-        const QString ici = env.value("XDG_DATA_HOME") + "/Korvan Software/Brivalin/recuperation";
-        QDir().mkpath(ici);
-        for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden))
-            QFile::copy(dossier + "/" + n, ici + "/" + n);
-    });
+    Programme suivant(20, {}, avecCopies(dossier));
     HoteTcp h2;
     ASSERT_TRUE(h2.connecter(suivant.port)) << journal(suivant).toStdString();
     EXPECT_EQ(h2.envoyer("GETVAR version"), QStringLiteral("1.8"));

@@ -5,7 +5,6 @@
 
 #include "WindowSupport.h"
 
-#include "document/DocFile.h"
 #include "platform/Yield.h"
 #include "shell/ModArret.h"
 #include "shell/ModRecuperation.h"
@@ -54,31 +53,6 @@ protected:
     QStringList copies(const QString& nom) const
     {
         return QDir(dossier).entryList({nom + QStringLiteral(" ????-??-?? ??-??-??*.dbn")}, QDir::Files);
-    }
-    // Every frame's text of a model file, read as the program reads it.
-    static QString textes(const QString& chemin)
-    {
-        ClaDoc doc;
-        doc.FilePath = chemin;
-        doc.FileName = QStringLiteral("Copie");
-        qint64 fin = doc.Load();
-        if (fin <= 0)
-            return QStringLiteral("<illisible>");
-        std::map<int, std::unique_ptr<TXTextControl>> controles;
-        std::map<int, std::unique_ptr<docfile::TXStore>> stores;
-        docfile::loadFrameBlocks(doc, chemin, fin, [&](int i) -> docfile::ContentStore* {
-            auto& c = controles[i];
-            if (!c)
-                c = std::make_unique<TXTextControl>(i);
-            auto& s = stores[i];
-            if (!s)
-                s = std::make_unique<docfile::TXStore>(c.get());
-            return s.get();
-        });
-        QStringList t;
-        for (auto& [i, c] : controles)
-            t << c->Text();
-        return t.join(QLatin1Char('|'));
     }
     static QByteArray contenu(const QString& chemin)
     {
@@ -160,10 +134,10 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
         ASSERT_EQ(copiesNouveau.size(), nouveauGarde ? 1 : 0) << copiesNouveau.join(", ").toStdString();
         if (modeleGarde) {
             EXPECT_TRUE(journal.contains(QStringLiteral(" gardées dans ") + dossier + "/" + copiesModele[0]));
-            EXPECT_TRUE(textes(dossier + "/" + copiesModele[0]).contains(QStringLiteral("Texte tapé à garder")));
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesModele[0]).contains(QStringLiteral("Texte tapé à garder")));
         }
         if (nouveauGarde)
-            EXPECT_TRUE(textes(dossier + "/" + copiesNouveau[0]).contains(QStringLiteral("Nouveau texte gardé")));
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesNouveau[0]).contains(QStringLiteral("Nouveau texte gardé")));
         // Only what was written is listed for the next start.
         EXPECT_EQ(fa_App_Recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
 
