@@ -494,10 +494,21 @@ void frmDoc::fm_Sauvegarder(const QString& p_path)
 
 void frmDoc::fm_Ecrire_document()
 {
+    fm_Ecrire_fichier(true);
+}
+
+bool frmDoc::fm_Ecrire_fichier(bool p_Afficher)
+{
+    const auto zoomer = [this, p_Afficher](const QString& code) {
+        if (p_Afficher)
+            fa_Doc_Zoomer_document(code);
+        else
+            fm_Appliquer_zoom(code);
+    };
     Sablier sablier;
     x_Doc->setLocked(true);
     x_Doc->setZoomCode(x_ZoomCode);
-    fa_Doc_Zoomer_document(QStringLiteral("100"));
+    zoomer(QStringLiteral("100"));
     const bool colorie = mnu_ColorChamps->isChecked();
     const bool modele = x_Doc->Edition() <= 0;
     if (!modele)
@@ -517,9 +528,43 @@ void frmDoc::fm_Ecrire_document()
     };
     const bool ok = docfile::saveDocument(*x_Doc, storeOf);
     if (ok) {
-        fa_Doc_Zoomer_document(x_Doc->ZoomCode());
+        zoomer(x_Doc->ZoomCode());
         if (mnu_ColorChamps->isChecked() != colorie)
             mnu_ColorChamps_Click();
     }
     x_Doc->setLocked(false);
+    return ok;
+}
+
+bool frmDoc::fa_Doc_Ecrire_copie(const QString& p_Chemin)
+{
+    if (!x_Doc)
+        return false;
+    ClaDoc& d = *x_Doc;
+    const QString chemin = d.FilePath;
+    const int16_t edition = d.Edition();
+    const int32_t version = d.version();
+    const bool modifie = d.Modified();
+    const bool verrou = d.Locked();
+    const QString zoom = x_ZoomCode;
+    const bool colorie = mnu_ColorChamps->isChecked();
+    const int16_t affichage = g_Affichage[5];
+    d.FilePath = p_Chemin;
+    bool ok = false;
+    try {
+        ok = fm_Ecrire_fichier(false);
+    } catch (const std::exception& e) {
+        msgbox::showTrapped(QStringLiteral("fa_Doc_Ecrire_copie"), e);
+    }
+    // The copy is not the document's file: the document stays as it was.
+    d.FilePath = chemin;
+    d.setEdition(edition);
+    d.setVersion(version);
+    d.NeedUpdate(modifie);
+    d.setLocked(verrou);
+    fm_Appliquer_zoom(zoom);
+    if (mnu_ColorChamps->isChecked() != colorie)
+        mnu_ColorChamps_Click();
+    g_Affichage[5] = affichage;
+    return ok;
 }

@@ -651,8 +651,14 @@ void frmDoc::closeEvent(QCloseEvent* e)
 
 void frmDoc::fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode)
 {
+    if (fm_Appliquer_zoom(p_Nouveau_ZoomCode))
+        fm_Rafraichir_affichage();
+}
+
+bool frmDoc::fm_Appliquer_zoom(const QString& p_Nouveau_ZoomCode)
+{
     if (p_Nouveau_ZoomCode == x_ZoomCode)
-        return;
+        return false;
     if (!p_Nouveau_ZoomCode.isEmpty()) {
         x_ZoomCodePrec = x_ZoomCode;
         x_ZoomCode = p_Nouveau_ZoomCode;
@@ -690,7 +696,7 @@ void frmDoc::fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode)
             if (TXTextControl* tag = idCadre(i))
                 tag->setZoomFactor(x_Zoom);
     }
-    fm_Rafraichir_affichage();
+    return true;
 }
 
 void frmDoc::mnu_Zoom_Click(int Index)

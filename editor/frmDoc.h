@@ -158,7 +158,12 @@ public:
     bool fa_Doc_Retiree() const { return m_retiree; }
 
     // ---- layout, zoom and navigation (editor) ----
+    // Applies the zoom (fm_Appliquer_zoom), then refreshes the display, which
+    // lets events run.
     void fa_Doc_Zoomer_document(const QString& p_Nouveau_ZoomCode);
+    // The zoom's code, factor and status panel, the frames' zoom factors;
+    // lets no events run. False when the code was the current one already.
+    bool fm_Appliquer_zoom(const QString& p_Nouveau_ZoomCode);
     void mnu_Zoom_Click(int Index);
     void fm_Rafraichir_affichage();
     void fm_Disposer();   // the layout (resize handler)
@@ -236,6 +241,18 @@ public:
     // window (the menus, a host, a save under a new name), no other window
     // may open or save that file.
     QString fa_Doc_Fichier_present() const;
+    // The whole document written into its FilePath through the save path
+    // (docfile::saveDocument), at zoom 100 and with the fields coloured as
+    // the file keeps them; with p_Afficher the display follows each zoom
+    // (fa_Doc_Zoomer_document, which lets events run), else nothing lets
+    // events run. The zoom and the colouring come back on success.
+    bool fm_Ecrire_fichier(bool p_Afficher);
+    // Writes the whole document, as a save would, into another file
+    // (p_Chemin, a new file), without a question and without letting events
+    // run: the document keeps its own file name, edition state and modified
+    // flag, and the window its zoom and colouring, whatever came of it. A
+    // failure is shown (or logged) by the save path; false then.
+    bool fa_Doc_Ecrire_copie(const QString& p_Chemin);
 
     // ---- host editions (edition/frmDoc_edition.cpp) ----
     // A host's printed edition (modes 2, 3 and more) as its print left it:

@@ -18,6 +18,8 @@ std::function<void(const QString&)> g_sink;
 // The Unattended guards (true) and user actions (false) under way, the
 // innermost last.
 std::vector<bool> g_contextes;
+// The innermost Collector under way.
+Collector* g_collecteur = nullptr;
 
 QString resolveTitle(const QString& t) { return t.isEmpty() ? defaultTitle() : t; }
 
@@ -184,6 +186,16 @@ UserAction::~UserAction()
         g_contextes.pop_back();
 }
 
+Collector::Collector() : m_previous(g_collecteur)
+{
+    g_collecteur = this;
+}
+
+Collector::~Collector()
+{
+    g_collecteur = m_previous;
+}
+
 bool interactive()
 {
     if (Unattended::active() || yield::programEnding())
@@ -203,6 +215,8 @@ int show(const QString& text, int style, const QString& title)
 {
     const QString prompt = readable(text);
     Request req{prompt, style, resolveTitle(title), false, {}};
+    if (g_collecteur)
+        g_collecteur->m_texts.append(prompt);
     const yield::Scope cession;   // the box is open: events run
     if (g_handler)
         return g_handler(req).answer;
@@ -243,6 +257,8 @@ QString input(const QString& asked, const QString& title, const QString& default
 {
     const QString prompt = readable(asked);
     Request req{prompt, OKCancel, resolveTitle(title), true, defaultText};
+    if (g_collecteur)
+        g_collecteur->m_texts.append(prompt);
     const yield::Scope cession;
     if (g_handler)
         return g_handler(req).text;

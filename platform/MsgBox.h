@@ -6,6 +6,7 @@
 //    answered with its default button, so nothing ever waits for a user.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <exception>
 
@@ -97,6 +98,25 @@ public:
     ~UserAction();
     UserAction(const UserAction&) = delete;
     UserAction& operator=(const UserAction&) = delete;
+};
+
+// While one lives, the text of every box shown (message or input box) is
+// kept as well, for the caller to tell what went wrong in a line of its own;
+// the boxes are shown, logged or answered as they would be without it.
+class Collector
+{
+public:
+    Collector();
+    ~Collector();
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    friend int show(const QString&, int, const QString&);
+    friend QString input(const QString&, const QString&, const QString&);
+    QStringList m_texts;
+    Collector* m_previous = nullptr;
 };
 
 // A routine that traps errors: shows the error's description titled

@@ -8,9 +8,11 @@
 #include "hostlink/ModLiaisons.h"
 #include "platform/Yield.h"
 #include "services/ModJournal.h"
+#include "shell/ModRecuperation.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -71,12 +73,15 @@ void fa_App_Arret_signal(int p_Signal)
 void fa_App_Terminer(frmMain* p_Main)
 {
     if (p_Main && !p_Main->fa_Main_Fermee()) {
-        // Nobody may be there to answer a question: nothing is saved.
+        // Nobody may be there to answer a question: nothing is saved over a
+        // document's own file; what was not saved goes into a recovery copy.
+        const QDateTime moment = QDateTime::currentDateTime();
         for (frmDoc* d : frmDoc::fenetres()) {
             if (!d->x_Doc || !d->x_Doc->Modified() || d->x_Doc->Locked())
                 continue;
-            fa_App_Tracer(QStringLiteral("Arrêt : modifications non enregistrées de ") + d->x_Doc->FileName
-                          + QStringLiteral(" (") + d->x_Doc->FilePath + QLatin1Char(')'));
+            const QString ligne = QStringLiteral("Arrêt : modifications non enregistrées de ") + d->x_Doc->FileName
+                                  + QStringLiteral(" (") + d->x_Doc->FilePath + QLatin1Char(')');
+            fa_App_Tracer(ligne + fa_App_Garder_copie_recuperation(*d, moment));
             d->x_Doc->setLocked(true);
         }
         p_Main->close();

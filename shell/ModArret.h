@@ -9,8 +9,10 @@
 // once (a message under way gets no reply), every box and dialog returns
 // with its cancel answer, the routines on the stack return (a print under
 // way stops unprinted), then the main loop returns. The document windows
-// close without saving: what a user had not saved is lost, and each such
-// document is named in the log. The log files are closed whole.
+// close without saving over their files: what a user had not saved is
+// written as a recovery copy into a folder of the user's own
+// (shell/ModRecuperation.h), and each such document is named in the log with
+// its copy. The log files are closed whole.
 
 class frmMain;
 
@@ -25,7 +27,9 @@ void fa_App_Armer_signaux();
 void fa_App_Arret_signal(int p_Signal);
 // After the main loop has returned (nothing of the program runs any more):
 // when the main window is still open (a signal ended the loop), its
-// documents are closed without a question and without saving (each one
-// modified named in the log) and the main window closes as at shut-down;
+// documents are closed without a question and without saving over their
+// files (each one modified kept as a recovery copy, named in the log with its
+// copy or the reason it could not be written) and the main window closes as
+// at shut-down;
 // then the carriers go, and whatever waits for its deletion is deleted.
 void fa_App_Terminer(frmMain* p_Main);

@@ -20,6 +20,7 @@
 #include "services/ModJournal.h"
 #include "services/global.h"
 #include "shell/ModDocRecents.h"
+#include "shell/ModRecuperation.h"
 #include "shell/frmAccueil.h"
 #include "shell/frmComTrace.h"
 #include "shell/frmConfig.h"
@@ -303,6 +304,10 @@ QString fa_App_Journal_demarrage()
     fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
     fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
     fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
+    const QStringList copies = fa_App_Recuperation_a_signaler();
+    if (!copies.isEmpty())
+        fa_App_Tracer(QStringLiteral("Documents non enregistrés à l'arrêt gardés dans ") + fa_App_Dossier_recuperation()
+                      + QStringLiteral(" : ") + copies.join(QStringLiteral(", ")));
     fa_App_Tracer(QStringLiteral("Port TCP : ") + QString::number(g_Port_TCP)
                   + QStringLiteral(", limite buffer : ") + QString::number(g_LimiteBuffer)
                   + QStringLiteral(", réduction : ") + QString::number(g_MainMini)
@@ -317,6 +322,7 @@ void fa_App_Avertir_demarrage()
     const QStringList avertissements = std::exchange(s_avertissements, {});
     for (const QString& a : avertissements)
         msgbox::show(a, msgbox::Exclamation);
+    fa_App_Signaler_recuperation();
 }
 
 bool fa_App_Traduire_Qt()

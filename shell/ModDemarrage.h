@@ -20,7 +20,9 @@ bool fa_App_Traduire_Qt();
 // fa_App_Avertir_demarrage, so that nothing holds the start before the host
 // carriers listen.
 QString fa_App_Journal_demarrage();
-// Shows the warnings the start log kept (each once), then forgets them.
+// Shows the warnings the start log kept (each once), then forgets them;
+// then the notice of the recovery copies written at the last end
+// (fa_App_Signaler_recuperation).
 void fa_App_Avertir_demarrage();
 // The system check; install on only for the first run (warnings). False
 // refuses the system.

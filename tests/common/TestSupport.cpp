@@ -1,12 +1,19 @@
 #include "tests/common/TestSupport.h"
 
+#include "document/ClaDoc.h"
+#include "document/DocFile.h"
+#include "platform/richtext/TXTextControl.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <clocale>
 #include <csignal>
 
@@ -82,6 +89,31 @@ QProcessEnvironment programEnvironment(const QString& home)
     QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
     return env;
+}
+
+QString frameTexts(const QString& path)
+{
+    ClaDoc doc;
+    doc.FilePath = path;
+    doc.FileName = QFileInfo(path).completeBaseName();
+    qint64 end = doc.Load();
+    if (end <= 0)
+        return QStringLiteral("<illisible>");
+    std::map<int, std::unique_ptr<TXTextControl>> controls;
+    std::map<int, std::unique_ptr<docfile::TXStore>> stores;
+    docfile::loadFrameBlocks(doc, path, end, [&](int i) -> docfile::ContentStore* {
+        auto& c = controls[i];
+        if (!c)
+            c = std::make_unique<TXTextControl>(i);
+        auto& s = stores[i];
+        if (!s)
+            s = std::make_unique<docfile::TXStore>(c.get());
+        return s.get();
+    });
+    QStringList texts;
+    for (auto& [i, c] : controls)
+        texts << c->Text();
+    return texts.join(QLatin1Char('|'));
 }
 
 UserLocale::UserLocale(const char* name)

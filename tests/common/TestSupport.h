@@ -89,6 +89,11 @@ private:
     bool m_active = false;
 };
 
+// Every frame's text of a model or edition file, read as the program reads
+// it (text part, then the frames' blocks), in frame order joined by "|";
+// "<illisible>" when the text part cannot be read.
+QString frameTexts(const QString& path);
+
 // Records every message and input box while alive and answers them from a
 // queue (the box's default button, or "" for an input box, once it is empty).
 class MsgBoxRecorder

@@ -413,3 +413,164 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
     bureau.touche(question, "Escape");
     EXPECT_FALSE(prog.finiDans(1000));
 }
+
+namespace {
+
+QByteArray contenuDe(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The settings of a program that starts with the recovery copies of `dossier`
+// in its own recovery folder.
+Programme::Reglage avecCopies(const QString& dossier, const Programme::Reglage& autres = {})
+{
+    return [dossier, autres](QSettings& s, QProcessEnvironment& env) {
+        if (autres)
+            autres(s, env);
+        const QString ici = env.value("XDG_DATA_HOME") + "/Korvan Software/Brivalin/recuperation";
+        QDir().mkpath(ici);
+        for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(dossier + "/" + n, ici + "/" + n);
+    };
+}
+
+} // namespace
+
+// A designer types into a model opened from its file and into a new model,
+// saves neither, and the session ends by SIGTERM: the program ends with
+// status 0, each model is kept whole as a recovery copy in the user's own
+// folder (read back, it holds what was typed), the model's own file is as it
+// was and has no backup, and the log names each copy. The next start on a
+// display tells the user once, in a box, where the copies are.
+TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    const Programme::Reglage affichage = bureau.reglage("100");
+    Programme prog(100, {}, [&affichage](QSettings& s, QProcessEnvironment& env) {
+        affichage(s, env);
+        env.insert("BRIVALIN_OUVRIR", s.value("Configuration/Racine_Documents").toString() + "/Facture.dbn");
+        QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/catalogues/Facture.cbn",
+                    s.value("Configuration/Racine_Catalogues").toString() + "/Facture.cbn");
+    });
+    const QString modele = prog.dossier("modeles") + "/Facture.dbn";
+    const QByteArray avant = contenuDe(modele);
+    const QString principale = bureau.fenetre("^Brivalin");
+    ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+    // The invoice is open once the program answers a host.
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
+    // A frame inserted by the menu (Insertion > Cadre), a text typed in it;
+    // then a new model (Ctrl+N), the same.
+    bureau.touche(principale, "alt+i");
+    bureau.xdotool({"key", "a"});
+    bureau.xdotool({"type", "--delay", "60", "Texte garde facture"});
+    bureau.touche(principale, "ctrl+n");
+    QThread::msleep(500);
+    bureau.xdotool({"key", "alt+i"});
+    bureau.xdotool({"key", "a"});
+    bureau.xdotool({"type", "--delay", "60", "Texte garde nouveau"});
+    bureau.photo("arret-recuperation-saisie");
+    ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+
+    const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    const QStringList facture = QDir(dossier).entryList({"Facture ????-??-?? ??-??-??.dbn"}, QDir::Files);
+    ASSERT_EQ(facture.size(), 1) << j.toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + facture[0]).contains("Texte garde facture"))
+        << testsupport::frameTexts(dossier + "/" + facture[0]).toStdString();
+    EXPECT_TRUE(j.contains("Arrêt : modifications non enregistrées de Facture (" + modele + ") gardées dans " + dossier
+                           + "/" + facture[0]))
+        << j.toStdString();
+    QStringList nouveaux;
+    for (const QString& n : QDir(dossier).entryList({QStringLiteral("Modèle de document *.dbn")}, QDir::Files))
+        if (testsupport::frameTexts(dossier + "/" + n).contains("Texte garde nouveau"))
+            nouveaux << n;
+    EXPECT_EQ(nouveaux.size(), 1) << j.toStdString();
+    EXPECT_TRUE(j.contains(" (+) gardées dans " + dossier + "/Modèle de document ")) << j.toStdString();
+    // The model's own file is untouched: no save went over it.
+    EXPECT_EQ(contenuDe(modele), avant);
+    EXPECT_FALSE(QFileInfo::exists(prog.dossier("modeles") + "/Facture.bak"));
+
+    // The next start, with those copies in the user's folder.
+    Programme suivant(100, {}, avecCopies(dossier, affichage));
+    const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    ASSERT_TRUE(QFileInfo::exists(ici + "/.a-signaler"));
+    // The main window and the box both have the title "Brivalin": the box
+    // is the smaller.
+    QElapsedTimer t;
+    t.start();
+    while (bureau.fenetres("^Brivalin$").size() < 2 && t.elapsed() < 20000)
+        QThread::msleep(100);
+    QString avis;
+    qint64 aire = -1;
+    for (const QString& id : bureau.fenetres("^Brivalin$")) {
+        const QString g = bureau.xdotool({"getwindowgeometry", id}).section("Geometry:", 1).trimmed();
+        const qint64 a = qint64(g.section('x', 0, 0).toInt()) * g.section('x', 1, 1).toInt();
+        if (aire < 0 || a < aire) {
+            aire = a;
+            avis = id;
+        }
+    }
+    ASSERT_EQ(bureau.fenetres("^Brivalin$").size(), 2) << journal(suivant).toStdString();
+    bureau.photo("recuperation-avis", avis);
+    EXPECT_FALSE(QFileInfo::exists(ici + "/.a-signaler")) << "the notice is given once";
+    bureau.touche(avis, "Return");
+    t.restart();
+    while (bureau.fenetres("^Brivalin$").size() > 1 && t.elapsed() < 20000)
+        QThread::msleep(100);
+    EXPECT_EQ(bureau.fenetres("^Brivalin$").size(), 1) << "Entrée closes the notice";
+    EXPECT_TRUE(suivant.enMarche());
+    EXPECT_TRUE(journal(suivant).contains("Documents non enregistrés à l'arrêt gardés dans " + ici + " : Facture "))
+        << journal(suivant).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ici + "/" + facture[0]));
+}
+
+// A print server without a display, a host's on-screen edition left open
+// (the user has not saved it) when the service stops: the edition is kept
+// as a recovery copy in the edition format, with the value the host gave;
+// the next start only logs the copies (nobody answers a box there).
+TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(20);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)",
+                          "SETFIELD(Numero,0,Garde-E1)", "ENDPRINT"}))
+        << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+    const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    const QStringList copies = QDir(dossier).entryList({"*.ebn"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << j.toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copies[0]).contains("Garde-E1"))
+        << testsupport::frameTexts(dossier + "/" + copies[0]).toStdString();
+    EXPECT_TRUE(j.contains(" gardées dans " + dossier + "/" + copies[0])) << j.toStdString();
+    EXPECT_TRUE(QDir(prog.dossier("editions")).entryList({"*.ebn"}, QDir::Files).isEmpty());
+
+    Programme suivant(20, {}, avecCopies(dossier));
+    HoteTcp h2;
+    ASSERT_TRUE(h2.connecter(suivant.port)) << journal(suivant).toStdString();
+    EXPECT_EQ(h2.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo::exists(ici + "/.a-signaler") && t.elapsed() < 20000)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(ici + "/.a-signaler"));
+    const QString j2 = journal(suivant);
+    EXPECT_TRUE(j2.contains("Documents non enregistrés à l'arrêt gardés dans " + ici + " : " + copies[0]))
+        << j2.toStdString();
+    EXPECT_FALSE(j2.contains("Message [Brivalin] : Des documents non enregistrés")) << j2.toStdString();
+}

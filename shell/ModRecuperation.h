@@ -1,0 +1,38 @@
+#pragma once
+// ModRecuperation: the recovery copies of the documents a termination signal
+// finds modified, and the notice of them at the next start.
+//
+// Nobody may be there to answer at a signal's end, so nothing is saved over
+// a document's own file or its backup: each document window with unsaved
+// changes (a model, an edition, a new model never saved, a host's on-screen
+// edition) is written whole, through the save path, into a new file of the
+// user's own folder "<the program's data folder>/recuperation" named
+// "<document name> <yyyy-MM-dd HH-mm-ss>.dbn" (".ebn" for an edition; " (2)",
+// " (3)"... before the extension when that name is taken). No question, no
+// box of its own and nothing that lets events run: a failure is one log
+// line, and the end goes on.
+//
+// The copies written are listed in the folder's file ".a-signaler"; the next
+// start names them once in its log and, at a station where somebody answers
+// (a display, not a print server, DefPoste 20), in a box giving the folder,
+// then forgets the list.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class frmDoc;
+
+// The folder of the recovery copies ("" when the program has no data folder).
+QString fa_App_Dossier_recuperation();
+// Writes the window's document as a recovery copy named with `p_Moment`.
+// Returns the end of its log line: " gardées dans <copie>", or
+// " perdues : <raison>" when no copy could be written.
+QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Moment);
+// The recovery copies written at an end and not yet made known (names of
+// files that are still there).
+QStringList fa_App_Recuperation_a_signaler();
+// The start's notice of those copies: a box with the folder's path where
+// somebody answers boxes and the station is no print server; then the list
+// is forgotten (the start log named them already).
+void fa_App_Signaler_recuperation();

@@ -1,0 +1,203 @@
+// The end by a termination signal with modified documents open: each one is
+// written whole as a recovery copy into the user's folder, never over its own
+// file, and the log names the copy or why none could be written; the next
+// start tells the user once where the copies are.
+
+#include "WindowSupport.h"
+
+#include "platform/Yield.h"
+#include "shell/ModArret.h"
+#include "shell/ModRecuperation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using namespace wintest;
+
+namespace {
+
+class Recuperation : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        dossier = fa_App_Dossier_recuperation();
+        ASSERT_FALSE(dossier.isEmpty());
+        vider();
+    }
+    void TearDown() override
+    {
+        g_Journal = 0;
+        g_Journal_buffer.clear();
+        vider();
+        WindowTest::TearDown();
+    }
+    void vider()
+    {
+        QFile::remove(dossier);
+        QDir(dossier).removeRecursively();
+    }
+    // The program's end as a signal brings it: the main loop returns, then
+    // the last steps run with the end of the program under way.
+    void finParSignal()
+    {
+        const yield::MainLoop boucle;
+        QTimer::singleShot(0, qApp, [] { yield::endProgram(); });
+        QCoreApplication::exec();
+        ASSERT_TRUE(yield::programEnding());
+        fa_App_Terminer(main.get());
+    }
+    // The copies of a document in the folder.
+    QStringList copies(const QString& nom) const
+    {
+        return QDir(dossier).entryList({nom + QStringLiteral(" ????-??-?? ??-??-??*.dbn")}, QDir::Files);
+    }
+    static QByteArray contenu(const QString& chemin)
+    {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString dossier;
+};
+
+} // namespace
+
+// A model opened from its file and modified, and a new model never saved,
+// when a signal ends the program: written as copies (read back with their
+// typed text), or, when a copy cannot be written (the folder cannot be made,
+// a frame whose block could not be read has received text, which the save
+// path refuses), the log says why; the end goes on either way, and the
+// model's own file and backup stay as they were.
+TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
+{
+    struct Cas {
+        const char* nom;
+        bool dossierBloque;
+        bool cadreIllisible;
+        const char* modele;    // end of the model's log line
+        const char* nouveau;   // end of the new model's log line
+    };
+    for (const Cas& c : {Cas{"copies écrites", false, false, " gardées dans ", " gardées dans "},
+                         Cas{"dossier impossible", true, false, " perdues : impossible de créer le dossier ",
+                             " perdues : impossible de créer le dossier "},
+                         Cas{"cadre illisible rempli", false, true,
+                             " perdues : Impossible de sauvegarder ", " gardées dans "}}) {
+        SCOPED_TRACE(c.nom);
+        const QString chemin = g_Racine_Documents + QStringLiteral("/Garde.dbn");
+        QFile::remove(chemin);
+        creerModele(chemin, 1);
+        const QByteArray avant = contenu(chemin);
+        ASSERT_FALSE(avant.isEmpty());
+
+        frmDoc* m = ouvrir(chemin);
+        ASSERT_NE(m, nullptr);
+        m->TX_Cadre[1]->setText(QStringLiteral("Texte tapé à garder"));
+        if (c.cadreIllisible)
+            m->x_Doc->Cadres().Item(1)->setUnreadBlock(QByteArray("bloc illisible"));
+        m->x_Doc->NeedUpdate(true);
+        frmDoc* n = nouveau();
+        ASSERT_NE(n, nullptr);
+        ajouterCadre(n, 1, 1000, 1000, 3000, 1500, QStringLiteral("Nouveau texte gardé"));
+        n->x_Doc->NeedUpdate(true);
+        const QString nomNouveau = n->x_Doc->FileName;
+        if (c.dossierBloque) {
+            QFile bouchon(dossier);
+            ASSERT_TRUE(bouchon.open(QIODevice::WriteOnly));
+        }
+
+        g_Journal = -1;
+        g_Journal_buffer.clear();
+        finParSignal();
+        const QString journal = g_Journal_buffer;
+
+        EXPECT_TRUE(main->fa_Main_Fermee()) << journal.toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("Arrêt : modifications non enregistrées de Garde (") + chemin
+                                     + QStringLiteral(")") + QString::fromUtf8(c.modele)))
+            << journal.toStdString();
+        EXPECT_TRUE(journal.contains(QStringLiteral("Arrêt : modifications non enregistrées de ") + nomNouveau
+                                     + QStringLiteral(" (+)") + QString::fromUtf8(c.nouveau)))
+            << journal.toStdString();
+        if (c.cadreIllisible)
+            EXPECT_TRUE(journal.contains(QStringLiteral("Le texte du cadre"))) << journal.toStdString();
+        // The model's own file is as it was saved, and no backup was made.
+        EXPECT_EQ(contenu(chemin), avant);
+        EXPECT_FALSE(QFile::exists(g_Racine_Documents + QStringLiteral("/Garde.bak")));
+
+        const QStringList copiesModele = copies(QStringLiteral("Garde"));
+        const QStringList copiesNouveau = copies(nomNouveau);
+        const bool modeleGarde = QString::fromUtf8(c.modele).startsWith(QStringLiteral(" gardées"));
+        const bool nouveauGarde = QString::fromUtf8(c.nouveau).startsWith(QStringLiteral(" gardées"));
+        ASSERT_EQ(copiesModele.size(), modeleGarde ? 1 : 0) << copiesModele.join(", ").toStdString();
+        ASSERT_EQ(copiesNouveau.size(), nouveauGarde ? 1 : 0) << copiesNouveau.join(", ").toStdString();
+        if (modeleGarde) {
+            EXPECT_TRUE(journal.contains(QStringLiteral(" gardées dans ") + dossier + "/" + copiesModele[0]));
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesModele[0]).contains(QStringLiteral("Texte tapé à garder")));
+        }
+        if (nouveauGarde)
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesNouveau[0]).contains(QStringLiteral("Nouveau texte gardé")));
+        // Only what was written is listed for the next start.
+        EXPECT_EQ(fa_App_Recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
+
+        main = std::make_unique<frmMain>();
+        main->resize(1000, 800);
+        main->show();
+        // A copy opens as the model it keeps, under its own name.
+        if (modeleGarde) {
+            frmDoc* relu = ouvrir(dossier + "/" + copiesModele[0]);
+            ASSERT_NE(relu, nullptr);
+            EXPECT_EQ(relu->x_Doc->Edition(), 0);
+            EXPECT_EQ(relu->x_Doc->FileName, copiesModele[0].chopped(4));
+            EXPECT_EQ(relu->TX_Cadre[1]->Text(), QStringLiteral("Texte tapé à garder"));
+            fermer(relu);
+        }
+        vider();
+    }
+}
+
+// The next start tells the user once, in a box giving the folder, where the
+// copies are; a print server only logs them (its start log), and forgets
+// them as well.
+TEST_F(Recuperation, TheNextStartTellsTheUserOnce)
+{
+    struct Cas {
+        int16_t poste;
+        bool boite;
+    };
+    for (const Cas& c : {Cas{100, true}, Cas{20, false}}) {
+        SCOPED_TRACE(c.poste);
+        g_DefPoste = c.poste;
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        for (const char* nom : {"Facture 2026-01-02 03-04-05.dbn", "Perdue 2026-01-02 03-04-05.dbn"}) {
+            QFile liste(dossier + "/.a-signaler");
+            ASSERT_TRUE(liste.open(QIODevice::WriteOnly | QIODevice::Append));
+            liste.write(QByteArray(nom) + '\n');
+        }
+        {
+            QFile copie(dossier + "/Facture 2026-01-02 03-04-05.dbn");
+            ASSERT_TRUE(copie.open(QIODevice::WriteOnly));
+            copie.write("x");
+        }
+        // Only copies that are still there are named.
+        EXPECT_EQ(fa_App_Recuperation_a_signaler(), QStringList({"Facture 2026-01-02 03-04-05.dbn"}));
+        testsupport::MsgBoxRecorder boites;
+        fa_App_Signaler_recuperation();
+        fa_App_Signaler_recuperation();
+        ASSERT_EQ(boites.boxes.size(), c.boite ? 1 : 0);
+        if (c.boite) {
+            EXPECT_EQ(boites.boxes[0].title, QStringLiteral("Brivalin"));
+            EXPECT_TRUE(boites.boxes[0].prompt.startsWith(
+                QStringLiteral("Des documents non enregistrés à l'arrêt de Brivalin ont été gardés dans ")
+                + QDir::toNativeSeparators(dossier) + QStringLiteral(".")))
+                << boites.boxes[0].prompt.toStdString();
+            EXPECT_TRUE(boites.boxes[0].prompt.contains(QStringLiteral("Facture 2026-01-02 03-04-05.dbn")));
+            EXPECT_FALSE(boites.boxes[0].prompt.contains(QStringLiteral("Perdue")));
+        }
+        EXPECT_TRUE(fa_App_Recuperation_a_signaler().isEmpty());
+        // The copies themselves stay for the user.
+        EXPECT_TRUE(QFile::exists(dossier + "/Facture 2026-01-02 03-04-05.dbn"));
+        vider();
+    }
+}
