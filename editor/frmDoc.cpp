@@ -360,15 +360,19 @@ TXTextControl* frmDoc::nouveauCadre(int idx)
 void frmDoc::connecterCadre(TXTextControl* tx)
 {
     // Under "Colorisation des champs" a label shows the highlight pair; a
-    // copy of it carries the field's own colours.
+    // copy of it and its print carry the field's own colours instead. A
+    // colour a condition or a copy gave the label stays.
     tx->setFieldColours([this, tx](int n, int* fore, int* back) {
         const ClaCadre* f = mnu_ColorChamps && mnu_ColorChamps->isChecked() ? fm_Cadre_de(tx) : nullptr;
         const ClaChamp* c = f ? f->Champs.GetItemByFieldIndex(int16_t(n)) : nullptr;
         if (!c)
             return false;
-        *fore = c->ForeColorValue();
-        *back = c->TextBkColorValue();
-        return true;
+        const bool surligne = *fore == g_Couleur_texte_champ || *back == g_Couleur_fond_champ;
+        if (*fore == g_Couleur_texte_champ)
+            *fore = c->ForeColorValue();
+        if (*back == g_Couleur_fond_champ)
+            *back = c->TextBkColorValue();
+        return surligne;
     });
     // What the status bar needs of the frame controls' focus and caret events.
     connect(tx, &TXTextControl::GotFocus, this, [this](int idx) {

@@ -116,9 +116,7 @@ void TXTextControl::makeDocument() const
     connect(m_doc, &QTextDocument::contentsChanged, self, [self] { self->update(); });
 }
 
-namespace {
-// Fixed-resolution device on which every document is laid out (96 dpi: 1 unit = 15 twips).
-QPaintDevice* layoutDevice()
+QPaintDevice* txctl::layoutDevice()
 {
     static QImage* img = [] {
         auto* i = new QImage(1, 1, QImage::Format_ARGB32);
@@ -128,7 +126,6 @@ QPaintDevice* layoutDevice()
     }();
     return img;
 }
-} // namespace
 
 QAbstractTextDocumentLayout* TXTextControl::Impl::layout(const TXTextControl& tx)
 {

@@ -398,10 +398,13 @@ public:
     static void setDialogHook(DialogHook hook);
 
     // ---- field labels shown in other colours -------------------------------------------------------
-    // The editor may paint field labels in a highlight of its own. It then
-    // tells the control each label's own colours (BGR text and background,
-    // -1 for none) and returns true; false when the label shows its own.
-    // What is copied to the clipboard carries the label's own colours.
+    // The editor may paint field labels in a highlight of its own, which the
+    // screen alone shows. Given the colours a label shows (BGR text and
+    // background, -1 for none), it writes in place those the label has
+    // without the highlight (its own) and returns true; false when the label
+    // shows no highlight. What is copied to the clipboard and what is printed
+    // (printTo, PrintPage) carry the label's own colours, the text left as
+    // it is.
     using FieldColours = std::function<bool(int field, int* fore, int* back)>;
     void setFieldColours(FieldColours colours);
     // Bullets of the selected paragraphs: 0 none, 1 bullets, 2 numbers.

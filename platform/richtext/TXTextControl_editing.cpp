@@ -4,10 +4,8 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/richtext/TXContentBlock.h"
-#include "platform/SystemColours.h"
 
 #include <QApplication>
-#include <QBrush>
 #include <QClipboard>
 #include <QMimeData>
 #include <QStringList>
@@ -165,17 +163,6 @@ void TXTextControl::setFieldColours(FieldColours colours)
 
 namespace {
 
-// A colour of a field label's own onto a format: -1 and 0x40000000 (no
-// single colour) leave the property out.
-void ownColour(QTextCharFormat& f, int property, int bgr)
-{
-    QColor sys;
-    if ((bgr >= 0 && bgr <= 0xFFFFFF) || syscolours::resolve(bgr, &sys))
-        f.setProperty(property, QBrush(TXTextControl::toQColor(bgr)));
-    else
-        f.clearProperty(property);
-}
-
 // The selection as the clipboard gets it: the labels of fields the editor
 // shows in its highlight take back their own colours, so that neither a
 // paste here nor another program gets the highlight as real formatting.
@@ -186,25 +173,11 @@ QTextDocumentFragment clipboardFragment(const QTextCursor& selection, const TXTe
         return frag;
     QTextDocument copy;
     QTextCursor(&copy).insertFragment(frag);
-    QList<std::tuple<int, int, QTextCharFormat>> pieces;
-    forEachFragment(&copy, 0, copy.characterCount(), [&](const QTextFragment& fr, int a, int z) {
-        QTextCharFormat f = fr.charFormat();
-        const int n = f.intProperty(PropField);
-        int fore = -1, back = -1;
-        if (n <= 0 || f.isImageFormat() || !colours(n, &fore, &back))
-            return;
-        ownColour(f, QTextFormat::ForegroundBrush, fore);
-        ownColour(f, QTextFormat::BackgroundBrush, back);
-        pieces.append({a, z, f});
-    });
+    const FormatPieces pieces = labelsWithoutHighlight(&copy, colours);
     if (pieces.isEmpty())
         return frag;
+    setFormats(copy, pieces);
     QTextCursor c(&copy);
-    for (const auto& [a, z, f] : pieces) {
-        c.setPosition(a);
-        c.setPosition(z, QTextCursor::KeepAnchor);
-        c.setCharFormat(f);
-    }
     c.select(QTextCursor::Document);
     return QTextDocumentFragment(c);
 }

@@ -4,9 +4,12 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/AppError.h"
+#include "platform/SystemColours.h"
 #include "platform/barcode/BarcodeFonts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBrush>
+#include <QColor>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
@@ -228,6 +231,69 @@ void allTables(QTextFrame* frame, QList<QTextTable*>& out)
         if (auto* t = qobject_cast<QTextTable*>(f))
             out.append(t);
         allTables(f, out);
+    }
+}
+
+namespace {
+
+// A label's colour as shown (BGR, -1 for none): its text colour, or its
+// background, which may be the one the control paints itself.
+int shownColour(const QTextCharFormat& f, int property)
+{
+    if (f.hasProperty(property) && f.brushProperty(property).style() != Qt::NoBrush)
+        return TXTextControl::fromQColor(f.brushProperty(property).color());
+    if (property == QTextFormat::BackgroundBrush && f.hasProperty(PropFieldBack))
+        return shownColour(f, PropFieldBack);
+    return -1;
+}
+
+// A colour of a label's own onto a format: -1 and 0x40000000 (no single
+// colour) leave the property out.
+void ownColour(QTextCharFormat& f, int property, int bgr)
+{
+    QColor sys;
+    if ((bgr >= 0 && bgr <= 0xFFFFFF) || syscolours::resolve(bgr, &sys))
+        f.setProperty(property, QBrush(TXTextControl::toQColor(bgr)));
+    else
+        f.clearProperty(property);
+}
+
+} // namespace
+
+FormatPieces labelsWithoutHighlight(QTextDocument* doc, const TXTextControl::FieldColours& colours)
+{
+    FormatPieces pieces;
+    if (!colours)
+        return pieces;
+    forEachFragment(doc, 0, doc->characterCount(), [&](const QTextFragment& fr, int a, int z) {
+        QTextCharFormat f = fr.charFormat();
+        const int n = f.intProperty(PropField);
+        if (n <= 0 || f.isImageFormat())
+            return;
+        const int fore = shownColour(f, QTextFormat::ForegroundBrush);
+        const int back = shownColour(f, QTextFormat::BackgroundBrush);
+        int ownFore = fore, ownBack = back;
+        if (!colours(n, &ownFore, &ownBack) || (ownFore == fore && ownBack == back))
+            return;
+        if (ownFore != fore)
+            ownColour(f, QTextFormat::ForegroundBrush, ownFore);
+        if (ownBack != back) {
+            // a background the control paints itself stays the control's
+            const bool control = f.background().style() == Qt::NoBrush && f.hasProperty(PropFieldBack);
+            ownColour(f, control ? int(PropFieldBack) : int(QTextFormat::BackgroundBrush), ownBack);
+        }
+        pieces.append({a, z, f});
+    });
+    return pieces;
+}
+
+void setFormats(QTextDocument& doc, const FormatPieces& pieces)
+{
+    QTextCursor c(&doc);
+    for (const auto& [a, z, f] : pieces) {
+        c.setPosition(a);
+        c.setPosition(z, QTextCursor::KeepAnchor);
+        c.setCharFormat(f);
     }
 }
 

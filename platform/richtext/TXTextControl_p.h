@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <tuple>
 
 class QAbstractTextDocumentLayout;
+class QPaintDevice;
 class QPainter;
 class QTextDocumentFragment;
 class QTextFrame;
@@ -95,6 +97,13 @@ QTextCharFormat plainFormat(QTextCharFormat f);
 QTextCharFormat typingFormat(QTextDocument* doc, const QTextCursor& cur);
 void allTables(QTextFrame* frame, QList<QTextTable*>& out);
 void forgetUndo(QTextDocument* doc);
+// Pieces of the text, each with its format.
+using FormatPieces = QList<std::tuple<int, int, QTextCharFormat>>;
+// The pieces of the field labels shown in the editor's highlight, each with
+// the format it has without it (its own colours); none when no label shows
+// it. The document is left as it is.
+FormatPieces labelsWithoutHighlight(QTextDocument* doc, const TXTextControl::FieldColours& colours);
+void setFormats(QTextDocument& doc, const FormatPieces& pieces);
 
 // tables
 // Narrows the fixed columns of every table that passes the right edge of its
@@ -120,6 +129,9 @@ void changeBlocks(QTextDocument* doc, const QTextCursor& cur, F&& fn)
     }
     c.endEditBlock();
 }
+
+// Fixed-resolution device on which every document is laid out (96 dpi: 1 unit = 15 twips).
+QPaintDevice* layoutDevice();
 
 // pictures
 QSizeF naturalTwips(const QImage& img);
@@ -200,7 +212,13 @@ struct TXTextControl::Impl {
     // their later lines there; true when it changed a paragraph.
     QSet<int> alignedFields;
     static bool alignFieldLines(TXTextControl& tx);
-    static void drawContent(const TXTextControl& tx, QPainter* p, bool screen);
+    // Draws the control's content from doc: its own document, or the one
+    // printedDocument made.
+    static void drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen);
+    // The document as paper shows it: a copy, laid out as the control's own,
+    // whose field labels have their own colours instead of the editor's
+    // highlight; null when no label shows the highlight.
+    static std::unique_ptr<QTextDocument> printedDocument(const TXTextControl& tx);
     static bool runDialog(TXTextControl& tx, const QString& kind);
     // The scale in percent of the current object along X (x) or Y; setting it
     // checks the value and raises as the public accessors do.

@@ -13,18 +13,20 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 using namespace txctl;
 
-void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool screen)
+void TXTextControl::Impl::drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen)
 {
-    QTextDocument* doc = tx.doc();
     const QRectF frame(0, 0, tx.m_widthTw / Unit, tx.m_heightTw / Unit);
     p->save();
     p->fillRect(frame, toQColor(tx.m_backColor));
@@ -32,7 +34,7 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QPainter* p, bool
     const QPainterPath outerClip = outerClipping ? p->clipPath() : QPainterPath();
     p->setClipRect(frame, Qt::IntersectClip);
 
-    QAbstractTextDocumentLayout* layout = Impl::layout(tx);
+    QAbstractTextDocumentLayout* layout = doc == tx.doc() ? Impl::layout(tx) : doc->documentLayout();
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = frame;
     ctx.palette.setColor(QPalette::Text, Qt::black);
@@ -209,15 +211,35 @@ void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
-    Impl::drawContent(*this, painter, true);
+    Impl::drawContent(*this, doc(), painter, true);
+}
+
+std::unique_ptr<QTextDocument> TXTextControl::Impl::printedDocument(const TXTextControl& tx)
+{
+    QTextDocument* doc = tx.doc();
+    if (labelsWithoutHighlight(doc, tx.d->fieldColours).isEmpty())
+        return nullptr;
+    // Copied as QTextDocument::clone copies, into a document that reads its
+    // pictures as the control's does, with the control's settings and width.
+    auto copy = std::make_unique<TXDocument>();
+    copy->setUndoRedoEnabled(false);
+    copy->documentLayout()->setPaintDevice(layoutDevice());
+    tx.settle(*copy);
+    copy->setTextWidth(doc->textWidth());
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(doc));
+    copy->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
+    setFormats(*copy, labelsWithoutHighlight(copy.get(), tx.d->fieldColours));
+    return copy;
 }
 
 void TXTextControl::printTo(QPainter& painter, double xTwips, double yTwips) const
 {
+    // The highlight of field labels is the screen's only.
+    const std::unique_ptr<QTextDocument> printed = Impl::printedDocument(*this);
     painter.save();
     painter.translate(xTwips, yTwips);
     painter.scale(Unit, Unit);
-    Impl::drawContent(*this, &painter, false);
+    Impl::drawContent(*this, printed ? printed.get() : doc(), &painter, false);
     painter.restore();
 }
 

@@ -606,8 +606,9 @@ TEST_F(EditionTest, NoHostTakesAwayTheSavedEditionTheUserPrints)
 
 // An on-screen edition without rows, saved, then opened again from its file
 // while the models open with their labels coloured: saving it again shows no
-// box and keeps its labels in their own colours, so its preview carries no
-// label highlight. Its field records agree with its frames' texts.
+// box and keeps its labels in their own colours, and its preview never
+// carries the label highlight, even once the user switches the colouring on.
+// Its field records agree with its frames' texts.
 TEST_F(EditionTest, AReopenedEditionSavesAndPrintsWithoutTheLabelHighlight)
 {
     testsupport::MsgBoxRecorder boxes;
@@ -674,9 +675,11 @@ TEST_F(EditionTest, AReopenedEditionSavesAndPrintsWithoutTheLabelHighlight)
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
     EXPECT_FALSE(w->mnu_ColorChamps->isChecked());
     apercu(w, "saved again");
-    // Switched on and saved again: no box either.
+    // The user switches the colouring on: the screen shows the highlight,
+    // the preview does not; saved again, no box either.
     w->mnu_ColorChamps_Click();
     ASSERT_TRUE(w->mnu_ColorChamps->isChecked());
+    apercu(w, "colouring switched on");
     w->mnu_Sauver_Click();
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).prompt.toStdString();
     EXPECT_TRUE(w->mnu_ColorChamps->isChecked());

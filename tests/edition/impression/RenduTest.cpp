@@ -128,6 +128,92 @@ TEST_F(Rendu, PrintToPdfWritesTheCopiesChosenInTheDialog)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// A model whose field labels show the highlight (View > "Colorisation des
+// champs" ticked) is previewed and printed to PDF: the recorded pages and
+// the PDF show each label in its own colours, never the highlight, while the
+// screen keeps it; the model saved after the print is byte for byte the one
+// saved before.
+TEST_F(Rendu, FieldColouringShowsOnScreenNeverInThePreviewOrThePdf)
+{
+    frmDoc* w = modele();
+    const int a = ajouterCadre(w, 1, 1440, 1440, 5000, 600, QStringLiteral("Client : "), true);
+    const int b = ajouterCadre(w, 1, 1440, 2880, 5000, 600, QStringLiteral("Encore : "), true);
+    ClaChamp* champ = w->x_Doc->Cadres().Item(a)->Champs.Item(1);
+    champ->setForeColor(0x008000);     // green on yellow
+    champ->setTextBkColor(0x00FFFF);
+    if (w->mnu_ColorChamps->isChecked())
+        w->mnu_ColorChamps_Click();
+    w->mnu_ColorChamps_Click();        // the user ticks the colouring
+    ASSERT_TRUE(w->mnu_ColorChamps->isChecked());
+
+    const QRgb surligne = TXTextControl::toQColor(g_Couleur_fond_champ).rgb(), jaune = qRgb(255, 255, 0);
+    auto compter = [](const QImage& img, QRgb c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == c ? 1 : 0;
+        return n;
+    };
+    auto ecran = [&](int i) {
+        QImage img(w->TX_Cadre[i]->boundingRect().size().toSize(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.translate(1, 1);
+        w->TX_Cadre[i]->paint(&p, nullptr, nullptr);
+        return img;
+    };
+    for (int i : {a, b})
+        ASSERT_GT(compter(ecran(i), surligne), 0) << "frame " << i;
+
+    const QString chemin = g_Racine_Documents + QStringLiteral("/Colorisation.dbn");
+    {
+        wintest::DialogScript dlg;
+        dlg.choose(chemin);
+        w->mnu_SauverSous_Click();
+    }
+    auto octets = [&] {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray avant = octets();
+    ASSERT_FALSE(avant.isEmpty());
+
+    w->mnu_Apercu_Click();
+    ASSERT_EQ(vp()->PageCount(), 1);
+    const VSPage* page = vp()->Page(1);
+    QImage apercu(int(page->Width() / 10), int(page->Height() / 10), QImage::Format_RGB32);
+    apercu.fill(Qt::white);
+    {
+        QPainter p(&apercu);
+        p.scale(0.1, 0.1);
+        page->replay(&p);
+    }
+    EXPECT_EQ(compter(apercu, surligne), 0) << "the preview";
+    EXPECT_GT(compter(apercu, jaune), 0) << "the label's own background";
+    vp()->KillDoc();
+    job->apercu()->hide();
+
+    DialogueImprimante dlg;
+    dlg.repondre(true);
+    w->mnu_Imprimer_Click();
+    const QString pdf = job->pdf(w->x_Doc->FileName);
+    ASSERT_TRUE(QFile::exists(pdf)) << qPrintable(pdf);
+    const QString png = job->dossier->path() + QStringLiteral("/page");
+    outil(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png});
+    const QImage papier = QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(papier.isNull());
+    EXPECT_EQ(compter(papier, surligne), 0) << "the PDF";
+    EXPECT_GT(compter(papier, jaune), 0) << "the label's own background";
+
+    for (int i : {a, b})
+        EXPECT_GT(compter(ecran(i), surligne), 0) << "frame " << i << " keeps its highlight on screen";
+    EXPECT_TRUE(w->mnu_ColorChamps->isChecked());
+    w->mnu_Sauver_Click();
+    EXPECT_EQ(octets(), avant) << "the model saved after the print";
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 // What a document window leaves in the pixmap cache of drawn widget parts
 // goes with it: a print station's windows, one per edition, would otherwise
 // add to it up to its limit.

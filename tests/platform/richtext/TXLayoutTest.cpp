@@ -156,6 +156,119 @@ TEST(TXPrinting, PaperShowsWhatTheScreenShowsAtZoom100)
     EXPECT_THROW(TXTextControl().PrintPage(1), AppError);   // no device
 }
 
+// Field labels the editor shows in its highlight (white on RGB(0, 128, 255))
+// print as a frame whose labels have their own colours prints, pixel for
+// pixel: in a wrapping paragraph, with a colour a condition gave over the
+// highlight, in a field whose lines stand under its first character and in a
+// table cell. The screen keeps the highlight and the frame's content is
+// unchanged by the print.
+TEST(TXPrinting, LabelsInTheEditorsHighlightPrintInTheirOwnColours)
+{
+    constexpr int texte = 0xFFFFFF, fond = 0xFF8000;
+    struct Label {
+        const char* text;
+        int fore, back;             // its own colours (-1: none)
+        int screenFore, screenBack; // as shown under the highlight
+        int paperFore, paperBack;   // as printed
+        bool aligned;
+    };
+    const Label labels[] = {
+        {"[Nom]", 0x008000, 0x00FFFF, texte, fond, 0x008000, 0x00FFFF, false},
+        {"[Ville]", 0x000000, -1, texte, 0x0000FF, 0x000000, 0x0000FF, false},   // a condition's red
+        {"[Code]", 0x800000, -1, texte, fond, 0x800000, -1, true},
+        {"[Pays]", 0x0000FF, 0xC0C0C0, texte, fond, 0x0000FF, 0xC0C0C0, false},   // in a table cell
+    };
+    // One frame: each label at the end of its paragraph, the last in a cell.
+    auto remplir = [&](TXTextControl& tx, bool surligne) {
+        tx.setGeometryTwips(0, 0, 3600, 3000);
+        tx.setText(QStringLiteral("Une phrase assez longue pour aller à la ligne : "));
+        tx.setSelStart(tx.TextLength());
+        QList<int> numbers;
+        for (const char* avant : {"\nVille : ", "\nCode : ", "\n"}) {
+            numbers.append(tx.FieldInsert(QString::fromLatin1(labels[numbers.size()].text)));
+            tx.setSelText(QString::fromLatin1(avant));
+        }
+        tx.TableInsert(1, 2);
+        tx.setSelText(QStringLiteral("Pays : "));
+        numbers.append(tx.FieldInsert(QString::fromLatin1(labels[3].text)));
+        for (int i = 0; i < 4; ++i) {
+            const Label& l = labels[i];
+            tx.setFieldCurrent(numbers[i]);
+            tx.setSelStart(tx.FieldStart() - 1);
+            tx.setSelLength(tx.FieldEnd() - tx.FieldStart() + 1);
+            for (auto [colour, set] : {std::pair{surligne ? l.screenFore : l.paperFore, &TXTextControl::setForeColor},
+                                       std::pair{surligne ? l.screenBack : l.paperBack, &TXTextControl::setTextBkColor}})
+                if (colour >= 0)
+                    (tx.*set)(colour);
+            tx.setSelLength(0);
+            tx.setFieldLinesAligned(l.aligned);
+        }
+        tx.setFieldCurrent(0);
+        tx.setSelStart(0);
+        return numbers;
+    };
+    auto imprimer = [](TXTextControl& tx) {
+        QImage img(720, 600, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(1.0 / 5, 1.0 / 5);
+        tx.setPrintDevice(&p);
+        tx.setPrintOffset(0, 0);
+        tx.PrintPage(1);
+        tx.setPrintDevice(nullptr);
+        return img;
+    };
+    auto ecran = [](TXTextControl& tx) {
+        QImage img(240, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        tx.paint(&p, nullptr, nullptr);
+        return img;
+    };
+    auto surlignes = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == qRgb(0, 128, 255) ? 1 : 0;
+        return n;
+    };
+
+    QGraphicsScene scene;
+    auto* propre = new TXTextControl(1);
+    auto* surligne = new TXTextControl(2);
+    scene.addItem(propre);
+    scene.addItem(surligne);
+    remplir(*propre, false);
+    const QList<int> numbers = remplir(*surligne, true);
+    // The editor's side: a label's colours without the highlight pair.
+    surligne->setFieldColours([&](int n, int* fore, int* back) {
+        const int i = int(numbers.indexOf(n));
+        if (i < 0)
+            return false;
+        const bool montre = *fore == texte || *back == fond;
+        if (*fore == texte)
+            *fore = labels[i].fore;
+        if (*back == fond)
+            *back = labels[i].back;
+        return montre;
+    });
+    ASSERT_GT(surlignes(ecran(*surligne)), 0);
+
+    const QImage attendu = imprimer(*propre);
+    for (const char* fois : {"first print", "second print"}) {
+        SCOPED_TRACE(fois);
+        const QByteArray avant = surligne->SaveToMemory();
+        const QImage imprime = imprimer(*surligne);
+        EXPECT_EQ(surlignes(imprime), 0);
+        EXPECT_TRUE(imprime == attendu) << "the print differs from the frame with its labels in their own colours";
+        // The first print only puts the lines of [Code] under its first character.
+        if (fois[0] == 's') {
+            EXPECT_EQ(surligne->SaveToMemory(), avant);
+        }
+    }
+    EXPECT_GT(surlignes(ecran(*surligne)), 0) << "the screen keeps the highlight";
+}
+
 // Paragraph frame style: read one bit per line, written as bits to set (low
 // byte) and to clear (high byte).
 TEST(TXParagraphFrame, BitRules)
