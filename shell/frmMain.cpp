@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QHash>
@@ -146,6 +147,14 @@ frmMain::frmMain()
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::onSubWindowActivated);
+    // Ctrl+F4 closes the active document window as its close box does, its
+    // closing question first; the File menu shows no shortcut for it.
+    auto* fermer = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    fermer->setContext(Qt::WindowShortcut);
+    connect(fermer, &QShortcut::activated, this, [this] {
+        if (QMdiSubWindow* w = m_mdi->activeSubWindow())
+            w->close();
+    });
     buildMenus();
     buildToolbar();
     buildStatusBar();
