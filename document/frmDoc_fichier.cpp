@@ -546,6 +546,7 @@ bool frmDoc::fa_Doc_Ecrire_copie(const QString& p_Chemin)
     const int32_t version = d.version();
     const bool modifie = d.Modified();
     const bool verrou = d.Locked();
+    const safesave::Stamp lu = d.FileStamp;
     const QString zoom = x_ZoomCode;
     const bool colorie = mnu_ColorChamps->isChecked();
     const int16_t affichage = g_Affichage[5];
@@ -562,6 +563,7 @@ bool frmDoc::fa_Doc_Ecrire_copie(const QString& p_Chemin)
     d.setVersion(version);
     d.NeedUpdate(modifie);
     d.setLocked(verrou);
+    d.FileStamp = lu;
     fm_Appliquer_zoom(zoom);
     if (mnu_ColorChamps->isChecked() != colorie)
         mnu_ColorChamps_Click();

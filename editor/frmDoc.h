@@ -249,8 +249,10 @@ public:
     bool fm_Ecrire_fichier(bool p_Afficher);
     // Writes the whole document, as a save would, into another file
     // (p_Chemin, a new file), without a question and without letting events
-    // run: the document keeps its own file name, edition state and modified
-    // flag, and the window its zoom and colouring, whatever came of it. A
+    // run: the document keeps its own file name, edition state, modified
+    // flag and the stamp of its own file as last read or written (so a
+    // change made to that file elsewhere is still asked about at its next
+    // save), and the window its zoom and colouring, whatever came of it. A
     // failure is shown (or logged) by the save path; false then.
     bool fa_Doc_Ecrire_copie(const QString& p_Chemin);
 

@@ -242,6 +242,40 @@ TEST_F(Sauvegarde, AFileSavedElsewhereSinceTheWindowReadItIsReplacedOnlyOnceConf
     EXPECT_TRUE(fichier(path).contains("Encore B"));
 }
 
+// A copy written elsewhere (a recovery copy at a signal's end) is not the
+// document's file: a change made to its own file afterwards is still asked
+// about at its next save.
+TEST_F(Sauvegarde, ACopyWrittenElsewhereKeepsTheQuestionAboutTheDocumentsOwnFile)
+{
+    const QString path = g_Racine_Documents + "/Copie.dbn";
+    creerModele(path, 1);
+    frmDoc* b = ouvrir(path);
+    ASSERT_NE(b, nullptr);
+    b->x_Doc->setTitle(QStringLiteral("Version de B"));
+    b->x_Doc->NeedUpdate(true);
+    const QString copie = g_Racine_Documents + "/Copie ailleurs.dbn";
+    ASSERT_TRUE(b->fa_Doc_Ecrire_copie(copie));
+    ASSERT_TRUE(QFileInfo(copie).isFile());
+    EXPECT_EQ(b->x_Doc->FilePath, path);
+    EXPECT_TRUE(b->x_Doc->Modified());
+    ASSERT_EQ(QProcess::execute(QStringLiteral(BRIVALIN_AUTRE_POSTE),
+                                {QStringLiteral("modele"), path, QStringLiteral("Version de A")}),
+              0);
+    const QByteArray deA = fichier(path);
+    ASSERT_TRUE(deA.contains("Version de A"));
+
+    testsupport::MsgBoxRecorder boxes;
+    boxes.answer(msgbox::No);
+    DialogScript dlg;
+    b->mnu_Sauver_Click();
+    EXPECT_TRUE(dlg.requests.empty());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(path + QStringLiteral(" a été modifié depuis")))
+        << boxes.boxes[0].prompt.toStdString();
+    EXPECT_EQ(fichier(path), deA);
+    EXPECT_TRUE(b->x_Doc->Modified());
+}
+
 TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
 {
     const QString modele = g_Racine_Documents + "/Ed.dbn";
