@@ -623,24 +623,22 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
     }
     if (!tx)
         return;
-    {
-        // The frame's text is laid out once, after all its fields are filled.
-        struct Groupe {
-            TXTextControl* tx;
-            explicit Groupe(TXTextControl* t) : tx(t) { tx->beginProgramBatch(); }
-            ~Groupe() { tx->endProgramBatch(); }
-        } groupe(tx);
-        for (ClaChamp* champ : F->Champs.NewEnum()) {
-            try {
-                tx->setFieldCurrent(champ->TxFieldIndex());
-                fa_Imp_Remplir_champ(*tx, *champ);
-            } catch (const std::exception& err) {
-                const QString ligne = QStringLiteral("Erreur Remplissage ") + F->Key() + QStringLiteral(" Champ ")
-                                      + champ->Label() + QStringLiteral(" [") + QString::number(apperr::numberOf(err))
-                                      + QStringLiteral("]") + apperr::describe(err);
-                fa_App_Tracer(ligne);
-                msgbox::show(ligne, msgbox::OKOnly | msgbox::Critical, QStringLiteral("Edition interrompue"));
-            }
+    // The frame's text is laid out once, after all its fields are filled.
+    struct Groupe {
+        TXTextControl* tx;
+        explicit Groupe(TXTextControl* t) : tx(t) { tx->beginProgramBatch(); }
+        ~Groupe() { tx->endProgramBatch(); }
+    } groupe(tx);
+    for (ClaChamp* champ : F->Champs.NewEnum()) {
+        try {
+            tx->setFieldCurrent(champ->TxFieldIndex());
+            fa_Imp_Remplir_champ(*tx, *champ);
+        } catch (const std::exception& err) {
+            const QString ligne = QStringLiteral("Erreur Remplissage ") + F->Key() + QStringLiteral(" Champ ")
+                                  + champ->Label() + QStringLiteral(" [") + QString::number(apperr::numberOf(err))
+                                  + QStringLiteral("]") + apperr::describe(err);
+            fa_App_Tracer(ligne);
+            msgbox::show(ligne, msgbox::OKOnly | msgbox::Critical, QStringLiteral("Edition interrompue"));
         }
     }
 }

@@ -475,16 +475,16 @@ void frmDoc::mnu_FtCaractere_Click()
     try {
         const int couleur = tx->ForeColor();
         commondialog::FontChoice p;
-        p.color = (couleur == -1 || couleur == 0x40000000) ? 0 : couleur;
+        // What differs in the selection is shown open and, left so, stays
+        // as each part has it.
+        p.colorMixed = couleur == -1 || couleur == 0x40000000;
+        p.color = p.colorMixed ? 0 : couleur;
         p.name = tx->FontName();
         p.size = tx->FontSize();
         p.bold = tx->FontBold();
         p.italic = tx->FontItalic();
         p.underline = tx->FontUnderLine();
         p.strikeOut = tx->FontStrikeThru();
-        // What differs in the selection is shown open and, left so, stays
-        // as each part has it.
-        p.colorMixed = couleur == -1 || couleur == 0x40000000;
         p.boldMixed = tx->FontStyleMixed(TXTextControl::StyleBold);
         p.italicMixed = tx->FontStyleMixed(TXTextControl::StyleItalic);
         p.underlineMixed = tx->FontStyleMixed(TXTextControl::StyleUnderLine);
