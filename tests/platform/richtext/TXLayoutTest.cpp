@@ -92,6 +92,22 @@ struct Page {
     }
 };
 
+// Page 1 of a frame control printed from its top-left corner onto a white
+// picture of that size, at one pixel for `twipsPerPixel` twips.
+QImage printed(TXTextControl& tx, QSize size, int twipsPerPixel)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(1.0 / twipsPerPixel, 1.0 / twipsPerPixel);
+    tx.setPrintDevice(&p);
+    tx.setPrintOffset(0, 0);
+    tx.PrintPage(1);
+    tx.setPrintDevice(nullptr);
+    p.end();
+    return img;
+}
+
 TEST(TXPrinting, ContentLandsAtThePositionInTwipsClippedToTheFrame)
 {
     TXTextControl tx;
@@ -207,17 +223,6 @@ TEST(TXPrinting, LabelsInTheEditorsHighlightPrintInTheirOwnColours)
         tx.setSelStart(0);
         return numbers;
     };
-    auto imprimer = [](TXTextControl& tx) {
-        QImage img(720, 600, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.scale(1.0 / 5, 1.0 / 5);
-        tx.setPrintDevice(&p);
-        tx.setPrintOffset(0, 0);
-        tx.PrintPage(1);
-        tx.setPrintDevice(nullptr);
-        return img;
-    };
     auto ecran = [](TXTextControl& tx) {
         QImage img(240, 200, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -254,11 +259,11 @@ TEST(TXPrinting, LabelsInTheEditorsHighlightPrintInTheirOwnColours)
     });
     ASSERT_GT(surlignes(ecran(*surligne)), 0);
 
-    const QImage attendu = imprimer(*propre);
+    const QImage attendu = printed(*propre, QSize(720, 600), 5);
     for (const char* fois : {"first print", "second print"}) {
         SCOPED_TRACE(fois);
         const QByteArray avant = surligne->SaveToMemory();
-        const QImage imprime = imprimer(*surligne);
+        const QImage imprime = printed(*surligne, QSize(720, 600), 5);
         EXPECT_EQ(surlignes(imprime), 0);
         EXPECT_TRUE(imprime == attendu) << "the print differs from the frame with its labels in their own colours";
         // The first print only puts the lines of [Code] under its first character.
@@ -457,14 +462,7 @@ TEST(TXTables, ColumnsStayInsideTheFrame)
         if (k.widened)
             tx.setTableCellAttribute(t, 1, 2, TXTextControl::CellWidth, k.widened);
         // printed, as an edition prints a frame
-        QImage img(800, 300, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.scale(1.0 / 15, 1.0 / 15);
-        tx.setPrintDevice(&p);
-        tx.setPrintOffset(0, 0);
-        tx.PrintPage(1);
-        p.end();
+        const QImage img = printed(tx, QSize(800, 300), 15);
         const double right = k.frameAfter / TXTextControl::TwipsPerUnit;
         const QList<std::pair<double, double>> edges = columnEdges(tx, t);
         for (int c = 0; c < edges.size(); ++c) {
