@@ -38,6 +38,7 @@
 #include "services/ModApplication.h"
 #include "shell/ModArret.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -114,20 +115,31 @@ void porteApres(int tours, int porte, QPointer<frmDoc> w)
     });
 }
 
-// A box's own loop: it turns `toursMax` times (the door opens meanwhile),
-// or until the program's end makes it return; the box is answered then.
-void tournerBoite(int toursMax)
+// A loop of events that asks `fini` at each of its turns and returns once
+// it says so, or once the program's end makes every loop return. `auDebut`
+// runs just before the loop, once its turns are planned: what it plans
+// comes after the first turn's question.
+void tournerJusqua(const std::function<bool()>& fini, const std::function<void()>& auDebut = {})
 {
     QEventLoop boucle;
     QTimer tour;
     tour.setInterval(0);
-    int n = 0;
     QObject::connect(&tour, &QTimer::timeout, &boucle, [&] {
-        if (++n > toursMax)
+        if (fini())
             boucle.quit();
     });
     tour.start();
+    if (auDebut)
+        auDebut();
     boucle.exec();
+}
+
+// A box's own loop: it turns `toursMax` times (the door opens meanwhile),
+// or until the program's end makes it return; the box is answered then.
+void tournerBoite(int toursMax)
+{
+    int n = 0;
+    tournerJusqua([&] { return ++n > toursMax; });
 }
 
 // The user's model, opened from the menus, with a copy on its first sheet.
@@ -147,20 +159,21 @@ frmDoc* ouvrirModele()
 void boiteOuverte(QObject* contexte, const std::function<void()>& pendant, const std::function<bool()>& fini)
 {
     msgbox::Handler avant = msgbox::setHandler([&](const msgbox::Request&) {
-        QEventLoop boucle;
-        QTimer tour;
-        tour.setInterval(0);
-        QObject::connect(&tour, &QTimer::timeout, &boucle, [&] {
-            if (fini() || yield::programEnding())
-                boucle.quit();
-        });
-        tour.start();
-        QTimer::singleShot(0, contexte, pendant);
-        boucle.exec();
+        tournerJusqua([&] { return fini() || yield::programEnding(); },
+                      [&] { QTimer::singleShot(0, contexte, pendant); });
         return msgbox::Reply{msgbox::OK, {}};
     });
     msgbox::show(QStringLiteral("La boîte de l'utilisateur"));
     msgbox::setHandler(std::move(avant));
+}
+
+// A host's direct print to PDF of the model, its first header's field set;
+// the print's window.
+QPointer<frmDoc> commencerImpression()
+{
+    for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)"})
+        fa_Pil_Executer_ordre(QString::fromLatin1(o));
+    return tour::fa_Conversation().v_frmDoc;
 }
 
 // Routine 5: the host's direct prints while the user's box is open; each
@@ -184,9 +197,7 @@ void impressionsSousBoite(int impressions)
         if (faites >= impressions)
             return;
         ++faites;
-        for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)"})
-            fa_Pil_Executer_ordre(QString::fromLatin1(o));
-        fenetres.push_back(tour::fa_Conversation().v_frmDoc);
+        fenetres.push_back(commencerImpression());
         fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
         QTimer::singleShot(0, &contexte, suivante);
     };
@@ -243,20 +254,12 @@ void boiteHote(HoteTcp& h, int porte, int tours)
     h.client.write(message(QStringLiteral("ENDCAT")));
     h.client.flush();
     // The carrier answers from the event loop; the box opens inside it.
-    QEventLoop attente;
-    QTimer fin;
-    fin.setInterval(0);
     int tours2 = 0;
-    QObject::connect(&fin, &QTimer::timeout, &attente, [&] {
-        if ((boite && ++tours2 > 50) || yield::programEnding() || h.client.state() != QAbstractSocket::ConnectedState)
-            attente.quit();
+    const QDeadlineTimer garde(30000);
+    tournerJusqua([&] {
+        return (boite && ++tours2 > 50) || yield::programEnding()
+               || h.client.state() != QAbstractSocket::ConnectedState || garde.hasExpired();
     });
-    fin.start();
-    QTimer garde;
-    garde.setSingleShot(true);
-    QObject::connect(&garde, &QTimer::timeout, &attente, &QEventLoop::quit);
-    garde.start(30000);
-    attente.exec();
     msgbox::setHandler(std::move(avant));
 }
 
@@ -281,9 +284,7 @@ void lancer(int routine, int porte, int tours, int impressions, HoteTcp& hote)
         break;
     }
     case 2: {
-        for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "SETFIELD(Nom,0,Dupont)"})
-            fa_Pil_Executer_ordre(QString::fromLatin1(o));
-        porteApres(tours, porte, tour::fa_Conversation().v_frmDoc);
+        porteApres(tours, porte, commencerImpression());
         fa_Pil_Executer_ordre(QStringLiteral("NEWPAGE"));
         fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
         break;

@@ -95,6 +95,23 @@ int createExclusive(const QString& path)
     return ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+// Runs the lock command `ofd` (a lock held by the open file itself) with
+// a lock of `type` on the whole file, or `process` (one held by the process)
+// where the system has no locks of open files; fcntl's result, `lk` as it
+// answered.
+int lockCall(int fd, int ofd, int process, short type, struct flock& lk)
+{
+    for (const int cmd : {ofd, process}) {
+        lk = {};
+        lk.l_type = type;
+        lk.l_whence = SEEK_SET;
+        const int r = ::fcntl(fd, cmd, &lk);
+        if (r == 0 || errno != EINVAL)
+            return r;
+    }
+    return -1;
+}
+
 // Puts a lock of `type` (F_RDLCK, F_WRLCK) on the whole file, held by the
 // open file itself (not by the process: closing another descriptor of the
 // file never drops it). A file system that keeps no locks is no failure:
@@ -102,33 +119,16 @@ int createExclusive(const QString& path)
 void lockWhole(int fd, short type)
 {
     struct flock lk {};
-    lk.l_type = type;
-    lk.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &lk) != 0 && errno == EINVAL) {
-        lk = {};
-        lk.l_type = type;
-        lk.l_whence = SEEK_SET;
-        ::fcntl(fd, F_SETLK, &lk);
-    }
+    lockCall(fd, F_OFD_SETLK, F_SETLK, type, lk);
 }
 
 // True when some other open file (of any process, or of another machine
-// where the file system carries locks) holds a lock on the file.
+// where the file system carries locks) holds a lock on the file. No locks
+// kept here: false, the other signs decide.
 bool lockedByAnother(int fd)
 {
     struct flock lk {};
-    lk.l_type = F_WRLCK;
-    lk.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &lk) != 0) {
-        if (errno != EINVAL)
-            return false; // no locks kept here: the other signs decide
-        lk = {};
-        lk.l_type = F_WRLCK;
-        lk.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_GETLK, &lk) != 0)
-            return false;
-    }
-    return lk.l_type != F_UNLCK;
+    return lockCall(fd, F_OFD_GETLK, F_GETLK, F_WRLCK, lk) == 0 && lk.l_type != F_UNLCK;
 }
 
 // The live temporary files of this process: name to the descriptor that
@@ -395,13 +395,11 @@ qint64 serverNow(const QString& folder)
     return ok ? qint64(st.st_mtim.tv_sec) : -1;
 }
 
-// True when the temporary file `path`, made by process `pid`, is certainly
-// left by a stopped save: see removeStaleTemps. `now` is the file server's
-// present time.
+// True when the temporary file `path`, made by process `pid` (another one
+// the system can have), is certainly left by a stopped save: see
+// removeStaleTemps. `now` is the file server's present time.
 bool isLeftOver(const QByteArray& path, qint64 pid, qint64 now)
 {
-    if (pid <= 0 || pid > kMaxPid || pid == QCoreApplication::applicationPid())
-        return false;
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;

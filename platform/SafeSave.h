@@ -81,7 +81,6 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     const QString& path() const { return m_path; }
-    bool committed() const { return m_committed; }
 
 private:
     friend Stamp commit(TempFile& temp, const QString& target, const QString& backup);

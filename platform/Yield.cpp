@@ -16,8 +16,6 @@ namespace yield {
 
 namespace {
 
-int s_profondeur = 0;   // yields under way, one inside another
-
 // The objects held, in the order the holds began.
 struct Tenue {
     quint64 numero = 0;
@@ -99,16 +97,6 @@ void posterLibres()
 
 } // namespace
 
-Scope::Scope()
-{
-    ++s_profondeur;
-}
-
-Scope::~Scope()
-{
-    --s_profondeur;
-}
-
 void processEvents()
 {
     Scope cession;
@@ -166,14 +154,9 @@ void end(QObject* o)
 
 bool ended(const QObject* o)
 {
-    const auto& v = fins();
-    if (v.empty())
-        return false;
-    int pas = 0;
-    for (const QObject* x = o; x && pas < 1000; x = suivant(x), ++pas)
-        for (const Fin& f : v)
-            if (f.objet && f.objet.data() == x)
-                return true;
+    for (const Fin& f : fins())
+        if (f.objet && appartient(o, f.objet.data()))
+            return true;
     return false;
 }
 

@@ -42,12 +42,13 @@ class QObject;
 
 namespace yield {
 
-// One yield under way from construction to destruction.
+// One yield under way from construction to destruction: a mark for the
+// reader, which nothing counts (the holds decide what is deleted when).
 class Scope
 {
 public:
-    Scope();
-    ~Scope();
+    Scope() {}
+    ~Scope() {}
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 };
