@@ -33,7 +33,7 @@ public:
     // ---- the print job's state ----
     int16_t x_Page1 = -1;          // -1 idle, 0 armed, 1 print file open
     QString x_TraceImp;            // step under way, quoted in print error messages
-    bool x_Erreur = false;         // an error was reported since the last start or end of a document
+    bool x_Erreur = false;         // an error was reported since the last start or end of a document, or since the paper was set
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
     bool x_EchecImpression = false; // a direct print of the document's jobs was not made (file not written, cancelled)
