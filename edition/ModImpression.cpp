@@ -129,25 +129,22 @@ void fm_Initialiser_format_papier(const QString& paperName, int32_t width, int32
 {
     frmApercu& a = ap();
     VSPrinter& vp = *a.vp;
+    // A print starts clean: an error reported by an earlier print says
+    // nothing of this one.
+    a.x_Erreur = false;
+    // The pages record the model's own paper whatever the printer: the
+    // printer that prints them is known only when they are printed (the one
+    // chosen in the printer dialog), and it is the print that says when
+    // that printer lacks the paper.
     a.x_TraceImp = QStringLiteral("Initialisation du format papier ") + paperName;
-    int16_t code = fm_Code_format_papier(paperName);
-    if (code == 256)
-        a.x_TraceImp = QStringLiteral("Initialisation d'un format papier personnalisé");
-    if (code != 256 && !vp.PaperSupported(code)) {
-        a.x_TraceImp = QStringLiteral("Initialisation d'un format papier personnalisé (") + paperName
-                       + QStringLiteral(" non reconnu)");
-        code = 256;
-    }
-    if (code == 256 && !vp.PaperSupported(256))
-        code = 0;
-    if (code > 0) {
+    const int16_t code = fm_Code_format_papier(paperName);
+    if (code != 256) {
         vp.setPaperSize(code);
-        if (code == 256) {
-            a.x_TraceImp = QStringLiteral("Initialisation hauteur/largeur papier d'un format personnalisé");
-            vp.setPaperHeight(double(float(height)));
-            if (!a.x_Erreur)
-                vp.setPaperWidth(double(float(width)));
-        }
+    } else {
+        a.x_TraceImp = QStringLiteral("Initialisation hauteur/largeur papier d'un format personnalisé");
+        vp.setPaperHeight(double(float(height)));
+        if (!a.x_Erreur)
+            vp.setPaperWidth(double(float(width)));
     }
     a.x_TraceImp.clear();
 }
@@ -199,8 +196,10 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     const bool direct = a.x_Page1 == 1 && !p_Apercu;
     bool fermer = false;
     // A failed job of the document stays reported through the jobs after it.
-    if (a.x_Travail <= 1)
+    if (a.x_Travail <= 1) {
         a.x_EchecImpression = false;
+        a.x_PapierRemplace = false;
+    }
     if (a.x_Page1 == 1) {
         if (ClaDoc* doc = a.docImp(); doc && !doc->SpoolName().trimmed().isEmpty()) {
             // The spool name names the print file of the editions folder as
@@ -236,9 +235,12 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
-            if (!vp.PrintDoc(p_AfficherListe || a.x_Device == QLatin1String("?"))) {
+            const bool dialogue = p_AfficherListe || a.x_Device == QLatin1String("?");
+            if (!vp.PrintDoc(dialogue)) {
                 a.x_EchecImpression = true;
                 fa_App_Tracer(QStringLiteral("ERREUR impression directe non faite : ") + vp.DocName());
+            } else if (a.fm_Signaler_avis(dialogue)) {
+                a.x_PapierRemplace = true;
             }
             if (p_AfficherListe && g_FermetureAuto) {
                 if (g_Journal)

@@ -146,7 +146,8 @@ void fa_Imp_Terminer_impression_liste()
         // without copies). Cancelling prints nothing (the control's cancel
         // code is not an error).
         a.x_TraceImp = QStringLiteral("Impression Document");
-        vp.PrintDoc(true, 0, 0, false);
+        if (vp.PrintDoc(true, 0, 0, false))
+            a.fm_Signaler_avis(true);
         a.x_TraceImp.clear();
     } catch (...) {
         a.x_TraceImp.clear();

@@ -212,7 +212,8 @@ void frmApercu::btn_Imprimer_Click()
         if (vp->PageCount() >= 1) {
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
-            vp->PrintDoc(true);
+            if (vp->PrintDoc(true))
+                fm_Signaler_avis(true);
             x_TraceImp.clear();
         }
         if (g_FermetureAuto) {
@@ -252,8 +253,11 @@ void frmApercu::btn_ImprimerTout_Click()
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
             const bool choisie = x_Device == QLatin1String("?");
-            if (vp->PrintDoc(choisie) && !choisie)
-                signalerFichierPdf(*vp);
+            if (vp->PrintDoc(choisie)) {
+                if (!choisie)
+                    signalerFichierPdf(*vp);
+                fm_Signaler_avis(true);
+            }
             x_TraceImp.clear();
             x_Device.clear();
         }
@@ -334,4 +338,24 @@ void frmApercu::vp_Error()
     if (code != VSPrinter::errUnsupported)
         msgbox::show(message, msgbox::Exclamation, msgbox::defaultTitle());
     x_Erreur = true;
+}
+
+bool frmApercu::fm_Signaler_avis(bool utilisateur)
+{
+    bool papier = false;
+    for (const VSPrinter::Notice& n : vp->Notices()) {
+        QString texte;
+        if (n.kind == VSPrinter::Notice::PaperMissing) {
+            papier = true;
+            texte = QStringLiteral("L'imprimante ") + n.device
+                    + QStringLiteral(" n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.");
+        } else {
+            texte = QStringLiteral("L'imprimante ") + n.device
+                    + QStringLiteral(" est arrêtée : le travail d'impression attend dans sa file et sera imprimé "
+                                     "quand elle sera redémarrée.");
+        }
+        if (utilisateur)
+            msgbox::show(texte + QStringLiteral("\r\n") + n.text, msgbox::Exclamation, msgbox::defaultTitle());
+    }
+    return papier;
 }

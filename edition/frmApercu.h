@@ -33,10 +33,13 @@ public:
     // ---- the print job's state ----
     int16_t x_Page1 = -1;          // -1 idle, 0 armed, 1 print file open
     QString x_TraceImp;            // step under way, quoted in print error messages
-    bool x_Erreur = false;         // an error was reported since the last start or end of a document
+    bool x_Erreur = false;         // an error was reported since the last start or end of a document, or since the paper was set
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
     bool x_EchecImpression = false; // a direct print of the document's jobs was not made (file not written, cancelled)
+    // A direct print of the document's jobs was made on another paper than
+    // the model's (the printer lacks it): the edition is incomplete.
+    bool x_PapierRemplace = false;
     // The job's number within its document: a command sheet ends the job that
     // printed the sheets before it and starts the next one (2, 3, ...). A PDF
     // of job n > 1 is named <DocName>-n.pdf, so no job writes over another.
@@ -80,6 +83,11 @@ public:
 
     // The text of a print control error code; "" when the code is ignored.
     static QString texteErreur(int16_t code);
+    // After a print that was made: what the print control says it did
+    // otherwise than asked (a paper the printer lacks, a stopped queue that
+    // holds the job), already in the log, is told to the user in a warning
+    // box when the user printed. True when a page's paper was replaced.
+    bool fm_Signaler_avis(bool utilisateur);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -377,6 +377,13 @@ void fm_Commande_EndPrint()
             tracer(QStringLiteral("++ v_frmDoc.x_Doc.Edition    = ") + QString::number(mode));
         }
         const QString spool = fenetre->x_Doc->SpoolName();
+        // A direct print made on another paper than the model's (the
+        // printer lacks it) is not the edition the model describes.
+        const bool papier = mode >= 3 && frmApercu::charge() && frmApercu::instance()->x_PapierRemplace
+                            && !frmApercu::instance()->x_EchecImpression;
+        if (papier)
+            tracer(QStringLiteral("ANOMALIE édition incomplète : l'imprimante n'a pas le papier du modèle (") + spool
+                   + QStringLiteral(")"));
         fa_App_Archiver_journal(hote().journalEdition, spool);
         // A direct print that could not be written publishes no name: the
         // host reads "ERREUR" and its previous spool name.
@@ -402,7 +409,7 @@ void fm_Commande_EndPrint()
         if (echec) {
             ecrireExecOk(QStringLiteral("ERREUR"));
             ecrireSlot(49, QStringLiteral(" "));
-        } else if (horsCorps > 0 || codesCoupes > 0) {
+        } else if (horsCorps > 0 || codesCoupes > 0 || papier) {
             ecrireExecOk(QStringLiteral("INCOMPLET"));
             ecrireSlot(49, QStringLiteral(" "));
         } else {

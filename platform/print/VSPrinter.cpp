@@ -93,7 +93,69 @@ bool printerTakes(const QPrinterInfo& info, const QPageSize& size)
     if (info.supportsCustomPageSizes())
         return true;
     const auto sizes = info.supportedPageSizes();
+    // A queue without a driver declares no paper: it takes the document as
+    // it is sent.
+    if (sizes.isEmpty())
+        return true;
     return std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); });
+}
+
+// What CUPS says of a queue now (its printer attributes); `known` false
+// when the server does not know it (gone, or a name of a test's own list)
+// or cannot be asked.
+struct QueueState {
+    bool known = false;
+    bool gone = false;          // the server answered that it does not exist
+    bool stopped = false;
+    bool accepting = true;
+    QString reasons;            // printer-state-reasons, then printer-state-message
+};
+
+QueueState queueState(const QString& name)
+{
+    QueueState state;
+    const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toUtf8();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                         "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const ipp_status_t status = cupsLastError();
+    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        state.gone = status == IPP_STATUS_ERROR_NOT_FOUND;
+        ippDelete(response);
+        return state;
+    }
+    state.known = true;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        state.accepting = ippGetBoolean(a, 0) != 0;
+    QStringList reasons;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
+                reasons << QString::fromUtf8(r);
+    QStringList parts;
+    if (!reasons.isEmpty())
+        parts << reasons.join(QLatin1Char(','));
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
+            parts << QString::fromUtf8(m);
+    state.reasons = parts.join(QStringLiteral(" : "));
+    ippDelete(response);
+    return state;
+}
+
+// True when the queue would not print a job now: CUPS reports it stopped
+// or refusing jobs.
+bool queueHolds(const QString& name)
+{
+    const QueueState state = queueState(name);
+    return state.known && (state.stopped || !state.accepting);
 }
 
 Qt::Alignment horizontalOf(int16_t code)
@@ -167,10 +229,15 @@ void VSPrinter::setPrinterSource(PrinterSource source)
 QString VSPrinter::DefaultDevice()
 {
     const QStringList printers = systemPrinters();
-    if (printers.isEmpty())
-        return PdfDevice();
     const QString def = g_printerSource ? QString() : QPrinterInfo::defaultPrinterName();
-    return printers.contains(def) ? def : printers.first();
+    if (printers.contains(def))
+        return def;
+    // No default: the first printer that would print a job now. A stopped
+    // queue would hold it, a refusing one lose it.
+    for (const QString& name : printers)
+        if (!queueHolds(name))
+            return name;
+    return PdfDevice();
 }
 
 const QStringList& VSPrinter::printers(bool refresh) const
@@ -253,7 +320,7 @@ bool VSPrinter::PaperSupported(int16_t code) const
 
 void VSPrinter::setPaperSize(int16_t code)
 {
-    if (!PaperSupported(code)) {
+    if (!paperEntry(code) && code != PaperUser) {
         RaiseError(errUnsupported);
         return;
     }
@@ -267,7 +334,7 @@ void VSPrinter::setPaperSize(int16_t code)
 
 void VSPrinter::setPaperHeight(double twips)
 {
-    if (twips <= 0 || !PaperSupported(PaperUser)) {
+    if (twips <= 0) {
         RaiseError(errUnsupported);
         return;
     }
@@ -277,7 +344,7 @@ void VSPrinter::setPaperHeight(double twips)
 
 void VSPrinter::setPaperWidth(double twips)
 {
-    if (twips <= 0 || !PaperSupported(PaperUser)) {
+    if (twips <= 0) {
         RaiseError(errUnsupported);
         return;
     }
@@ -982,7 +1049,7 @@ QString VSPrinter::PdfPath() const
     return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
 }
 
-bool VSPrinter::renderTo(QPagedPaintDevice& device, const QList<int>& pages, QString& failure)
+bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure)
 {
     // Qt's PDF output allocates and frees buffers of several megabytes for
     // every page: keep them in the heap rather than mapping them again.
@@ -992,14 +1059,16 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QList<int>& pages, QSt
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const VSPage& page = *Page(pages[i]);
         if (!setPageOf(device, page) && !said) {
+            // The print goes on: what the page came out on is said.
             said = true;
             const QPageLayout now = device.pageLayout();
-            msgbox::log(QStringLiteral("Impression : la page %1 (%2 %3) sort en %4 %5, seul format que l'imprimante accepte")
-                            .arg(pages[i])
-                            .arg(pageSizeOf(page).name(), page.Orientation() == 1 ? QStringLiteral("paysage") : QStringLiteral("portrait"),
-                                 now.pageSize().name(),
-                                 now.orientation() == QPageLayout::Landscape ? QStringLiteral("paysage") : QStringLiteral("portrait")));
-            RaiseError(errUnsupported);
+            const QString line = QStringLiteral("Impression : la page %1 (%2 %3) sort en %4 %5, seul format que l'imprimante accepte")
+                                     .arg(pages[i])
+                                     .arg(paperName(page), page.Orientation() == 1 ? QStringLiteral("paysage") : QStringLiteral("portrait"),
+                                          now.pageSize().name(),
+                                          now.orientation() == QPageLayout::Landscape ? QStringLiteral("paysage") : QStringLiteral("portrait"));
+            msgbox::log(line);
+            m_Notices << Notice{Notice::PaperMissing, deviceName, line};
         }
         if (i == 0) {
             if (!painter.begin(&device)) {
@@ -1024,6 +1093,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QList<int>& pages, QSt
 
 bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
+    m_Notices.clear();
     const int count = PageCount();
     if (m_DocOpen || count == 0)
         return false;
@@ -1092,7 +1162,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
                 for (int i = 0; i <= to - from; ++i)
                     for (int k = 1; k <= (collate ? 1 : copies); ++k)
                         pages << (lastPageFirst ? to - i : from + i);
-            ok = renderTo(writer, pages, failure);
+            ok = renderTo(writer, PdfDevice(), pages, failure);
         }
         if (!ok || !file.commit()) {
             msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
@@ -1108,32 +1178,37 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         RaiseError(errPrinterUnavailable);
         return false;
     }
-    // A paper the printer does not know goes out on one its driver chooses:
-    // said once for each such paper (code 7 is only logged).
+    // A paper the printer does not know goes out on the one its driver
+    // chooses, the printer's own paper: said once for each such paper, the
+    // print goes on.
     QList<QPageSize> unknown;
+    const QString chosen = info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
     for (int n = from; n <= to; ++n) {
         const QPageSize size = pageSizeOf(*Page(n));
         if (printerTakes(info, size) || std::any_of(unknown.begin(), unknown.end(),
                                                     [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
             continue;
         unknown << size;
-        msgbox::log(QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
-                                   "son pilote en choisit un autre")
-                        .arg(device, size.name())
-                        .arg(n)
-                        .arg(m_DocName));
-        RaiseError(errUnsupported);
+        const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
+                                            "son pilote l'imprime sur %5")
+                                 .arg(device, paperName(*Page(n)))
+                                 .arg(n)
+                                 .arg(m_DocName, chosen);
+        msgbox::log(line);
+        m_Notices << Notice{Notice::PaperMissing, device, line};
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(m_DocName);
     printer.setCopyCount(copies);
     printer.setCollateCopies(collate);
-    printer.setPageOrder(lastPageFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+    // The print engine of CUPS does not pass the page order on: the pages
+    // are sent in the order asked, and the server makes the copies of them.
+    printer.setPageOrder(QPrinter::FirstPageFirst);
     QList<int> pages;
-    for (int n = from; n <= to; ++n)
-        pages << n;
-    if (!renderTo(printer, pages, failure)) {
+    for (int i = 0; i <= to - from; ++i)
+        pages << (lastPageFirst ? to - i : from + i);
+    if (!renderTo(printer, device, pages, failure)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
         return false;
     }
@@ -1143,14 +1218,38 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     // printer, leaves no job at all.
     const ipp_status_t status = cupsLastError();
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)")
-                        .arg(device, QString::fromUtf8(cupsLastErrorString()), m_DocName));
-        RaiseError(status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                       ? errPrinterUnavailable
-                       : errPrinterRefused);
+        const QString why = QString::fromUtf8(cupsLastErrorString());
+        if (status == IPP_STATUS_ERROR_NOT_FOUND || queueState(device).gone) {
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2 ; %3)")
+                            .arg(device, why, m_DocName));
+            RaiseError(errPrinterUnavailable);
+            return false;
+        }
+        msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)").arg(device, why, m_DocName));
+        RaiseError(status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? errPrinterUnavailable : errPrinterRefused);
         return false;
     }
+    // A stopped queue takes the job and keeps it until it is started again.
+    if (const QueueState state = queueState(device); state.known && state.stopped) {
+        const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
+                                            "%3 et l'imprimera quand elle sera redémarrée")
+                                 .arg(device, state.reasons.isEmpty() ? QStringLiteral("sans raison donnée") : state.reasons,
+                                      m_DocName);
+        msgbox::log(line);
+        m_Notices << Notice{Notice::QueueStopped, device, line};
+    }
     return true;
+}
+
+QString VSPrinter::paperName(const VSPage& page)
+{
+    if (const PaperEntry* e = paperEntry(page.PaperCode()))
+        return QPageSize(e->id).name();
+    // Centimetres to the millimetre, written with the French decimal comma.
+    auto cm = [](double twips) {
+        return QString::number(twips * 2.54 / 1440.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    return QStringLiteral("personnalisé %1 x %2 cm").arg(cm(page.PaperWidth()), cm(page.PaperHeight()));
 }
 
 void VSPrinter::Action(int16_t code)

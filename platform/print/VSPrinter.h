@@ -84,20 +84,26 @@ public:
     QString Device() const;                     // printer of the next document / print
     void setDevice(const QString& name);        // "" = default printer; unknown: error 3, unchanged
     QString Driver() const;                     // driver (make and model) of Device()
-    static QString DefaultDevice();             // system default printer, else "PDF"
+    // The system's default printer; without one, the first printer (by name)
+    // that takes jobs, passing over a queue that CUPS reports stopped or
+    // refusing jobs; else "PDF".
+    static QString DefaultDevice();
     static QString PdfDevice() { return QStringLiteral("PDF"); }
     // Replaces the list of system printers (tests); an empty function restores it.
     using PrinterSource = std::function<QStringList()>;
     static void setPrinterSource(PrinterSource source);
 
     // ---- Paper and orientation ----
-    bool PaperSupported(int16_t code) const;    // for Device()
+    // The paper of the pages recorded next. A document records its own paper
+    // whatever the printer: whether the printer that prints it has that
+    // paper is decided by PrintDoc, once that printer is known.
+    bool PaperSupported(int16_t code) const;    // by Device()
     int16_t PaperSize() const { return m_PaperSize; }
-    void setPaperSize(int16_t code);            // unsupported: error 7, unchanged
+    void setPaperSize(int16_t code);            // a code outside the table: error 7, unchanged
     double PaperWidth() const { return m_PaperWidth; }   // portrait width, twips
     double PaperHeight() const { return m_PaperHeight; } // portrait height, twips
-    void setPaperHeight(double twips);          // makes the paper custom (256)
-    void setPaperWidth(double twips);           // makes the paper custom (256)
+    void setPaperHeight(double twips);          // makes the paper custom (256); <= 0: error 7
+    void setPaperWidth(double twips);           // makes the paper custom (256); <= 0: error 7
     static bool paperSizeOf(int16_t code, double& width, double& height); // false: unknown code
     int16_t Orientation() const { return m_Orientation; }
     // 0 portrait, 1 landscape: taken by the next StartDoc or NewPage.
@@ -232,15 +238,32 @@ public:
     // Prints pages fromPage..toPage (0: first / last) on Device(), after the
     // printer dialog when showDialog is true. True when the pages were sent
     // and, on a printer, its queue took the job (a queue that refuses it:
-    // error 10). Each page goes out on its own paper and orientation, drawn
-    // from the paper's corner whatever margins the printer cannot print.
-    // The number of copies chosen in the dialog reaches a printer with its
-    // collation and page order; the built-in PDF printer writes the pages
-    // that many times (each copy whole in turn when collated, else each page
-    // its copies in a row), last page first when asked. With withCopies
-    // false the dialog offers neither copies nor page order, and the pages
-    // are printed once in their order.
+    // error 10; a queue that no longer exists: error 3). Each page goes out
+    // on its own paper and orientation, drawn from the paper's corner
+    // whatever margins the printer cannot print; the built-in PDF printer
+    // takes any paper. A paper the printer lacks goes out on the printer's
+    // own default paper, and a queue that CUPS reports stopped keeps the job
+    // until it is started again: both are printed jobs, said in the log and
+    // in Notices(). The number of copies chosen in the dialog reaches a
+    // printer with its collation; with the page order "last page first" the
+    // pages are sent last first, so a printer prints them as the built-in
+    // PDF printer writes them (each copy whole in turn when collated, else
+    // each page its copies in a row). With withCopies false the dialog
+    // offers neither copies nor page order, and the pages are printed once
+    // in their order.
     bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0, bool withCopies = true);
+    // What the last PrintDoc did otherwise than its document asked, or
+    // where its job waits, though the print was made; each one also logged.
+    struct Notice {
+        enum Kind { PaperMissing, QueueStopped };
+        Kind kind;
+        QString device;     // the printer
+        QString text;       // the log line
+    };
+    const QList<Notice>& Notices() const { return m_Notices; }
+    // The paper of a recorded page as a person names it: "A3", or
+    // "personnalisé 15,88 x 22,93 cm".
+    static QString paperName(const VSPage& page);
     // Print actions: 1 prints the whole ended document on Device(), 2 does so
     // after the printer dialog (the preview's Ctrl+P). Other codes do nothing.
     enum ActionCode : int16_t { paNone = 0, paPrint = 1, paChoosePrint = 2 };
@@ -292,7 +315,7 @@ private:
     void drawHeaderFooter(QPainter* p, const QString& text, double top, int page);
     void drawPointList(const QString& points, bool closed);
     // Renders the given pages (numbers from 1), in that order.
-    bool renderTo(class QPagedPaintDevice& device, const QList<int>& pages, QString& failure);
+    bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure);
 
     const QStringList& printers(bool refresh) const;
 
@@ -332,5 +355,6 @@ private:
     double m_SpaceBefore = 0, m_SpaceAfter = 0, m_IndentLeft = 0, m_IndentRight = 0;
     int16_t m_Zoom = 100;
     int16_t m_Error = 0;
+    QList<Notice> m_Notices;
     std::unique_ptr<Table> m_Table;
 };

@@ -94,3 +94,102 @@ TEST_F(ImprimanteCups, APrinterThatRefusesTheJobTellsTheUser)
     EXPECT_TRUE(travaux(nom).isEmpty());
     EXPECT_EQ(job->apercu()->x_Page1, -1);
 }
+
+// With no system default, the printer proposed as the print starts is never
+// the stopped queue that comes first by name; the paper is the one of the
+// printer chosen in the dialog: the built-in PDF printer takes A3.
+TEST_F(ImprimanteCups, AnA3ModelPrintedToThePdfPrinterStaysOnA3)
+{
+    SERVEUR_CUPS_REQUIS();
+    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")});
+    const QString nom = nomDuTravail("a3-pdf");
+    frmDoc* w = modele(nom, QStringLiteral("A3"), 16838, 23811);
+    ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+    DialogueImprimante dlg;
+    dlg.repondre(true, QStringLiteral("PDF"));
+    w->mnu_Imprimer_Click();
+    ASSERT_EQ(dlg.requests.size(), 1u);
+    EXPECT_EQ(dlg.requests.front().device, QStringLiteral("BrivalinMarges"));
+    const QList<Page> lues = pages(job->pdf(nom));
+    ASSERT_EQ(lues.size(), 1);
+    EXPECT_EQ(lues[0].largeur, 842);
+    EXPECT_EQ(lues[0].hauteur, 1191);
+    EXPECT_TRUE(lues[0].mot(QStringLiteral("Recto")));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    fermer(w);
+}
+
+// A refused print leaves nothing to the next one: a custom size printed
+// afterwards keeps its width.
+TEST_F(ImprimanteCups, AfterARefusedPrintACustomSizeKeepsItsWidth)
+{
+    SERVEUR_CUPS_REQUIS();
+    job = std::make_unique<JobPropre>();
+    const QString refus = nomDuTravail("refus-avant");
+    frmDoc* w = modele(refus, QStringLiteral("A5"), 8391, 11906);
+    ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+    DialogueImprimante dlg;
+    dlg.repondre(true, QStringLiteral("BrivalinRefus"));
+    w->mnu_Imprimer_Click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    fermer(w);
+
+    const QString nom = nomDuTravail("perso-apres");
+    w = modele(nom, QStringLiteral("Perso"), 9000, 13000);   // 450 x 650 points
+    ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+    dlg.repondre(true, QStringLiteral("PDF"));
+    w->mnu_Imprimer_Click();
+    const QList<Page> lues = pages(job->pdf(nom));
+    ASSERT_EQ(lues.size(), 1);
+    EXPECT_EQ(lues[0].largeur, 450);
+    EXPECT_EQ(lues[0].hauteur, 650);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    fermer(w);
+}
+
+// What a print made on a printer did otherwise than the model asks, or
+// where its job waits, is told to the user in a warning box, and logged.
+TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
+{
+    SERVEUR_CUPS_REQUIS();
+    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")});
+    struct Cas {
+        const char* nom;
+        const char* imprimante;
+        const char* papier;
+        int largeur, hauteur;
+        const char* boite;     // the box's first line
+        const char* journal;   // the start of the log line
+    };
+    const Cas cas[] = {
+        {"arret", "BrivalinArret", "A4", 11906, 16837,
+         "L'imprimante BrivalinArret est arrêtée : le travail d'impression attend dans sa file et sera imprimé quand elle "
+         "sera redémarrée.",
+         "Impression sur BrivalinArret : la file d'attente est arrêtée (paused : file arrêtée (essai)) ; CUPS garde le travail "},
+        {"a3", "BrivalinMarges", "A3", 16838, 23811,
+         "L'imprimante BrivalinMarges n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 "},
+    };
+    for (const Cas& c : cas) {
+        const QString nom = nomDuTravail(c.nom);
+        SCOPED_TRACE(qPrintable(nom));
+        boxes.boxes.clear();
+        QStringList journal;
+        msgbox::setLogSink([&](const QString& l) { journal << l; });
+        frmDoc* w = modele(nom, QLatin1String(c.papier), c.largeur, c.hauteur);
+        ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+        DialogueImprimante dlg;
+        dlg.repondre(true, QLatin1String(c.imprimante));
+        w->mnu_Imprimer_Click();
+        msgbox::setLogSink({});
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QStringList lignes = boxes.boxes.front().prompt.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lignes.size(), 2);
+        EXPECT_EQ(lignes[0], QString::fromUtf8(c.boite));
+        EXPECT_TRUE(lignes[1].startsWith(QString::fromUtf8(c.journal))) << qPrintable(lignes[1]);
+        EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+        EXPECT_TRUE(journal.contains(lignes[1])) << qPrintable(journal.join(QLatin1Char('\n')));
+        EXPECT_EQ(job->apercu()->x_Page1, -1);
+        fermer(w);
+    }
+}

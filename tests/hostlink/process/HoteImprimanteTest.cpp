@@ -92,3 +92,87 @@ TEST(HoteImprimante, ADirectPrintThatThePrinterRefusesIsAnError)
     EXPECT_TRUE(j.contains("L'imprimante a refusé le travail d'impression")) << j.toStdString();
     EXPECT_TRUE(travaux(refus).isEmpty());
 }
+
+// A printer that lacks the model's paper (A3, a custom size on the generic
+// PDF printer, whose own paper is Letter) prints on the paper its driver
+// chooses, whatever paper an earlier job had: the log names both, and the
+// host reads "INCOMPLET".
+TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
+    Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
+    modele(prog.dossier("modeles") + "/Petit.dbn", QStringLiteral("A5"), 8391, 11906, false);
+    modele(prog.dossier("modeles") + "/Grand.dbn", QStringLiteral("A3"), 16838, 23811, false);
+    modele(prog.dossier("modeles") + "/Perso.dbn", QStringLiteral("Perso"), 9000, 13000, false);   // 450 x 650 points
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    struct Cas {
+        const char* modele;
+        const char* imprimante;
+        const char* statut;
+        const char* format;   // the model's paper the printer lacks; none when it has it
+    };
+    const Cas cas[] = {
+        {"Petit", "PDF", "OK", nullptr},
+        {"Grand", "BrivalinMarges", "INCOMPLET", "A3"},
+        {"Petit", "PDF", "OK", nullptr},
+        {"Perso", "BrivalinMarges", "INCOMPLET", "personnalisé 15,9 x 22,9 cm"},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        const QString spool = QStringLiteral("hote-%1-papier-%2").arg(QCoreApplication::applicationPid()).arg(++n);
+        SCOPED_TRACE(qPrintable(spool));
+        ASSERT_TRUE(h.ordres({QStringLiteral("SETDEVICE(%1)").arg(QLatin1String(c.imprimante)),
+                              QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
+                              "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QLatin1String(c.statut)) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+        if (!c.format)
+            continue;
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains(QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format %1 "
+                                              "de la page 1 (%2) ; son pilote l'imprime sur Letter")
+                                   .arg(QString::fromUtf8(c.format), spool)))
+            << j.toStdString();
+        EXPECT_TRUE(j.contains("ANOMALIE édition incomplète : l'imprimante n'a pas le papier du modèle (" + spool + ")"))
+            << j.toStdString();
+        feuillesAttendues(travailLu(spool), {QSize(612, 792)}, {QStringLiteral("Recto")});
+    }
+}
+
+// A job that was made is no error: a queue without a driver takes the
+// pages as they are sent, with no error line; a stopped queue holds the job,
+// which the log says with CUPS's reasons, and the host reads "OK" (the job
+// was handed to the print system).
+TEST(HoteImprimante, APrintMadeOnAQueueWithoutADriverOrAStoppedQueueIsNoError)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
+    Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
+    modele(prog.dossier("modeles") + "/Page.dbn", QStringLiteral("A4"), 11906, 16837, false);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+
+    const QString brut = QStringLiteral("hote-%1-sanspilote").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinSansPilote)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + brut + ")",
+                          "NEWHEADER(F1)", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR DocFinal"), brut);
+    feuillesAttendues(travailLu(brut), {QSize(595, 842)}, {QStringLiteral("Recto")});
+
+    const QString arret = QStringLiteral("hote-%1-arret").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinArret)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + arret + ")",
+                          "NEWHEADER(F1)", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR DocFinal"), arret);
+    const QString j = journal(prog);
+    EXPECT_TRUE(j.contains("Impression sur BrivalinArret : la file d'attente est arrêtée (paused : file arrêtée (essai)) ; "
+                           "CUPS garde le travail " + arret + " et l'imprimera quand elle sera redémarrée"))
+        << j.toStdString();
+    EXPECT_FALSE(j.contains(QStringLiteral("Erreur rencontrée"), Qt::CaseInsensitive)) << j.toStdString();
+    EXPECT_FALSE(j.contains(QStringLiteral("ERREUR"))) << j.toStdString();
+    EXPECT_TRUE(travaux(arret).isEmpty());
+}

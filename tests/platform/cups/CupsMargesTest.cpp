@@ -3,7 +3,7 @@
 // every page on its document's paper and in its sheet's orientation, its
 // text where it was placed, whether the print goes straight to the printer
 // or through the printer dialog; a queue that refuses jobs is never a print
-// made.
+// made; a paper the printer lacks and a stopped queue are said.
 
 #include "platform/MsgBox.h"
 #include "platform/print/PrinterDialog.h"
@@ -139,26 +139,181 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
     }
 }
 
-// A paper the printer lacks (A3 on the generic PDF printer) goes out on the
-// paper its driver chooses: the control says so, once, and still prints.
+// A paper the printer lacks (A3, a custom size on the generic PDF printer,
+// whose own paper is Letter) goes out on the paper its driver chooses: the
+// control says so, once, naming both papers, and the print is made without
+// an error. The document records its paper while another printer is the
+// control's: the paper is the printer's that prints to decide.
 TEST(CupsMarges, APaperThePrinterLacksIsSaid)
+{
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        const char* nom;
+        const char* dispositif;   // the control's printer while the document is recorded
+        int16_t papier;
+        double largeur, hauteur;  // custom size, twips
+        const char* format;
+    };
+    const Cas cas[] = {
+        {"a3", "PDF", VSPrinter::PaperA3, 0, 0, "A3"},
+        {"a3-marges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3"},
+        {"perso", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm"},
+    };
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("inconnu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
+        SCOPED_TRACE(qPrintable(nom));
+        QStringList journal;
+        msgbox::setLogSink([&](const QString& l) { journal << l; });
+        VSPrinter vp;
+        vp.setDevice(QLatin1String(c.dispositif));
+        // An earlier document on A5 leaves nothing to this one.
+        documenter(vp, nom + QStringLiteral("-avant"), VSPrinter::PaperA5, {0});
+        if (c.papier == VSPrinter::PaperUser) {
+            vp.setDocName(nom);
+            vp.setPaperHeight(c.hauteur);
+            vp.setPaperWidth(c.largeur);
+            vp.setOrientation(0);
+            vp.StartDoc();
+            vp.setCurrentX(1440);
+            vp.setCurrentY(2000);
+            vp.Text(QStringLiteral("perso1"));
+            vp.EndDoc();
+        } else {
+            documenter(vp, nom, c.papier, {0, 1});
+        }
+        EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+        Dialogue dlg(QStringLiteral("BrivalinMarges"));
+        QSignalSpy erreurs(&vp, &VSPrinter::error);
+        EXPECT_TRUE(vp.PrintDoc(true));
+        msgbox::setLogSink({});
+        EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+        EXPECT_EQ(erreurs.count(), 0);
+        const QString ligne = QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format %1 "
+                                             "de la page 1 (%2) ; son pilote l'imprime sur Letter")
+                                  .arg(QString::fromUtf8(c.format), nom);
+        EXPECT_EQ(journal, QStringList{ligne});
+        ASSERT_EQ(vp.Notices().size(), 1);
+        EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::PaperMissing);
+        EXPECT_EQ(vp.Notices().front().text, ligne);
+        const QList<Page> recues = travailLu(nom);
+        ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
+        EXPECT_NEAR(recues[0].largeur, 612, 1);
+        EXPECT_NEAR(recues[0].hauteur, 792, 1);
+    }
+}
+
+// A queue without a driver declares no paper: it takes the pages as they are
+// sent, and nothing is said of a print that was made.
+TEST(CupsMarges, AQueueWithoutADriverTakesThePagesAsSent)
 {
     SERVEUR_CUPS_REQUIS();
     QStringList journal;
     msgbox::setLogSink([&](const QString& l) { journal << l; });
-    const QString nom = QStringLiteral("inconnu-%1").arg(QCoreApplication::applicationPid());
+    const QString nom = QStringLiteral("sanspilote-%1").arg(QCoreApplication::applicationPid());
     VSPrinter vp;
-    vp.setDevice(VSPrinter::PdfDevice());
-    documenter(vp, nom, VSPrinter::PaperA3, {0, 1});
-    Dialogue dlg(QStringLiteral("BrivalinMarges"));
+    vp.setDevice(QStringLiteral("BrivalinSansPilote"));
+    documenter(vp, nom, VSPrinter::PaperA4, {0});
     QSignalSpy erreurs(&vp, &VSPrinter::error);
-    EXPECT_TRUE(vp.PrintDoc(true));
+    EXPECT_TRUE(vp.PrintDoc(false));
     msgbox::setLogSink({});
-    EXPECT_EQ(vp.Error(), VSPrinter::errUnsupported);
-    EXPECT_EQ(erreurs.count(), 1);
-    EXPECT_EQ(journal, QStringList{QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 "
-                                                  "de la page 1 (%1) ; son pilote en choisit un autre").arg(nom)});
-    EXPECT_EQ(travailLu(nom).size(), 2);
+    EXPECT_EQ(erreurs.count(), 0);
+    EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+    EXPECT_TRUE(vp.Notices().isEmpty());
+    EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(QLatin1Char('\n')));
+    feuillesAttendues(travailLu(nom), {QSize(595, 842)}, {QStringLiteral("gauche1")});
+}
+
+// "Ordre inverse" reaches a CUPS queue: the pages arrive last first, the
+// copies made by the server with their collation, as the built-in PDF
+// printer writes them.
+TEST(CupsMarges, ThePageOrderReachesTheQueueWithCopiesAndCollation)
+{
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        const char* nom;
+        bool inverse;
+        bool assembler;
+        QStringList ordre;   // the word of each page of the job
+    };
+    const QString g1 = QStringLiteral("gauche1"), g2 = QStringLiteral("gauche2");
+    const Cas cas[] = {
+        {"inverse-assemble", true, true, {g2, g1, g2, g1}},
+        {"inverse", true, false, {g2, g2, g1, g1}},
+        {"droit-assemble", false, true, {g1, g2, g1, g2}},
+    };
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("ordre-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
+        SCOPED_TRACE(qPrintable(nom));
+        VSPrinter vp;
+        vp.setDevice(VSPrinter::PdfDevice());
+        documenter(vp, nom, VSPrinter::PaperA4, {0, 0});
+        auto previous = printerdialog::setHandler([&](const printerdialog::Request& r) {
+            printerdialog::Reply reply;
+            reply.accepted = true;
+            reply.device = QStringLiteral("BrivalinMarges");
+            reply.fromPage = r.minPage;
+            reply.toPage = r.maxPage;
+            reply.copies = 2;
+            reply.collate = c.assembler;
+            reply.lastPageFirst = c.inverse;
+            return reply;
+        });
+        EXPECT_TRUE(vp.PrintDoc(true));
+        printerdialog::setHandler(std::move(previous));
+        const QList<Page> recues = travailLu(nom);
+        QStringList ordre;
+        for (const Page& p : recues)
+            ordre << (p.mot(g1) ? g1 : p.mot(g2) ? g2 : QStringLiteral("?"));
+        EXPECT_EQ(ordre, c.ordre);
+    }
+}
+
+// A stopped queue takes the job and holds it: the print is made, and the
+// control says so with CUPS's reasons.
+TEST(CupsMarges, AStoppedQueueHoldingTheJobIsSaid)
+{
+    SERVEUR_CUPS_REQUIS();
+    QStringList journal;
+    msgbox::setLogSink([&](const QString& l) { journal << l; });
+    const QString nom = QStringLiteral("arret-%1").arg(QCoreApplication::applicationPid());
+    VSPrinter vp;
+    vp.setDevice(QStringLiteral("BrivalinArret"));
+    documenter(vp, nom, VSPrinter::PaperA4, {0});
+    EXPECT_TRUE(vp.PrintDoc(false));
+    msgbox::setLogSink({});
+    EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+    const QString ligne = QStringLiteral("Impression sur BrivalinArret : la file d'attente est arrêtée (paused : "
+                                         "file arrêtée (essai)) ; CUPS garde le travail %1 et l'imprimera quand elle "
+                                         "sera redémarrée").arg(nom);
+    EXPECT_EQ(journal, QStringList{ligne});
+    ASSERT_EQ(vp.Notices().size(), 1);
+    EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::QueueStopped);
+    EXPECT_EQ(vp.Notices().front().device, QStringLiteral("BrivalinArret"));
+}
+
+// Without a system default, the printer proposed is one that would print
+// now: never a stopped queue nor one that refuses jobs.
+TEST(CupsMarges, TheProposedPrinterTakesJobs)
+{
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        QStringList imprimantes;
+        const char* proposee;
+    };
+    const Cas cas[] = {
+        {{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")}, "BrivalinMarges"},
+        {{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinRefus")}, "PDF"},
+        {{QStringLiteral("BrivalinRefus"), QStringLiteral("BrivalinPDF")}, "BrivalinPDF"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(qPrintable(c.imprimantes.join(QLatin1Char(','))));
+        VSPrinter::setPrinterSource([&] { return c.imprimantes; });
+        EXPECT_EQ(VSPrinter::DefaultDevice(), QLatin1String(c.proposee));
+        VSPrinter vp;
+        vp.setDevice(QString());
+        EXPECT_EQ(vp.Device(), QLatin1String(c.proposee));
+    }
+    VSPrinter::setPrinterSource({});
 }
 
 // CUPS answers "not accepting jobs" to the job's creation: the print is not
