@@ -198,6 +198,8 @@ frmCondCommun::frmCondCommun(int largeur, int hauteur, bool decale) : QDialog(nu
     btn_Annuler = new QPushButton(QStringLiteral("Annuler"), this);
     btn_OK->setAutoDefault(false);
     btn_Annuler->setAutoDefault(false);
+    // Entrée in the editor's boxes confirms
+    btn_OK->setDefault(true);
     btn_OK->setMinimumWidth(px(1500));
     btn_Annuler->setMinimumWidth(px(1500));
     connect(btn_OK, &QPushButton::clicked, this, [this] { btn_OK_Click(); });

@@ -197,6 +197,19 @@ bool frmDoc::fm_Lire_document_construction(int32_t& offset)
         fm_Relier_images(x_Amorce_FilePath);
         if (x_Doc->version() < 9)
             fm_Convertir_version_anterieure();
+        // A table saved wider than its frame is narrowed once, here, so that
+        // every column shows; the model then counts as changed.
+        bool ajuste = false;
+        for (int i = 1; i <= x_Doc->Cadres().Count(); ++i) {
+            ClaCadre* F = x_Doc->Cadres().Item(i);
+            TXTextControl* tx = cadre(i);
+            if (!tx || !F->IsActive() || !F->UnreadBlock().isEmpty())
+                continue;
+            const bool programme = tx->ProgramEditing();
+            tx->setProgramEditing(true);
+            ajuste = tx->FitTables() || ajuste;
+            tx->setProgramEditing(programme);
+        }
         x_Doc->FirstPage();
         if (!estSauvegarde(x_Amorce_FilePath))
             x_Doc->setLocked(false);
@@ -206,7 +219,7 @@ bool frmDoc::fm_Lire_document_construction(int32_t& offset)
         if (garde.ended())
             return false;
         if (x_Doc)
-            x_Doc->NeedUpdate(false);
+            x_Doc->NeedUpdate(ajuste);
         return true;
     } catch (const std::exception& e) {
         sablier.fin();

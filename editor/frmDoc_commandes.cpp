@@ -404,6 +404,8 @@ void frmDoc::mnu_ColTexte_Click()
     const int fond = tx->TextBkColor();
     const int texte = tx->ForeColor();
     const int debut = tx->SelStart();
+    // The paste and its colours are one step of Annuler.
+    tx->beginUserStep();
     tx->Clip(TXTextControl::ClipPaste);
     // The pasted text takes the colours the caret had, not its source's.
     const int fin = tx->SelStart();
@@ -417,6 +419,7 @@ void frmDoc::mnu_ColTexte_Click()
         tx->setForeColor(texte);
     tx->setSelStart(fin);
     tx->setSelLength(0);
+    tx->endUserStep(TXTextControl::UndoTyping);
 }
 
 void frmDoc::mnu_SupTexte_Click()

@@ -106,7 +106,6 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     colonne(1, QStringLiteral("St&yle :"), styleEdit, styleList, 130);
     colonne(2, QStringLiteral("&Taille :"), sizeEdit, sizeList, 70);
     grille->setColumnStretch(0, 1);
-    styleEdit->setReadOnly(true);
 
     // Installed families, and the stored one when this machine knows it only
     // through an alias.
@@ -146,6 +145,14 @@ FontDialog::FontDialog(const FontChoice& start, QWidget* parent) : QDialog(paren
     connect(styleList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             styleEdit->setText(styleList->item(row)->text());
+    });
+    // A style typed in the box is chosen as it is typed (the nearest one of
+    // the list); the box then shows the style chosen, by its whole name.
+    connect(styleEdit, &QLineEdit::editingFinished, this, [this] {
+        const int row = styleList->currentRow();
+        const QString t = row >= 0 ? styleList->item(row)->text() : QString();
+        if (styleEdit->text() != t)
+            styleEdit->setText(t);
     });
 
     auto* bas = new QHBoxLayout;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -58,6 +59,7 @@ frmListeCat::frmListeCat(QWidget* parent) : QDialog(parent)
     connect(btn_Select, &QPushButton::clicked, this, &frmListeCat::btn_Select_Click);
     connect(Btn_Annuler, &QPushButton::clicked, this, &frmListeCat::Btn_Annuler_Click);
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { btn_Select_Click(); });
+    TreeView1->installEventFilter(this);
     // A folder shows its open picture while it is expanded.
     connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
         if (etiquetteDe(it) == QLatin1String("+"))
@@ -159,7 +161,22 @@ void frmListeCat::Form_Activate()
     }
     Btn_Annuler->setText(x_Mode_Visu ? QStringLiteral("Fermer") : QStringLiteral("Annuler"));
     sablier.fin();
-    btn_Select->setFocus();
+    // The keyboard starts in the tree: an arrow key selects, Entrée chooses
+    // through "Sélectionner", the default button.
+    TreeView1->setFocus();
+}
+
+bool frmListeCat::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == TreeView1 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && TreeView1->selectedItems().isEmpty()
+            && TreeView1->topLevelItemCount() > 0) {
+            TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void frmListeCat::btn_Select_Click()

@@ -47,6 +47,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The tree's arrow keys with nothing selected select its first entry.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void Form_Activate();

@@ -112,6 +112,7 @@ void TXTextControl::makeDocument() const
     d->keptBlock = QByteArray();
     d->keptText = QString();
     d->keptImages = false;
+    d->keptTables = false;
     m_cursor = QTextCursor(m_doc);
     connect(m_doc, &QTextDocument::contentsChanged, self, [self] { self->update(); });
 }
@@ -224,8 +225,14 @@ void TXTextControl::applyGeometry()
     prepareGeometryChange();
     setPos(m_leftTw / Unit, m_topTw / Unit);
     const double w = std::max(1.0, m_widthTw / Unit);
-    if (m_doc && !qFuzzyCompare(m_doc->textWidth(), w))
+    if (m_doc && !qFuzzyCompare(m_doc->textWidth(), w)) {
+        const bool narrower = w < m_doc->textWidth();
         m_doc->setTextWidth(w);
+        // a table the frame no longer holds shares its width; while the
+        // user drags the frame's edge, once the edge is let go
+        if (narrower && d->drag != Impl::Resize)
+            Impl::fitToFrame(*this, false);
+    }
     update();
 }
 

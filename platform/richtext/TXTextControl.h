@@ -161,6 +161,14 @@ public:
     // Empties the control.
     void ResetContents();
 
+    // Narrows the columns of every table wider than the frame (content
+    // saved so, or a frame made narrower), so that every column shows; true
+    // when a table changed. A step the user can undo ("formatting") and a
+    // Change, unless the program is editing. A control that keeps its
+    // content unmade makes its document for this only when it holds a table.
+    // The control does it by itself when its width shrinks.
+    bool FitTables();
+
     // ---- plain text ---------------------------------------------------------------
     QString Text() const;
     void setText(const QString& text);   // replaces everything, fields included

@@ -160,6 +160,7 @@ QString TXTextControl::loadBlock(const QByteArray& bytes)
     };
     walk(content->rootFrame());
     d->keptImages = checked && images;
+    d->keptTables = checked && !content->rootFrame()->childFrames().isEmpty();
     d->nextField = std::max({int(p.nextField), maxField + 1, 1});
     d->nextObject = maxObject + 1;
     d->nextTable = std::max({int(p.nextTable), maxTable + 1, 1});

@@ -124,7 +124,7 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
     c.endEditBlock();
     // a pasted table wider than the frame shares its width, undone with the paste
     if (frag)
-        fitTables(doc, layout(tx), true);
+        fitToFrame(tx, true);
     tx.caret() = c;
     tx.caret().setCharFormat(fmt);
     noteUndo(tx, before, kind);

@@ -380,6 +380,7 @@ void TXTextControl::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
         if (drag == Impl::Move) {
             emit Moved(m_index);
         } else if (drag == Impl::Resize) {
+            Impl::fitToFrame(*this, false);
             emit Resized(m_index);
             emit SizeNotify(m_index);
         }

@@ -409,6 +409,9 @@ void TXTextControl::endProgramBatch()
     if (--d->batchDepth == 0) {
         d->batchCursor.endEditBlock();
         d->batchCursor = QTextCursor();
+        if (d->fitPending && d->userStepDepth == 0)
+            fitTables(doc(), Impl::layout(*this), false);
+        d->fitPending = d->fitPending && d->userStepDepth > 0;
         Impl::alignFieldLines(*this);
         forgetUndo(doc());
         d->undoKinds.clear();
@@ -432,6 +435,11 @@ void TXTextControl::endUserStep(int kind)
         return;
     d->userStepCursor.endEditBlock();
     d->userStepCursor = QTextCursor();
+    // a frame made narrower during the step: the fit is part of it
+    if (d->fitPending && d->batchDepth == 0) {
+        d->fitPending = false;
+        fitTables(doc(), Impl::layout(*this), d->userStepBefore < doc()->availableUndoSteps());
+    }
     Impl::noteUndo(*this, d->userStepBefore, kind);
     d->redoKinds.clear();
     d->runEnd = -1;

@@ -174,7 +174,7 @@ void TXTextControl::insertRtf(const QByteArray& bytes)
     }
     caret().endEditBlock();
     // a table wider than the frame shares its width, undone with the import
-    fitTables(doc(), Impl::layout(*this), true);
+    Impl::fitToFrame(*this, true);
     Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }

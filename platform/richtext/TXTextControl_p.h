@@ -198,6 +198,16 @@ struct TXTextControl::Impl {
     QByteArray keptBlock;
     QString keptText;
     bool keptImages = false;      // the kept block's text holds pictures
+    bool keptTables = false;      // the kept block's text holds tables
+    // A frame made narrower while a group of program changes or a user
+    // step held the layout back: its tables are fitted when that ends.
+    bool fitPending = false;
+    // Fits the tables to the frame as an edit of its own (a formatting
+    // undo step and a Change), or with join into the last step, the edit
+    // that made a table too wide (whose caller tells the change); true when
+    // a table changed. Put off while the layout is held back (a group of
+    // program changes, a user step), until it ends.
+    static bool fitToFrame(TXTextControl& tx, bool join);
 
     // user edits: checked against the fields, undoable with their kind
     static bool allowed(TXTextControl& tx, int s, int e, int* notify);

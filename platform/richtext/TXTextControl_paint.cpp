@@ -204,13 +204,8 @@ void TXTextControl::Impl::drawContent(const TXTextControl& tx, QTextDocument* do
 
 void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    // A table wider than the frame (a frame made narrower, a model saved so)
-    // shows every column; not while the user drags the frame's edge.
-    if (d->drag != Impl::Resize && d->batchDepth == 0 && fitTables(doc(), Impl::layout(*this), false)) {
-        forgetUndo(doc());
-        d->undoKinds.clear();
-        d->redoKinds.clear();
-    }
+    // Painting only draws: tables are fitted to the frame by the edits that
+    // change widths (fitToFrame), never here.
     Impl::drawContent(*this, doc(), painter, true);
 }
 

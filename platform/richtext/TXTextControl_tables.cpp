@@ -106,6 +106,38 @@ bool fitTables(QTextDocument* doc, QAbstractTextDocumentLayout* layout, bool joi
 
 } // namespace txctl
 
+bool TXTextControl::Impl::fitToFrame(TXTextControl& tx, bool join)
+{
+    if (!tx.m_doc)
+        return false;
+    // The layout of a group of changes or of a user step under way follows
+    // only when it ends: the fit waits for it.
+    if (tx.d->batchDepth > 0 || tx.d->userStepDepth > 0) {
+        tx.d->fitPending = true;
+        return false;
+    }
+    tx.d->fitPending = false;
+    const int before = tx.m_doc->availableUndoSteps();
+    if (!fitTables(tx.m_doc, layout(tx), join && before > 0))
+        return false;
+    tx.d->runEnd = -1;
+    if (!join) {
+        noteUndo(tx, before, UndoFormat);
+        tx.d->redoKinds.clear();
+        emit tx.Change(tx.m_index);
+    }
+    return true;
+}
+
+bool TXTextControl::FitTables()
+{
+    // Content kept unmade is made for this only when it holds a table.
+    if (!m_doc && !(d->kept == Impl::Kept::Block && d->keptTables))
+        return false;
+    doc();
+    return Impl::fitToFrame(*this, false);
+}
+
 int TXTextControl::TableInsert(int rows, int columns, int pos)
 {
     if (rows < 1 || columns < 1)
@@ -320,7 +352,7 @@ void TXTextControl::TableInsertColumn(int position)
         t->setFormat(tf);
     }
     block.endEditBlock();
-    fitTables(doc(), Impl::layout(*this), true);
+    Impl::fitToFrame(*this, true);
     Impl::noteUndo(*this, before, UndoTyping);
     emit Change(m_index);
 }

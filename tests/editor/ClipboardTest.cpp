@@ -507,3 +507,52 @@ TEST_F(PressePapiers, APastedFieldIsOneUndoStepAfterTheTyping)
     EXPECT_EQ(f->Champs.Item(1)->TxFieldIndex(), numero);
     EXPECT_EQ(f->Champs.Item(1)->Variable(), QStringLiteral("Client"));
 }
+
+// A paste is one step of the Edit menu's undo, rich or plain, whatever the
+// colours given to it afterwards: after a paste and some typing, the first
+// undo takes the typing, the next one the paste; redo offers only what undo
+// took, and brings both back.
+TEST_F(PressePapiers, APasteIsOneUndoStepWhateverFollowsIt)
+{
+    struct Cas { const char* nom; bool riche; };
+    for (const Cas& c : {Cas{"rich text", true}, Cas{"plain text", false}}) {
+        SCOPED_TRACE(c.nom);
+        frmDoc* a = modele();
+        const int i = ajouterCadre(a, 1, 500, 700, 4000, 1500, QStringLiteral("Ici "));
+        TXTextControl* tx = a->TX_Cadre[i];
+        activer(a, i);
+        tx->setSelStart(tx->TextLength());
+        auto* mime = new QMimeData;
+        if (c.riche)
+            mime->setHtml(QStringLiteral("<p><b>Ligne grasse</b></p>"));
+        mime->setText(QStringLiteral("Ligne grasse"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        QTest::keyClick(a->pic_Espace->viewport(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(tx->Text(), QStringLiteral("Ici Ligne grasse"));
+        QTest::keyClicks(a->pic_Espace->viewport(), QStringLiteral("qq"));
+        ASSERT_EQ(tx->Text(), QStringLiteral("Ici Ligne grasseqq"));
+
+        a->mnu_Edition_Click();
+        EXPECT_EQ(a->mnu_Annuler->text(), QStringLiteral("Annuler la saisie"));
+        QTest::keyClick(a->pic_Espace->viewport(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(tx->Text(), QStringLiteral("Ici Ligne grasse"));
+        a->mnu_Edition_Click();
+        EXPECT_EQ(a->mnu_Annuler->text(), QStringLiteral("Annuler la saisie"));
+        EXPECT_EQ(a->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
+        QTest::keyClick(a->pic_Espace->viewport(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(tx->Text(), QStringLiteral("Ici ")) << "the paste goes at the second undo";
+        a->mnu_Edition_Click();
+        EXPECT_FALSE(a->mnu_Annuler->isEnabled()) << a->mnu_Annuler->text().toStdString();
+        EXPECT_EQ(a->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
+        a->mnu_Repeter_Click();
+        EXPECT_EQ(tx->Text(), QStringLiteral("Ici Ligne grasse"));
+        a->mnu_Edition_Click();
+        EXPECT_EQ(a->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
+        a->mnu_Repeter_Click();
+        EXPECT_EQ(tx->Text(), QStringLiteral("Ici Ligne grasseqq"));
+        a->mnu_Edition_Click();
+        EXPECT_FALSE(a->mnu_Repeter->isEnabled()) << a->mnu_Repeter->text().toStdString();
+        fermer(a);
+    }
+}

@@ -4,6 +4,10 @@
 
 #include "EditorSupport.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+
 using namespace edtest;
 
 namespace {
@@ -307,4 +311,57 @@ TEST_F(Cadres, AFrameJoinsAGroupOnceAndGetsItsRows)
               QStringLiteral("Le groupe de variables multi-lignes Lignes est déjà associé à un autre cadre"));
     EXPECT_EQ(w->x_Doc->Cadres().Count(), n);
     EXPECT_TRUE(w->x_Doc->Cadres().Item(j)->RowGroup().isEmpty());
+}
+
+// A model saved with a table wider than its frame opens with the table
+// narrowed to the frame, once, and counts as changed, so that closing it
+// asks about saving; showing it then changes nothing, and the user has
+// nothing to undo. Saved so, it opens unchanged.
+TEST_F(Cadres, ATableSavedWiderThanItsFrameIsFittedWhenTheModelOpens)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const int i = ajouterCadre(w, 1, 500, 700, 4500, 1500);
+    TXTextControl large;
+    large.setGeometryTwips(0, 0, 8732, 1500);
+    large.setText(QString());
+    const int t = large.TableInsert(2, 3);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            large.setTableCellText(t, r, c, QStringLiteral("Cellule %1-%2").arg(r).arg(c));
+    ASSERT_TRUE(tx(w, i)->LoadFromMemory(large.SaveToMemory()));
+    const QString path = g_Racine_Documents + "/Large.dbn";
+    {
+        wintest::DialogScript dlg;
+        dlg.choose(path);
+        w->mnu_SauverSous_Click();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    fermer(w);
+
+    w = ouvrir(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->x_Doc->Modified()) << "the fit is a change the closing question covers";
+    TXTextControl* c = tx(w, i);
+    QTextDocument* doc = c->document();
+    const double droite = 4500.0 / TXTextControl::TwipsPerUnit;
+    for (int col = 1; col <= 3; ++col) {
+        const QRectF r = doc->documentLayout()->blockBoundingRect(doc->findBlock(c->TableCellStart(t, 1, col) - 1));
+        EXPECT_LE(r.right(), droite) << "column " << col;
+        EXPECT_GT(r.width(), 20) << "column " << col;
+    }
+    EXPECT_EQ(c->CanUndo(), 0);
+    const QByteArray ouvert = c->SaveToMemory();
+    w->pic_Espace->grab();
+    w->pic_Espace->grab();
+    EXPECT_TRUE(c->SaveToMemory() == ouvert) << "showing the frame changed its text";
+    EXPECT_TRUE(w->x_Doc->Modified());
+
+    w->mnu_Sauver_Click();
+    EXPECT_FALSE(w->x_Doc->Modified());
+    fermer(w);
+    w = ouvrir(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->x_Doc->Modified()) << "a model whose tables fit opens unchanged";
+    EXPECT_TRUE(tx(w, i)->SaveToMemory() == ouvert);
 }

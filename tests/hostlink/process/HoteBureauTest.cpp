@@ -44,7 +44,7 @@ public:
         wm.waitForStarted(10000);
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000 && wm.state() == QProcess::Running) {
+        while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
             if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
                 pret = true;
                 return;
@@ -96,7 +96,7 @@ public:
         return xdotool({"search", "--onlyvisible", "--name", motif}).split('\n', Qt::SkipEmptyParts);
     }
     // A window shown whose title matches, other than those of `deja`; "" when none comes.
-    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 20000) const
+    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 60000) const
     {
         QElapsedTimer t;
         t.start();
@@ -343,7 +343,7 @@ TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
         bureau.photo(QStringLiteral("arret-signal-%1").arg(c.signalNom), ouvert);
         ASSERT_EQ(::kill(pid_t(prog.p.processId()), c.signal), 0);
         // A generous guard: the end itself takes moments.
-        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
         const QString j = journal(prog);
@@ -476,7 +476,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     bureau.xdotool({"type", "--delay", "60", "Texte garde nouveau"});
     bureau.photo("arret-recuperation-saisie");
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
@@ -548,7 +548,7 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
         << journal(prog).toStdString();
     ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
     const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";

@@ -509,6 +509,139 @@ TEST(TXTables, APastedTableSharesTheFramesWidth)
     EXPECT_EQ(tx.Text(), QStringLiteral("x"));
 }
 
+// A screen paint of the control, as the view makes it.
+void repaint(TXTextControl& tx)
+{
+    QImage img(800, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    tx.paint(&p, nullptr, nullptr);
+}
+
+// A 2 x 3 table across its frame, each cell with its text.
+int tableAcross(TXTextControl& tx)
+{
+    tx.setText(QString());
+    const int t = tx.TableInsert(2, 3);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            tx.setTableCellText(t, r, c, QStringLiteral("Cellule %1-%2").arg(r).arg(c));
+    return t;
+}
+
+// A frame made narrower than its table, by the program or by the user's
+// drag of its edge, fits the table at once, in a step of its own that Undo
+// takes back; painting only draws: it changes neither the content nor what
+// the user may undo.
+TEST(TXTables, ANarrowedFrameFitsItsTableAndPaintingOnlyDraws)
+{
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "the user's drag" : "the program");
+        QGraphicsScene scene;
+        auto* sheet = scene.addRect(0, 0, 1000, 1100);
+        auto* tx = new TXTextControl(1, sheet);
+        tx->setGeometryTwips(0, 0, 8732, 3000);   // 15.4 cm
+        tx->setSizeMode(3);
+        const int t = tableAcross(*tx);
+        // the user's own edit: a paste into the first cell
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("abc "));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        tx->setSelStart(tx->TableCellStart(t, 1, 1) - 1);
+        tx->Clip(TXTextControl::ClipPaste);
+        ASSERT_EQ(tx->CanUndo(), TXTextControl::UndoTyping);
+        const QByteArray typed = tx->SaveToMemory();
+        int changes = 0;
+        QObject::connect(tx, &TXTextControl::Change, [&] { ++changes; });
+
+        if (drag) {
+            // the right edge taken from 580 to 280 units
+            const QPointF from(580, 100), to(280, 100);
+            QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+            press.setButton(Qt::LeftButton);
+            press.setButtons(Qt::LeftButton);
+            press.setPos(from);
+            press.setScenePos(tx->mapToScene(from));
+            scene.sendEvent(tx, &press);
+            QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+            move.setButtons(Qt::LeftButton);
+            move.setPos(to);
+            move.setScenePos(tx->mapToScene(to));
+            scene.sendEvent(tx, &move);
+            repaint(*tx);   // while the edge is held
+            QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+            release.setButton(Qt::LeftButton);
+            scene.sendEvent(tx, &release);
+        } else {
+            tx->setGeometryTwips(0, 0, 4500, 3000);
+        }
+        ASSERT_LT(tx->widthTwips(), 5000);
+        const double right = tx->widthTwips() / TXTextControl::TwipsPerUnit;
+        for (const auto& [left, edge] : columnEdges(*tx, t))
+            EXPECT_LE(edge, right) << "a column passes the frame's edge";
+        EXPECT_EQ(changes, 1) << "the fit is a change of the frame";
+        EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoFormat);
+        const QByteArray fitted = tx->SaveToMemory();
+        EXPECT_TRUE(fitted != typed);
+
+        for (int i = 0; i < 2; ++i) {
+            repaint(*tx);
+            EXPECT_TRUE(tx->SaveToMemory() == fitted) << "paint " << i + 1 << " changed the content";
+            EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoFormat) << "paint " << i + 1;
+        }
+        EXPECT_EQ(changes, 1);
+
+        // Undo takes the fit back, the paste next; painting puts nothing back.
+        tx->Undo();
+        repaint(*tx);
+        EXPECT_TRUE(tx->SaveToMemory() == typed) << "undo brings the table back as it was";
+        EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoTyping);
+        tx->Undo();
+        EXPECT_EQ(tx->TableCellText(t, 1, 1), QStringLiteral("Cellule 1-1"));
+        tx->Redo();
+        tx->Redo();
+        EXPECT_TRUE(tx->SaveToMemory() == fitted) << "redo fits it again";
+    }
+}
+
+// Content saved with a table wider than its frame shows as saved, however
+// often it is painted, until FitTables narrows it, once; content without a
+// table is not even made into a document for it.
+TEST(TXTables, ContentSavedTooWideIsFittedOnRequestOnly)
+{
+    TXTextControl wide;
+    wide.setGeometryTwips(0, 0, 8732, 3000);
+    const int t = tableAcross(wide);
+    const QByteArray block = wide.SaveToMemory();
+    TXTextControl words;
+    words.setText(QStringLiteral("Sans tableau"));
+    const QByteArray plain = words.SaveToMemory();
+
+    QGraphicsScene scene;
+    auto* tx = new TXTextControl(1);
+    scene.addItem(tx);
+    tx->setGeometryTwips(0, 0, 4500, 3000);
+    ASSERT_TRUE(tx->LoadFromMemory(block));
+    ASSERT_FALSE(tx->hasDocument());
+    const QByteArray kept = tx->SaveToMemory();
+    for (int i = 0; i < 2; ++i) {
+        repaint(*tx);
+        EXPECT_TRUE(tx->SaveToMemory() == kept) << "paint " << i + 1 << " changed the content";
+    }
+    EXPECT_TRUE(tx->FitTables());
+    const double right = 4500.0 / TXTextControl::TwipsPerUnit;
+    for (const auto& [left, edge] : columnEdges(*tx, t))
+        EXPECT_LE(edge, right);
+    EXPECT_TRUE(tx->SaveToMemory() != kept);
+    EXPECT_FALSE(tx->FitTables()) << "once";
+
+    TXTextControl other;
+    other.setGeometryTwips(0, 0, 4500, 3000);
+    ASSERT_TRUE(other.LoadFromMemory(plain));
+    EXPECT_FALSE(other.FitTables());
+    EXPECT_FALSE(other.hasDocument());
+}
+
 // Adding a row or a column is one step of Undo, which takes it back whole,
 // and one of Redo.
 TEST(TXTables, AnAddedRowOrColumnIsOneUndoStep)

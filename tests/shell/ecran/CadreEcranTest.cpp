@@ -249,3 +249,40 @@ TEST_F(CadreEcran, CtrlVPastesRichTextAloneAndNothingIsOfferedForAPicture)
     ASSERT_TRUE(ecran::touches({"ctrl+v"}));
     EXPECT_EQ(tx->Text(), avant);
 }
+
+// A bold line pasted with Ctrl+V, then "qq" typed: the first Ctrl+Z takes
+// the typing back, the second the whole paste; the Edit menu then offers to
+// redo the typing ("Répéter la saisie"), nothing to undo.
+TEST_F(CadreEcran, APastedLineGoesWithOneCtrlZ)
+{
+    SUR_ECRAN();
+    frmDoc* w = nouveau();
+    ASSERT_NE(w, nullptr);
+    const int f = ajouterCadre(w, 1, 600, 600, 6000, 1500, QStringLiteral("Ici : "));
+    TXTextControl* tx = w->TX_Cadre[f];
+    ASSERT_TRUE(ecran::clicEcran(ecran::ecranDe(w, tx, QPointF(300, 8))));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->hasFocus() && tx->SelStart() == 6; }));
+
+    auto* riche = new QMimeData;
+    riche->setHtml(QStringLiteral("<p><b>Une ligne grasse</b></p>"));
+    riche->setText(QStringLiteral("Une ligne grasse"));
+    QGuiApplication::clipboard()->setMimeData(riche);
+    ASSERT_TRUE(ecran::touches({"ctrl+v"}));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Ici : Une ligne grasse"); }))
+        << tx->Text().toStdString();
+    ASSERT_TRUE(ecran::taper(QStringLiteral("qq")));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Ici : Une ligne grasseqq"); }))
+        << tx->Text().toStdString();
+
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Ici : Une ligne grasse"); }))
+        << tx->Text().toStdString();
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Ici : "); }))
+        << "one Ctrl+Z takes the paste back: " << tx->Text().toStdString();
+    ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Edition));
+    EXPECT_FALSE(w->mnu_Annuler->isEnabled()) << w->mnu_Annuler->text().toStdString();
+    EXPECT_EQ(w->mnu_Repeter->text(), QStringLiteral("Répéter la saisie"));
+    ecran::photo(QStringLiteral("coller-annule"));
+    ASSERT_TRUE(ecran::fermerMenus());
+}

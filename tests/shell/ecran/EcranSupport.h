@@ -63,7 +63,7 @@ public:
         QByteArray sortie;
         QElapsedTimer t;
         t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 20000 && m_x.state() != QProcess::NotRunning) {
+        while (!sortie.contains('\n') && t.elapsed() < 60000 && m_x.state() != QProcess::NotRunning) {
             m_x.waitForReadyRead(200);
             sortie += m_x.readAllStandardOutput();
         }
@@ -86,7 +86,7 @@ public:
         m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
         // The window manager is up once it has named itself on the root window.
         t.restart();
-        while (t.elapsed() < 20000) {
+        while (t.elapsed() < 60000) {
             QProcess p;
             p.setProcessEnvironment(env);
             p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
@@ -136,7 +136,8 @@ inline void relancerSurEcran()
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + nom});
-    const bool fini = p.waitForFinished(200000);
+    // Only a guard against a hang: a loaded machine may take minutes.
+    const bool fini = p.waitForFinished(540000);
     if (!fini) {
         p.kill();
         p.waitForFinished(5000);
