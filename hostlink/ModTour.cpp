@@ -24,6 +24,7 @@ int s_courante = 0;        // conversation whose message is handled
 int s_profondeur = 0;      // messages under way (one at most, as the carriers use it)
 int s_proprietaire = 0;    // conversation owning the open edition
 bool s_arret = false;
+bool s_arretEnCours = false;   // the stop's action runs (and may let events run)
 std::function<void()> s_actionArret;
 bool s_reveilPlanifie = false;
 
@@ -118,9 +119,19 @@ void reveiller()
         action();
     }
     if (s_arret) {
+        // The stop under way (its closing question open) holds every
+        // conversation until it returns: a call from inside it changes
+        // nothing and lets nobody go.
+        if (s_arretEnCours)
+            return;
         std::function<void()> arret = std::exchange(s_actionArret, {});
-        if (arret)
+        if (arret) {
+            struct EnCours {
+                EnCours() { s_arretEnCours = true; }
+                ~EnCours() { s_arretEnCours = false; }
+            } enCours;
             arret();
+        }
         // A stop that did not end the program (a window kept open) lets
         // the conversations go on.
         s_arret = false;
@@ -329,6 +340,7 @@ void fa_Reinitialiser()
     s_profondeur = 0;
     s_proprietaire = 0;
     s_arret = false;
+    s_arretEnCours = false;
     s_actionArret = {};
     s_attentes.clear();
     s_apres.clear();
