@@ -113,17 +113,17 @@ void reveiller()
 {
     if (s_profondeur > 0)
         return;   // the end of the message under way plans it again
+    // The stop under way (its closing question open) holds every
+    // conversation, and what waits for a message, until it returns: a call
+    // from inside it changes nothing; the stop's return plans the next one.
+    if (s_arretEnCours)
+        return;
     while (!s_apres.empty()) {
         std::function<void()> action = std::move(s_apres.front());
         s_apres.pop_front();
         action();
     }
     if (s_arret) {
-        // The stop under way (its closing question open) holds every
-        // conversation until it returns: a call from inside it changes
-        // nothing and lets nobody go.
-        if (s_arretEnCours)
-            return;
         std::function<void()> arret = std::exchange(s_actionArret, {});
         if (arret) {
             struct EnCours {
@@ -133,8 +133,12 @@ void reveiller()
             arret();
         }
         // A stop that did not end the program (a window kept open) lets
-        // the conversations go on.
+        // the conversations go on, after what waited meanwhile for a message.
         s_arret = false;
+        if (!s_apres.empty()) {
+            planifierReveil();
+            return;
+        }
     }
     // Each waiter is called once here at most: one that asks again without
     // taking its turn (its edition order now held) lets the next one go.
