@@ -307,14 +307,32 @@ void fa_Pil_Regler_arret(std::function<void()> arret)
     s_arret = std::move(arret);
 }
 
-void fa_Pil_Arreter_application()
+namespace {
+// The stop `arret` (or the one the tests put in its place) of a host's
+// request (conversation `demandeur`) runs once no message is handled, and
+// not before another host's edition under way has ended: its ENDPRINT run
+// and answered, or its host gone. Meanwhile that host's messages are
+// handled as before.
+void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
+{
+    if (demandeur < 0)
+        demandeur = tour::fa_Conversation_courante();
+    const int proprietaire = tour::fa_Proprietaire_edition();
+    if (proprietaire != 0 && proprietaire != demandeur)
+        tracer(QStringLiteral("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
+    tour::fa_Arreter_apres_edition(demandeur, [arret = std::move(arret)] {
+        if (s_arret)
+            s_arret();
+        else
+            tour::fa_Demander_arret(arret);
+    });
+}
+} // namespace
+
+void fa_Pil_Arreter_application(int demandeur)
 {
     tracer(QStringLiteral("Arrêt de l'application demandé par l'hôte"));
-    if (s_arret) {
-        s_arret();
-        return;
-    }
-    tour::fa_Demander_arret([] {
+    fm_Arreter_apres_edition(demandeur, [] {
         // On a print-server station nobody answers the closing questions.
         const bool sansTemoin = g_DefPoste == 20;
         const msgbox::Unattended garde(sansTemoin);

@@ -45,10 +45,13 @@ void fa_Pil_Executer_ordre(const QString& order);
 // ---- dispatcher ----
 void fa_Pil_Aiguillage(const QString& word);
 
-// The program's shut-down, as closing the main window does. It happens
-// between two messages of the hosts, once the message under way (and the
-// orders it runs) has returned; no message is handled after it.
-void fa_Pil_Arreter_application();
+// The program's shut-down, as closing the main window does, at the request
+// of a host (conversation `demandeur`; the current one by default). It
+// happens between two messages of the hosts, once the message under way (and
+// the orders it runs) has returned and another host's open edition has ended
+// (its ENDPRINT run and answered, or its host gone); no message is handled
+// after it.
+void fa_Pil_Arreter_application(int demandeur = -1);
 // Replaces the shut-down by another routine (tests); an empty one restores it.
 void fa_Pil_Regler_arret(std::function<void()> arret);
 

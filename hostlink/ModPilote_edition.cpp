@@ -217,7 +217,12 @@ void fm_Commande_SetSpoolName()
             tracer(QStringLiteral("ANOMALIE : SetSpoolName dans feuille non initialisée"));
             return;
         }
-        const QString name = param(0);
+        // A host reads DocFinal without the blanks its reply is padded
+        // with: blanks at the end of a name are dropped, so that the name
+        // it reads is the name of the file written.
+        QString name = param(0);
+        while (name.endsWith(u' '))
+            name.chop(1);
         // The spool name names the print file and the archived log as it
         // is: a name that cannot do so is refused here, once, and the
         // edition keeps its own name. A blank one asks for that name.

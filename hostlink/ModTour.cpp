@@ -24,6 +24,7 @@ int s_courante = 0;        // conversation whose message is handled
 int s_profondeur = 0;      // messages under way (one at most, as the carriers use it)
 int s_proprietaire = 0;    // conversation owning the open edition
 bool s_arret = false;
+bool s_arretEnCours = false;   // the stop's action runs (and may let events run)
 std::function<void()> s_actionArret;
 bool s_reveilPlanifie = false;
 
@@ -112,6 +113,11 @@ void reveiller()
 {
     if (s_profondeur > 0)
         return;   // the end of the message under way plans it again
+    // The stop under way (its closing question open) holds every
+    // conversation, and what waits for a message, until it returns: a call
+    // from inside it changes nothing; the stop's return plans the next one.
+    if (s_arretEnCours)
+        return;
     while (!s_apres.empty()) {
         std::function<void()> action = std::move(s_apres.front());
         s_apres.pop_front();
@@ -119,11 +125,20 @@ void reveiller()
     }
     if (s_arret) {
         std::function<void()> arret = std::exchange(s_actionArret, {});
-        if (arret)
+        if (arret) {
+            struct EnCours {
+                EnCours() { s_arretEnCours = true; }
+                ~EnCours() { s_arretEnCours = false; }
+            } enCours;
             arret();
+        }
         // A stop that did not end the program (a window kept open) lets
-        // the conversations go on.
+        // the conversations go on, after what waited meanwhile for a message.
         s_arret = false;
+        if (!s_apres.empty()) {
+            planifierReveil();
+            return;
+        }
     }
     // Each waiter is called once here at most: one that asks again without
     // taking its turn (its edition order now held) lets the next one go.
@@ -329,6 +344,7 @@ void fa_Reinitialiser()
     s_profondeur = 0;
     s_proprietaire = 0;
     s_arret = false;
+    s_arretEnCours = false;
     s_actionArret = {};
     s_attentes.clear();
     s_apres.clear();

@@ -85,7 +85,10 @@ private:
 void fa_Apres_message(std::function<void()> action);
 
 // True from a stop request until the stop has run: no message is handled
-// any more meanwhile.
+// any more meanwhile. While the stop runs (and lets events run, its closing
+// question open) nothing of the turn moves either: no message, no
+// conversation's end; a stop that returns without ending the program lets
+// them go on.
 bool fa_Arret_demande();
 void fa_Demander_arret(std::function<void()> arret);
 
@@ -106,10 +109,10 @@ bool fa_Ordre_edition(const QString& word);
 void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder = false);
 
 // ---- the stops that belong to a conversation ----
-// The stop of a print-server station whose host (conversation `partant`)
-// has left: `arret` runs once no other conversation's edition is open, at
-// the end of the message that ends it (its ENDPRINT) or at its
-// conversation's end; at once when none is.
+// A stop that conversation `partant` asked for (its order, or its leaving):
+// `arret` runs once no other conversation's edition is open, at the end of
+// the message that ends it (its ENDPRINT) or at its conversation's end; at
+// once when none is, or when the open edition is `partant`'s own.
 void fa_Arreter_apres_edition(int partant, std::function<void()> arret);
 // The stop on leaving that a direct print arms belongs to the current
 // conversation, and to it alone (the last one that armed it); the stop on

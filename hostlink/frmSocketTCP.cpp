@@ -281,11 +281,11 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
         m_arret = true;
-        tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
+        fa_Pil_Arreter_application(conversation);
     } else if (g_ArretAuto && tour::fa_Conversation(conversation).arretDepart) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application"));
         m_arret = true;
-        tour::fa_Arreter_apres_edition(conversation, [] { fa_Pil_Arreter_application(); });
+        fa_Pil_Arreter_application(conversation);
     }
 }
 
@@ -310,7 +310,9 @@ void frmSocketTCP::fa_Couper()
 
 void frmSocketTCP::fa_Reprendre_apres_arret()
 {
-    if (!m_arret)
+    // Whichever host's order armed the stop, the carrier's client waited
+    // behind it: it is served again.
+    if (!m_actif)
         return;
     m_arret = false;
     m_arretApresReponse = false;

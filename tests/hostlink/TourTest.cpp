@@ -49,6 +49,71 @@ TEST_F(PiloteTest, TheTurnHoldsWhatArrivesDuringAMessageUntilItReturns)
     EXPECT_TRUE(tour::fa_Peut_traiter(b, false));
 }
 
+// The stop lets events run while it asks its closing question: a
+// conversation that asks for its turn meanwhile, and one that ends, wait
+// until the stop has returned; nothing of theirs runs inside it.
+TEST_F(PiloteTest, AStopUnderWayHoldsEveryConversationUntilItReturns)
+{
+    const int a = tour::fa_Nouvelle_conversation();
+    const int b = tour::fa_Nouvelle_conversation();
+    QObject contexte;
+    QStringList ordre;
+    tour::fa_Demander_arret([&] {
+        ordre << "question";
+        EXPECT_FALSE(tour::fa_Peut_traiter(b, false));
+        tour::fa_Attendre(b, false, &contexte, [&] {
+            if (tour::fa_Peut_traiter(b, false))
+                ordre << "b reprend";
+        });
+        tour::fa_Fin_conversation(a, [&] { ordre << "fin de a"; });
+        // The question is open: events run.
+        laisserTourner();
+        ordre << "réponse";
+    });
+    laisserTourner();
+    laisserTourner();
+    EXPECT_EQ(ordre, (QStringList{"question", "réponse", "fin de a", "b reprend"}));
+    EXPECT_FALSE(tour::fa_Arret_demande());
+}
+
+// A host's stop waits for another host's open edition: it runs once that
+// edition's ENDPRINT has returned, not before; the host's own edition does
+// not hold its stop.
+TEST_F(PiloteTest, AHostsStopWaitsForAnotherHostsOpenEdition)
+{
+    int arrets = 0;
+    fa_Pil_Regler_arret([&] { ++arrets; });
+    const int a = tour::fa_Nouvelle_conversation();
+    const int b = tour::fa_Nouvelle_conversation();
+    {
+        const tour::Message m(a);
+        tour::fa_Ouvrir_edition();
+    }
+    {
+        const tour::Message m(b);
+        fa_Pil_Arreter_application();
+    }
+    laisserTourner();
+    EXPECT_EQ(arrets, 0);
+    EXPECT_TRUE(lignes().contains("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
+    {
+        const tour::Message m(a);
+        tour::fa_Fermer_edition();
+        EXPECT_EQ(arrets, 0);   // its message has not returned yet
+    }
+    laisserTourner();
+    EXPECT_EQ(arrets, 1);
+    // The host's own open edition does not hold its stop.
+    {
+        const tour::Message m(a);
+        tour::fa_Ouvrir_edition();
+        fa_Pil_Arreter_application();
+    }
+    laisserTourner();
+    EXPECT_EQ(arrets, 2);
+    fa_Pil_Regler_arret(nullptr);
+}
+
 TEST_F(PiloteTest, AnOpenEditionHoldsOnlyTheOtherConversationsEditionOrders)
 {
     const int a = tour::fa_Nouvelle_conversation();

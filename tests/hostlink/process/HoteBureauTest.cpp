@@ -295,6 +295,119 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Long.pdf")) << journal(prog).toStdString();
 }
 
+namespace {
+
+// The box shown under the title "Brivalin" (the main window bears it too,
+// and may be maximised or minimised): the visible window of that title that
+// covers less than a quarter of the screen; "" when none comes.
+QString boiteBrivalin(const Bureau& bureau, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        for (const QString& id : bureau.fenetres("^Brivalin$")) {
+            const QString g = bureau.xdotool({"getwindowgeometry", id}).section("Geometry:", 1).trimmed();
+            const qint64 aire = qint64(g.section('x', 0, 0).toInt()) * g.section('x', 1, 1).toInt();
+            if (aire > 0 && aire < 1280 * 1024 / 4)
+                return id;
+        }
+        QThread::msleep(100);
+    } while (t.elapsed() < ms);
+    return QString();
+}
+
+} // namespace
+
+// A designer's station, a host's unsaved on-screen edition, then
+// STOPBRIVALIN, in several runs of the program on one display: sent as soon
+// as ENDPRINT is answered or seconds later, with the main window minimised,
+// and with a local host's order (STARTPRINT, or a stop of its own) sent
+// while the question is up. The closing question is on the screen every
+// time, and every host waits behind it: the local host's order runs only
+// once the user has answered, its stop then asking again. "Annuler" keeps
+// the program, nothing is saved, and the TCP carrier says it goes on; at the
+// end "Oui" saves the edition and the program ends.
+TEST(HoteBureau, StopbrivalinAsksTheClosingQuestionEveryTime)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    struct Cas {
+        const char* nom;
+        int pauseMs;           // after ENDPRINT's reply
+        bool reduite;          // the user minimised the main window
+        const char* ordreLocal;   // a local host's order while the question is up
+    };
+    const Cas cas[] = {{"aussitôt", 0, false, nullptr},
+                       {"deux secondes après", 2000, false, nullptr},
+                       {"aussitôt, STARTPRINT local", 0, false, "STARTPRINT(Facture,,x,1)"},
+                       {"deux secondes après, STARTPRINT local", 2000, false, "STARTPRINT(Facture,,x,1)"},
+                       {"aussitôt, STOPBRIVALIN local", 0, false, "STOPBRIVALIN"},
+                       {"fenêtre principale réduite", 2000, true, nullptr}};
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(100, {}, bureau.reglage("100"));
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        HoteDde d;
+        if (c.ordreLocal)
+            ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)",
+                              "SETFIELD(Numero,0,E1)", "ENDPRINT"}))
+            << journal(prog).toStdString();
+        if (c.pauseMs > 0)
+            QThread::msleep(c.pauseMs);
+        if (c.reduite) {
+            const QString principale = bureau.fenetre("^Brivalin$");
+            ASSERT_FALSE(principale.isEmpty());
+            bureau.xdotool({"windowminimize", "--sync", principale});
+        }
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        int annulations = 0;
+        const QString question = boiteBrivalin(bureau);
+        ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
+        bureau.photo(QStringLiteral("question-stopbrivalin-%1").arg(++n), question);
+        if (c.ordreLocal) {
+            d.s.write(HoteDde::trame("EXECUTE [" + QString::fromUtf8(c.ordreLocal) + "]"));
+            d.s.flush();
+            // The local host waits: its order neither runs nor touches the question.
+            EXPECT_FALSE(d.s.waitForReadyRead(2000));
+            EXPECT_EQ(boiteBrivalin(bureau, 0), question);
+        }
+        EXPECT_TRUE(prog.enMarche());
+        bureau.touche(question, "Escape");
+        ++annulations;
+        if (c.ordreLocal) {
+            EXPECT_EQ(d.reponse(), QStringLiteral("ACK"));
+            if (QString::fromUtf8(c.ordreLocal) == QLatin1String("STOPBRIVALIN")) {
+                // Its stop asks in its turn.
+                const QString encore = boiteBrivalin(bureau);
+                ASSERT_FALSE(encore.isEmpty());
+                bureau.touche(encore, "Escape");
+                ++annulations;
+            }
+        }
+        EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+        EXPECT_TRUE(prog.enMarche());
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
+        // The last stop, once the local host has left (a stop waits for
+        // its open edition): "Oui" saves the edition, then the program ends.
+        d.s.disconnectFromServer();
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        const QString derniere = boiteBrivalin(bureau);
+        ASSERT_FALSE(derniere.isEmpty()) << journal(prog).toStdString();
+        bureau.touche(derniere, "Return");
+        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
+        const QString j = journal(prog);
+        EXPECT_FALSE(j.contains("Message [Brivalin] : Sauvegarder")) << j.toStdString();
+        EXPECT_EQ(j.count("Arrêt de l'application annulé"), annulations) << j.toStdString();
+        EXPECT_EQ(j.count("Arrêt annulé : la liaison TCP reprend"), annulations) << j.toStdString();
+    }
+}
+
 // SIGTERM, SIGINT and SIGHUP (a service stopped, Ctrl+C, a session closed)
 // end a designer's station within moments, whatever is open: the box of a
 // host's order (ADDVAR with a length that is no number, run by ENDCAT) while two hosts are

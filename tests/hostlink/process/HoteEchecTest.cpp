@@ -76,11 +76,16 @@ TEST(HoteEchec, ASpoolNameNamesWhatIsWrittenWithTheLogOnOrOff)
 {
     PROGRAMME_REQUIS();
     // Refused names leave the edition its own name; accepted ones name the files.
+    // A name's blanks at its end are dropped: the name the host reads (its
+    // reply without its padding) names the file.
     struct Cas {
         const char* spool;
         bool admis;
+        const char* publie = nullptr;   // the spool name itself when null
     };
-    const Cas cas[] = {{"Lot 2024/03", false}, {"a..b", true}, {"..", false}, {"Lot\\5", false}, {"Lot 5.2", true}};
+    const Cas cas[] = {{"Lot 2024/03", false}, {"a..b", true},          {"..", false},
+                       {"Lot\\5", false},      {"Lot 5.2", true},       {"Fin ", true, "Fin"},
+                       {"Fin 2   ", true, "Fin 2"}};
     for (const bool journalOuvert : {true, false}) {
         Programme prog(10, {}, [journalOuvert](QSettings& s, QProcessEnvironment&) {
             s.setValue("Configuration/Journal", journalOuvert ? "1" : "0");
@@ -95,7 +100,7 @@ TEST(HoteEchec, ASpoolNameNamesWhatIsWrittenWithTheLogOnOrOff)
                                   "NEWHEADER(" + entete + ")", "SETFIELD(Numero,0,F1)", "ENDPRINT"}));
             EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
             const QString publie = h.envoyer("GETVAR DocFinal");
-            EXPECT_EQ(publie, c.admis ? QString::fromUtf8(c.spool) : "Facture_" + entete);
+            EXPECT_EQ(publie, !c.admis ? "Facture_" + entete : QString::fromUtf8(c.publie ? c.publie : c.spool));
             EXPECT_TRUE(QFileInfo(prog.dossier("editions") + "/" + publie + ".pdf").isFile());
             QFile::remove(prog.dossier("editions") + "/" + publie + ".pdf");
             if (journalOuvert)

@@ -146,6 +146,49 @@ TEST(HotePoste, AStationsStopWaitsForTheEditionUnderWay)
     }
 }
 
+// A TCP host's stop comes while a local-socket host has an edition open: with
+// Fermeture_Auto on, the TCP host reads DocFinal after its direct print (on a
+// print station, a designer's station and a print server alike), or it sends
+// STOPBRIVALIN. The local host's edition goes on to its ENDPRINT, which is
+// answered and writes its PDF; then the program ends with status 0.
+TEST(HotePoste, AHostsStopWaitsForAnotherHostsEdition)
+{
+    PROGRAMME_REQUIS();
+    struct Cas {
+        const char* nom;
+        int poste;
+        const char* arret;
+    };
+    for (const Cas& c : {Cas{"DocFinal, poste d'impression", 10, "GETVAR DocFinal"},
+                         Cas{"DocFinal, poste de conception", 100, "GETVAR DocFinal"},
+                         Cas{"DocFinal, serveur d'impression", 20, "GETVAR DocFinal"},
+                         Cas{"STOPBRIVALIN", 10, "STOPBRIVALIN"}}) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(c.poste, {}, reglerFermetureAuto);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres(editionPdf("Tcp")));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        HoteDde d;
+        ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_TRUE(executer(d, {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(LotB)", "NEWHEADER(F1)",
+                                 "SETFIELD(Nom,0,Martin)"}))
+            << journal(prog).toStdString();
+        const QString arret = QString::fromUtf8(c.arret);
+        EXPECT_EQ(h.envoyer(arret), arret == QLatin1String("STOPBRIVALIN") ? QStringLiteral("OK") : QStringLiteral("Tcp"));
+        // The local host's edition is still driven, to its end.
+        EXPECT_EQ(d.requete("EXECUTE [SETFIELD(Numero,0,B1)]"), QStringLiteral("ACK")) << journal(prog).toStdString();
+        EXPECT_EQ(d.requete("EXECUTE [ENDPRINT]"), QStringLiteral("ACK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/LotB.pdf")) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Tcp.pdf"));
+        EXPECT_TRUE(journal(prog).contains("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"))
+            << journal(prog).toStdString();
+    }
+}
+
 // With Fermeture_Auto on, a local-socket host's direct print arms the stop:
 // the TCP host, who never printed, neither ends the program by reading
 // DocFinal nor by leaving.

@@ -50,6 +50,29 @@ QStringList trames(HoteDde& d, int n)
 
 } // namespace
 
+// A model named outside Windows-1252: the TCP host, whose replies are
+// Windows-1252, reads its name as "???"; the local host reads it whole and
+// opens it by that name.
+TEST(HoteTour, AModelNamedOutsideWindows1252ListsAsQuestionMarksOverTcp)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10);
+    ASSERT_TRUE(QFile::rename(prog.dossier("modeles") + "/Facture.dbn",
+                              prog.dossier("modeles") + QStringLiteral("/Жук.dbn")));
+    HoteTcp b;
+    ASSERT_TRUE(b.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde x;
+    ASSERT_TRUE(ouvrir(x, prog));
+    ASSERT_TRUE(b.ordres({"INITDOCLIST(,*)", "TRANSDOCLIST"}));
+    EXPECT_EQ(b.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("???"));
+    ASSERT_EQ(executer(x, "INITDOCLIST(,*)"), QStringLiteral("ACK"));
+    ASSERT_EQ(executer(x, "TRANSDOCLIST"), QStringLiteral("ACK"));
+    EXPECT_EQ(x.requete("REQUEST enreg0"), QStringLiteral("DATA Жук"));
+    ASSERT_EQ(executer(x, QStringLiteral("STARTPRINT(Жук,,x,3)")), QStringLiteral("ACK"));
+    ASSERT_EQ(executer(x, "INITVARLIST"), QStringLiteral("ACK"));
+    EXPECT_EQ(x.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << journal(prog).toStdString();
+}
+
 // One host lists models while another does: each one's TRANS orders go on
 // with its own INIT, and the slots it reads hold its own block. The check
 // of a STARTPRINT (INITVARLIST, TRANSVARLIST, then exec_ok) holds with
