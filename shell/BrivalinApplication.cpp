@@ -6,6 +6,7 @@
 #include "services/ModJournal.h"
 
 #include <QEvent>
+#include <QThread>
 
 #include <atomic>
 #include <exception>
@@ -71,6 +72,10 @@ bool actionUtilisateur(const QObject* receiver, const QEvent* event)
 
 bool BrivalinApplication::deliver(const std::function<bool()>& delivery, QObject* receiver, QEvent* event)
 {
+    // Another thread's events are its own: no user's action, no hold (the
+    // holds are the GUI thread's), no log line written from that thread.
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+        return delivery();
     // A box raised by a user's action is shown to the user, even while a
     // host's order that nobody watches yields to the event loop below it.
     std::optional<msgbox::UserAction> utilisateur;
