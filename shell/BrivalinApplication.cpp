@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Yield.h"
 #include "services/ModJournal.h"
+#include "shell/frmMain.h"
 
 #include <QEvent>
 #include <QThread>
@@ -39,7 +40,13 @@ BrivalinApplication::BrivalinApplication(int& argc, char** argv) : QApplication(
 
 bool BrivalinApplication::notify(QObject* receiver, QEvent* event)
 {
-    return deliver([&] { return QApplication::notify(receiver, event); }, receiver, event);
+    return deliver(
+        [&] {
+            // The close box of a minimised document window closes it before
+            // anything activates it.
+            return DocSubWindow::fa_Clic_fermeture_reduite(receiver, event) || QApplication::notify(receiver, event);
+        },
+        receiver, event);
 }
 
 namespace {

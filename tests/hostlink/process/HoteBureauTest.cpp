@@ -602,19 +602,24 @@ qint64 ordresAbandonnes(const QString& journal)
 
 // A host's direct print of thousands of invoices, queued, runs as its
 // ENDPRINT fills the edition; meanwhile the user closes the host's window:
-// with Ctrl+F4 (the window activated through the Fenêtres menu), or by
-// closing the main window (Alt+F4, nothing to save). The orders left for
-// that edition are dropped at once, in one log line, none runs against the
-// closed window, and nothing is printed. After Ctrl+F4 the ENDPRINT is
-// answered and the host reads exec_ok "ERREUR"; the main window's close
-// answers the ENDPRINT "ERREUR", then the program ends with status 0. The
-// log grows by little once the window is closed.
+// with Ctrl+F4 (the window activated through the Fenêtres menu), with the
+// close box of the window as it is, minimised, or by closing the main window
+// (Alt+F4, nothing to save). The orders left for that edition are dropped at
+// once, in one log line, none runs against the closed window, and nothing is
+// printed. After Ctrl+F4 or the close box the ENDPRINT is answered and the
+// host reads exec_ok "ERREUR"; the main window's close answers the ENDPRINT
+// "ERREUR", then the program ends with status 0. The log grows by little
+// once the window is closed. The close box closes the minimised window
+// without bringing it forward: the user's model stays as it was.
 TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
 {
     PROGRAMME_REQUIS();
     constexpr int kEntetes = 2000;
-    for (const bool principaleFermee : {false, true}) {
-        SCOPED_TRACE(principaleFermee ? "Alt+F4 sur la fenêtre principale" : "Ctrl+F4 sur la fenêtre de l'hôte");
+    enum Porte { CtrlF4, CaseReduite, AltF4 };
+    for (const Porte porte : {CtrlF4, CaseReduite, AltF4}) {
+        SCOPED_TRACE(porte == CtrlF4       ? "Ctrl+F4 sur la fenêtre de l'hôte"
+                     : porte == CaseReduite ? "case de fermeture de la fenêtre réduite de l'hôte"
+                                            : "Alt+F4 sur la fenêtre principale");
         Bureau bureau;
         BUREAU_REQUIS(bureau);
         Programme prog(100, {}, bureau.reglage("100"));
@@ -629,7 +634,7 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         ASSERT_TRUE(h.ordres(ordres)) << journal(prog).toStdString();
         const QString principale = bureau.fenetre("^Brivalin");
         ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
-        if (!principaleFermee) {
+        if (porte == CtrlF4) {
             // Fenêtres > 2, the host's window (Alt+F opens Fichier, then Fenêtres).
             bureau.touche(principale, "alt+f");
             for (const char* k : {"Escape", "alt+f", "2"}) {
@@ -649,13 +654,22 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
             QThread::msleep(20);
         ASSERT_GE(fois(prog, "Traitement FIFO : ("), 200) << journal(prog).toStdString();
         const qint64 tailleAvant = tailleJournaux(prog);
-        if (principaleFermee)
+        if (porte == AltF4) {
             bureau.touche(principale, "alt+F4");
-        else
+        } else if (porte == CtrlF4) {
             bureau.xdotool({"key", "ctrl+F4"});
+        } else {
+            // The minimised window lies at the bottom left of the document
+            // area, its close box the last of its title bar's buttons, just
+            // above the status bar.
+            const QString g = bureau.xdotool({"getwindowgeometry", principale}).section("Geometry:", 1).trimmed();
+            const int hauteur = g.section('x', 1, 1).toInt();
+            ASSERT_GT(hauteur, 100) << g.toStdString();
+            bureau.xdotool({"mousemove", "--window", principale, "180", QString::number(hauteur - 34), "click", "1"});
+        }
         // A generous guard: the reply itself comes at once.
         const QByteArray reponse = h.reponse(120000).trimmed();
-        if (principaleFermee) {
+        if (porte == AltF4) {
             EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
             ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
             EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
@@ -664,6 +678,8 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
             EXPECT_EQ(reponse, QByteArray("OK")) << journal(prog).toStdString();
             EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
             EXPECT_TRUE(prog.enMarche());
+            if (porte == CaseReduite)
+                bureau.photo("fenetre-reduite-hote-fermee");
         }
         const QString j = journal(prog);
         // Most of the edition's orders had not run: they were dropped at once.
