@@ -189,8 +189,8 @@ TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
 
 // A print server started under nohup (SIGHUP ignored) outlives the hangup
 // of its user's logout, and still ends cleanly on SIGTERM. The program's
-// descriptors (the pair its signals go through included) are not inherited
-// by the programs it starts.
+// sockets (the pair its signals go through included) are not inherited by
+// the programs it starts, and never block.
 TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
 {
     PROGRAMME_REQUIS();
@@ -208,6 +208,16 @@ TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
     EXPECT_TRUE(dans(masque(pid, "SigIgn"), SIGHUP));
     EXPECT_TRUE(dans(masque(pid, "SigCgt"), SIGTERM));
 
+    QList<QByteArray> paires;
+    {
+        QFile unix(QStringLiteral("/proc/%1/net/unix").arg(pid));
+        ASSERT_TRUE(unix.open(QIODevice::ReadOnly));
+        for (const QByteArray& l : unix.readAll().split('\n')) {
+            const QList<QByteArray> c = l.simplified().split(' ');
+            if (c.size() == 7 && c[5] == "03")
+                paires << c[6];
+        }
+    }
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QString& n : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         // Its sockets: those it made itself.
@@ -223,6 +233,10 @@ TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
         ASSERT_GE(i, 0);
         const quint64 drapeaux = t.mid(i + 6, t.indexOf('\n', i) - i - 6).trimmed().toULongLong(nullptr, 8);
         EXPECT_TRUE(drapeaux & 02000000) << "socket " << n.toStdString() << " (" << cible << ") is inherited";
+        // The ends of a pair of its own (connected, without a name: the
+        // signals' pair) never block.
+        if (paires.contains(QByteArray(cible).mid(8).chopped(1)))
+            EXPECT_TRUE(drapeaux & 04000) << "socket " << n.toStdString() << " (" << cible << ") blocks";
     }
 
     ASSERT_EQ(::kill(pid_t(pid), SIGHUP), 0);
