@@ -151,6 +151,7 @@ void frmDoc::fa_Doc_Retirer()
     m_retiree = true;
     registre().removeAll(this);
     fa_Imp_Liberer_fenetre(this);
+    Q_EMIT retiree();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->hide();
         // (A sub-window closed by the user has left the area's list already.)

@@ -156,6 +156,12 @@ public:
     // fa_Doc_Remplir_cadres_exemplaire).
     void fa_Doc_Retirer();
     bool fa_Doc_Retiree() const { return m_retiree; }
+Q_SIGNALS:
+    // The window has just been taken away (fa_Doc_Retirer), by whatever
+    // door: what drives it (a host's edition) stops at once.
+    void retiree();
+
+public:
 
     // ---- layout, zoom and navigation (editor) ----
     // Applies the zoom (fm_Appliquer_zoom), then refreshes the display, which

@@ -55,6 +55,8 @@ struct Conversation {
     bool g_PremiereEntete = false;
     QPointer<frmDoc> fenetreGardee;         // the window its last direct print kept (automatic stop)
     bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
+    bool editionFermee = false;             // its edition's window was closed before its ENDPRINT
+    qint64 ordresAbandonnes = 0;            // orders of that edition dropped since
 
     // ---- its logs: one for its edition, one for its catalogue ----
     // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or

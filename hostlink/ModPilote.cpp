@@ -14,9 +14,11 @@
 #include "services/ModFormat.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/ModRecuperation.h"
 #include "shell/frmMain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -345,12 +347,17 @@ void fa_Pil_Arreter_application(int demandeur)
             return;
         }
         if (sansTemoin) {
-            // Nobody can do anything about a save that failed: it is logged,
-            // and the stop ends the program all the same.
+            // Nobody can do anything about a save that failed, or that a
+            // signal cut short: each edition not saved is kept as a recovery
+            // copy (lost only when the copy cannot be written, with its
+            // reason), and the stop ends the program all the same.
+            const QDateTime moment = QDateTime::currentDateTime();
             for (frmDoc* d : frmDoc::fenetres()) {
                 if (d->x_Doc && d->x_Doc->Modified() && !d->x_Doc->Locked()) {
-                    tracer(QStringLiteral("ERREUR enregistrement impossible à l'arrêt, l'édition est perdue : ")
-                           + d->x_Doc->FileName);
+                    const QString ligne = QStringLiteral("ERREUR enregistrement impossible à l'arrêt : ")
+                                          + d->x_Doc->FileName + QStringLiteral(" (") + d->x_Doc->FilePath
+                                          + QLatin1Char(')');
+                    tracer(ligne + fa_App_Garder_copie_recuperation(*d, moment));
                     d->x_Doc->setLocked(true);
                 }
             }
@@ -396,6 +403,10 @@ void fa_Pil_Aiguillage(const QString& word)
     };
     const OrdreDuTravail travail(word);
     try {
+        // An order of an edition whose window was closed goes, unlogged:
+        // its ENDPRINT says how many went.
+        if (fa_Pil_Ordre_abandonne(word))
+            return;
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own,
             // the host's: another host's job never closes it.

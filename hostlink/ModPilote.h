@@ -85,6 +85,11 @@ void fa_Pil_Reprendre_conversation(int conversation);
 // runs (the user prints it).
 void fa_Pil_Retirer_fenetres_conversation(int conversation);
 
+// True when `word` is a fill order of the current host's edition whose
+// window was closed before its ENDPRINT: the order is dropped (and counted)
+// rather than run. Its ENDPRINT answers "ERREUR".
+bool fa_Pil_Ordre_abandonne(const QString& word);
+
 // ---- edition commands ----
 void fm_Commande_SetDevice();
 void fm_Commande_StartPrint();

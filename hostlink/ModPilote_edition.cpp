@@ -4,6 +4,7 @@
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModPilote_p.h"
 #include "hostlink/ModTour.h"
+#include "hostlink/frmSocketTCP.h"
 
 #include "document/ClaDoc.h"
 #include "edition/ModImpression.h"
@@ -48,7 +49,47 @@ void retirerFenetre(frmDoc* doc)
     doc->fa_Doc_Retirer();
 }
 
+// The window of conversation `c`'s open edition has been taken away before
+// its ENDPRINT (its close box, Ctrl+F4, Fichier > Fermer, the main window's
+// close, the end of the program): nothing more of that edition runs. The
+// orders left for it in the carrier's queue are dropped at once, those that
+// come later are dropped as they come, and its ENDPRINT answers "ERREUR".
+// The conversation whose ENDPRINT runs (0 when none): its window closed
+// then is the ENDPRINT's own business.
+int s_finEdition = 0;
+
+void editionFermee(int c, frmDoc* doc)
+{
+    // (Conversation 0, the program's own, has no carrier and no queue.)
+    if (c == 0 || c == s_finEdition || tour::fa_Proprietaire_edition() != c)
+        return;
+    Conversation& r = tour::fa_Conversation(c);
+    if (r.v_frmDoc != doc)
+        return;
+    r.v_frmDoc = nullptr;
+    r.editionFermee = true;
+    r.g_PremiereEntete = false;
+    r.g_ModeExemplaire = false;
+    r.g_NbExemplaires = 0;
+    qint64 n = 0;
+    if (frmSocketTCP* t = frmSocketTCP::instance())
+        n = t->fa_Abandonner_edition(c);
+    tracer(QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin : ") + QString::number(n)
+           + QStringLiteral(" commande(s) de l'édition abandonnée(s)"));
+}
+
 } // namespace
+
+bool fa_Pil_Ordre_abandonne(const QString& word)
+{
+    static const QStringList mots = {"SETSPOOLNAME", "NEWHEADER", "NEWPAGE", "NEWROW",
+                                     "SETFIELD", "SELECTCOPY", "ENDSELECTCOPY"};
+    Conversation& h = hote();
+    if (!h.editionFermee || !mots.contains(word))
+        return false;
+    ++h.ordresAbandonnes;
+    return true;
+}
 
 // ===========================================================================
 // Edition commands
@@ -164,6 +205,8 @@ void fm_Commande_StartPrint()
         // A new edition starts here: whatever fails below, the previous one
         // is no longer driven, and the orders that follow reach no edition.
         hote().v_frmDoc = nullptr;
+        hote().editionFermee = false;
+        hote().ordresAbandonnes = 0;
         tour::fa_Fermer_edition();
         fermerFenetresGardees();
         if (g_NbParams < 3) {
@@ -202,6 +245,10 @@ void fm_Commande_StartPrint()
         // The edition belongs to the conversation that opened it until its
         // ENDPRINT or that conversation's end.
         tour::fa_Ouvrir_edition();
+        // Its window closed by any door ends it at once.
+        const int c = tour::fa_Conversation_courante();
+        frmDoc* doc = hote().v_frmDoc;
+        QObject::connect(doc, &frmDoc::retiree, doc, [c, doc] { editionFermee(c, doc); });
         tracer(QStringLiteral("Fin commande StartPrint"));
     });
 }
@@ -337,8 +384,26 @@ void fm_Commande_EndPrint()
 {
     // Whatever happens below, the edition is no longer open.
     struct Fin {
-        ~Fin() { tour::fa_Fermer_edition(); }
+        int avant = std::exchange(s_finEdition, tour::fa_Conversation_courante());
+        ~Fin()
+        {
+            s_finEdition = avant;
+            tour::fa_Fermer_edition();
+        }
     } fin;
+    if (Conversation& h = hote(); h.editionFermee) {
+        // Its window was closed before its end: nothing was printed.
+        tracer(QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée")
+               + (h.ordresAbandonnes > 0 ? QStringLiteral(" (") + QString::number(h.ordresAbandonnes)
+                                               + QStringLiteral(" commande(s) abandonnée(s) depuis)")
+                                         : QString()));
+        h.editionFermee = false;
+        h.ordresAbandonnes = 0;
+        fa_App_Fermer_journal(h.journalEdition);
+        ecrireExecOk(QStringLiteral("ERREUR"));
+        ecrireSlot(49, QStringLiteral(" "));
+        return;
+    }
     if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
         // No edition to end (a refused STARTPRINT, or none): the log its
         // STARTPRINT opened ends here, under its own name.
@@ -361,9 +426,18 @@ void fm_Commande_EndPrint()
         const bool suiteCetteImpression = g_arret_suite_imp_directe;
         g_arret_suite_imp_directe = suiteCetteImpression || suiteAvant;
         // Taken away while it printed (closed by the user, the program
-        // ending): it waits for its deletion, its edition cut short.
-        if (!fenetre || !fenetre->x_Doc || fenetre->fa_Doc_Retiree() || yield::programEnding())
-            throw AppError(91, QStringLiteral("La fenêtre du document a été fermée pendant l'impression"));
+        // ending): it waits for its deletion, its edition cut short. The
+        // user closed it: no box holds the hosts, the host reads "ERREUR".
+        if (!fenetre || !fenetre->x_Doc || fenetre->fa_Doc_Retiree() || yield::programEnding()) {
+            Conversation& h = hote();
+            tracer(QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée pendant l'impression"));
+            h.editionFermee = false;
+            h.ordresAbandonnes = 0;
+            fa_App_Fermer_journal(h.journalEdition);
+            ecrireExecOk(QStringLiteral("ERREUR"));
+            ecrireSlot(49, QStringLiteral(" "));
+            return;
+        }
         const int16_t mode = fenetre->x_Doc->Edition();
         // Rows that did not fit in the body are missing from the edition.
         const int32_t horsCorps = fenetre->x_Doc->RowsOutOfBody();

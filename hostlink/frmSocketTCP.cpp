@@ -308,6 +308,21 @@ void frmSocketTCP::fa_Couper()
         onFermeture(m_client);
 }
 
+qint64 frmSocketTCP::fa_Abandonner_edition(int conversation)
+{
+    if (conversation == 0 || conversation != m_conversation)
+        return 0;
+    // Everything queued up to the edition's end (its ENDPRINT, or the
+    // STARTPRINT of another) was sent for it; what follows is left.
+    const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [](const QString& c) {
+        const QString mot = c.left(c.indexOf(u'(')).trimmed();
+        return mot == QLatin1String("ENDPRINT") || mot == QLatin1String("STARTPRINT");
+    });
+    const qint64 n = qint64(std::distance(x_FIFO.begin(), fin));
+    x_FIFO.erase(x_FIFO.begin(), fin);
+    return n;
+}
+
 void frmSocketTCP::fa_Reprendre_apres_arret()
 {
     // Whichever host's order armed the stop, the carrier's client waited
@@ -646,6 +661,12 @@ void frmSocketTCP::Traitement_buffer(const QString& messageIn)
             }
             if (m_arret)
                 return;
+            // The program ends with this message (the main window closed
+            // while it ran): a host will get no other reply, so one that
+            // failed (an edition whose window was closed) says so here.
+            if (yield::programEnding())
+                if (auto* p = frmComCnDDE::instance(); p && p->execOk() == QLatin1String("ERREUR"))
+                    reponse = QStringLiteral("ERREUR");
         }
         Send_Data_Client(reponse, false);
         if (std::exchange(m_arretApresReponse, false)) {

@@ -65,6 +65,11 @@ public:
     // more is read, written or run for it.
     void fa_Couper();
 
+    // The window of conversation `conversation`'s edition was closed before
+    // its ENDPRINT: the orders of that edition still queued (those before
+    // its ENDPRINT) are dropped at once. Returns how many.
+    qint64 fa_Abandonner_edition(int conversation);
+
     // A stop of the program was cancelled (the user kept it): the carrier
     // answers again, and listens again once its client has left.
     void fa_Reprendre_apres_arret();

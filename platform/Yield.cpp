@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace yield {
@@ -46,8 +47,16 @@ QHash<const QObject*, QPointer<QObject>>& proprietaires()
     return h;
 }
 
-bool s_finProgramme = false;
+// Read by Hold::ended() on any thread.
+std::atomic<bool> s_finProgramme{false};
 int s_bouclesPrincipales = 0;
+
+// True on the GUI thread (the application's), the only one whose holds count.
+bool filPrincipal()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
 
 // The object `o` belongs to: the owner it is attached to, else its parent.
 const QObject* suivant(const QObject* o)
@@ -105,7 +114,9 @@ void processEvents()
 
 Hold::Hold(const QObject* o) : m_objet(o)
 {
-    if (!o)
+    // Another thread's routine holds nothing: the records below are the GUI
+    // thread's own.
+    if (!o || !filPrincipal())
         return;
     m_numero = ++s_dernierNumero;
     tenues().push_back({m_numero, m_objet});
@@ -141,7 +152,7 @@ Delivery::~Delivery() = default;
 
 void end(QObject* o)
 {
-    if (!o)
+    if (!o || !filPrincipal())
         return;
     auto& v = fins();
     for (const Fin& f : v)
@@ -154,6 +165,8 @@ void end(QObject* o)
 
 bool ended(const QObject* o)
 {
+    if (!filPrincipal())
+        return false;
     for (const Fin& f : fins())
         if (f.objet && appartient(o, f.objet.data()))
             return true;
@@ -162,7 +175,7 @@ bool ended(const QObject* o)
 
 void attach(QObject* part, QObject* owner)
 {
-    if (!part)
+    if (!part || !filPrincipal())
         return;
     if (!owner) {
         proprietaires().remove(part);
@@ -204,7 +217,7 @@ MainLoop::~MainLoop()
 
 void deletePending()
 {
-    if (QThread::currentThread()->loopLevel() > 0)
+    if (!filPrincipal() || QThread::currentThread()->loopLevel() > 0)
         return;
     posterLibres();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,7 +6,8 @@
 // routine of that object waits below, and that routine reads its object
 // again when the yield returns.
 //
-// Each yield is marked by a yield::Scope.
+// Where a routine lets events run, it says so with a yield::Scope (below):
+// a mark for the reader, nothing more.
 //
 // The one door for ending such an object (a document window and the
 // sub-window that frames it, a host carrier, a host's connection) is
@@ -31,6 +32,34 @@
 //    held up by it: what one window leaves behind goes as soon as its own
 //    routines have returned, whatever box is open elsewhere.
 //
+// Who holds what:
+//  - An event the application delivers holds its receiver, and with it
+//    whatever the receiver belongs to: a document window's own widgets (its
+//    sheets, frames, rulers, scroll bars) hold that window; a sub-window of
+//    the main window's area holds the sub-window (and the document window
+//    inside it only when the event reaches that window or one of its
+//    children).
+//  - A document window's menu bar, shown in the main window but attached to
+//    its document window (attach), holds that document window: a command
+//    of its menus is the window's own while it runs (Fichier > Fermer
+//    included: the window goes once the command has returned).
+//  - The main window's toolbars, its Fenêtres menu and the Ctrl+F4 shortcut
+//    belong to the main window, not to a document window: a toolbar button
+//    that acts on the active document window holds that window itself
+//    (frmMain::Barre1_ButtonClick, Barre1_ZoomMenu), and the format toolbar
+//    (editor/BarreFormat) holds nothing of the window it follows, which it
+//    asks again at each use.
+//  - A document window's loading (frmMain::fa_Main_Ouvrir_document) holds its
+//    sub-window; its filling and printing routines (frmDoc_edition) and its
+//    saves (frmDoc_fichier) hold the window itself.
+//  - Each host carrier holds itself while a message of it runs
+//    (frmSocketTCP::fm_Traiter_entrees), the local-socket carrier the
+//    conversation's socket (frmComCnDDE).
+//  - Holds are taken on the GUI thread only: a Hold made, or an event
+//    delivered, on another thread holds nothing (Qt does not let another
+//    thread use these windows), and end(), attach() and deletePending() are
+//    called from the GUI thread.
+//
 // The end of the program (endProgram) ends every object at once as far as
 // Hold::ended() is concerned, answers every box and dialog still to come as
 // without a display, and makes every event loop return; what remains is
@@ -42,11 +71,14 @@ class QObject;
 
 namespace yield {
 
-// One yield under way from construction to destruction: a mark for the
-// reader, which nothing counts (the holds decide what is deleted when).
+// Marks, for the reader, a place where the routine lets events run (a
+// modal box or dialog, a local event loop, processEvents). It is not a
+// guard: it holds nothing, counts nothing and changes nothing; what ends
+// when is decided by the holds (Hold, Delivery) alone.
 class Scope
 {
 public:
+    // Written out, so that a mark nothing reads is no unused variable.
     Scope() {}
     ~Scope() {}
     Scope(const Scope&) = delete;

@@ -4,8 +4,10 @@
 #include "platform/MsgBox.h"
 #include "platform/Yield.h"
 #include "services/ModJournal.h"
+#include "shell/frmMain.h"
 
 #include <QEvent>
+#include <QThread>
 
 #include <atomic>
 #include <exception>
@@ -38,7 +40,13 @@ BrivalinApplication::BrivalinApplication(int& argc, char** argv) : QApplication(
 
 bool BrivalinApplication::notify(QObject* receiver, QEvent* event)
 {
-    return deliver([&] { return QApplication::notify(receiver, event); }, receiver, event);
+    return deliver(
+        [&] {
+            // The close box of a minimised document window closes it before
+            // anything activates it.
+            return DocSubWindow::fa_Clic_fermeture_reduite(receiver, event) || QApplication::notify(receiver, event);
+        },
+        receiver, event);
 }
 
 namespace {
@@ -71,6 +79,10 @@ bool actionUtilisateur(const QObject* receiver, const QEvent* event)
 
 bool BrivalinApplication::deliver(const std::function<bool()>& delivery, QObject* receiver, QEvent* event)
 {
+    // Another thread's events are its own: no user's action, no hold (the
+    // holds are the GUI thread's), no log line written from that thread.
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+        return delivery();
     // A box raised by a user's action is shown to the user, even while a
     // host's order that nobody watches yields to the event loop below it.
     std::optional<msgbox::UserAction> utilisateur;

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,30 +33,62 @@ QString nomSignal(int s)
     }
 }
 
+const int kSignaux[] = {SIGTERM, SIGINT, SIGHUP};
+
+sigset_t signaux()
+{
+    sigset_t e;
+    sigemptyset(&e);
+    for (int s : kSignaux)
+        sigaddset(&e, s);
+    return e;
+}
+
 void surSignal(int s)
 {
+    const int erreur = errno;
     const char c = char(s);
+    // The pair does not block: a full one already holds a stop to run.
     [[maybe_unused]] auto n = ::write(g_tube[1], &c, 1);
+    errno = erreur;
 }
 
 } // namespace
 
+void fa_App_Bloquer_signaux()
+{
+    const sigset_t e = signaux();
+    sigprocmask(SIG_BLOCK, &e, nullptr);
+}
+
 void fa_App_Armer_signaux()
 {
-    if (g_tube[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_tube) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_tube[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char c = 0;
-        [[maybe_unused]] auto n = ::read(g_tube[0], &c, 1);
-        fa_App_Arret_signal(int(static_cast<unsigned char>(c)));
-    });
-    struct sigaction sa {};
-    sa.sa_handler = surSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(s, &sa, nullptr);
+    const sigset_t e = signaux();
+    if (g_tube[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_tube) == 0) {
+        auto* notifier = new QSocketNotifier(g_tube[0], QSocketNotifier::Read, qApp);
+        QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+            char c[16];
+            const auto n = ::read(g_tube[0], c, sizeof c);
+            // Every signal read ends the program the same way: the first counts.
+            if (n > 0)
+                fa_App_Arret_signal(int(static_cast<unsigned char>(c[0])));
+        });
+        for (int s : kSignaux) {
+            // A signal the program was started to ignore (SIGHUP under
+            // nohup) stays ignored.
+            struct sigaction avant {};
+            if (sigaction(s, nullptr, &avant) == 0 && avant.sa_handler == SIG_IGN)
+                continue;
+            struct sigaction sa {};
+            sa.sa_handler = surSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART;
+            sigaction(s, &sa, nullptr);
+        }
+    }
+    // A signal that came meanwhile is delivered now, to the handler.
+    sigprocmask(SIG_UNBLOCK, &e, nullptr);
 }
 
 void fa_App_Arret_signal(int p_Signal)

@@ -16,9 +16,17 @@
 
 class frmMain;
 
-// Installs the handling of SIGTERM, SIGINT and SIGHUP: each is handed to the
-// event loop (a signal handler only writes one byte), which runs
-// fa_App_Arret_signal at its next turn, inside whatever loop runs.
+// Blocks SIGTERM, SIGINT and SIGHUP: the first thing the program does, so
+// that a signal that comes before they are handled waits for the handler
+// rather than ending the program at once.
+void fa_App_Bloquer_signaux();
+// Installs the handling of SIGTERM, SIGINT and SIGHUP, then unblocks them
+// (a signal that came while they were blocked is handled then): each is
+// handed to the event loop through a pair of sockets that does not block and
+// that no program the print path starts inherits (a signal handler only
+// writes one byte), which runs fa_App_Arret_signal at its next turn, inside
+// whatever loop runs. A signal the program was started to ignore (SIGHUP
+// under nohup) stays ignored.
 void fa_App_Armer_signaux();
 // What a termination signal does, once, from the event loop: the log line
 // "Arrêt demandé (SIGTERM)", every host's connection closed, the end of the

@@ -9,9 +9,14 @@
 #include "platform/MsgBox.h"
 #include "services/global.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -68,15 +73,44 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     const QString ext = d.Edition() > 0 ? QStringLiteral(".ebn") : QStringLiteral(".dbn");
     const QString base = dossier + QLatin1Char('/') + nomDeFichier(d.FileName) + QLatin1Char(' ')
                          + p_Moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // Never over another copy (two documents of one name, an earlier end).
-    QString copie = base + ext;
-    for (int n = 2; QFileInfo::exists(copie) || QFileInfo(copie).isSymLink(); ++n)
-        copie = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
-
+    // Never over another copy (two documents of one name, an earlier end,
+    // another instance of the same user ending at the same moment): the
+    // name is taken by creating it exclusively, in one step; a name taken
+    // already gives " (2)", " (3)"...
+    QString copie;
+    QString erreur;
+    for (int n = 1; n < 10000; ++n) {
+        const QString nom = n == 1 ? base + ext : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+        QFile reserve(nom);
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            copie = nom;
+            break;
+        }
+        if (!QFileInfo::exists(nom) && !QFileInfo(nom).isSymLink()) {
+            erreur = reserve.errorString();
+            break;
+        }
+    }
+    if (copie.isEmpty())
+        return QStringLiteral(" perdues : impossible de créer la copie dans ") + dossier
+               + (erreur.isEmpty() ? QString() : QStringLiteral(" (") + erreur + QLatin1Char(')'));
+    // The copy is written whole under a name of its own, hidden, and then
+    // takes the name reserved for it, which is this instance's alone.
+    const QString ecrite = dossier + QStringLiteral("/.copie-") + QString::number(QCoreApplication::applicationPid())
+                           + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 36) + ext;
     msgbox::Collector messages;
-    if (!p_Doc.fa_Doc_Ecrire_copie(copie)) {
-        const QString raison = surUneLigne(messages.texts());
+    if (!p_Doc.fa_Doc_Ecrire_copie(ecrite)) {
+        QFile::remove(ecrite);
+        QFile::remove(copie);
+        // (The reason names the copy, not the name it was written under.)
+        const QString raison = surUneLigne(messages.texts()).replace(ecrite, copie);
         return QStringLiteral(" perdues : ") + (raison.isEmpty() ? QStringLiteral("écriture impossible") : raison);
+    }
+    if (std::rename(QFile::encodeName(ecrite).constData(), QFile::encodeName(copie).constData()) != 0) {
+        const QString raison = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(ecrite);
+        QFile::remove(copie);
+        return QStringLiteral(" perdues : ") + raison;
     }
     QFile liste(dossier + QLatin1Char('/') + kASignaler);
     if (liste.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -8,7 +8,10 @@
 // edition) is written whole, through the save path, into a new file of the
 // user's own folder "<the program's data folder>/recuperation" named
 // "<document name> <yyyy-MM-dd HH-mm-ss>.dbn" (".ebn" for an edition; " (2)",
-// " (3)"... before the extension when that name is taken). No question, no
+// " (3)"... before the extension when that name is taken). The name is
+// taken by creating the file exclusively, then the copy written whole
+// replaces that empty file: several instances of one user ended at the same
+// moment each keep a copy of their own. No question, no
 // box of its own and nothing that lets events run: a failure is one log
 // line, and the end goes on.
 //

@@ -33,6 +33,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMouseEvent>
+#include <QStyleOption>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -87,6 +89,45 @@ DocSubWindow::~DocSubWindow()
     if (!m_sorti)
         if (QMdiArea* area = mdiArea())
             area->removeSubWindow(this);
+}
+
+bool DocSubWindow::surBoutonFermer(const QPoint& p) const
+{
+    // The title bar as the sub-window draws it: minimised, it is all there is.
+    QStyleOptionTitleBar opt;
+    opt.initFrom(this);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = windowFlags();
+    opt.titleBarState = int(windowState());
+    opt.rect = QRect(0, 0, width(), height());
+    return style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, this).contains(p);
+}
+
+bool DocSubWindow::fa_Clic_fermeture_reduite(QObject* receiver, QEvent* e)
+{
+    const QEvent::Type t = e ? e->type() : QEvent::None;
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+        return false;
+    auto* sub = qobject_cast<DocSubWindow*>(receiver);
+    if (!sub || !e->spontaneous())
+        return false;
+    const auto* souris = static_cast<QMouseEvent*>(e);
+    if (souris->button() != Qt::LeftButton)
+        return false;
+    const QPoint p = souris->position().toPoint();
+    if (t != QEvent::MouseButtonRelease) {
+        if (!sub->isMinimized() || !sub->surBoutonFermer(p))
+            return false;
+        sub->m_pressionFermer = true;
+        e->accept();
+        return true;
+    }
+    if (!std::exchange(sub->m_pressionFermer, false))
+        return false;
+    e->accept();
+    if (sub->isMinimized() && sub->surBoutonFermer(p))
+        sub->close();
+    return true;
 }
 
 void DocSubWindow::closeEvent(QCloseEvent* e)

@@ -35,12 +35,24 @@ public:
     ~DocSubWindow() override;
     frmDoc* doc() const { return m_doc; }
 
+    // The close box of a minimised document window: a click on it (press
+    // and release over it) closes the window as its other doors do, its
+    // closing question first, without activating it first (which would
+    // bring it forward, maximised like the active one, and move the box
+    // from under the pointer). True when `e`, delivered to `receiver`, was
+    // such a click's press or release, handled here: the application does
+    // not deliver it (nor give the window the focus).
+    static bool fa_Clic_fermeture_reduite(QObject* receiver, QEvent* e);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    bool surBoutonFermer(const QPoint& p) const;
+
     QPointer<frmDoc> m_doc;
     bool m_sorti = false;   // closed: no longer in the area's list
+    bool m_pressionFermer = false;   // the close box of the minimised window is pressed
 };
 
 class frmMain : public QMainWindow

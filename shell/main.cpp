@@ -20,6 +20,18 @@
 #include <cstdio>
 
 
+namespace {
+// The termination signals are blocked before anything of the program or of
+// its libraries is initialised (those initialisers take most of the start
+// before main): from the loader's hand-over, a signal waits for its handler.
+void bloquerAuChargement(int, char**, char**)
+{
+    fa_App_Bloquer_signaux();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const s_bloquerAuChargement)(int, char**, char**) =
+    bloquerAuChargement;
+} // namespace
+
 // The program starts (fa_App_Initialiser: settings, run-time state, first
 // run, version record), refuses a second instance of the same user and
 // session, and, with the file log on, writes its start lines into the log
@@ -27,7 +39,8 @@
 // main window (a design station opens a new model) and runs until the main
 // window closes; without one it runs the same way on the offscreen platform
 // (a print station waits for its host) until it is ended: SIGTERM, SIGINT or
-// SIGHUP end it cleanly whatever is open (shell/ModArret.h).
+// SIGHUP end it cleanly whatever is open, from the first line of main
+// (shell/ModArret.h).
 // Nothing waits for a user before the host carriers listen: a warning of the
 // start log (a log folder that cannot be made) is shown once the event loop
 // runs.
@@ -38,11 +51,19 @@
 // a picture of the main window (of the preview window when it is shown) and ends.
 int main(int argc, char** argv)
 {
+    // A termination signal waits (from the loader's hand-over, and again
+    // here) until its handler is armed, just after the application object:
+    // from the first instant the program ends cleanly.
+    fa_App_Bloquer_signaux();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     memorytuning::keepFreedMemory();
     BrivalinApplication app(argc, argv);
+    // Ended cleanly from here on: a signal that comes during the start (its
+    // first-run screens included) ends it as it ends the main loop.
+    const yield::MainLoop boucle;
+    fa_App_Armer_signaux();
     QCoreApplication::setOrganizationName(QStringLiteral("Korvan Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Brivalin"));
     // The icon every window and dialog takes, the first-run screens included.
@@ -75,10 +96,6 @@ int main(int argc, char** argv)
     if (!previousinstance::acquire())
         return 0;
 
-    // Ended cleanly from here on, even by a stop that comes as soon as the
-    // start log is written.
-    const yield::MainLoop boucle;
-    fa_App_Armer_signaux();
     // What was logged while no log file was open (after the last edition of
     // a print server: its stop, other hosts' orders) goes into the
     // program's own log file at the end, after every window has gone.

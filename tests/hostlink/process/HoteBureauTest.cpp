@@ -687,3 +687,119 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
         << j2.toStdString();
     EXPECT_FALSE(j2.contains("Message [Brivalin] : Des documents non enregistrés")) << j2.toStdString();
 }
+
+namespace {
+
+// The size of the program's log files.
+qint64 tailleJournaux(const Programme& prog)
+{
+    qint64 n = 0;
+    const QDir d(prog.dossier("journaux"));
+    for (const QFileInfo& f : d.entryInfoList(QDir::Files))
+        n += f.size();
+    return n;
+}
+
+// The count of the orders dropped, read from the log line that says so; -1
+// without that line.
+qint64 ordresAbandonnes(const QString& journal)
+{
+    const QString debut = QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin : ");
+    const qsizetype i = journal.indexOf(debut);
+    if (i < 0)
+        return -1;
+    return journal.mid(i + debut.size()).section(' ', 0, 0).toLongLong();
+}
+
+} // namespace
+
+// A host's direct print of thousands of invoices, queued, runs as its
+// ENDPRINT fills the edition; meanwhile the user closes the host's window:
+// with Ctrl+F4 (the window activated through the Fenêtres menu), with the
+// close box of the window as it is, minimised, or by closing the main window
+// (Alt+F4, nothing to save). The orders left for that edition are dropped at
+// once, in one log line, none runs against the closed window, and nothing is
+// printed. After Ctrl+F4 or the close box the ENDPRINT is answered and the
+// host reads exec_ok "ERREUR"; the main window's close answers the ENDPRINT
+// "ERREUR", then the program ends with status 0. The log grows by little
+// once the window is closed. The close box closes the minimised window
+// without bringing it forward: the user's model stays as it was.
+TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
+{
+    PROGRAMME_REQUIS();
+    constexpr int kEntetes = 2000;
+    enum Porte { CtrlF4, CaseReduite, AltF4 };
+    for (const Porte porte : {CtrlF4, CaseReduite, AltF4}) {
+        SCOPED_TRACE(porte == CtrlF4       ? "Ctrl+F4 sur la fenêtre de l'hôte"
+                     : porte == CaseReduite ? "case de fermeture de la fenêtre réduite de l'hôte"
+                                            : "Alt+F4 sur la fenêtre principale");
+        Bureau bureau;
+        BUREAU_REQUIS(bureau);
+        Programme prog(100, {}, bureau.reglage("100"));
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        QStringList ordres = {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Long)"};
+        for (int i = 1; i <= kEntetes; ++i)
+            ordres << QStringLiteral("NEWHEADER(H%1)").arg(i) << QStringLiteral("SETFIELD(Numero,0,N%1)").arg(i)
+                   << QStringLiteral("SETFIELD(Nom,0,Client %1)").arg(i) << "NEWROW(Lignes,1)"
+                   << QStringLiteral("SETFIELD(Article,1,Art %1)").arg(i) << "NEWROW(Lignes,2)"
+                   << QStringLiteral("SETFIELD(Article,2,Vis %1)").arg(i);
+        ASSERT_TRUE(h.ordres(ordres)) << journal(prog).toStdString();
+        const QString principale = bureau.fenetre("^Brivalin");
+        ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+        if (porte == CtrlF4) {
+            // Fenêtres > 2, the host's window (Alt+F opens Fichier, then Fenêtres).
+            bureau.touche(principale, "alt+f");
+            for (const char* k : {"Escape", "alt+f", "2"}) {
+                QThread::msleep(300);
+                bureau.xdotool({"key", k});
+            }
+            QThread::msleep(300);
+            bureau.photo("edition-hote-activee-par-le-menu-fenetres");
+            ASSERT_EQ(bureau.fenetres("^Brivalin$").size(), 1) << "no menu or box left open";
+        }
+        h.s.write(HoteTcp::message("ENDPRINT"));
+        h.s.flush();
+        // The fill is under way: some headers have run.
+        QElapsedTimer t;
+        t.start();
+        while (fois(prog, "Traitement FIFO : (") < 200 && t.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_GE(fois(prog, "Traitement FIFO : ("), 200) << journal(prog).toStdString();
+        const qint64 tailleAvant = tailleJournaux(prog);
+        if (porte == AltF4) {
+            bureau.touche(principale, "alt+F4");
+        } else if (porte == CtrlF4) {
+            bureau.xdotool({"key", "ctrl+F4"});
+        } else {
+            // The minimised window lies at the bottom left of the document
+            // area, its close box the last of its title bar's buttons, just
+            // above the status bar.
+            const QString g = bureau.xdotool({"getwindowgeometry", principale}).section("Geometry:", 1).trimmed();
+            const int hauteur = g.section('x', 1, 1).toInt();
+            ASSERT_GT(hauteur, 100) << g.toStdString();
+            bureau.xdotool({"mousemove", "--window", principale, "180", QString::number(hauteur - 34), "click", "1"});
+        }
+        // A generous guard: the reply itself comes at once.
+        const QByteArray reponse = h.reponse(120000).trimmed();
+        if (porte == AltF4) {
+            EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
+            ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+            EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(prog.p.exitCode(), 0);
+        } else {
+            EXPECT_EQ(reponse, QByteArray("OK")) << journal(prog).toStdString();
+            EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+            EXPECT_TRUE(prog.enMarche());
+            if (porte == CaseReduite)
+                bureau.photo("fenetre-reduite-hote-fermee");
+        }
+        const QString j = journal(prog);
+        // Most of the edition's orders had not run: they were dropped at once.
+        EXPECT_GT(ordresAbandonnes(j), kEntetes) << j.right(4000).toStdString();
+        EXPECT_EQ(j.count("ANOMALIE fenêtre de l'édition fermée avant sa fin"), 1);
+        EXPECT_TRUE(j.contains("ERREUR édition non imprimée : sa fenêtre a été fermée")) << j.right(4000).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Long.pdf"));
+        EXPECT_LT(tailleJournaux(prog) - tailleAvant, 8 * 1024 * 1024);
+    }
+}

@@ -186,7 +186,8 @@ TEST(HoteConversation, AFailedPrintNeverEndsTheProgram)
 // A print-server station whose host leaves with an unsaved on-screen
 // edition open that cannot be saved (its file's name is taken by a
 // folder): the closing question gets its default answer, the save fails,
-// and the stop ends the program all the same, with a log line.
+// and the stop ends the program all the same; the edition is kept as a
+// recovery copy, named in the log line that says the save failed.
 TEST(HoteConversation, APrintServerStationsStopEndsEvenWhenTheSaveFails)
 {
     PROGRAMME_REQUIS();
@@ -203,8 +204,13 @@ TEST(HoteConversation, APrintServerStationsStopEndsEvenWhenTheSaveFails)
     EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
-    EXPECT_TRUE(j.contains("ERREUR enregistrement impossible à l'arrêt, l'édition est perdue : Facture_E1"))
+    const QString copies = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
+    const QStringList gardees = QDir(copies).entryList({"Facture_E1 *.ebn"}, QDir::Files);
+    ASSERT_EQ(gardees.size(), 1) << j.toStdString();
+    EXPECT_TRUE(j.contains("ERREUR enregistrement impossible à l'arrêt : Facture_E1 (" + prog.dossier("editions")
+                           + "/Facture_E1.ebn) gardées dans " + copies + "/" + gardees[0]))
         << j.toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(copies + "/" + gardees[0]).contains("E1"));
 }
 
 // After a print server's last edition no log file is open: what is logged

@@ -1,0 +1,252 @@
+// The ends of the real program that come while work is under way: a
+// termination signal during a print server's own stop keeps every edition,
+// several instances of one user ended at once each keep their own recovery
+// copies, and the signals are handled from the first instant of the start
+// (a signal the program was started to ignore stays ignored).
+
+#include "HoteSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <csignal>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+using namespace hotetest;
+
+namespace {
+
+QString dossierCopies(const QString& data)
+{
+    return data + "/Korvan Software/Brivalin/recuperation";
+}
+
+// The mask of a line of /proc/<pid>/status ("SigBlk", "SigCgt", "SigIgn").
+quint64 masque(qint64 pid, const QByteArray& nom)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith(nom + ':'))
+            return l.mid(nom.size() + 1).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+bool dans(quint64 m, int signal)
+{
+    return (m >> (signal - 1)) & 1;
+}
+
+// An on-screen edition of the invoice whose client number is `numero`.
+QStringList editionEcran(const QString& entete, const QString& numero)
+{
+    return {"STARTPRINT(Facture,,x,1)", "NEWHEADER(" + entete + ")", "SETFIELD(Numero,0," + numero + ")", "ENDPRINT"};
+}
+
+} // namespace
+
+// A print server holds thirty on-screen editions when its host leaves: its
+// stop saves them one by one. A SIGTERM between two of those saves ends the
+// program (status 0), and every edition is kept: saved in the editions
+// folder, or, those the stop had not saved yet, as recovery copies, each
+// named in the log. None is logged lost.
+TEST(HoteFins, ASignalDuringAPrintServersStopKeepsEveryEdition)
+{
+    PROGRAMME_REQUIS();
+    constexpr int kEditions = 30;
+    Programme prog(20);
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        for (int i = 1; i <= kEditions; ++i)
+            ASSERT_TRUE(h.ordres(editionEcran(QStringLiteral("E%1").arg(i), QStringLiteral("Num-E%1").arg(i))))
+                << i << journal(prog).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        h.s.disconnectFromHost();
+    }
+    // The stop has saved its first edition: the signal comes before the next.
+    const QDir editions(prog.dossier("editions"));
+    QElapsedTimer t;
+    t.start();
+    while (editions.entryList({"*.ebn"}, QDir::Files).isEmpty() && prog.enMarche() && t.elapsed() < 60000)
+        QThread::usleep(500);
+    ASSERT_FALSE(editions.entryList({"*.ebn"}, QDir::Files).isEmpty()) << journal(prog).toStdString();
+    ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+    EXPECT_FALSE(j.contains("perdue")) << j.toStdString();
+
+    const QString copies = dossierCopies(prog.dossier("data"));
+    const QStringList gardees = QDir(copies).entryList({"*.ebn"}, QDir::Files);
+    const QStringList sauvees = editions.entryList({"*.ebn"}, QDir::Files);
+    // The signal came during the stop's saves: some editions were left to it.
+    EXPECT_LT(sauvees.size(), kEditions) << j.toStdString();
+    for (int i = 1; i <= kEditions; ++i) {
+        SCOPED_TRACE(i);
+        const QString nom = QStringLiteral("Facture_E%1").arg(i);
+        const QString numero = QStringLiteral("Num-E%1").arg(i);
+        QStringList ou;
+        if (sauvees.contains(nom + ".ebn"))
+            ou << editions.filePath(nom + ".ebn");
+        for (const QString& g : gardees)
+            if (g.startsWith(nom + " "))
+                ou << copies + "/" + g;
+        ASSERT_EQ(ou.size(), 1) << ou.join(", ").toStdString() << "\n" << j.toStdString();
+        EXPECT_TRUE(testsupport::frameTexts(ou[0]).contains(numero)) << testsupport::frameTexts(ou[0]).toStdString();
+        if (ou[0].startsWith(copies)) {
+            EXPECT_TRUE(j.contains(" gardées dans " + ou[0])) << j.toStdString();
+        }
+    }
+}
+
+// Two instances of one user (two print stations, one data folder) each hold
+// an unsaved on-screen edition of the same name when one signal ends both
+// at once: each keeps its own recovery copy under a name of its own, each
+// log names its own, and the next start names them all.
+TEST(HoteFins, InstancesEndedAtOnceEachKeepTheirOwnCopy)
+{
+    PROGRAMME_REQUIS();
+    QTemporaryDir partage(testsupport::tempRoot() + "/partage-XXXXXX");
+    const QString data = partage.path() + "/data";
+    const Programme::Reglage memeDossier = [&data](QSettings&, QProcessEnvironment& env) {
+        env.insert("XDG_DATA_HOME", data);
+    };
+    std::vector<std::unique_ptr<Programme>> progs;
+    const QStringList numeros = {"Instance-A", "Instance-B", "Instance-C"};
+    for (const QString& numero : numeros) {
+        progs.push_back(std::make_unique<Programme>(10, QStringList{}, memeDossier));
+        Programme& p = *progs.back();
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(p.port)) << journal(p).toStdString();
+        ASSERT_TRUE(h.ordres(editionEcran("E1", numero))) << journal(p).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(p).toStdString();
+    }
+    for (auto& p : progs)
+        ASSERT_EQ(::kill(pid_t(p->p.processId()), SIGTERM), 0);
+    QStringList chemins;
+    for (int i = 0; i < int(progs.size()); ++i) {
+        Programme& p = *progs[size_t(i)];
+        ASSERT_TRUE(p.finiDans(30000)) << journal(p).toStdString();
+        EXPECT_EQ(p.p.exitCode(), 0);
+        const QString j = journal(p);
+        const QRegularExpression re(" gardées dans (" + QRegularExpression::escape(dossierCopies(data))
+                                    + "/Facture_E1 [^\\r\\n]*\\.ebn)");
+        const QRegularExpressionMatch m = re.match(j);
+        ASSERT_TRUE(m.hasMatch()) << j.toStdString();
+        const QString copie = m.captured(1);
+        EXPECT_FALSE(chemins.contains(copie)) << copie.toStdString();
+        chemins << copie;
+        EXPECT_TRUE(testsupport::frameTexts(copie).contains(numeros[i])) << testsupport::frameTexts(copie).toStdString();
+    }
+    const QStringList copies = QDir(dossierCopies(data)).entryList({"*.ebn*"}, QDir::Files);
+    EXPECT_EQ(copies.size(), numeros.size()) << copies.join(", ").toStdString();
+
+    Programme suivant(10, {}, memeDossier);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(suivant.port)) << journal(suivant).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    ASSERT_TRUE(attendreJournal(suivant, "Documents non enregistrés à l'arrêt gardés dans "))
+        << journal(suivant).toStdString();
+    const QString j = journal(suivant);
+    for (const QString& c : chemins)
+        EXPECT_TRUE(j.contains(QFileInfo(c).fileName())) << c.toStdString() << "\n" << j.toStdString();
+}
+
+// A termination signal that comes while the program starts, as soon as its
+// main routine runs and a little later, ends it with status 0 like any
+// other: it waits, blocked, until its handler is armed.
+TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
+{
+    PROGRAMME_REQUIS();
+    bool bloqueVu = false;
+    for (int delai : {0, 0, 10, 25, 50}) {
+        SCOPED_TRACE(delai);
+        Programme prog(10);
+        const qint64 pid = prog.p.processId();
+        ASSERT_GT(pid, 0);
+        // Its main routine has begun once it blocks the signal (or handles
+        // it, when the start went by between two looks).
+        QElapsedTimer t;
+        t.start();
+        bool bloque = false;
+        while (prog.enMarche() && t.elapsed() < 20000) {
+            bloque = dans(masque(pid, "SigBlk"), SIGTERM);
+            if (bloque || dans(masque(pid, "SigCgt"), SIGTERM))
+                break;
+        }
+        bloqueVu = bloqueVu || bloque;
+        QThread::msleep(delai);
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
+    }
+    EXPECT_TRUE(bloqueVu) << "the termination signals are blocked from the first instant";
+}
+
+// A print server started under nohup (SIGHUP ignored) outlives the hangup
+// of its user's logout, and still ends cleanly on SIGTERM. The program's
+// sockets (the pair its signals go through included) are not inherited by
+// the programs it starts, and never block.
+TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    PROGRAMME_REQUIS();
+    struct sigaction ignore {}, avant {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &avant), 0);
+    std::unique_ptr<Programme> prog;
+    prog = std::make_unique<Programme>(20);
+    sigaction(SIGHUP, &avant, nullptr);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog->port)) << journal(*prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    const qint64 pid = prog->p.processId();
+    EXPECT_TRUE(dans(masque(pid, "SigIgn"), SIGHUP));
+    EXPECT_TRUE(dans(masque(pid, "SigCgt"), SIGTERM));
+
+    QList<QByteArray> paires;
+    {
+        QFile unix(QStringLiteral("/proc/%1/net/unix").arg(pid));
+        ASSERT_TRUE(unix.open(QIODevice::ReadOnly));
+        for (const QByteArray& l : unix.readAll().split('\n')) {
+            const QList<QByteArray> c = l.simplified().split(' ');
+            if (c.size() == 7 && c[5] == "03")
+                paires << c[6];
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& n : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        // Its sockets: those it made itself.
+        char cible[256] = {};
+        if (n.toInt() <= 2 || ::readlink(QFile::encodeName(fds.filePath(n)).constData(), cible, sizeof cible - 1) <= 0
+            || !QByteArray(cible).startsWith("socket:"))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(n));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray t = info.readAll();
+        const int i = t.indexOf("flags:");
+        ASSERT_GE(i, 0);
+        const quint64 drapeaux = t.mid(i + 6, t.indexOf('\n', i) - i - 6).trimmed().toULongLong(nullptr, 8);
+        EXPECT_TRUE(drapeaux & 02000000) << "socket " << n.toStdString() << " (" << cible << ") is inherited";
+        // The ends of a pair of its own (connected, without a name: the
+        // signals' pair) never block.
+        if (paires.contains(QByteArray(cible).mid(8).chopped(1)))
+            EXPECT_TRUE(drapeaux & 04000) << "socket " << n.toStdString() << " (" << cible << ") blocks";
+    }
+
+    ASSERT_EQ(::kill(pid_t(pid), SIGHUP), 0);
+    QThread::msleep(300);
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(*prog).toStdString();
+    EXPECT_TRUE(prog->enMarche());
+    EXPECT_FALSE(journal(*prog).contains("Arrêt demandé (SIGHUP)"));
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    ASSERT_TRUE(prog->finiDans(30000)) << journal(*prog).toStdString();
+    EXPECT_EQ(prog->p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(prog->p.exitCode(), 0);
+    EXPECT_TRUE(journal(*prog).contains("Arrêt demandé (SIGTERM)")) << journal(*prog).toStdString();
+}
