@@ -38,8 +38,9 @@ qint64 s_lignes_perdues = 0;
 // kept for the program's own log as well.
 bool s_arret = false;
 // Archives of one spool name, port and second: at most this many numbered
-// names are tried.
-constexpr int kArchivesMax = 100000;
+// names are tried (a thousand editions of one spool name in one second is
+// more than any station prints); beyond, the archiving fails.
+constexpr int kArchivesMax = 1000;
 
 } // namespace
 
