@@ -174,6 +174,17 @@ void ClaDoc::FillPageNum(bool p_NewHeader, bool p_RazPageNum)
     m_NewHeader = p_NewHeader;
     if (p_NewHeader && p_RazPageNum)
         m_PhysicalPage = 0;
+    m_RowsOutOfGroupOnSheet.clear();
+}
+
+bool ClaDoc::CountRowOutOfGroup(const QString& p_RowGroup, int16_t p_RowNum)
+{
+    const QString cle = p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum);
+    if (m_RowsOutOfGroupOnSheet.contains(cle))
+        return false;
+    m_RowsOutOfGroupOnSheet.insert(cle);
+    ++m_RowsOutOfGroup;
+    return true;
 }
 
 void ClaDoc::InitEdition()

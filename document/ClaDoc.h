@@ -13,6 +13,7 @@
 #include "platform/SafeSave.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <array>
@@ -105,6 +106,12 @@ public:
     bool RowBeyondBody(const QString& p_RowGroup, int16_t p_RowNum) const;
     // Rows of the edition that did not fit in the body so far.
     int32_t RowsOutOfBody() const { return m_RowsOutOfBody; }
+    // A row sent for a group of fixed rows that the group does not have on
+    // its sheet: counted once per sheet (FillPageNum starts the next one);
+    // true when it was not counted yet.
+    bool CountRowOutOfGroup(const QString& p_RowGroup, int16_t p_RowNum);
+    // Rows of the edition that their fixed group could not hold so far.
+    int32_t RowsOutOfGroup() const { return m_RowsOutOfGroup; }
     // Barcodes of the edition whose symbol did not fit its frame's line, so
     // that no reader can scan it; counted by the filling.
     int32_t BarcodesCut() const { return m_BarcodesCut; }
@@ -249,6 +256,8 @@ private:
     int16_t m_SortMark = 1, m_PrevSortMark = 0;
     int16_t m_PhysicalPage = 0, m_LogicalPage = 0;
     int32_t m_RowsOutOfBody = 0;
+    int32_t m_RowsOutOfGroup = 0;
+    QSet<QString> m_RowsOutOfGroupOnSheet;   // "group\nrow" of the sheet being filled
     int32_t m_BarcodesCut = 0;
     bool m_NewHeader = true;
     int16_t m_ExempMaxOrder = 0;

@@ -1,6 +1,7 @@
 #include "document/ColCadres.h"
 
 #include "document/ClaCadre.h"
+#include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ClaPage.h"
 #include "document/ColPages.h"
@@ -340,6 +341,32 @@ int16_t ColCadres::GetLastRowIdx(const QString& p_RowGroup, int16_t p_RowNum) co
             return int16_t(i);
     }
     return 0;
+}
+
+QString ColCadres::GroupLackingRow(const QString& p_Code, int16_t p_RowNum) const
+{
+    if (p_RowNum < 1)
+        return QString();
+    const QString code = trimRight(p_Code);
+    const int16_t bookMark = m_doc ? m_doc->BookMark() : 1;
+    QString group;
+    for (const auto& c : m_items) {
+        if (c->RowNum() <= 0 || c->PageIdx() < bookMark)
+            continue;
+        bool tient = false;
+        for (const ClaChamp* champ : c->Champs.NewEnum())
+            if (champ->Variable() == code) {
+                tient = true;
+                break;
+            }
+        if (!tient)
+            continue;
+        if (c->RowNum() == p_RowNum)
+            return QString();
+        if (group.isEmpty())
+            group = c->RowGroup();
+    }
+    return group;
 }
 
 ClaCadre* ColCadres::Item(int index) const

@@ -136,6 +136,21 @@ bool operandesUtilises(ClaExpr& expr)
     return true;
 }
 
+// A row sent for a group of fixed rows that its sheet does not have: told
+// once per row and sheet, and counted for the end of the edition; what fits
+// still prints.
+void ligneHorsGroupe(ClaDoc& doc, const QString& p_RowGroup, int16_t p_RowNum)
+{
+    if (!doc.CountRowOutOfGroup(p_RowGroup, p_RowNum))
+        return;
+    const int16_t matrice = doc.Cadres().GetLastRowIdx(p_RowGroup, 1);
+    const int lignes = matrice > 0 ? doc.Cadres().Item(matrice)->RowCount() : 0;
+    fa_App_Tracer(QStringLiteral("ANOMALIE ligne au-delà des lignes du groupe : groupe ") + p_RowGroup
+                  + QStringLiteral(", ligne ") + QString::number(p_RowNum) + QStringLiteral(", entête ")
+                  + doc.LastHeader() + QStringLiteral(" (le groupe a ") + QString::number(lignes)
+                  + QStringLiteral(" ligne(s) par feuille)"));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -357,8 +372,13 @@ void frmDoc::fa_Doc_Changer_page_auto()
 
 void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum)
 {
-    if (x_Doc->RowBuild() != 1)
+    if (x_Doc->RowBuild() != 1) {
+        // Fixed rows: each sheet has the rows its group was drawn with.
+        ColCadres& cadres = x_Doc->Cadres();
+        if (p_RowNum >= 1 && cadres.GetLastRowIdx(p_RowGroup, 1) > 0 && cadres.GetLastRowIdx(p_RowGroup, p_RowNum) <= 0)
+            ligneHorsGroupe(*x_Doc, p_RowGroup, p_RowNum);
         return;
+    }
     // On screen the edition holds the rows a printed one would: a row beyond
     // the body gets no frame, rather than running past the sheet's edge.
     if (x_Doc->Edition() == 1 && !x_Doc->RowBeyondBody(p_RowGroup, p_RowNum))
@@ -505,6 +525,11 @@ void frmDoc::fa_Doc_Valoriser_champ_edition(const QString& p_Code, int16_t p_Row
         return;
     QString code = p_Code;
     QString valeur = p_Valeur;
+    if (x_Doc->RowBuild() != 1) {
+        const QString groupe = x_Doc->Cadres().GroupLackingRow(code, p_RowNum);
+        if (!groupe.isEmpty())
+            ligneHorsGroupe(*x_Doc, groupe, p_RowNum);
+    }
     x_Doc->Cadres().Fill(code, p_RowNum, valeur);
 }
 

@@ -138,7 +138,31 @@ private:
     Travail m_avant;
 };
 
+QString motDeOrdre(const QString& order)
+{
+    const qsizetype i = order.indexOf(u'(');
+    return i < 0 ? order : order.left(i);
+}
+
 } // namespace
+
+void fa_Pil_Tracer_ordre(const QString& order, const QString& text)
+{
+    const OrdreDuTravail travail(motDeOrdre(order));
+    fa_App_Tracer(text);
+}
+
+bool fa_Pil_Ordre_ouvre_journal(const QString& order)
+{
+    const QString word = motDeOrdre(order);
+    return word == QLatin1String("STARTPRINT") || word == QLatin1String("STARTCAT");
+}
+
+bool fa_Pil_Ordre_clot_journal(const QString& order)
+{
+    const QString word = motDeOrdre(order);
+    return word == QLatin1String("ENDPRINT") || word == QLatin1String("ENDCAT");
+}
 
 // ===========================================================================
 // State

@@ -44,6 +44,17 @@ void fa_Pil_Executer_ordre(const QString& order);
 
 // ---- dispatcher ----
 void fa_Pil_Aiguillage(const QString& word);
+// A carrier's line about one of a host's orders (its arrival, its run): it
+// goes to the log of that order's job (its catalogue's or its edition's), as
+// the order's own lines do.
+void fa_Pil_Tracer_ordre(const QString& order, const QString& text);
+// True for an order that ends its host's job and closes that job's log
+// (ENDPRINT, ENDCAT): a carrier logs its line about that order's run before
+// running it, so that the line is in the job's log.
+bool fa_Pil_Ordre_clot_journal(const QString& order);
+// True for an order that opens its host's job's log (STARTPRINT, STARTCAT):
+// a carrier's line about it is in that log only once the order has run.
+bool fa_Pil_Ordre_ouvre_journal(const QString& order);
 
 // The program's shut-down, as closing the main window does, at the request
 // of a host (conversation `demandeur`; the current one by default). It

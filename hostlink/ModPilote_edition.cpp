@@ -444,6 +444,11 @@ void fm_Commande_EndPrint()
         if (horsCorps > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsCorps)
                    + QStringLiteral(" ligne(s) hors du corps de la page"));
+        // So are rows sent beyond a fixed group's rows.
+        const int32_t horsGroupe = fenetre->x_Doc->RowsOutOfGroup();
+        if (horsGroupe > 0)
+            tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsGroupe)
+                   + QStringLiteral(" ligne(s) au-delà des lignes de leur groupe"));
         // So are barcodes no reader can scan.
         const int32_t codesCoupes = fenetre->x_Doc->BarcodesCut();
         if (codesCoupes > 0)
@@ -488,7 +493,7 @@ void fm_Commande_EndPrint()
         if (echec) {
             ecrireExecOk(QStringLiteral("ERREUR"));
             ecrireSlot(49, QStringLiteral(" "));
-        } else if (horsCorps > 0 || codesCoupes > 0 || papier) {
+        } else if (horsCorps > 0 || horsGroupe > 0 || codesCoupes > 0 || papier) {
             ecrireExecOk(QStringLiteral("INCOMPLET"));
             ecrireSlot(49, QStringLiteral(" "));
         } else {

@@ -278,7 +278,28 @@ void frmComCnDDE::fm_Extraire_commande_DDE(const QString& orderText)
     // Positions are 16-bit: a longer order cannot be split.
     if (orderText.size() > 32767)
         throw AppError(6, QStringLiteral("Dépassement de capacité"));
-    fa_Pil_Executer_ordre(orderText.mid(1, orderText.size() - 2));
+    const QString ordre = orderText.mid(1, orderText.size() - 2);
+    // The order's run is logged in its job's log, as a TCP host's is: after
+    // the order, but before it for one that closes that log. The request of
+    // an order that opens its job's log is logged once that log is open.
+    const bool clot = fa_Pil_Ordre_clot_journal(ordre);
+    const auto tracerTraitement = [&ordre, &orderText] {
+        if (!g_Journal && !g_Trace_console)
+            return;
+        if (fa_Pil_Ordre_ouvre_journal(ordre))
+            fa_Pil_Tracer_ordre(ordre, fm_Ligne_reception(orderText));
+        fa_Pil_Tracer_ordre(ordre, QStringLiteral("Traitement DDE : ") + ordre);
+    };
+    if (clot)
+        tracerTraitement();
+    fa_Pil_Executer_ordre(ordre);
+    if (!clot)
+        tracerTraitement();
+}
+
+QString frmComCnDDE::fm_Ligne_reception(const QString& orderText)
+{
+    return QStringLiteral("Réception DDE : EXECUTE ") + QString(orderText).replace(QChar(0), QStringLiteral("\\0"));
 }
 
 bool frmComCnDDE::fa_Executer(const QString& orderText)
@@ -544,6 +565,13 @@ void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
         return;
     }
     if (message.startsWith(QLatin1String("EXECUTE "))) {
+        // What the host asked, in its order's job's log.
+        if (g_Journal || g_Trace_console) {
+            const QString texte = message.mid(8);
+            const QString ordre = texte.mid(1, texte.size() - 2);
+            if (!fa_Pil_Ordre_ouvre_journal(ordre))
+                fa_Pil_Tracer_ordre(ordre, fm_Ligne_reception(texte));
+        }
         QPointer<QLocalSocket> garde(s);
         const bool accepte = fa_Executer(message.mid(8));
         if (garde)

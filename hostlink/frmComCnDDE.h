@@ -79,6 +79,8 @@ public:
     bool fa_Executer(const QString& orderText);
     // Removes the enclosing characters, splits and dispatches.
     void fm_Extraire_commande_DDE(const QString& orderText);
+    // The log line of an EXECUTE request of that order text.
+    static QString fm_Ligne_reception(const QString& orderText);
     // Splits a parameter list into the store (shared with the TCP carrier).
     void fm_Extraire_parametres(const QString& list);
 

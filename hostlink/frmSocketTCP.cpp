@@ -749,7 +749,8 @@ void frmSocketTCP::RempliFIFO(const QString& command)
 {
     try {
         if (journalActif())
-            fa_App_Tracer(QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' ' + command);
+            fa_Pil_Tracer_ordre(command, QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size())
+                                             + u' ' + command);
         // No yield here: the carrier lets events run between messages, and
         // the commands of a run yield as they go.
         x_FIFO.push_back(command);
@@ -776,14 +777,24 @@ void frmSocketTCP::Traitement_FIFO()
         const int k = int(x_FIFO.size());
         const QString commande = x_FIFO.front();
         x_FIFO.pop_front();
+        // The line of a command's run goes to its job's log: after the
+        // command, but before it for one that closes that log.
+        const auto tracerTraitement = [this, k, &commande] {
+            if (journalActif())
+                fa_Pil_Tracer_ordre(commande, QStringLiteral("Traitement FIFO : (") + QString::number(k)
+                                                  + QStringLiteral(") nb elmts : ") + QString::number(x_FIFO.size() + 1)
+                                                  + u' ' + commande);
+        };
+        const bool clot = fa_Pil_Ordre_clot_journal(commande);
+        if (clot)
+            tracerTraitement();
         try {
             fm_Extraire_commande_socket(commande);
         } catch (const std::exception& e) {
             msgbox::showTrapped(QStringLiteral("Traitement_FIFO"), e, msgbox::Critical);
         }
-        if (journalActif())
-            fa_App_Tracer(QStringLiteral("Traitement FIFO : (") + QString::number(k) + QStringLiteral(") nb elmts : ")
-                      + QString::number(x_FIFO.size() + 1) + u' ' + commande);
+        if (!clot)
+            tracerTraitement();
     }
     x_FIFO_libre = true;
 }

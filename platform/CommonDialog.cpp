@@ -13,11 +13,15 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
 
 namespace commondialog {
 namespace {
@@ -75,37 +79,6 @@ Handler setHandler(Handler h)
 }
 
 namespace {
-// Qt sizes the columns of a file dialog's detailed view for English texts,
-// which cuts the French ones ("305 octets", "image PNG"): the size, type and
-// date columns widen to what they show as the folder's details come in
-// (the model learns a file's size and type after listing it). A column the
-// user made wider stays so.
-void fitDetailColumns(QFileDialog& dlg)
-{
-    auto* vue = dlg.findChild<QTreeView*>();
-    auto* modele = dlg.findChild<QFileSystemModel*>();
-    if (!vue || !modele)
-        return;
-    auto* attente = new QTimer(vue);
-    attente->setSingleShot(true);
-    QObject::connect(attente, &QTimer::timeout, vue, [vue] {
-        QHeaderView* h = vue->header();
-        for (int c = 1; c < h->count(); ++c) {
-            if (vue->isColumnHidden(c))
-                continue;
-            const int besoin = std::max(static_cast<QAbstractItemView*>(vue)->sizeHintForColumn(c), h->sectionSizeHint(c));
-            if (besoin > h->sectionSize(c))
-                h->resizeSection(c, besoin);
-        }
-    });
-    // one resize for a burst of changes
-    const auto plusTard = [attente] { attente->start(0); };
-    QObject::connect(modele, &QFileSystemModel::directoryLoaded, attente, plusTard);
-    QObject::connect(modele, &QAbstractItemModel::rowsInserted, attente, plusTard);
-    QObject::connect(modele, &QAbstractItemModel::dataChanged, attente, plusTard);
-    QObject::connect(modele, &QAbstractItemModel::layoutChanged, attente, plusTard);
-}
-
 // A name typed without an extension takes the default one, as the platform's
 // save dialog does ("Facture" saves as "Facture.dbn").
 Reply avecExtension(const Request& r, Reply reply)
@@ -118,6 +91,66 @@ Reply avecExtension(const Request& r, Reply reply)
     return reply;
 }
 } // namespace
+
+// Qt sizes the columns of a file dialog's detailed view for English texts,
+// which cuts the French ones ("305 octets", "image PNG", a date with its
+// time): the size, type and date columns widen to what they show as the
+// folder's details come in (the model learns a file's size and type after
+// listing it). Then, at the dialog's first size, every column is shown
+// whole: the dialog widens as far as its screen allows, and the name column
+// gives up what is still missing. A dialog or a column the user resized
+// stays so.
+void fitFileDialogColumns(QFileDialog& dlg)
+{
+    auto* vue = dlg.findChild<QTreeView*>();
+    auto* modele = dlg.findChild<QFileSystemModel*>();
+    if (!vue || !modele)
+        return;
+    auto* attente = new QTimer(vue);
+    attente->setSingleShot(true);
+    // The width this fitting gave the dialog last (-1: none yet): a dialog
+    // of another width was resized by the user.
+    auto largeur = std::make_shared<int>(-1);
+    QPointer<QFileDialog> dialogue(&dlg);
+    QObject::connect(attente, &QTimer::timeout, vue, [vue, dialogue, largeur, attente] {
+        QHeaderView* h = vue->header();
+        for (int c = 1; c < h->count(); ++c) {
+            if (vue->isColumnHidden(c))
+                continue;
+            const int besoin = std::max(static_cast<QAbstractItemView*>(vue)->sizeHintForColumn(c), h->sectionSizeHint(c));
+            if (besoin > h->sectionSize(c))
+                h->resizeSection(c, besoin);
+        }
+        if (!dialogue || !dialogue->isVisible() || (*largeur >= 0 && dialogue->width() != *largeur))
+            return;
+        const int manque = h->length() - vue->viewport()->width();
+        *largeur = dialogue->width();
+        if (manque <= 0)
+            return;
+        const QScreen* ecran = dialogue->screen();
+        const int place = ecran ? ecran->availableGeometry().width() - dialogue->frameGeometry().width() : 0;
+        const int plus = std::min(manque, std::max(0, place));
+        if (plus > 0) {
+            dialogue->resize(dialogue->width() + plus, dialogue->height());
+            *largeur = dialogue->width();
+            attente->start(0);   // judged again once laid out at that width
+            return;
+        }
+        // The screen is full: the name column (whose names are cut at their
+        // end) takes what remains, down to a dozen characters.
+        const int minimum = vue->fontMetrics().averageCharWidth() * 12;
+        if (h->sectionSize(0) > minimum)
+            h->resizeSection(0, std::max(minimum, h->sectionSize(0) - manque));
+    });
+    // one fitting for a burst of changes
+    const auto plusTard = [attente] { attente->start(0); };
+    QObject::connect(modele, &QFileSystemModel::directoryLoaded, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::rowsInserted, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::dataChanged, attente, plusTard);
+    QObject::connect(modele, &QAbstractItemModel::layoutChanged, attente, plusTard);
+    // the view laid out anew (the dialog shown, resized, a column widened)
+    QObject::connect(vue->horizontalScrollBar(), &QScrollBar::rangeChanged, attente, plusTard);
+}
 
 Reply ask(const Request& r)
 {
@@ -148,7 +181,7 @@ Reply ask(const Request& r)
         return reply;
     }
     QFileDialog dlg(modaldialog::opener(), r.title, r.folder);
-    fitDetailColumns(dlg);
+    fitFileDialogColumns(dlg);
     dlg.setAcceptMode(r.kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.kind == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (r.kind == Kind::Save && !r.overwritePrompt)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QPushButton;
 class QWidget;
 
@@ -56,6 +57,12 @@ using Handler = std::function<Reply(const Request&)>;
 
 // Shows the dialog (or asks the handler).
 Reply ask(const Request& request);
+// The file dialog's detailed view shows every column whole at the dialog's
+// first size (the French texts of sizes, types and dates included): the
+// dialog widens within its screen as the folder's details come in, and the
+// name column gives up what the screen cannot give. ask() sets it up on its
+// file dialogs.
+void fitFileDialogColumns(QFileDialog& dlg);
 // The font dialog started on `font` (title "Police", FontDialog.h): true
 // with `font` changed when the user confirms; false, `font` unchanged, when
 // cancelled.

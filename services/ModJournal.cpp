@@ -17,6 +17,11 @@
 #include <QTime>
 #include <memory>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 TraceSink s_trace = nullptr;            // the trace window's line routine, once registered
@@ -29,6 +34,13 @@ const QString kFinLigne = QStringLiteral("\r\n");
 // the lines beyond are counted, not kept.
 constexpr qsizetype kBufferMax = 1 << 18;
 qint64 s_lignes_perdues = 0;
+// From the first line of the program's end by a signal on, every line is
+// kept for the program's own log as well.
+bool s_arret = false;
+// Archives of one spool name, port and second: at most this many numbered
+// names are tried (a thousand editions of one spool name in one second is
+// more than any station prints); beyond, the archiving fails.
+constexpr int kArchivesMax = 1000;
 
 } // namespace
 
@@ -175,6 +187,29 @@ QString fm_Format_heure()
     return f;
 }
 
+// Moves a closed log file to a new name in the same folder, only when no
+// file has that name: true once moved. The check and the move are one step
+// of the file system, so no file that appears meanwhile is replaced.
+bool fm_Deplacer_sans_remplacer(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray cible = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, cible.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that move: a second name made by a hard link
+    // (which fails on a name taken), then the first name taken away.
+    if (::link(source.constData(), cible.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    // Nor hard links: a plain move, once no file has that name.
+    return !QFileInfo::exists(to) && QFile::rename(from, to);
+}
+
 // Writes the lines kept in memory while no log file was open, framed, into
 // a log file, and forgets them.
 void fm_Vider_buffer(JournalFichier& j)
@@ -242,15 +277,23 @@ void fa_App_Tracer(const QString& text)
     try {
         const QString line = fa_App_Ligne_journal(text);
         if (g_Journal) {
-            if (JournalFichier* j = fm_Destination())
+            JournalFichier* j = fm_Destination();
+            if (j)
                 fm_Ecrire_ligne(*j, line);
-            else
+            // The program's end by a signal is told in its own log too.
+            if (!j || (s_arret && j != &fm_Programme()))
                 fm_Garder_en_memoire(line);
         }
         fm_Tracer_console(line);
     } catch (...) {
         // Logging never fails towards its caller.
     }
+}
+
+void fa_App_Tracer_arret(const QString& text)
+{
+    s_arret = true;
+    fa_App_Tracer(text);
 }
 
 void fa_App_Tracer_toujours(const QString& text)
@@ -329,13 +372,16 @@ void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName)
                      + QStringLiteral(".log");
     const QString ferme = journal.chemin();
     if (QFileInfo::exists(ferme)) {
-        if (QFileInfo::exists(target)) {
-            target += QStringLiteral("(1)");
-            if (QFileInfo::exists(target) && !QFile::remove(target))
+        // An archive already there (an edition of the same spool name in the
+        // same second) is never replaced: this one takes the next free
+        // number after ".log". The move itself never replaces a file, so
+        // two archivings at once cannot take one name.
+        const QString base = target;
+        for (int n = 1; !fm_Deplacer_sans_remplacer(ferme, target); ++n) {
+            if (!QFileInfo::exists(target) || n > kArchivesMax)
                 throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
+            target = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
         }
-        if (!QFile::rename(ferme, target))
-            throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
     }
     JournalAcces::chemin(journal).clear();
     fm_Etat_programme(journal);
@@ -358,6 +404,7 @@ void fa_App_Archiver_journal(const QString& spoolName)
 
 void fa_App_Vider_journal(const QString& name)
 {
+    s_arret = false;
     for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
         fa_App_Fermer_journal(*j);
     if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))
@@ -373,8 +420,8 @@ void fa_App_Vider_journal(const QString& name)
         JournalAcces::fichier(fin) = std::move(f);
         fm_Ecrire_ligne(fin, QString());
         fm_Vider_buffer(fin);
-        // Closed as it was found: without a header or an end line.
-        JournalAcces::fichier(fin).reset();
+        // It ends as every log file does, with its end line.
+        fa_App_Fermer_journal(fin);
     } catch (...) {
     }
 }

@@ -54,6 +54,12 @@ void fa_App_Enregistrer_routage(RoutageJournal routage);
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);
 
+// The first line of the program's end by a signal: logged as any line, and
+// from it on every line logged is also kept for the end of the program's own
+// log (fa_App_Vider_journal), whichever log file it went to, so that the end
+// is told there and not only in the log of a job that was open.
+void fa_App_Tracer_arret(const QString& text);
+
 // A line that must reach the log whatever the file-log switch says (the
 // start's own notes, written before the start log opens): where a line goes,
 // else kept in memory for the next log file that opens.
@@ -71,11 +77,12 @@ void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name);
 // Closes the log file with its end line; nothing when it is not open.
 void fa_App_Fermer_journal(JournalFichier& journal);
 // Closes the log file and renames it
-// "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log", with "(1)"
-// after ".log" when that name exists. Nothing when it is not open.
+// "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log"; when that
+// name is taken, the first free of "(1)", "(2)", ... "(1000)" after ".log": no
+// archive is ever replaced or deleted. Nothing when it is not open.
 // The spool name, each \ as _, must be a plain file name
-// (filenames::isPlainName), else it is refused (AppError 52); a failed move
-// raises AppError 75.
+// (filenames::isPlainName), else it is refused (AppError 52); a failed move,
+// or every numbered name taken, raises AppError 75.
 void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName);
 
 // The same routines on the program's own log file, which g_Journal_fichier
@@ -85,9 +92,11 @@ void fa_App_Fermer_journal();
 void fa_App_Archiver_journal(const QString& spoolName);
 
 // The program's end: closes every open log file, then writes the lines kept
-// in memory (logged while no log file was open) at the end of the log file
-// of that name (the program's own), so that nothing logged is lost. Nothing
-// more when the file log is off or nothing waits.
+// in memory (logged while no log file was open, and those of an end by a
+// signal) at the end of the log file of that name (the program's own),
+// followed by its end line, so that nothing logged is lost and every log
+// file ends with its end line. Nothing more when the file log is off or
+// nothing waits.
 void fa_App_Vider_journal(const QString& name);
 
 // The log line of a text, as fa_App_Tracer writes it.

@@ -97,7 +97,7 @@ void fa_App_Arret_signal(int p_Signal)
     // changes nothing.
     if (yield::programEnding())
         return;
-    fa_App_Tracer(QStringLiteral("Arrêt demandé (") + nomSignal(p_Signal) + QLatin1Char(')'));
+    fa_App_Tracer_arret(QStringLiteral("Arrêt demandé (") + nomSignal(p_Signal) + QLatin1Char(')'));
     // The hosts first: none reads a reply of a message cut short.
     fa_Pil_Couper_liaisons();
     yield::endProgram();

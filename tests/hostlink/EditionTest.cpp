@@ -210,7 +210,8 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
         ASSERT_NE(hote().v_frmDoc, nullptr);
         ordres({"NEWROW(Lignes,1)", "SETFIELD(Nom,0,avant)", "NEWPAGE", "NEWHEADER(F1)", "NEWROW(Lignes,9)",
                 "SETFIELD(Nom,0,Dupont)", "SETFIELD(Inconnue,0,x)", "SETFIELD(Nom,abc,x)", "ENDPRINT"});
-        EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
+        // Row 9 of a group of one fixed row is missing from the edition.
+        EXPECT_EQ(panneau->execOk(), QStringLiteral("INCOMPLET"));
         lignes().clear();
         ordres({"ENDPRINT"});
         if (QString::fromLatin1(mode) == QLatin1String("3"))
@@ -251,8 +252,8 @@ TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
 
 TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
 {
-    // The edition's log cannot be archived: its name and the name with
-    // "(1)" are taken by folders that cannot be replaced, for a few seconds.
+    // The edition's log cannot be archived: its name and every numbered
+    // name it may take are taken, for a few seconds.
     g_Journal = -1;
     g_PortAttribue = 11100;
     testsupport::MsgBoxRecorder boxes;
@@ -262,8 +263,11 @@ TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
     for (int s = 0; s < 8; ++s) {
         const QString nom = g_Racine_Journaux + "/Bloque.11100."
                             + maintenant.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + ".log";
-        for (const QString& d : {nom, nom + "(1)"})
-            ASSERT_TRUE(QDir().mkpath(d + "/plein"));
+        ASSERT_TRUE(QDir().mkpath(nom + "/plein"));
+        for (int n = 1; n <= 1000; ++n) {
+            QFile pris(nom + "(" + QString::number(n) + ")");
+            ASSERT_TRUE(pris.open(QIODevice::WriteOnly));
+        }
     }
     ordres({"ENDPRINT"});
     ASSERT_EQ(boxes.boxes.size(), 1);

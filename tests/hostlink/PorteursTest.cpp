@@ -118,7 +118,10 @@ TEST_F(PiloteTest, DdeOrdersLoseTheirEnclosingCharactersAndQueueWhileOneRuns)
 {
     EXPECT_TRUE(panneau->fa_Executer(QStringLiteral("[ENDCAT]")));
     EXPECT_TRUE(panneau->fa_Executer(QStringLiteral("ENDCAT")));
-    EXPECT_EQ(lignes(), (QStringList{"ANOMALIE Sauver Catalogue non initialisé", "Commande non traitée : NDCA"}));
+    // Each order's run is logged, before an order that ends its job (ENDCAT)
+    // and after any other.
+    EXPECT_EQ(lignes(), (QStringList{"Traitement DDE : ENDCAT", "ANOMALIE Sauver Catalogue non initialisé",
+                                     "Commande non traitée : NDCA", "Traitement DDE : NDCA"}));
     // An order arriving during a run is accepted at once and runs after it.
     lignes().clear();
     panneau->x_Occupe = true;
@@ -128,8 +131,9 @@ TEST_F(PiloteTest, DdeOrdersLoseTheirEnclosingCharactersAndQueueWhileOneRuns)
     panneau->setExecOk(QStringLiteral("OK"));
     EXPECT_TRUE(panneau->fa_Executer(QStringLiteral("[X3]")));
     EXPECT_EQ(lignes(), (QStringList{"Tampon instruction 1", "Tampon instruction 2", "Commande non traitée : X3",
-                                     "Traitement instruction 1", "Commande non traitée : X1",
-                                     "Traitement instruction 2", "Commande non traitée : X2"}));
+                                     "Traitement DDE : X3", "Traitement instruction 1", "Commande non traitée : X1",
+                                     "Traitement DDE : X1", "Traitement instruction 2", "Commande non traitée : X2",
+                                     "Traitement DDE : X2"}));
     EXPECT_EQ(panneau->execOk(), QString());
     EXPECT_TRUE(panneau->x_Ordres.isEmpty());
     // An order too long to split is refused; the carrier stays ready.

@@ -90,6 +90,89 @@ TEST(HoteCompteRendu, RowsPastTheBodyAreNamedAndTheEditionIsNotOk)
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
 }
 
+namespace {
+
+// The archived log of the edition published as `spool`.
+QString journalEdition(const Programme& prog, const QString& spool)
+{
+    const QDir d(prog.dossier("journaux"));
+    const QStringList archives = d.entryList({spool + "." + QString::number(prog.port) + ".*"}, QDir::Files);
+    if (archives.size() != 1)
+        return QString();
+    QFile f(d.filePath(archives[0]));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+// The invoice's group "Lignes" has one fixed row per sheet: rows sent
+// beyond it are named, once each, and the edition reads "INCOMPLET", while
+// the row it has still prints; one row reads "OK".
+TEST(HoteCompteRendu, RowsAFixedGroupCannotHoldAreNamedAndTheEditionIsNotOk)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    struct Cas {
+        const char* nom;
+        bool nouvellesLignes;   // NEWROW before each row's values, or the values alone
+        int lignes;
+        int mode;
+    };
+    for (const Cas c : {Cas{"Une", true, 1, 3}, Cas{"Trois", true, 3, 3}, Cas{"Valeurs", false, 3, 3},
+                        Cas{"Ecran", true, 3, 1}}) {
+        SCOPED_TRACE(c.nom);
+        const QString spool = QStringLiteral("Fixe") + QString::fromLatin1(c.nom);
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(c.mode),
+                              "INITVARLIST", "TRANSVARLIST"}));
+        // The group's item gives its row count.
+        bool groupe = false;
+        for (int i = 0; i < 50; ++i)
+            groupe = groupe || h.envoyer(QStringLiteral("GETVAR txt_enreg(%1)").arg(i)) == QLatin1String("[GRP][01]Lignes");
+        EXPECT_TRUE(groupe);
+        QStringList ordres = {"SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)"};
+        for (int r = 1; r <= c.lignes; ++r) {
+            if (c.nouvellesLignes)
+                ordres << QStringLiteral("NEWROW(Lignes,%1)").arg(r);
+            ordres << QStringLiteral("SETFIELD(Article,%1,Art%1)").arg(r);
+        }
+        ordres << "ENDPRINT";
+        ASSERT_TRUE(h.ordres(ordres));
+        const QString statut = h.envoyer("GETVAR exec_ok");
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+        const QString j = journalEdition(prog, spool);
+        ASSERT_FALSE(j.isEmpty()) << journal(prog).toStdString();
+        if (c.lignes == 1) {
+            EXPECT_EQ(statut, QStringLiteral("OK"));
+            EXPECT_FALSE(j.contains("ANOMALIE ligne")) << j.toStdString();
+            EXPECT_FALSE(j.contains("ERREUR")) << j.toStdString();
+        } else {
+            EXPECT_EQ(statut, QStringLiteral("INCOMPLET")) << j.toStdString();
+            EXPECT_EQ(j.count("ANOMALIE ligne au-delà des lignes du groupe : "), 2) << j.toStdString();
+            for (int r = 2; r <= 3; ++r)
+                EXPECT_EQ(j.count(QStringLiteral("] ANOMALIE ligne au-delà des lignes du groupe : groupe Lignes, ligne "
+                                                  "%1, entête F1 (le groupe a 1 ligne(s) par feuille)\r\n")
+                                      .arg(r)),
+                          1)
+                    << r << j.toStdString();
+            EXPECT_TRUE(j.contains("ERREUR édition incomplète : 2 ligne(s) au-delà des lignes de leur groupe"))
+                << j.toStdString();
+        }
+        if (c.mode == 3) {
+            const QString t = texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf");
+            EXPECT_TRUE(t.contains(QRegularExpression("\\bArt1\\b"))) << t.toStdString();
+            EXPECT_FALSE(t.contains("Art2") || t.contains("Art3")) << t.toStdString();
+        }
+    }
+    // Rows start again from 1 on the next sheet: one row on each of two
+    // sheets fits.
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(DeuxFeuilles)", "NEWHEADER(G1)",
+                          "NEWROW(Lignes,1)", "SETFIELD(Article,1,Un)", "NEWHEADER(G2)", "NEWROW(Lignes,1)",
+                          "SETFIELD(Article,1,Deux)", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+}
+
 // A host under French settings sends its price with a decimal comma: the
 // calculated amount is the product, never "***".
 TEST(HoteCompteRendu, ADecimalCommaCountsInACalculatedField)

@@ -42,6 +42,17 @@ QString lire(const QString& chemin)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The lines of a job's end order's run (ENDPRINT, ENDCAT) in a log, either
+// host's.
+int declencheurs(const QString& texte)
+{
+    static const QRegularExpression ligne(R"(\] Traitement (FIFO|DDE) :[^\r\n]* (ENDPRINT|ENDCAT)\r\n)");
+    int n = 0;
+    for (auto it = ligne.globalMatch(texte); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
 // The lines of a log file's own: one start line, one end line, its last.
 void ouvertEtFerme(const QString& texte)
 {
@@ -53,7 +64,7 @@ void ouvertEtFerme(const QString& texte)
 
 // The archived log of the edition published as `spool`: one file, holding
 // every line its orders log and none of another edition's.
-void editionEntiere(const Programme& prog, const QString& spool)
+void editionEntiere(const Programme& prog, const QString& spool, bool tcp)
 {
     SCOPED_TRACE(spool.toStdString());
     QStringList archives;
@@ -70,6 +81,20 @@ void editionEntiere(const Programme& prog, const QString& spool)
                                  QStringLiteral("] fa_Doc_Lancer_impression_auto spoolname  = ") + spool})
         EXPECT_EQ(t.count(ligne + "\r\n"), 1) << ligne.toStdString() << "\n" << t.toStdString();
     EXPECT_EQ(t.count("ANOMALIE nom refusé (spool) : "), 1) << t.toStdString();
+    // Its ENDPRINT's trigger line closes it, and no catalogue's order is in it.
+    if (tcp) {
+        EXPECT_EQ(t.count("] Traitement FIFO : (1) nb elmts : 1 ENDPRINT\r\n"), 1) << t.toStdString();
+        EXPECT_EQ(t.count("] Réception : ENDPRINT"), 1) << t.toStdString();
+    } else {
+        // A local host's orders, as they came and as they ran.
+        for (const QString& o : finEdition(spool)) {
+            EXPECT_EQ(t.count("] Réception DDE : EXECUTE [" + o + "]\r\n"), 1) << o.toStdString() << t.toStdString();
+            EXPECT_EQ(t.count("] Traitement DDE : " + o + "\r\n"), 1) << o.toStdString() << t.toStdString();
+        }
+    }
+    EXPECT_EQ(declencheurs(t), 1) << t.toStdString();
+    for (const char* autre : {"ENDCAT", "ADDVAR", "ADDNODE", "EXECUTE [STARTCAT"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(autre))) << autre << "\n" << t.toStdString();
 }
 
 // A catalogue's log under its own name, closed by its own ENDCAT, without
@@ -87,6 +112,17 @@ void catalogueEntier(const Programme& prog, const QString& fichier, const QStrin
     for (const QString& code : {"A" + nom, "B" + nom}) {
         if (tcp) {
             EXPECT_TRUE(t.contains("] Réception : ADDVAR(N" + nom + "," + code + ",")) << t.toStdString();
+        }
+    }
+    // Its own orders, its ENDCAT's trigger line among them, and no edition's.
+    EXPECT_FALSE(t.contains("ENDPRINT")) << t.toStdString();
+    EXPECT_EQ(declencheurs(t), 1) << t.toStdString();
+    if (tcp) {
+        EXPECT_EQ(t.count("] Traitement FIFO : (1) nb elmts : 1 ENDCAT\r\n"), 1) << t.toStdString();
+    } else {
+        for (const QString& o : ordresCatalogue(nom)) {
+            EXPECT_EQ(t.count("] Réception DDE : EXECUTE [" + o + "]\r\n"), 1) << o.toStdString() << t.toStdString();
+            EXPECT_EQ(t.count("] Traitement DDE : " + o + "\r\n"), 1) << o.toStdString() << t.toStdString();
         }
     }
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("catalogues") + "/" + nom + ".cbn"));
@@ -165,16 +201,17 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
     }
     ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
 
-    for (const char* spool : {"Tcp", "Dde", "Dedans"})
-        editionEntiere(prog, spool);
+    editionEntiere(prog, "Tcp", true);
+    editionEntiere(prog, "Dde", false);
+    editionEntiere(prog, "Dedans", false);
     // The catalogue named as the model took the next name: the edition's
     // log held that one.
     catalogueEntier(prog, "Facture(2).log", "Facture", false);
     catalogueEntier(prog, "CatTcp.log", "CatTcp", true);
     catalogueEntier(prog, "Pendant.log", "Pendant", true);
     for (int i = 0; i < kFois; ++i) {
-        editionEntiere(prog, QStringLiteral("T%1").arg(i));
-        editionEntiere(prog, QStringLiteral("D%1").arg(i));
+        editionEntiere(prog, QStringLiteral("T%1").arg(i), true);
+        editionEntiere(prog, QStringLiteral("D%1").arg(i), false);
         catalogueEntier(prog, QStringLiteral("CT%1.log").arg(i), QStringLiteral("CT%1").arg(i), true);
         catalogueEntier(prog, QStringLiteral("CD%1.log").arg(i), QStringLiteral("CD%1").arg(i), false);
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,9 +168,10 @@ TEST_F(Journal, ArchivingUsesSpoolNamePortAndTime)
     EXPECT_EQ(fichiers().size(), 1);
 }
 
-TEST_F(Journal, ArchiveNameTakenGetsTheSuffixAndReplacesAnOlderSuffixedFile)
+TEST_F(Journal, ArchiveNameTakenGetsTheNextFreeNumberAndReplacesNothing)
 {
-    // Occupy every name the archive may take during the test.
+    // Occupy every name the archive may take during the test, with its
+    // first number too.
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken;
     for (int s = 0; s <= 5; ++s) {
@@ -183,14 +185,41 @@ TEST_F(Journal, ArchiveNameTakenGetsTheSuffixAndReplacesAnOlderSuffixedFile)
     int moved = 0;
     for (const QString& n : taken) {
         EXPECT_EQ(lire(n), "occupé");
-        const QString suffixed = lire(n + "(1)");
-        if (suffixed != "ancien suffixe") {
-            EXPECT_TRUE(suffixed.contains("***** Fin du journal *****"));
+        EXPECT_EQ(lire(n + "(1)"), "ancien suffixe");
+        if (QFile::exists(n + "(2)")) {
+            EXPECT_TRUE(lire(n + "(2)").contains("***** Fin du journal *****"));
             ++moved;
         }
     }
     EXPECT_EQ(moved, 1);
     EXPECT_FALSE(QFile::exists(m_logs + "/Edition.log"));
+}
+
+TEST_F(Journal, EditionsOfOneSpoolNameInOneSecondEachKeepTheirArchive)
+{
+    // Five editions of one spool name in a row, as a reprint or a busy print
+    // server makes them: each archive holds its own edition's lines.
+    constexpr int kEditions = 5;
+    for (int i = 0; i < kEditions; ++i) {
+        fa_App_Ouvrir_journal("Meme");
+        fa_App_Tracer(QStringLiteral("édition numéro %1").arg(i));
+        fa_App_Archiver_journal("Meme");
+    }
+    const QStringList archives = fichiers();
+    ASSERT_EQ(archives.size(), kEditions) << archives.join(", ").toStdString();
+    QSet<int> editions;
+    for (const QString& a : archives) {
+        EXPECT_TRUE(QRegularExpression(R"(^Meme\.11100\.\d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.log(\(\d\))?$)")
+                        .match(a)
+                        .hasMatch())
+            << a.toStdString();
+        const QString texte = lire(m_logs + "/" + a);
+        const auto m = QRegularExpression(R"(\] édition numéro (\d)\r\n)").match(texte);
+        ASSERT_TRUE(m.hasMatch()) << texte.toStdString();
+        editions.insert(m.captured(1).toInt());
+        EXPECT_TRUE(texte.trimmed().endsWith("***** Fin du journal *****"));
+    }
+    EXPECT_EQ(editions.size(), kEditions);
 }
 
 TEST_F(Journal, HostNamesNeverEscapeTheLogFolder)
@@ -391,6 +420,39 @@ TEST_F(Journal, TheEndClosesEveryLogFileAndKeepsWhatWaits)
     EXPECT_FALSE(QFile::exists(m_logs + "/Brivalin.log"));   // nothing waited
     fa_App_Tracer("après le dernier journal");
     fa_App_Vider_journal("Brivalin");
-    EXPECT_TRUE(lire(m_logs + "/Brivalin.log").contains("] après le dernier journal\r\n"));
+    const QString programme = lire(m_logs + "/Brivalin.log");
+    EXPECT_TRUE(programme.contains("] après le dernier journal\r\n"));
+    // It ends with its end line, as every log file does.
+    EXPECT_TRUE(programme.trimmed().endsWith("] ***** Fin du journal *****")) << programme.toStdString();
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+}
+
+// An end by a signal while a job's log is open: its lines go into that log,
+// and into the program's own log too, which ends with its end line.
+TEST_F(Journal, ASignalsEndIsToldInTheProgramsOwnLog)
+{
+    fa_App_Ouvrir_journal("Brivalin");
+    fa_App_Tracer("démarrage");
+    fa_App_Fermer_journal();
+    JournalFichier edition;
+    fa_App_Ouvrir_journal(edition, "Facture");
+    fa_App_Tracer("ligne de l'édition");
+    fa_App_Tracer_arret("Arrêt demandé (SIGTERM)");
+    fa_App_Tracer("Arrêt : modifications non enregistrées de Facture");
+    fa_App_Vider_journal("Brivalin");
+    const QString facture = lire(m_logs + "/Facture.log");
+    const QString programme = lire(m_logs + "/Brivalin.log");
+    for (const char* ligne : {"] Arrêt demandé (SIGTERM)\r\n", "] Arrêt : modifications non enregistrées de Facture\r\n"}) {
+        EXPECT_EQ(facture.count(QString::fromUtf8(ligne)), 1) << ligne << facture.toStdString();
+        EXPECT_EQ(programme.count(QString::fromUtf8(ligne)), 1) << ligne << programme.toStdString();
+    }
+    EXPECT_FALSE(programme.contains("ligne de l'édition")) << programme.toStdString();
+    EXPECT_TRUE(programme.contains("] démarrage\r\n"));
+    EXPECT_TRUE(facture.trimmed().endsWith("] ***** Fin du journal *****")) << facture.toStdString();
+    EXPECT_TRUE(programme.trimmed().endsWith("] ***** Fin du journal *****")) << programme.toStdString();
+    // The end over, lines go where they went before.
+    fa_App_Ouvrir_journal(edition, "Suite");
+    fa_App_Tracer("après");
+    fa_App_Fermer_journal(edition);
     EXPECT_TRUE(g_Journal_buffer.isEmpty());
 }

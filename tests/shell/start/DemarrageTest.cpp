@@ -83,13 +83,16 @@ TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
         EXPECT_TRUE(log.startsWith("KORVAN SOFTWARE, le ")) << cases[i].name;
         EXPECT_TRUE(log.contains("] Démarrage de Brivalin Version 1.8.8\r\n")) << cases[i].name;
         // The start log ends with its end line; what was logged after it,
-        // while no log file was open, follows it when the program ends.
+        // while no log file was open, follows it when the program ends, and
+        // the file ends with its end line again.
         const QString fin = QStringLiteral("] ***** Fin du journal *****\r\n");
         ASSERT_TRUE(log.contains(fin)) << cases[i].name;
         const QString suite = log.mid(log.indexOf(fin) + fin.size());
         if (!suite.isEmpty()) {
             EXPECT_TRUE(suite.startsWith("\r\n[...Vidage du buffer...]\r\n")) << cases[i].name << suite.toStdString();
-            EXPECT_TRUE(suite.endsWith("[...Fin du buffer...]\r\n")) << cases[i].name << suite.toStdString();
+            EXPECT_TRUE(suite.contains("[...Fin du buffer...]\r\n\r\n[")) << cases[i].name << suite.toStdString();
+            EXPECT_TRUE(suite.endsWith(fin)) << cases[i].name << suite.toStdString();
+            EXPECT_EQ(suite.count(fin), 1) << cases[i].name << suite.toStdString();
         }
     }
 }

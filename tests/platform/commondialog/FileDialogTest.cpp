@@ -1,0 +1,115 @@
+// The file dialogs' detailed view under French settings and texts: every
+// column is whole at the dialog's first size, without a horizontal scroll
+// bar, as the folder's sizes, types and dates come in.
+
+#include "platform/CommonDialog.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Qt's own texts in French, as the program shows them, for the time of a test.
+class TextesFrancais
+{
+public:
+    TextesFrancais()
+    {
+        m_charge = m_traduction.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (m_charge)
+            QCoreApplication::installTranslator(&m_traduction);
+    }
+    ~TextesFrancais()
+    {
+        if (m_charge)
+            QCoreApplication::removeTranslator(&m_traduction);
+    }
+
+private:
+    QTranslator m_traduction;
+    bool m_charge = false;
+};
+
+bool colonnesEntieres(QTreeView& vue, std::string& pourquoi)
+{
+    QHeaderView* h = vue.header();
+    if (vue.horizontalScrollBar()->maximum() > 0 || h->length() > vue.viewport()->width()) {
+        pourquoi = "columns " + std::to_string(h->length()) + " px in a view of " + std::to_string(vue.viewport()->width());
+        return false;
+    }
+    for (int c = 1; c < h->count(); ++c) {
+        if (vue.isColumnHidden(c))
+            continue;
+        const int besoin = static_cast<QAbstractItemView&>(vue).sizeHintForColumn(c);
+        if (h->sectionSize(c) < besoin) {
+            pourquoi = "column " + std::to_string(c) + " of " + std::to_string(h->sectionSize(c)) + " px for "
+                       + std::to_string(besoin);
+            return false;
+        }
+    }
+    pourquoi.clear();
+    return true;
+}
+
+} // namespace
+
+TEST(FileDialog, EveryColumnIsWholeAtTheFirstSize)
+{
+    const testsupport::UserLocale francais("fr_FR.UTF-8");
+    const TextesFrancais textes;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    for (const char* nom : {"Logo de la société.png", "Facture.dbn", "Photo.jpg"}) {
+        QFile f(dossier.filePath(QString::fromUtf8(nom)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    QDir(dossier.path()).mkdir(QStringLiteral("Archives"));
+
+    // A dialog as small as a first start may give it, and one of its own size.
+    for (const QSize taille : {QSize(420, 320), QSize()}) {
+        SCOPED_TRACE(taille.width());
+        QFileDialog dlg(nullptr, QStringLiteral("Insérer une Image"), dossier.path());
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setViewMode(QFileDialog::Detail);
+        dlg.setNameFilters({QStringLiteral("Images (*.png *.jpg *.dbn)")});
+        commondialog::fitFileDialogColumns(dlg);
+        if (taille.isValid())
+            dlg.resize(taille);
+        dlg.show();
+        auto* vue = dlg.findChild<QTreeView*>();
+        ASSERT_NE(vue, nullptr);
+        // The details come in as the folder is read: wait until they are
+        // all there and the view holds still.
+        std::string pourquoi;
+        QElapsedTimer t;
+        t.start();
+        bool entieres = false;
+        while (t.elapsed() < 20000) {
+            QTest::qWait(50);
+            if (vue->model()->rowCount(vue->rootIndex()) == 4 && colonnesEntieres(*vue, pourquoi)) {
+                QTest::qWait(300);
+                if ((entieres = colonnesEntieres(*vue, pourquoi)))
+                    break;
+            }
+        }
+        EXPECT_TRUE(entieres) << pourquoi;
+        EXPECT_LE(dlg.frameGeometry().width(), dlg.screen()->availableGeometry().width());
+        dlg.hide();
+    }
+}
