@@ -151,6 +151,20 @@ void fermerFenetresGardees()
     }
 }
 
+
+// The host's edition whose window was closed before its end: nothing was
+// printed, its log ends, and the host reads "ERREUR".
+void finirEditionFermee(const QString& ligne)
+{
+    Conversation& h = hote();
+    tracer(ligne);
+    h.editionFermee = false;
+    h.ordresAbandonnes = 0;
+    fa_App_Fermer_journal(h.journalEdition);
+    ecrireExecOk(QStringLiteral("ERREUR"));
+    ecrireSlot(49, QStringLiteral(" "));
+}
+
 } // namespace
 
 void fa_Pil_Reprendre_conversation(int conversation)
@@ -391,17 +405,12 @@ void fm_Commande_EndPrint()
             tour::fa_Fermer_edition();
         }
     } fin;
-    if (Conversation& h = hote(); h.editionFermee) {
+    if (const Conversation& h = hote(); h.editionFermee) {
         // Its window was closed before its end: nothing was printed.
-        tracer(QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée")
-               + (h.ordresAbandonnes > 0 ? QStringLiteral(" (") + QString::number(h.ordresAbandonnes)
-                                               + QStringLiteral(" commande(s) abandonnée(s) depuis)")
-                                         : QString()));
-        h.editionFermee = false;
-        h.ordresAbandonnes = 0;
-        fa_App_Fermer_journal(h.journalEdition);
-        ecrireExecOk(QStringLiteral("ERREUR"));
-        ecrireSlot(49, QStringLiteral(" "));
+        finirEditionFermee(QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée")
+                           + (h.ordresAbandonnes > 0 ? QStringLiteral(" (") + QString::number(h.ordresAbandonnes)
+                                                           + QStringLiteral(" commande(s) abandonnée(s) depuis)")
+                                                     : QString()));
         return;
     }
     if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
@@ -429,13 +438,8 @@ void fm_Commande_EndPrint()
         // ending): it waits for its deletion, its edition cut short. The
         // user closed it: no box holds the hosts, the host reads "ERREUR".
         if (!fenetre || !fenetre->x_Doc || fenetre->fa_Doc_Retiree() || yield::programEnding()) {
-            Conversation& h = hote();
-            tracer(QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée pendant l'impression"));
-            h.editionFermee = false;
-            h.ordresAbandonnes = 0;
-            fa_App_Fermer_journal(h.journalEdition);
-            ecrireExecOk(QStringLiteral("ERREUR"));
-            ecrireSlot(49, QStringLiteral(" "));
+            finirEditionFermee(
+                QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée pendant l'impression"));
             return;
         }
         const int16_t mode = fenetre->x_Doc->Edition();
