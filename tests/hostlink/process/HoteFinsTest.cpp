@@ -7,6 +7,8 @@
 #include "HoteSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
 #include <unistd.h>
@@ -185,6 +187,37 @@ TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
         EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
     }
     EXPECT_TRUE(bloqueVu) << "the termination signals are blocked from the first instant";
+}
+
+// The program proper takes tens of milliseconds to load its libraries before
+// any of its code runs: it starts with the termination signals already
+// blocked, so a signal sent while it loads waits for its handler too.
+TEST(HoteFins, ASignalWhileTheProgramLoadsItsLibrariesEndsItCleanly)
+{
+    PROGRAMME_REQUIS();
+    for (int essai = 0; essai < 3; ++essai) {
+        SCOPED_TRACE(essai);
+        Programme prog(10);
+        const qint64 pid = prog.p.processId();
+        ASSERT_GT(pid, 0);
+        // The first look at the program proper, as soon as it has replaced
+        // what was started.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+        QElapsedTimer t;
+        t.start();
+        while (prog.enMarche() && !QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/brivalin-programme"))
+               && t.elapsed() < 20000) {
+        }
+        ASSERT_TRUE(QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/brivalin-programme")))
+            << QFileInfo(exe).symLinkTarget().toStdString();
+        const quint64 bloques = masque(pid, "SigBlk");
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        EXPECT_TRUE(dans(bloques, SIGTERM) && dans(bloques, SIGINT) && dans(bloques, SIGHUP))
+            << std::hex << bloques;
+        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
+    }
 }
 
 // A print server started under nohup (SIGHUP ignored) outlives the hangup
