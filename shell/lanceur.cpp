@@ -3,7 +3,8 @@
 // busy machine), and a termination signal in that time would kill it before
 // its handler exists. This small program, linked statically so that it has
 // nothing to load, blocks SIGTERM, SIGINT and SIGHUP and replaces itself with
-// the program proper (`brivalin-programme`, beside it) in the same process:
+// the program proper (`brivalin-programme`, beside it, which takes back the
+// name `brivalin`) in the same process:
 // the blocked signals are kept across the replacement, and the program
 // unblocks them once its handler is armed, so a signal sent at any moment of
 // the start ends it cleanly. A signal whoever started it ignores (SIGHUP under

@@ -18,15 +18,19 @@
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
+#include <sys/prctl.h>
 
 
 namespace {
 // The termination signals are blocked before anything of the program or of
 // its libraries is initialised (those initialisers take most of the start
 // before main): from the loader's hand-over, a signal waits for its handler.
+// Started through `brivalin` (shell/lanceur.cpp), the process keeps that
+// name, as `ps`, `pgrep -x` and `killall` know it, rather than the file's.
 void bloquerAuChargement(int, char**, char**)
 {
     fa_App_Bloquer_signaux();
+    prctl(PR_SET_NAME, "brivalin", 0, 0, 0);
 }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const s_bloquerAuChargement)(int, char**, char**) =
     bloquerAuChargement;

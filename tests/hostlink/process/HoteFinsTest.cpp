@@ -239,6 +239,12 @@ TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
     ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
     const qint64 pid = prog->p.processId();
     EXPECT_TRUE(dans(masque(pid, "SigIgn"), SIGHUP));
+    // Started as `brivalin`, it is known by that name (ps, pgrep -x, killall).
+    {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+        EXPECT_EQ(comm.readAll().trimmed(), QByteArray("brivalin"));
+    }
     EXPECT_TRUE(dans(masque(pid, "SigCgt"), SIGTERM));
 
     QList<QByteArray> paires;
