@@ -13,7 +13,9 @@ namespace filefault {
 // false makes that write fail as a full disk would.
 using WriteHook = std::function<bool(const QString& path, qint64 offset, qint64 bytes)>;
 // Called at each named step of a save ("temporaire ecrit", "sauvegarde liee",
-// "fichier remplace"); a test may end the process there.
+// "fichier renomme" just after the rename onto the target, "fichier remplace"
+// once the target is checked); a test may end the process there, or hold it
+// while another save runs.
 using StepHook = std::function<void(const char* step)>;
 
 void setWriteHook(WriteHook hook);

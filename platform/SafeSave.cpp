@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +140,43 @@ QHash<QString, int>& liveTemps()
     return live;
 }
 
+// A name this process made, and the file it made it for: the name is
+// removed only while it still names that file.
+struct Named {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool isEmpty() const { return path.isEmpty(); }
+    // True while the name still names (without following a link) the file
+    // it was made for.
+    bool stillNames() const
+    {
+        struct stat st {};
+        return !path.isEmpty() && ::lstat(native(path).constData(), &st) == 0 && st.st_dev == device
+               && st.st_ino == inode;
+    }
+    void removeIfStill() const
+    {
+        if (stillNames())
+            ::unlink(native(path).constData());
+    }
+};
+
+// The file `path` names now (just made by this process, under a name
+// nobody else knows).
+Named namedAs(const QString& path)
+{
+    Named n;
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) == 0) {
+        n.path = path;
+        n.device = st.st_dev;
+        n.inode = st.st_ino;
+    }
+    return n;
+}
+
 // Writes all of `in` (named `from` in messages) into the open descriptor
 // `fd` of `to` and forces it to the disk; raises on failure (the caller
 // removes `to`).
@@ -170,7 +208,7 @@ void copyInto(QFile& in, const QString& from, int fd, const QString& to)
 
 // A copy of `in` (named `from` in messages) under a new temporary name
 // beside `near`.
-QString tempCopy(QFile& in, const QString& from, const QString& near)
+Named tempCopy(QFile& in, const QString& from, const QString& near)
 {
     int fd = -1;
     const QString path = uniqueName(QFileInfo(near), [&fd](const QString& p) {
@@ -184,11 +222,18 @@ QString tempCopy(QFile& in, const QString& from, const QString& near)
         QFile::remove(path);
         throw;
     }
+    struct stat st {};
+    Named made;
+    if (::fstat(fd, &st) == 0) {
+        made.path = path;
+        made.device = st.st_dev;
+        made.inode = st.st_ino;
+    }
     ::close(fd);
-    return path;
+    return made;
 }
 
-QString tempCopy(const QString& from, const QString& near)
+Named tempCopy(const QString& from, const QString& near)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
@@ -352,6 +397,18 @@ bool isTempName(const QString& fileName)
     return tempPattern().match(fileName).hasMatch() || olderTempPattern().match(fileName).hasMatch();
 }
 
+QString hiddenName(const QString& near)
+{
+    return uniqueName(QFileInfo(near), [](const QString& p) {
+        struct stat st {};
+        if (::lstat(native(p).constData(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return true;
+    });
+}
+
 namespace {
 
 // A temporary file is taken for a stopped save's only when it was last
@@ -364,14 +421,17 @@ constexpr qint64 kStaleAge = 10 * 60; // seconds
 constexpr qint64 kMaxPid = 4194304;
 
 // The documents whose saves make temporary files: models, editions,
-// catalogues, and their backups.
+// catalogues, and their backups; and a file of those kinds written under a
+// hidden name (see hiddenName) before it takes its own, whose save's
+// temporary file is named after it.
 bool isOwnKind(const QString& document)
 {
     static const char* const kinds[] = {".dbn", ".ebn", ".cbn", ".bak"};
     for (const char* k : kinds)
         if (document.endsWith(QLatin1String(k), Qt::CaseInsensitive) && document.size() > 4)
             return true;
-    return false;
+    const auto hidden = tempPattern().match(document);
+    return hidden.hasMatch() && !isTempName(hidden.captured(1)) && isOwnKind(hidden.captured(1));
 }
 
 // The file server's present time in `folder`, in seconds: the date it gives
@@ -478,10 +538,10 @@ void copyFile(const QString& from, const QString& to)
     const QString target = QFileInfo(to).absoluteFilePath();
     if (isFolderNotLink(target))
         raiseAccess(to);
-    const QString temp = tempCopy(from, target);
-    if (::rename(native(temp).constData(), native(target).constData()) != 0) {
+    const Named temp = tempCopy(from, target);
+    if (::rename(native(temp.path).constData(), native(target).constData()) != 0) {
         const int err = errno;
-        QFile::remove(temp);
+        temp.removeIfStill();
         raiseErrno(err);
     }
 }
@@ -497,6 +557,45 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+[[noreturn]] void raiseReplacedMeanwhile(const QString& backup, int written)
+{
+    QString text = datafile::describeError(datafile::ErrPathAccess)
+                   + QStringLiteral(" : un autre enregistrement (d'un autre programme ou d'une autre machine) a "
+                                    "remplacé le fichier au moment où cette sauvegarde le remplaçait.\r\nLe sien a "
+                                    "été laissé en place : le fichier ne contient pas cette version");
+    if (!backup.isEmpty() && namesFile(backup, written))
+        text += QStringLiteral(", que l'autre enregistrement a gardée comme sauvegarde .bak.");
+    else
+        text += QStringLiteral(", et cette sauvegarde n'a pas changé la sauvegarde .bak.");
+    throw AppError(datafile::ErrPathAccess, text);
+}
+
+enum class PutBack { Done, NotOurs, Failed };
+
+// Gives the file named `from` the name `target` in place of the file of
+// `ours` (the one this save put there), never in place of another: where the
+// system can, the two names are swapped in one step, and swapped back when
+// `target` named another file; elsewhere the name is checked just before.
+// Done: `target` names the file `from` named, and this save's file is gone.
+PutBack putBackInPlaceOf(const QString& from, const QString& target, int ours)
+{
+    const QByteArray f = native(from), t = native(target);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_EXCHANGE) == 0) {
+        if (namesFile(from, ours)) {
+            ::unlink(f.constData());
+            return PutBack::Done;
+        }
+        // Another file had the name: it takes it back, untouched.
+        ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_EXCHANGE);
+        return PutBack::NotOurs;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return PutBack::Failed;
+    if (!namesFile(target, ours))
+        return PutBack::NotOurs;
+    return ::rename(f.constData(), t.constData()) == 0 ? PutBack::Done : PutBack::Failed;
+}
 
 } // namespace
 
@@ -518,7 +617,7 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     // second name is a temporary one meanwhile, and if that name goes, the
     // backup is still written from here.
     Descriptor oldFile;
-    QString backupTemp;
+    Named backupTemp;
     QString backupPath;
     if (!backup.isEmpty() && old.exists()) {
         backupPath = QFileInfo(backup).absoluteFilePath();
@@ -527,39 +626,32 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
             lockWhole(oldFile.fd, F_RDLCK);
         const QByteArray from = native(target);
         try {
-            backupTemp = uniqueName(QFileInfo(backupPath), [&from](const QString& p) {
+            backupTemp = namedAs(uniqueName(QFileInfo(backupPath), [&from](const QString& p) {
                 return ::link(from.constData(), native(p).constData()) == 0;
-            });
+            }));
         } catch (const AppError&) {
             // No hard link across file systems, or on this one: a copy.
             backupTemp = tempCopy(target, backupPath);
         }
         filefault::step("sauvegarde liee");
     }
-    auto dropBackupTemp = [&] {
-        if (backupTemp.isEmpty())
-            return;
-        if (oldFile.fd >= 0)
-            removeIfNames(backupTemp, oldFile.fd);
-        else
-            QFile::remove(backupTemp);
-    };
 
     if (!namesFile(temp.m_path, temp.m_fd)) {
-        dropBackupTemp();
+        backupTemp.removeIfStill();
         raiseTempLost();
     }
     if (::rename(native(temp.m_path).constData(), native(target).constData()) != 0) {
         const int err = errno;
-        dropBackupTemp();
+        backupTemp.removeIfStill();
         raiseErrno(err);
     }
+    filefault::step("fichier renomme");
     if (!namesFile(target, temp.m_fd)) {
-        // Another file took the temporary name between the check and the
-        // rename: the previous version takes the file's name back.
-        if (!backupTemp.isEmpty())
-            ::rename(native(backupTemp).constData(), native(target).constData());
-        raiseTempLost();
+        // Another save (of another program, or another machine sharing the
+        // folder) replaced the file as this one did: its file stays, and so
+        // does the backup, whatever it made of it; this save fails.
+        backupTemp.removeIfStill();
+        raiseReplacedMeanwhile(backupPath, temp.m_fd);
     }
     temp.m_committed = true;
     liveTemps().remove(temp.m_path);
@@ -567,41 +659,57 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     written.path = target;
     filefault::step("fichier remplace");
 
-    if (!backupTemp.isEmpty()
-        && ::rename(native(backupTemp).constData(), native(backupPath).constData()) != 0) {
-        const int err = errno;
-        // The previous version written again from the old file held open,
-        // under a temporary name beside `to` that then takes that name.
-        auto keepFromHeld = [&](const QString& to) {
-            QFile in;
-            if (oldFile.fd < 0 || ::lseek(oldFile.fd, 0, SEEK_SET) != 0 || !in.open(oldFile.fd, QIODevice::ReadOnly))
-                return false;
-            try {
-                const QString copy = tempCopy(in, target, to);
-                if (::rename(native(copy).constData(), native(to).constData()) == 0)
-                    return true;
-                QFile::remove(copy);
-            } catch (const std::exception&) {
-            }
-            return false;
-        };
-        // The backup's temporary name is gone (removed by another program):
-        // the backup is written from the old file held open.
-        if (err == ENOENT && !isFolderNotLink(backupPath) && keepFromHeld(backupPath)) {
+    if (backupTemp.isEmpty()) {
+        filefault::syncPath(old.absolutePath());
+        return written;
+    }
+    if (::rename(native(backupTemp.path).constData(), native(backupPath).constData()) == 0) {
+        // A rename between two names of one file (another save made the
+        // backup of the same old file meanwhile) changes nothing and leaves
+        // the temporary name.
+        backupTemp.removeIfStill();
+        filefault::syncPath(old.absolutePath());
+        return written;
+    }
+    const int err = errno;
+    // The previous version written again from the old file held open,
+    // under a temporary name beside `near`.
+    auto copyOfHeld = [&](const QString& near) {
+        QFile in;
+        if (oldFile.fd < 0 || ::lseek(oldFile.fd, 0, SEEK_SET) != 0 || !in.open(oldFile.fd, QIODevice::ReadOnly))
+            return Named();
+        try {
+            return tempCopy(in, target, near);
+        } catch (const std::exception&) {
+            return Named();
+        }
+    };
+    // The backup's temporary name is gone (removed by another program):
+    // the backup is written from the old file held open.
+    if (err == ENOENT && !isFolderNotLink(backupPath)) {
+        const Named copy = copyOfHeld(backupPath);
+        if (!copy.isEmpty() && ::rename(native(copy.path).constData(), native(backupPath).constData()) == 0) {
             filefault::syncPath(old.absolutePath());
             return written;
         }
-        // The previous version cannot be kept as the backup: it takes the
-        // file's name back, and the save fails rather than losing it.
-        if (::rename(native(backupTemp).constData(), native(target).constData()) != 0 && !keepFromHeld(target))
-            throw AppError(datafile::ErrPathAccess, datafile::describeError(datafile::ErrPathAccess)
-                                                        + QStringLiteral(" : ") + backup
-                                                        + QStringLiteral("\r\nVersion précédente conservée sous ")
-                                                        + backupTemp);
-        raiseAccess(backup);
+        copy.removeIfStill();
     }
-    filefault::syncPath(old.absolutePath());
-    return written;
+    // The previous version cannot be kept as the backup: it takes the file's
+    // name back in place of this save's file (never of another's), and the
+    // save fails rather than losing it.
+    PutBack back = putBackInPlaceOf(backupTemp.path, target, temp.m_fd);
+    if (back == PutBack::Failed) {
+        const Named copy = copyOfHeld(target);
+        back = copy.isEmpty() ? PutBack::Failed : putBackInPlaceOf(copy.path, target, temp.m_fd);
+        if (back != PutBack::Done)
+            copy.removeIfStill();
+    }
+    if (back != PutBack::Done)
+        throw AppError(datafile::ErrPathAccess, datafile::describeError(datafile::ErrPathAccess)
+                                                    + QStringLiteral(" : ") + backup
+                                                    + QStringLiteral("\r\nVersion précédente conservée sous ")
+                                                    + backupTemp.path);
+    raiseAccess(backup);
 }
 
 } // namespace safesave

@@ -14,6 +14,19 @@
 // new file is in place: at every moment the target exists whole, old or new,
 // and the previous backup is replaced only by a whole one.
 //
+// In a folder that other programs and machines share, a save never writes,
+// renames or links anything over a file that is not the one it put there.
+// Its one rename over the target replaces whatever is there, as a later save
+// does; after it, a save that finds another's file at the target's name (a
+// save of another program or machine replaced it at the same moment) leaves
+// that file, and the backup, as they are: it fails, with a message saying
+// the file was replaced by another and not by this version, and whether the
+// other save kept this version as the backup. The old version never takes
+// the target's name back over another's file. A save that reports success
+// leaves no temporary name of its own: the backup's temporary name, when the
+// rename onto the backup changed nothing (another save had made the backup
+// of the same old file), is removed.
+//
 // The target is the file a path names once its symbolic links are followed
 // to the end of their chain: the links stay links.
 //
@@ -99,12 +112,19 @@ bool openForWriting(QFile& file, QIODevice::OpenMode mode);
 // True for a name made by TempFile (or by the saves of earlier versions,
 // "<name>.<yyyyMMddHHmmss>.<process>.tmp" hidden likewise).
 bool isTempName(const QString& fileName);
+// A free hidden name beside `near`, of the form of TempFile's names (not
+// created): for a file of the program's kinds ("near" names one) that is
+// written whole there, through a save, before it is given a name of its own.
+// The removal of stopped saves' leftovers knows it, and the temporary files
+// of its save.
+QString hiddenName(const QString& near);
 // Removes the temporary files that saves stopped midway (a killed process, a
 // power cut) left in the folders of `target` and of its `backup` (when
 // given). Only what is certainly a stopped save of the program's own kinds of
 // file goes: a regular file of this user with a single name, under a
 // temporary name made for a model, an edition, a catalogue or a backup
-// (".dbn", ".ebn", ".cbn", ".bak") by a process number the system can have,
+// (".dbn", ".ebn", ".cbn", ".bak"), or for one of a hidden name of those
+// kinds (hiddenName), by a process number the system can have,
 // that no process holds a lock on, whose process does not run here, and that
 // was last written at least ten minutes before the present time of the
 // folder's file server (read from a file just made there, never from this
@@ -129,9 +149,11 @@ void copyFile(const QString& from, const QString& to);
 // (when there is one and `backup` is not empty) as `backup`, and replaces the
 // target atomically. Returns the new file's stamp. Raises AppError on
 // failure; the target and its backup are then as they were (a backup that
-// cannot take its name puts the old target back and raises 75 naming the
-// backup; a temporary file removed or replaced under the save raises 75
-// saying so).
+// cannot take its name puts the old target back in place of this save's file
+// and raises 75 naming the backup; a temporary file removed or replaced under
+// the save raises 75 saying so), except when another save replaced the
+// target as this one did: its file and the backup are left as they are, and
+// 75 says so (see above).
 Stamp commit(TempFile& temp, const QString& target, const QString& backup);
 
 } // namespace safesave

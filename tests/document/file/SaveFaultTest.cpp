@@ -287,7 +287,7 @@ TEST(SaveFaults, KillAtAnyStepLeavesAWholeFile)
     QTemporaryDir a;
     std::unique_ptr<QTemporaryDir> b;
     for (const QString& folder : saveFolders(a, b)) {
-        for (const char* stop : {"temporaire ecrit", "sauvegarde liee", "fichier remplace"}) {
+        for (const char* stop : {"temporaire ecrit", "sauvegarde liee", "fichier renomme", "fichier remplace"}) {
             Saved s;
             testsupport::MsgBoxRecorder boxes;
             prepare(s, folder);
@@ -848,6 +848,10 @@ TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
         {".Autre.dbn.ext.dbn." + d + ".a1b2c3d4e5.tmp", old, File, true},
         {".%doc." + d + ".abcdEFGH12.tmp", old, File, true},
         {".%bak." + d + ".abcdEFGH12.tmp", old, File, true},
+        // A file written under a hidden name before it takes its own, and
+        // the temporary file of its save.
+        {"..copie.ebn." + d + ".abcdEFGH12.tmp." + d + ".a1b2c3d4e5.tmp", old, File, true},
+        {"..notes.txt." + d + ".abcdEFGH12.tmp." + d + ".a1b2c3d4e5.tmp", old, File, false},
         {".%doc." + d + ".youngYOUNG.tmp", young, File, false},         // on another machine, maybe
         {".%bak." + d + ".youngYOUNG.tmp", young, File, false},
         {".Autre.dbn." + d + ".lockedLOCK.tmp", old, Locked, false},

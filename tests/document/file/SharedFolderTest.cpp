@@ -60,8 +60,10 @@ QString fakeTimeLibrary()
 
 // Another machine saves a model or a catalogue ("modele", "catalogue") at
 // `path`, its clock `clockAhead` ahead of this one's ("+2h"; empty: the
-// same). Its exit code: 0 when its save went through.
-int otherMachineSaves(const char* kind, const QString& path, const QString& title, const QString& clockAhead = {})
+// same); with `ownNamespace` false, another program of this machine. Its
+// exit code: 0 when its save went through.
+int otherMachineSaves(const char* kind, const QString& path, const QString& title, const QString& clockAhead = {},
+                      bool ownNamespace = true)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,8 +75,11 @@ int otherMachineSaves(const char* kind, const QString& path, const QString& titl
         env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     }
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("unshare"),
-            kOwnNamespace + QStringList{QStringLiteral(BRIVALIN_AUTRE_POSTE), QString::fromLatin1(kind), path, title});
+    const QStringList saver{QStringLiteral(BRIVALIN_AUTRE_POSTE), QString::fromLatin1(kind), path, title};
+    if (ownNamespace)
+        p.start(QStringLiteral("unshare"), kOwnNamespace + saver);
+    else
+        p.start(saver.first(), saver.mid(1));
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -167,6 +172,22 @@ struct Saving {
         return ok;
     }
 
+    // The title of the file as it reads back ("?" when it does not).
+    QString titleOnDisk() const
+    {
+        testsupport::MsgBoxRecorder boxes;
+        if (document.hasBlocks) {
+            ClaDoc back;
+            back.FilePath = path;
+            back.FileName = doc.FileName;
+            return back.Load() > 0 ? back.Title() : QStringLiteral("?");
+        }
+        ClaCat back;
+        back.FilePath = path;
+        back.FileName = cat.FileName;
+        return back.Load() > 0 ? back.Title() : QStringLiteral("?");
+    }
+
     // The file reads back whole (every frame's block too) with this title.
     void expectWhole(const QString& title) const
     {
@@ -216,13 +237,17 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
         bool sameDocument;   // else a document of the other kind, in the same folder
         bool fileDatedLongAgo;
         const char* clockAhead;
+        bool bakIsOthers; // else the version before both saves
     };
     const Case cases[] = {
-        {"même document, pendant l'écriture", "blocs", true, false, ""},
-        {"même document, écrit", "temporaire ecrit", true, false, ""},
-        {"autre document, sauvegarde liée à un fichier ancien", "sauvegarde liee", false, true, ""},
-        {"autre document, horloge en avance, pendant l'écriture", "blocs", false, false, "+2h"},
-        {"autre document, horloge en avance, écrit", "temporaire ecrit", false, false, "+2h"},
+        {"même document, pendant l'écriture", "blocs", true, false, "", true},
+        {"même document, écrit", "temporaire ecrit", true, false, "", true},
+        // Both saves make the backup of the same old file: the second rename
+        // onto the backup changes nothing, and its temporary name goes too.
+        {"même document, sauvegarde liée", "sauvegarde liee", true, false, "", false},
+        {"autre document, sauvegarde liée à un fichier ancien", "sauvegarde liee", false, true, "", false},
+        {"autre document, horloge en avance, pendant l'écriture", "blocs", false, false, "+2h", false},
+        {"autre document, horloge en avance, écrit", "temporaire ecrit", false, false, "+2h", false},
     };
     for (const Document& d : kDocuments) {
         for (const Case& c : cases) {
@@ -256,7 +281,7 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
             // The backup holds the version this save replaced: the other
             // machine's when it saved the same document first.
             const QByteArray bak = readAll(dir.filePath(QString::fromLatin1(d.bakName)));
-            if (c.sameDocument)
+            if (c.bakIsOthers)
                 EXPECT_TRUE(bak.contains("Autre poste"));
             else
                 EXPECT_EQ(bak, before);
@@ -338,5 +363,41 @@ TEST(SharedFolder, BackupsTemporaryNameRemovedMidSaveStillKeepsThePreviousVersio
         EXPECT_EQ(readAll(dir.filePath(QString::fromLatin1(d.bakName))), before);
         s.expectWhole(QStringLiteral("Après"));
         EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+    }
+}
+
+// Another save (another program of this machine, or another machine) puts
+// its file at the name just after this save's rename, before this save has
+// checked the name: its file is left in place, whole, and the backup as it
+// made it (this save's version); this save fails and says so, never that
+// nothing was replaced, and leaves no temporary file.
+TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
+{
+    const bool ownNamespace = whyNoNamespace().isEmpty();
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        int otherCode = -1;
+        EXPECT_FALSE(s.save(QStringLiteral("Notre version"), QStringLiteral("fichier renomme"), [&](const QString&) {
+            otherCode = otherMachineSaves(d.kind, s.path, QStringLiteral("Autre poste"), {}, ownNamespace);
+        }));
+        EXPECT_EQ(otherCode, 0);
+        EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Autre poste"));
+        EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(d.bakName))).contains("Notre version"));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        const QString prompt = boxes.boxes[0].prompt;
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Impossible de sauvegarder ") + s.path)) << qPrintable(prompt);
+        EXPECT_TRUE(prompt.contains(QStringLiteral("a remplacé le fichier au moment où cette sauvegarde le "
+                                                   "remplaçait")))
+            << qPrintable(prompt);
+        EXPECT_TRUE(prompt.contains(QStringLiteral("gardée comme sauvegarde .bak"))) << qPrintable(prompt);
+        EXPECT_FALSE(prompt.contains(QStringLiteral("Rien n'a été remplacé"))) << qPrintable(prompt);
+        if (d.hasBlocks) {
+            EXPECT_TRUE(s.doc.Modified());
+        }
     }
 }
