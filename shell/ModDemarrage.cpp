@@ -304,7 +304,7 @@ QString fa_App_Journal_demarrage()
     fa_App_Tracer(QStringLiteral("Catalogues : ") + g_Racine_Catalogues);
     fa_App_Tracer(QStringLiteral("Editions : ") + g_Racine_Editions);
     fa_App_Tracer(QStringLiteral("Journaux : ") + g_Racine_Journaux);
-    const QStringList copies = fa_App_Recuperation_a_signaler();
+    const QStringList copies = fa_App_Prendre_recuperation_a_signaler();
     if (!copies.isEmpty())
         fa_App_Tracer(QStringLiteral("Documents non enregistrés à l'arrêt gardés dans ") + fa_App_Dossier_recuperation()
                       + QStringLiteral(" : ") + copies.join(QStringLiteral(", ")));

@@ -5,8 +5,10 @@
 
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
+#include "platform/AppError.h"
 #include "platform/AppFolders.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "services/global.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -52,6 +59,103 @@ QString surUneLigne(const QStringList& textes)
     return lignes.join(QLatin1Char(' '));
 }
 
+// The copies this start took from the list and has not yet told in a box.
+QStringList& aSignaler()
+{
+    static QStringList copies;
+    return copies;
+}
+
+// True once this start took the list (until its notice).
+bool s_prise = false;
+
+// Gives the file `de` the name `vers` only when no file has it, in one step
+// (or, where the file system cannot, as a second name, the first then
+// removed); 0, or errno (EEXIST: the name is taken).
+int nommerSansRemplacer(const QString& de, const QString& vers)
+{
+    const QByteArray d = QFile::encodeName(de), v = QFile::encodeName(vers);
+    if (::renameat2(AT_FDCWD, d.constData(), AT_FDCWD, v.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(d.constData(), v.constData()) != 0)
+        return errno;
+    ::unlink(d.constData());
+    return 0;
+}
+
+// True when `chemin` names (without following a link) the file open as `fd`.
+bool nommeLeFichier(const QString& chemin, int fd)
+{
+    struct stat parNom {};
+    struct stat parFd {};
+    return ::lstat(QFile::encodeName(chemin).constData(), &parNom) == 0 && ::fstat(fd, &parFd) == 0
+           && parNom.st_dev == parFd.st_dev && parNom.st_ino == parFd.st_ino;
+}
+
+// Puts a lock on the whole open file, waiting for one held by another (an
+// end writing its line, a start reading the list): held by the open file
+// itself, so it goes when that file is closed.
+void verrouiller(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Adds the copy `nom` to the folder's list for the next start. The line goes
+// into the file that still bears the list's name once it is locked: a start
+// that took the list meanwhile (renamed it) read it under that lock, after
+// every line written into it.
+bool noterCopie(const QString& dossier, const QString& nom)
+{
+    const QString liste = dossier + QLatin1Char('/') + kASignaler;
+    const QByteArray ligne = (nom + QLatin1Char('\n')).toUtf8();
+    for (int essai = 0; essai < 100; ++essai) {
+        const int fd = ::open(QFile::encodeName(liste).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        verrouiller(fd);
+        if (!nommeLeFichier(liste, fd)) {
+            ::close(fd);
+            continue;
+        }
+        const bool ecrite = ::write(fd, ligne.constData(), size_t(ligne.size())) == ssize_t(ligne.size());
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return ecrite;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
+// Takes the folder's list: renamed to a name of this process's own, so that
+// no other start reads it and each end that is writing into it finishes
+// first (its lock), then read once and removed.
+QStringList prendreListe(const QString& dossier)
+{
+    const QString liste = dossier + QLatin1Char('/') + kASignaler;
+    const QString prise = liste + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+                          + QLatin1Char('.') + QString::number(QRandomGenerator::system()->generate64(), 36);
+    if (::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0)
+        return {};
+    const int fd = ::open(QFile::encodeName(prise).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    verrouiller(fd);
+    QFile f;
+    QStringList noms;
+    if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        for (const QByteArray& ligne : f.readAll().split('\n'))
+            noms << QString::fromUtf8(ligne).trimmed();
+    f.close();
+    ::unlink(QFile::encodeName(prise).constData());
+    ::close(fd);
+    return noms;
+}
+
 } // namespace
 
 QString fa_App_Dossier_recuperation()
@@ -64,90 +168,91 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
 {
     if (!p_Doc.x_Doc)
         return QStringLiteral(" perdues : document absent");
-    const QString dossier = fa_App_Dossier_recuperation();
-    if (dossier.isEmpty())
-        return QStringLiteral(" perdues : aucun dossier de données");
-    if (!QDir().mkpath(dossier) || !QFileInfo(dossier).isDir())
-        return QStringLiteral(" perdues : impossible de créer le dossier ") + dossier;
+    QString dossier = fa_App_Dossier_recuperation();
+    if (dossier.isEmpty()) {
+        const QString pourquoi = appfolders::whyNoDataFolder();
+        if (!pourquoi.isEmpty() || (dossier = fa_App_Dossier_recuperation()).isEmpty())
+            return QStringLiteral(" perdues : aucun dossier de données (")
+                   + (pourquoi.isEmpty() ? QStringLiteral("indisponible") : pourquoi) + QLatin1Char(')');
+    }
+    if (const QString pourquoi = appfolders::createFolder(dossier); !pourquoi.isEmpty())
+        return QStringLiteral(" perdues : impossible de créer le dossier ") + dossier + QStringLiteral(" (")
+               + pourquoi + QLatin1Char(')');
     const ClaDoc& d = *p_Doc.x_Doc;
     const QString ext = d.Edition() > 0 ? QStringLiteral(".ebn") : QStringLiteral(".dbn");
     const QString base = dossier + QLatin1Char('/') + nomDeFichier(d.FileName) + QLatin1Char(' ')
                          + p_Moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // Never over another copy (two documents of one name, an earlier end,
-    // another instance of the same user ending at the same moment): the
-    // name is taken by creating it exclusively, in one step; a name taken
-    // already gives " (2)", " (3)"...
-    QString copie;
-    QString erreur;
-    for (int n = 1; n < 10000; ++n) {
-        const QString nom = n == 1 ? base + ext : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
-        QFile reserve(nom);
-        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            copie = nom;
-            break;
-        }
-        if (!QFileInfo::exists(nom) && !QFileInfo(nom).isSymLink()) {
-            erreur = reserve.errorString();
-            break;
-        }
+    // The copy is written whole under a hidden name of its own, of the form
+    // of a save's temporary files (a kill leaves it to the removal of
+    // stopped saves' leftovers, as it leaves the save's own temporary).
+    QString ecrite;
+    try {
+        ecrite = safesave::hiddenName(dossier + QStringLiteral("/copie") + ext);
+    } catch (const std::exception& e) {
+        return QStringLiteral(" perdues : impossible d'écrire dans ") + dossier + QStringLiteral(" (")
+               + apperr::describe(e) + QLatin1Char(')');
     }
-    if (copie.isEmpty())
-        return QStringLiteral(" perdues : impossible de créer la copie dans ") + dossier
-               + (erreur.isEmpty() ? QString() : QStringLiteral(" (") + erreur + QLatin1Char(')'));
-    // The copy is written whole under a name of its own, hidden, and then
-    // takes the name reserved for it, which is this instance's alone.
-    const QString ecrite = dossier + QStringLiteral("/.copie-") + QString::number(QCoreApplication::applicationPid())
-                           + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 36) + ext;
     msgbox::Collector messages;
     if (!p_Doc.fa_Doc_Ecrire_copie(ecrite)) {
         QFile::remove(ecrite);
-        QFile::remove(copie);
         // (The reason names the copy, not the name it was written under.)
-        const QString raison = surUneLigne(messages.texts()).replace(ecrite, copie);
+        const QString raison = surUneLigne(messages.texts()).replace(ecrite, base + ext);
         return QStringLiteral(" perdues : ") + (raison.isEmpty() ? QStringLiteral("écriture impossible") : raison);
     }
-    if (std::rename(QFile::encodeName(ecrite).constData(), QFile::encodeName(copie).constData()) != 0) {
-        const QString raison = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(ecrite);
-        QFile::remove(copie);
-        return QStringLiteral(" perdues : ") + raison;
+    // Then it is given a free name without replacing anything: never over
+    // another copy (two documents of one name, an earlier end, another
+    // instance of the same user ending at the same moment); a name taken
+    // already gives " (2)", " (3)"...
+    QString copie;
+    QString raison;
+    for (int n = 1; n < 10000 && copie.isEmpty() && raison.isEmpty(); ++n) {
+        const QString nom = n == 1 ? base + ext : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+        const int err = nommerSansRemplacer(ecrite, nom);
+        if (err == 0)
+            copie = nom;
+        else if (err != EEXIST)
+            raison = QString::fromLocal8Bit(std::strerror(err));
     }
-    QFile liste(dossier + QLatin1Char('/') + kASignaler);
-    if (liste.open(QIODevice::WriteOnly | QIODevice::Append))
-        liste.write((QFileInfo(copie).fileName() + QLatin1Char('\n')).toUtf8());
+    if (copie.isEmpty()) {
+        QFile::remove(ecrite);
+        return QStringLiteral(" perdues : impossible de nommer la copie dans ") + dossier + QStringLiteral(" (")
+               + (raison.isEmpty() ? QStringLiteral("tous les noms de copie de ce document sont pris") : raison)
+               + QLatin1Char(')');
+    }
+    if (!noterCopie(dossier, QFileInfo(copie).fileName()))
+        return QStringLiteral(" gardées dans ") + copie + QStringLiteral(" (non notées pour le prochain démarrage : ")
+               + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
     return QStringLiteral(" gardées dans ") + copie;
 }
 
-QStringList fa_App_Recuperation_a_signaler()
+QStringList fa_App_Prendre_recuperation_a_signaler()
 {
     const QString dossier = fa_App_Dossier_recuperation();
     if (dossier.isEmpty())
         return {};
-    QFile liste(dossier + QLatin1Char('/') + kASignaler);
-    if (!liste.open(QIODevice::ReadOnly))
-        return {};
-    QStringList copies;
-    for (const QByteArray& ligne : liste.readAll().split('\n')) {
-        const QString nom = QString::fromUtf8(ligne).trimmed();
-        if (!nom.isEmpty() && !nom.contains(QLatin1Char('/')) && !copies.contains(nom)
-            && QFileInfo(dossier + QLatin1Char('/') + nom).isFile())
-            copies << nom;
-    }
-    return copies;
+    s_prise = true;
+    QStringList prises;
+    for (const QString& nom : prendreListe(dossier))
+        if (!nom.isEmpty() && !nom.contains(QLatin1Char('/')) && !aSignaler().contains(nom)
+            && QFileInfo(dossier + QLatin1Char('/') + nom).isFile()) {
+            aSignaler() << nom;
+            prises << nom;
+        }
+    return prises;
 }
 
 void fa_App_Signaler_recuperation()
 {
-    const QString dossier = fa_App_Dossier_recuperation();
-    if (dossier.isEmpty() || !QFileInfo::exists(dossier + QLatin1Char('/') + kASignaler))
-        return;
-    const QStringList copies = fa_App_Recuperation_a_signaler();
-    // Told once: the list goes before the box, so that a second start while
-    // it is open does not tell it again.
-    QFile::remove(dossier + QLatin1Char('/') + kASignaler);
+    // What ends write after the start took the list waits for the next
+    // start, which names it in its log.
+    if (!std::exchange(s_prise, false))
+        fa_App_Prendre_recuperation_a_signaler();
+    s_prise = false;
+    const QStringList copies = std::exchange(aSignaler(), {});
     if (copies.isEmpty() || g_DefPoste == 20 || !msgbox::attended())
         return;
     msgbox::show(QStringLiteral("Des documents non enregistrés à l'arrêt de Brivalin ont été gardés dans ")
-                     + QDir::toNativeSeparators(dossier) + QStringLiteral(".\r\n\r\n") + copies.join(QStringLiteral("\r\n")),
+                     + QDir::toNativeSeparators(fa_App_Dossier_recuperation()) + QStringLiteral(".\r\n\r\n")
+                     + copies.join(QStringLiteral("\r\n")),
                  msgbox::OKOnly | msgbox::Information);
 }

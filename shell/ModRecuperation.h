@@ -8,17 +8,22 @@
 // edition) is written whole, through the save path, into a new file of the
 // user's own folder "<the program's data folder>/recuperation" named
 // "<document name> <yyyy-MM-dd HH-mm-ss>.dbn" (".ebn" for an edition; " (2)",
-// " (3)"... before the extension when that name is taken). The name is
-// taken by creating the file exclusively, then the copy written whole
-// replaces that empty file: several instances of one user ended at the same
-// moment each keep a copy of their own. No question, no
-// box of its own and nothing that lets events run: a failure is one log
-// line, and the end goes on.
+// " (3)"... before the extension when that name is taken). The copy is
+// written under a hidden name of its own first, and only then given the
+// first free name in one step that never replaces a file: a copy appears
+// under its name only whole, and several instances of one user ended at the
+// same moment each keep a copy of their own. A kill before it has its name
+// leaves only hidden files, which later saves into the folder remove as
+// stopped saves' leftovers. No question, no box of its own and nothing that
+// lets events run: a failure is one log line giving its reason, and the end
+// goes on.
 //
-// The copies written are listed in the folder's file ".a-signaler"; the next
-// start names them once in its log and, at a station where somebody answers
-// (a display, not a print server, DefPoste 20), in a box giving the folder,
-// then forgets the list.
+// The copies written are listed in the folder's file ".a-signaler". A start
+// takes that list (renames it to a name of its own, so that no other start
+// names the same copies, and waits for any end still writing into it),
+// reads it once, names the copies in its log and, at a station where
+// somebody answers (a display, not a print server, DefPoste 20), in a box
+// giving the folder.
 
 #include <QDateTime>
 #include <QString>
@@ -32,10 +37,12 @@ QString fa_App_Dossier_recuperation();
 // Returns the end of its log line: " gardées dans <copie>", or
 // " perdues : <raison>" when no copy could be written.
 QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Moment);
-// The recovery copies written at an end and not yet made known (names of
-// files that are still there).
-QStringList fa_App_Recuperation_a_signaler();
-// The start's notice of those copies: a box with the folder's path where
-// somebody answers boxes and the station is no print server; then the list
-// is forgotten (the start log named them already).
+// Takes the list of the recovery copies written at an end and not yet made
+// known (names of files that are still there): each copy is taken by one
+// start only, and kept for this start's box.
+QStringList fa_App_Prendre_recuperation_a_signaler();
+// The start's notice of the copies it took (taking the list first if it has
+// not): a box with the folder's path where somebody answers boxes and the
+// station is no print server; then they are forgotten (the start log named
+// them already).
 void fa_App_Signaler_recuperation();

@@ -5,13 +5,21 @@
 
 #include "WindowSupport.h"
 
+#include "platform/FileFault.h"
 #include "platform/Yield.h"
 #include "shell/ModArret.h"
 #include "shell/ModRecuperation.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace wintest;
 
@@ -58,6 +66,23 @@ protected:
     {
         QFile f(chemin);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Every file of the folder but the list, hidden ones included.
+    QStringList fichiers() const
+    {
+        QStringList f = QDir(dossier).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        f.removeAll(QStringLiteral(".a-signaler"));
+        return f;
+    }
+    // A new model with a typed frame, modified.
+    frmDoc* modeleModifie()
+    {
+        frmDoc* n = nouveau();
+        if (n) {
+            ajouterCadre(n, 1, 1000, 1000, 3000, 1500, QStringLiteral("Texte à garder"));
+            n->x_Doc->NeedUpdate(true);
+        }
+        return n;
     }
 
     QString dossier;
@@ -122,6 +147,11 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
             << journal.toStdString();
         if (c.cadreIllisible)
             EXPECT_TRUE(journal.contains(QStringLiteral("Le texte du cadre"))) << journal.toStdString();
+        if (c.dossierBloque) {
+            EXPECT_TRUE(journal.contains(QStringLiteral(" perdues : impossible de créer le dossier ") + dossier
+                                         + QStringLiteral(" (") + dossier + QStringLiteral(" n'est pas un dossier)")))
+                << journal.toStdString();
+        }
         // The model's own file is as it was saved, and no backup was made.
         EXPECT_EQ(contenu(chemin), avant);
         EXPECT_FALSE(QFile::exists(g_Racine_Documents + QStringLiteral("/Garde.bak")));
@@ -139,7 +169,7 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
         if (nouveauGarde)
             EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesNouveau[0]).contains(QStringLiteral("Nouveau texte gardé")));
         // Only what was written is listed for the next start.
-        EXPECT_EQ(fa_App_Recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
+        EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
 
         main = std::make_unique<frmMain>();
         main->resize(1000, 800);
@@ -181,7 +211,7 @@ TEST_F(Recuperation, TheNextStartTellsTheUserOnce)
             copie.write("x");
         }
         // Only copies that are still there are named.
-        EXPECT_EQ(fa_App_Recuperation_a_signaler(), QStringList({"Facture 2026-01-02 03-04-05.dbn"}));
+        EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({"Facture 2026-01-02 03-04-05.dbn"}));
         testsupport::MsgBoxRecorder boites;
         fa_App_Signaler_recuperation();
         fa_App_Signaler_recuperation();
@@ -195,9 +225,118 @@ TEST_F(Recuperation, TheNextStartTellsTheUserOnce)
             EXPECT_TRUE(boites.boxes[0].prompt.contains(QStringLiteral("Facture 2026-01-02 03-04-05.dbn")));
             EXPECT_FALSE(boites.boxes[0].prompt.contains(QStringLiteral("Perdue")));
         }
-        EXPECT_TRUE(fa_App_Recuperation_a_signaler().isEmpty());
+        EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
         // The copies themselves stay for the user.
         EXPECT_TRUE(QFile::exists(dossier + "/Facture 2026-01-02 03-04-05.dbn"));
         vider();
     }
+}
+
+// Without a data folder (a file where it should be made), the log line of a
+// lost copy says why.
+TEST_F(Recuperation, ALostCopySaysWhyTheDataFolderIsMissing)
+{
+    const QByteArray ancien = qgetenv("XDG_DATA_HOME");
+    const QString bouchon = root->path() + QStringLiteral("/bouchon");
+    {
+        QFile f(bouchon);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(bouchon + QStringLiteral("/donnees")));
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString ligne = fa_App_Garder_copie_recuperation(*n, QDateTime::currentDateTime());
+    qputenv("XDG_DATA_HOME", ancien);
+    EXPECT_TRUE(ligne.startsWith(QStringLiteral(" perdues : aucun dossier de données (impossible de créer ")
+                                 + bouchon + QStringLiteral("/donnees/")))
+        << ligne.toStdString();
+    EXPECT_TRUE(ligne.endsWith(QStringLiteral(" : ") + bouchon + QStringLiteral(" n'est pas un dossier)")))
+        << ligne.toStdString();
+}
+
+// The program killed while it writes a copy (a service manager's SIGKILL
+// after its stop's delay): no file bears a copy's name, not even empty; what
+// the kill left is hidden, and a later copy's save removes it once it is a
+// stopped save's for certain (its process gone, ten minutes old).
+TEST_F(Recuperation, AKillWhileACopyIsWrittenLeavesNoCopysNameAndItsLeftoversGo)
+{
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    const QDateTime moment = QDateTime::currentDateTime();
+    for (const char* etape : {"temporaire ecrit", "fichier remplace"}) {
+        SCOPED_TRACE(etape);
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            filefault::setStepHook([etape](const char* s) {
+                if (qstrcmp(s, etape) == 0)
+                    ::raise(SIGKILL);
+            });
+            fa_App_Garder_copie_recuperation(*n, moment);
+            _exit(0);
+        }
+        int statut = 0;
+        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+        EXPECT_TRUE(copies(nom).isEmpty()) << copies(nom).join(", ").toStdString();
+        for (const QString& f : fichiers())
+            EXPECT_TRUE(f.startsWith(QLatin1Char('.'))) << f.toStdString();
+    }
+    const QStringList restes = fichiers();
+    EXPECT_FALSE(restes.isEmpty());
+    for (const QString& f : restes) {
+        timespec t[2];
+        t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 3600;
+        t[0].tv_nsec = t[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dossier + "/" + f).constData(), t, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    const QString ligne = fa_App_Garder_copie_recuperation(*n, moment);
+    ASSERT_TRUE(ligne.startsWith(QStringLiteral(" gardées dans "))) << ligne.toStdString();
+    EXPECT_EQ(fichiers(), copies(nom));
+    ASSERT_EQ(copies(nom).size(), 1);
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copies(nom)[0]).contains(QStringLiteral("Texte à garder")));
+}
+
+// Starts while another instance ends and writes its copies: each copy is
+// named by exactly one start, never lost between a start's reading of the
+// list and its end, never named twice.
+TEST_F(Recuperation, StartsRacingAnotherInstancesEndNameEachCopyOnce)
+{
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    // A print server: its start names the copies in its log only.
+    g_DefPoste = 20;
+    const QDateTime moment = QDateTime::currentDateTime();
+    const int nombre = 30;
+    const pid_t autre = ::fork();
+    ASSERT_GE(autre, 0);
+    if (autre == 0) {
+        for (int i = 0; i < nombre; ++i)
+            if (!fa_App_Garder_copie_recuperation(*n, moment.addSecs(i)).startsWith(QStringLiteral(" gardées")))
+                _exit(1);
+        _exit(0);
+    }
+    QStringList nommees;
+    // A start: its log names the copies it takes; the rest of the start
+    // runs; then the notice.
+    auto demarrage = [&nommees] {
+        nommees += fa_App_Prendre_recuperation_a_signaler();
+        QThread::msleep(3);
+        fa_App_Signaler_recuperation();
+    };
+    int statut = 0;
+    pid_t fini = 0;
+    while ((fini = ::waitpid(autre, &statut, WNOHANG)) == 0)
+        demarrage();
+    ASSERT_EQ(fini, autre);
+    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+    demarrage();
+    QStringList ecrites = copies(nom);
+    ASSERT_EQ(ecrites.size(), nombre);
+    ecrites.sort();
+    nommees.sort();
+    EXPECT_EQ(nommees, ecrites);
+    EXPECT_EQ(fichiers(), copies(nom));
 }
