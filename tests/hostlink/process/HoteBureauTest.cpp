@@ -612,10 +612,11 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     EXPECT_EQ(contenuDe(modele), avant);
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("modeles") + "/Facture.bak"));
 
-    // The next start, with those copies in the user's folder.
+    // The next start, with those copies and their list in the user's folder
+    // (the start takes the list at once).
+    ASSERT_TRUE(QFileInfo::exists(dossier + "/.a-signaler"));
     Programme suivant(100, {}, avecCopies(dossier, affichage));
     const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
-    ASSERT_TRUE(QFileInfo::exists(ici + "/.a-signaler"));
     // The main window and the box both have the title "Brivalin": the box
     // is the smaller.
     QElapsedTimer t;
