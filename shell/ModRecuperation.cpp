@@ -194,8 +194,8 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     }
     msgbox::Collector messages;
     if (!p_Doc.fa_Doc_Ecrire_copie(ecrite)) {
-        QFile::remove(ecrite);
-        // (The reason names the copy, not the name it was written under.)
+        // A failed save leaves nothing under that name. (The reason names
+        // the copy, not the name it was written under.)
         const QString raison = surUneLigne(messages.texts()).replace(ecrite, base + ext);
         return QStringLiteral(" perdues : ") + (raison.isEmpty() ? QStringLiteral("écriture impossible") : raison);
     }
