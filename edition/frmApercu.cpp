@@ -329,9 +329,16 @@ QString frmApercu::texteErreur(int16_t code)
 void frmApercu::vp_Error()
 {
     const int16_t code = vp->Error();
-    const QString texte = texteErreur(code);
+    QString texte = texteErreur(code);
     if (texte.isEmpty())
         return;
+    // A refused job: the printer, and why CUPS refused it.
+    if (code == VSPrinter::errPrinterRefused && !vp->ErrorDevice().isEmpty()) {
+        texte = QStringLiteral("L'imprimante ") + vp->ErrorDevice()
+                + QStringLiteral(" a refusé le travail d'impression");
+        if (!vp->ErrorReason().isEmpty())
+            texte += QStringLiteral(" : ") + vp->ErrorReason();
+    }
     const QString message = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération '")
                             + x_TraceImp + QStringLiteral("' :\r\n") + texte;
     fa_App_Tracer(message);
@@ -349,13 +356,16 @@ bool frmApercu::fm_Signaler_avis(bool utilisateur)
             papier = true;
             texte = QStringLiteral("L'imprimante ") + n.device
                     + QStringLiteral(" n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.");
+            texte += QStringLiteral("\r\n") + n.text;
         } else {
-            texte = QStringLiteral("L'imprimante ") + n.device
-                    + QStringLiteral(" est arrêtée : le travail d'impression attend dans sa file et sera imprimé "
-                                     "quand elle sera redémarrée.");
+            // Said once, with CUPS's reasons in French.
+            texte = QStringLiteral("L'imprimante ") + n.device + QStringLiteral(" est arrêtée")
+                    + (n.reasons.isEmpty() ? QString() : QStringLiteral(" (") + n.reasons + QLatin1Char(')'))
+                    + QStringLiteral(" : le travail d'impression ") + vp->DocName()
+                    + QStringLiteral(" attend dans sa file et sera imprimé quand elle sera redémarrée.");
         }
         if (utilisateur)
-            msgbox::show(texte + QStringLiteral("\r\n") + n.text, msgbox::Exclamation, msgbox::defaultTitle());
+            msgbox::show(texte, msgbox::Exclamation, msgbox::defaultTitle());
     }
     return papier;
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QDebug>
 
+#include <memory>
 #include <vector>
 
 namespace msgbox {
@@ -80,17 +81,21 @@ QMessageBox::Icon iconOf(int style)
 
 struct ButtonDef { const char* text; int answer; };
 
+// Each button with a letter of its own to reach it with Alt, as every
+// dialog of the program has.
 QList<ButtonDef> buttonsOf(int style)
 {
     switch (style & 0x7) {
-    case OKCancel: return {{"OK", OK}, {"Annuler", Cancel}};
-    case AbortRetryIgnore: return {{"Abandonner", Abort}, {"Réessayer", Retry}, {"Ignorer", Ignore}};
-    case YesNoCancel: return {{"Oui", Yes}, {"Non", No}, {"Annuler", Cancel}};
-    case YesNo: return {{"Oui", Yes}, {"Non", No}};
-    case RetryCancel: return {{"Réessayer", Retry}, {"Annuler", Cancel}};
-    default: return {{"OK", OK}};
+    case OKCancel: return {{"&OK", OK}, {"&Annuler", Cancel}};
+    case AbortRetryIgnore: return {{"A&bandonner", Abort}, {"&Réessayer", Retry}, {"&Ignorer", Ignore}};
+    case YesNoCancel: return {{"&Oui", Yes}, {"&Non", No}, {"&Annuler", Cancel}};
+    case YesNo: return {{"&Oui", Yes}, {"&Non", No}};
+    case RetryCancel: return {{"&Réessayer", Retry}, {"&Annuler", Cancel}};
+    default: return {{"&OK", OK}};
     }
 }
+
+constexpr const char* kAnswer = "msgbox_answer";
 
 int cancelAnswer(int style)
 {
@@ -234,23 +239,30 @@ int show(const QString& text, int style, const QString& title)
         log(QStringLiteral("Message [%1] : %2 (réponse %3)").arg(req.title, prompt, QString::number(answer)));
         return answer;
     }
-    QMessageBox box(iconOf(style), req.title, wrappable(prompt));
-    const auto buttons = buttonsOf(style);
+    const std::unique_ptr<QMessageBox> box = makeBox(req);
+    box->exec();
+    if (QAbstractButton* b = box->clickedButton(); b && b->property(kAnswer).isValid())
+        return b->property(kAnswer).toInt();
+    return cancelAnswer(style);
+}
+
+std::unique_ptr<QMessageBox> makeBox(const Request& request)
+{
+    auto box = std::make_unique<QMessageBox>(iconOf(request.style), request.title, wrappable(request.prompt));
+    const auto buttons = buttonsOf(request.style);
     QList<QPushButton*> pushed;
-    for (const auto& b : buttons)
-        pushed.append(box.addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole));
-    int def = (style & 0xF00) / 256;
+    for (const auto& b : buttons) {
+        pushed.append(box->addButton(QString::fromUtf8(b.text), QMessageBox::AcceptRole));
+        pushed.last()->setProperty(kAnswer, b.answer);
+    }
+    int def = (request.style & 0xF00) / 256;
     if (def < 0 || def >= pushed.size())
         def = 0;
-    box.setDefaultButton(pushed[def]);
+    box->setDefaultButton(pushed[def]);
     for (int i = 0; i < buttons.size(); ++i)
-        if (buttons[i].answer == cancelAnswer(style))
-            box.setEscapeButton(pushed[i]);
-    box.exec();
-    for (int i = 0; i < pushed.size(); ++i)
-        if (box.clickedButton() == pushed[i])
-            return buttons[i].answer;
-    return cancelAnswer(style);
+        if (buttons[i].answer == cancelAnswer(request.style))
+            box->setEscapeButton(pushed[i]);
+    return box;
 }
 
 QString input(const QString& asked, const QString& title, const QString& defaultText)

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <functional>
 #include <exception>
+#include <memory>
+
+class QMessageBox;
 
 namespace msgbox {
 
@@ -118,6 +121,10 @@ private:
     QStringList m_texts;
     Collector* m_previous = nullptr;
 };
+
+// The box show() shows for a request, its buttons in place (each with its
+// Alt letter), not yet shown: the tests take its picture.
+std::unique_ptr<QMessageBox> makeBox(const Request& request);
 
 // A routine that traps errors: shows the error's description titled
 // "Fonction : " + routine with the given icon.

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1252.h"
 
+#include <QRectF>
 #include <dmtx.h>
 
 namespace barcode {
@@ -48,6 +49,36 @@ std::vector<std::vector<bool>> DataMatrixEncoder::modules(const QString& p_Texte
 QChar DataMatrixEncoder::cellChar(int p_Bits)
 {
     return QChar('A' + (p_Bits & 0xF));
+}
+
+int DataMatrixEncoder::cellBits(QChar p_Car)
+{
+    const char16_t c = p_Car.unicode();
+    return c >= u'A' && c < u'A' + 16 ? int(c - u'A') : 0;
+}
+
+QPainterPath DataMatrixEncoder::modulesOfLine(const QString& p_Ligne, QPointF origine, double avance, double em)
+{
+    QPainterPath chemin;
+    chemin.setFillRule(Qt::WindingFill);
+    const double module = em / RangsParLigne;
+    const double haut = origine.y() - 3 * module;
+    for (qsizetype i = 0; i < p_Ligne.size(); ++i) {
+        const int bits = cellBits(p_Ligne.at(i));
+        const double x = origine.x() + double(i) * avance;
+        for (int k = 0; k < RangsParLigne;) {
+            if (!(bits & (1 << k))) {
+                ++k;
+                continue;
+            }
+            int fin = k + 1;
+            while (fin < RangsParLigne && (bits & (1 << fin)))
+                ++fin;
+            chemin.addRect(QRectF(x, haut + k * module, avance, (fin - k) * module));
+            k = fin;
+        }
+    }
+    return chemin;
 }
 
 QString DataMatrixEncoder::encode(const QString& p_Texte) const

@@ -6,6 +6,8 @@
 // bit 0 the top module, bit 3 the bottom one, a set bit a dark module.
 
 #include <QList>
+#include <QPainterPath>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -25,6 +27,17 @@ public:
     // Module rows drawn by one line of font text.
     static constexpr int RangsParLigne = 4;
     static QChar cellChar(int p_Bits);
+    // The bits of a font character: 0 for a blank and for a character the
+    // font draws empty.
+    static int cellBits(QChar p_Car);
+
+    // The dark modules that one line of font text draws, as the font draws
+    // them: the line's baseline starting at `origine`, each character
+    // `avance` wide, the font `em` high (its size in the same units): a
+    // character's modules stand from 3/4 em above the baseline down to 1/4
+    // em below it, a quarter of an em each. Runs of dark modules in a
+    // column are one rectangle.
+    static QPainterPath modulesOfLine(const QString& p_Ligne, QPointF origine, double avance, double em);
 };
 
 } // namespace barcode

@@ -1,11 +1,16 @@
 #pragma once
 // The printer dialog of the print control. Tests install a handler that
 // answers it; without a display it is answered at once with the proposed
-// printer and pages (and logged), so a print station never waits.
+// printer and pages (and logged), so a print station never waits. What the
+// dialog offers reaches the print: the printer, the pages, the copies and
+// their order, both sides, odd or even pages, the printer's own options;
+// what a print cannot honour (a range of separate pages) is not offered.
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class QPrintDialog;
 
 namespace printerdialog {
 
@@ -29,6 +34,17 @@ struct Reply {
     bool collate = true;   // several copies: each whole in turn, not page by page
     bool lastPageFirst = false; // the pages in reverse order
     QString outputFile;    // non-empty: print into this PDF file instead
+    // Printing on both sides of the sheet (a printer's own), turned on its
+    // long or its short edge.
+    enum Sides { OneSided, LongEdge, ShortEdge };
+    Sides sides = OneSided;
+    // Which pages of the range: all, or those of odd or of even number
+    // (the document's numbers).
+    enum PageSet { AllPages, OddPages, EvenPages };
+    PageSet pageSet = AllPages;
+    // The other job options of the printer chosen in the dialog (its
+    // properties), as CUPS names them: name, value, name, value...
+    QStringList options;
 };
 
 using Handler = std::function<Reply(const Request&)>;
@@ -38,5 +54,12 @@ Reply ask(const Request& request);
 // Replaces the way the dialog is answered; an empty handler restores it.
 // Returns the previous handler.
 Handler setHandler(Handler handler);
+
+// Tests that work Qt's dialog itself: while one is set (and no handler),
+// the dialog is shown, even without a display, and given to it to work its
+// controls and accept or reject; one it leaves open is rejected. An empty
+// function restores the normal behaviour; the previous one is returned.
+using Driver = std::function<void(QPrintDialog&)>;
+Driver setDriver(Driver driver);
 
 } // namespace printerdialog

@@ -1,5 +1,8 @@
 #include "platform/print/VSPage.h"
 
+#include "platform/barcode/BarcodeFonts.h"
+#include "platform/barcode/DataMatrixEncoder.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFontMetricsF>
@@ -134,6 +137,10 @@ public:
         const QString text = ti.text();
         if (text.isEmpty())
             return;
+        if (ti.font().family() == QLatin1String(barcode::PoliceDataMatrix)) {
+            recordModules(p, ti);
+            return;
+        }
         QFont font = ti.font();
         // The item's font may leave its family, weight and style to whatever
         // painter draws it (unresolved): played back, it would take the
@@ -189,6 +196,19 @@ public:
     }
 
 private:
+    // A line of a Data Matrix symbol: its modules, each character as wide
+    // as the layout made it, a quarter of the font's size high.
+    void recordModules(const QPointF& p, const QTextItem& ti)
+    {
+        const QFont& font = ti.font();
+        const double em = font.pixelSize() > 0 ? font.pixelSize()
+                                               : font.pointSizeF() * QFontMetricsF(font).fontDpi() / 72.0;
+        const QString text = ti.text();
+        const double advance = ti.width() > 0 ? ti.width() / text.size()
+                                              : em / barcode::DataMatrixEncoder::RangsParLigne;
+        m_page->paths.append(barcode::DataMatrixEncoder::modulesOfLine(text, p, advance, em));
+        m_page->ops.push_back({VSPage::OpFill, 0, 0, uint32_t(m_page->paths.size() - 1), 0});
+    }
     double approximateWidth(uint16_t fi, const QString& text)
     {
         if (m_metrics.size() <= fi) {
@@ -465,6 +485,7 @@ void VSPage::replay(QPainter* p) const
             break;
         }
         case OpPath: p->drawPath(paths.at(op.index)); break;
+        case OpFill: p->fillPath(paths.at(op.index), p->pen().brush()); break;
         case OpText: {
             const float* q = c + op.index;
             if (q[2] > 0) {
@@ -559,6 +580,7 @@ QStringList VSPage::describe() const
         case OpPolygon: out << QStringLiteral("polygon ") + pts(op.index, op.count); break;
         case OpPoints: out << QStringLiteral("points ") + pts(op.index, op.count); break;
         case OpPath: out << QStringLiteral("path ") + box(paths.at(op.index).boundingRect()); break;
+        case OpFill: out << QStringLiteral("fill ") + box(paths.at(op.index).boundingRect()); break;
         case OpText: {
             const QFont& f = fonts.at(op.extra);
             const double size = f.pixelSize() * q[3] * std::sqrt(std::abs(t.determinant()));

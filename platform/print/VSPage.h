@@ -8,6 +8,12 @@
 // operations are kept in compact pools and played back onto any painter whose
 // transform maps twips to its device: the preview, a printer and a PDF file all
 // go through replay(), so they show exactly the same thing.
+//
+// A text in the Data Matrix barcode font is recorded as the modules its
+// characters draw, filled rectangles in the text's colour, not as glyphs:
+// a printer's driver that turns a font into pictures of its glyphs (a queue
+// through Ghostscript) rounds each glyph on its own and leaves seams between
+// the lines of a symbol, which then no longer decodes.
 
 #include <QFont>
 #include <QImage>
@@ -35,6 +41,7 @@ public:
         OpClipEnabled, OpClipRegion, OpClipPath, OpHints, OpComposition, OpOpacity,
         OpLines, OpRects, OpEllipse, OpPolygon, OpPolyline, OpPoints, OpPath,
         OpText, OpPixmap, OpTiledPixmap, OpImage,
+        OpFill,   // a path filled with the pen's colour: a text drawn as shapes
     };
     struct Op {
         OpKind kind;
@@ -69,7 +76,8 @@ public:
     // the time applied), rounded to whole twips: "line x1 y1 x2 y2",
     // "rect x y w h", "polyline x y x y...", "polygon ...", "ellipse x y w h",
     // "path x y w h" (bounds), "text x y <family> <height in twips> <text>"
-    // (x, y: start of the baseline), "image x y w h"; state lines
+    // (x, y: start of the baseline), "fill x y w h" (bounds of a text drawn
+    // as shapes), "image x y w h"; state lines
     // "pen #rrggbb width style" or "pen none", "brush #rrggbb style".
     QStringList describe() const;
 

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -108,7 +109,10 @@ struct QueueState {
     bool gone = false;          // the server answered that it does not exist
     bool stopped = false;
     bool accepting = true;
-    QString reasons;            // printer-state-reasons, then printer-state-message
+    QStringList reasonKeywords; // printer-state-reasons, "none" left out
+    QString message;            // printer-state-message
+    QString reasons;            // the keywords, then the message, as CUPS gives them
+    QString mediaDefault;       // media-default: the paper a job gets when its own is not there
 };
 
 QueueState queueState(const QString& name)
@@ -120,8 +124,8 @@ QueueState queueState(const QString& name)
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
-                                         "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+                                         "printer-is-accepting-jobs", "media-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     const ipp_status_t status = cupsLastError();
     if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
@@ -134,17 +138,21 @@ QueueState queueState(const QString& name)
         state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
         state.accepting = ippGetBoolean(a, 0) != 0;
-    QStringList reasons;
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
         for (int i = 0; i < ippGetCount(a); ++i)
             if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
-                reasons << QString::fromUtf8(r);
-    QStringList parts;
-    if (!reasons.isEmpty())
-        parts << reasons.join(QLatin1Char(','));
+                state.reasonKeywords << QString::fromUtf8(r);
     if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
         if (const char* m = ippGetString(a, 0, nullptr); m && *m)
-            parts << QString::fromUtf8(m);
+            state.message = QString::fromUtf8(m);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
+        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
+            state.mediaDefault = QString::fromUtf8(m);
+    QStringList parts;
+    if (!state.reasonKeywords.isEmpty())
+        parts << state.reasonKeywords.join(QLatin1Char(','));
+    if (!state.message.isEmpty())
+        parts << state.message;
     state.reasons = parts.join(QStringLiteral(" : "));
     ippDelete(response);
     return state;
@@ -156,6 +164,24 @@ bool queueHolds(const QString& name)
 {
     const QueueState state = queueState(name);
     return state.known && (state.stopped || !state.accepting);
+}
+
+// The name a person gives a paper of CUPS ("na_letter_8.5x11in": Letter);
+// "" for a name CUPS does not know.
+QString paperOfCups(const QString& media)
+{
+    const QByteArray name = media.toUtf8();
+    const pwg_media_t* m = pwgMediaForPWG(name.constData());
+    if (!m)
+        m = pwgMediaForLegacy(name.constData());
+    if (!m)
+        m = pwgMediaForPPD(name.constData());
+    if (!m)
+        return QString();
+    if (m->ppd && *m->ppd)
+        return QString::fromUtf8(m->ppd);
+    return QPageSize(QSizeF(m->width / 100.0, m->length / 100.0), QPageSize::Millimeter, QString(),
+                     QPageSize::FuzzyMatch).name();
 }
 
 Qt::Alignment horizontalOf(int16_t code)
@@ -238,6 +264,74 @@ QString VSPrinter::DefaultDevice()
         if (!queueHolds(name))
             return name;
     return PdfDevice();
+}
+
+QString VSPrinter::ProposedDevice(const QString& device)
+{
+    if (device == PdfDevice() || (!device.isEmpty() && !queueHolds(device)))
+        return device;
+    const QString def = DefaultDevice();
+    if (def == PdfDevice() || !queueHolds(def))
+        return def;
+    for (const QString& name : systemPrinters())
+        if (!queueHolds(name))
+            return name;
+    return PdfDevice();
+}
+
+QString VSPrinter::queueReasons(const QStringList& keywords, const QString& message)
+{
+    // The reasons of RFC 8011 and CUPS that a queue usually gives, each
+    // with its severity suffix ("-report", "-warning", "-error") left out.
+    static const QHash<QString, QString> reasons = {
+        {QStringLiteral("paused"), QStringLiteral("mise en pause")},
+        {QStringLiteral("moving-to-paused"), QStringLiteral("en train de se mettre en pause")},
+        {QStringLiteral("shutdown"), QStringLiteral("arrêt de l'imprimante")},
+        {QStringLiteral("stopping"), QStringLiteral("en train de s'arrêter")},
+        {QStringLiteral("stopped-partly"), QStringLiteral("arrêtée en partie")},
+        {QStringLiteral("offline"), QStringLiteral("hors ligne")},
+        {QStringLiteral("timed-out"), QStringLiteral("sans réponse")},
+        {QStringLiteral("connecting-to-device"), QStringLiteral("connexion à l'imprimante en cours")},
+        {QStringLiteral("media-empty"), QStringLiteral("plus de papier")},
+        {QStringLiteral("media-needed"), QStringLiteral("papier à charger")},
+        {QStringLiteral("media-low"), QStringLiteral("presque plus de papier")},
+        {QStringLiteral("media-jam"), QStringLiteral("bourrage papier")},
+        {QStringLiteral("toner-empty"), QStringLiteral("toner vide")},
+        {QStringLiteral("toner-low"), QStringLiteral("toner presque vide")},
+        {QStringLiteral("marker-supply-empty"), QStringLiteral("encre ou toner épuisé")},
+        {QStringLiteral("marker-supply-low"), QStringLiteral("encre ou toner presque épuisé")},
+        {QStringLiteral("marker-waste-full"), QStringLiteral("réservoir d'encre usagée plein")},
+        {QStringLiteral("cover-open"), QStringLiteral("capot ouvert")},
+        {QStringLiteral("door-open"), QStringLiteral("porte ouverte")},
+        {QStringLiteral("interlock-open"), QStringLiteral("verrou de sécurité ouvert")},
+        {QStringLiteral("input-tray-missing"), QStringLiteral("bac d'alimentation absent")},
+        {QStringLiteral("output-tray-missing"), QStringLiteral("bac de sortie absent")},
+        {QStringLiteral("output-area-full"), QStringLiteral("bac de sortie plein")},
+        {QStringLiteral("spool-area-full"), QStringLiteral("file d'attente pleine")},
+        {QStringLiteral("fuser-over-temp"), QStringLiteral("unité de fusion trop chaude")},
+        {QStringLiteral("fuser-under-temp"), QStringLiteral("unité de fusion pas encore chaude")},
+        {QStringLiteral("cups-missing-filter"), QStringLiteral("filtre d'impression manquant")},
+        {QStringLiteral("cups-insecure-filter"), QStringLiteral("filtre d'impression refusé")},
+        {QStringLiteral("other"), QStringLiteral("autre raison")},
+    };
+    QStringList words;
+    for (const QString& k : keywords) {
+        QString base = k;
+        for (const char* suffix : {"-report", "-warning", "-error"})
+            if (base.endsWith(QLatin1String(suffix))) {
+                base.chop(int(qstrlen(suffix)));
+                break;
+            }
+        const QString mot = reasons.value(base);
+        if (!words.contains(mot.isEmpty() ? k : mot))
+            words << (mot.isEmpty() ? k : mot);
+    }
+    QStringList parts;
+    if (!words.isEmpty())
+        parts << words.join(QStringLiteral(", "));
+    if (!message.isEmpty())
+        parts << message;
+    return parts.join(QStringLiteral(" : "));
 }
 
 const QStringList& VSPrinter::printers(bool refresh) const
@@ -1049,7 +1143,8 @@ QString VSPrinter::PdfPath() const
     return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
 }
 
-bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure)
+bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
+                         QList<Notice>& notices)
 {
     // Qt's PDF output allocates and frees buffers of several megabytes for
     // every page: keep them in the heap rather than mapping them again.
@@ -1067,8 +1162,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
                                      .arg(paperName(page), page.Orientation() == 1 ? QStringLiteral("paysage") : QStringLiteral("portrait"),
                                           now.pageSize().name(),
                                           now.orientation() == QPageLayout::Landscape ? QStringLiteral("paysage") : QStringLiteral("portrait"));
-            msgbox::log(line);
-            m_Notices << Notice{Notice::PaperMissing, deviceName, line};
+            notices << Notice{Notice::PaperMissing, deviceName, line, QString()};
         }
         if (i == 0) {
             if (!painter.begin(&device)) {
@@ -1094,6 +1188,8 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
 bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
     m_Notices.clear();
+    m_ErrorDevice.clear();
+    m_ErrorReason.clear();
     const int count = PageCount();
     if (m_DocOpen || count == 0)
         return false;
@@ -1107,12 +1203,15 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     int copies = 1;
     bool collate = true;
     bool lastPageFirst = false;
+    printerdialog::Reply::Sides sides = printerdialog::Reply::OneSided;
+    printerdialog::Reply::PageSet pageSet = printerdialog::Reply::AllPages;
+    QStringList options;
     if (showDialog) {
         printerdialog::Request req;
         const int devices = NDevices();   // reads the system's list once
         for (int i = 0; i < devices; ++i)
             req.devices << Devices(i);
-        req.device = device;
+        req.device = ProposedDevice(device);
         req.fromPage = from;
         req.toPage = to;
         req.minPage = 1;
@@ -1124,16 +1223,20 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             RaiseError(errCancelled);
             return false;
         }
-        device = reply.device.isEmpty() ? device : reply.device;
+        device = reply.device.isEmpty() ? req.device : reply.device;
         from = qBound(1, reply.fromPage, count);
         to = qBound(from, reply.toPage, count);
         copies = withCopies ? qMax(1, reply.copies) : 1;
         collate = reply.collate;
         lastPageFirst = withCopies && reply.lastPageFirst;
         outputFile = reply.outputFile;
+        sides = reply.sides;
+        pageSet = reply.pageSet;
+        options = reply.options;
     }
 
     QString failure;
+    QList<Notice> said;
     if (device == PdfDevice() || !outputFile.isEmpty()) {
         const QString path = outputFile.isEmpty() ? PdfPath() : outputFile;
         if (path.isEmpty()) {
@@ -1162,13 +1265,17 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
                 for (int i = 0; i <= to - from; ++i)
                     for (int k = 1; k <= (collate ? 1 : copies); ++k)
                         pages << (lastPageFirst ? to - i : from + i);
-            ok = renderTo(writer, PdfDevice(), pages, failure);
+            ok = renderTo(writer, PdfDevice(), pages, failure, said);
         }
         if (!ok || !file.commit()) {
             msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
             file.cancelWriting();
             RaiseError(errDisk);
             return false;
+        }
+        for (const Notice& n : said) {
+            msgbox::log(n.text);
+            m_Notices << n;
         }
         return true;
     }
@@ -1178,24 +1285,29 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         RaiseError(errPrinterUnavailable);
         return false;
     }
-    // A paper the printer does not know goes out on the one its driver
-    // chooses, the printer's own paper: said once for each such paper, the
-    // print goes on.
+    // A paper the printer does not know goes out on the one its queue gives
+    // a job whose paper it lacks (the queue's own default, CUPS's
+    // media-default, which a user's own default in ~/.cups/lpoptions does
+    // not change): said once for each such paper, the print goes on.
     QList<QPageSize> unknown;
-    const QString chosen = info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+    QString chosen;
     for (int n = from; n <= to; ++n) {
         const QPageSize size = pageSizeOf(*Page(n));
         if (printerTakes(info, size) || std::any_of(unknown.begin(), unknown.end(),
                                                     [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
             continue;
         unknown << size;
+        if (chosen.isEmpty()) {
+            chosen = paperOfCups(queueState(device).mediaDefault);
+            if (chosen.isEmpty())
+                chosen = info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+        }
         const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
                                             "son pilote l'imprime sur %5")
                                  .arg(device, paperName(*Page(n)))
                                  .arg(n)
                                  .arg(m_DocName, chosen);
-        msgbox::log(line);
-        m_Notices << Notice{Notice::PaperMissing, device, line};
+        said << Notice{Notice::PaperMissing, device, line, QString()};
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setFullPage(true);
@@ -1205,29 +1317,56 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     // The print engine of CUPS does not pass the page order on: the pages
     // are sent in the order asked, and the server makes the copies of them.
     printer.setPageOrder(QPrinter::FirstPageFirst);
+    printer.setDuplex(sides == printerdialog::Reply::LongEdge    ? QPrinter::DuplexLongSide
+                      : sides == printerdialog::Reply::ShortEdge ? QPrinter::DuplexShortSide
+                                                                 : QPrinter::DuplexNone);
+    // Odd or even pages are the server's to choose, of the job's pages,
+    // which start at the first page sent: the document's odd pages are the
+    // job's odd ones when that page is odd.
+    if (pageSet != printerdialog::Reply::AllPages) {
+        const int first = lastPageFirst ? to : from;
+        const bool odd = (pageSet == printerdialog::Reply::OddPages) == (first % 2 == 1);
+        options << QStringLiteral("page-set") << (odd ? QStringLiteral("odd") : QStringLiteral("even"));
+    }
+    if (!options.isEmpty())
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
     QList<int> pages;
     for (int i = 0; i <= to - from; ++i)
         pages << (lastPageFirst ? to - i : from + i);
-    if (!renderTo(printer, device, pages, failure)) {
+    if (!renderTo(printer, device, pages, failure, said)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
         return false;
     }
     // The job is handed to CUPS as the printer ends, and Qt keeps no word of
     // the answer: the last request of this thread was that job's creation.
     // A queue that does not accept jobs, or a server that has lost the
-    // printer, leaves no job at all.
+    // printer, leaves no job at all, and nothing of what the print would
+    // have said.
     const ipp_status_t status = cupsLastError();
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         const QString why = QString::fromUtf8(cupsLastErrorString());
-        if (status == IPP_STATUS_ERROR_NOT_FOUND || queueState(device).gone) {
+        const QueueState state = queueState(device);
+        if (status == IPP_STATUS_ERROR_NOT_FOUND || state.gone) {
             msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2 ; %3)")
                             .arg(device, why, m_DocName));
             RaiseError(errPrinterUnavailable);
             return false;
         }
         msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)").arg(device, why, m_DocName));
+        m_ErrorDevice = device;
+        if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
+            m_ErrorReason = QStringLiteral("la file d'attente n'accepte pas de travaux");
+            if (!state.message.isEmpty())
+                m_ErrorReason += QStringLiteral(" (") + state.message + QLatin1Char(')');
+        } else {
+            m_ErrorReason = why;
+        }
         RaiseError(status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? errPrinterUnavailable : errPrinterRefused);
         return false;
+    }
+    for (const Notice& n : said) {
+        msgbox::log(n.text);
+        m_Notices << n;
     }
     // A stopped queue takes the job and keeps it until it is started again.
     if (const QueueState state = queueState(device); state.known && state.stopped) {
@@ -1236,7 +1375,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
                                  .arg(device, state.reasons.isEmpty() ? QStringLiteral("sans raison donnée") : state.reasons,
                                       m_DocName);
         msgbox::log(line);
-        m_Notices << Notice{Notice::QueueStopped, device, line};
+        m_Notices << Notice{Notice::QueueStopped, device, line, queueReasons(state.reasonKeywords, state.message)};
     }
     return true;
 }

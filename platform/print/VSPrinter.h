@@ -88,7 +88,18 @@ public:
     // that takes jobs, passing over a queue that CUPS reports stopped or
     // refusing jobs; else "PDF".
     static QString DefaultDevice();
+    // The printer the printer dialog proposes for `device` ("" = the
+    // default printer): that printer when it would print a job now; else
+    // the system's default printer, else the first printer by name, that
+    // would; else "PDF". A queue that CUPS reports stopped or refusing jobs
+    // is never proposed.
+    static QString ProposedDevice(const QString& device);
     static QString PdfDevice() { return QStringLiteral("PDF"); }
+    // CUPS's reasons for a queue's state (printer-state-reasons keywords,
+    // then the administrator's message) as a person reads them, in French:
+    // "en pause : file arrêtée (essai)". A keyword not known here is given
+    // as CUPS gives it.
+    static QString queueReasons(const QStringList& keywords, const QString& message);
     // Replaces the list of system printers (tests); an empty function restores it.
     using PrinterSource = std::function<QStringList()>;
     static void setPrinterSource(PrinterSource source);
@@ -250,7 +261,11 @@ public:
     // PDF printer writes them (each copy whole in turn when collated, else
     // each page its copies in a row). With withCopies false the dialog
     // offers neither copies nor page order, and the pages are printed once
-    // in their order.
+    // in their order. Printing on both sides, odd or even pages only and the
+    // printer's own options chosen in the dialog reach the printer's queue
+    // with the job (CUPS's "sides", "page-set"...). The dialog proposes
+    // ProposedDevice(Device()). What a print that is not made would have
+    // said (a paper the printer lacks) is not said.
     bool PrintDoc(bool showDialog = false, int fromPage = 0, int toPage = 0, bool withCopies = true);
     // What the last PrintDoc did otherwise than its document asked, or
     // where its job waits, though the print was made; each one also logged.
@@ -259,6 +274,7 @@ public:
         Kind kind;
         QString device;     // the printer
         QString text;       // the log line
+        QString reasons;    // QueueStopped: CUPS's reasons, in French (queueReasons)
     };
     const QList<Notice>& Notices() const { return m_Notices; }
     // The paper of a recorded page as a person names it: "A3", or
@@ -278,6 +294,10 @@ public:
     int16_t Zoom() const { return m_Zoom; }
     void setZoom(int16_t percent);              // 10..1000; raises zoomChanged when it changes
     int16_t Error() const { return m_Error; }
+    // For the last error of a print that a printer refused (errPrinterRefused):
+    // the printer, and the reason CUPS gave, as a person reads it; "" otherwise.
+    QString ErrorDevice() const { return m_ErrorDevice; }
+    QString ErrorReason() const { return m_ErrorReason; }
     // Sets the error code and raises the error event (tests, and the control itself).
     void RaiseError(int16_t code);
     // Key pressed on the preview: raises keyDown.
@@ -314,8 +334,11 @@ private:
     QFont currentFont() const;
     void drawHeaderFooter(QPainter* p, const QString& text, double top, int page);
     void drawPointList(const QString& points, bool closed);
-    // Renders the given pages (numbers from 1), in that order.
-    bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure);
+    // Renders the given pages (numbers from 1), in that order. A page that
+    // comes out on another paper or orientation is said in `notices`, for
+    // the caller to log once the print is made.
+    bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
+                  QList<Notice>& notices);
 
     const QStringList& printers(bool refresh) const;
 
@@ -355,6 +378,7 @@ private:
     double m_SpaceBefore = 0, m_SpaceAfter = 0, m_IndentLeft = 0, m_IndentRight = 0;
     int16_t m_Zoom = 100;
     int16_t m_Error = 0;
+    QString m_ErrorDevice, m_ErrorReason;
     QList<Notice> m_Notices;
     std::unique_ptr<Table> m_Table;
 };

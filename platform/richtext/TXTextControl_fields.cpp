@@ -565,8 +565,14 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
 {
     if (tx.d->alignedFields.isEmpty())
         return false;
-    QTextDocument* doc = tx.doc();
-    QAbstractTextDocumentLayout* layout = Impl::layout(tx);
+    return alignFieldLines(tx.doc(), Impl::layout(tx), tx.d->alignedFields);
+}
+
+bool TXTextControl::Impl::alignFieldLines(QTextDocument* doc, QAbstractTextDocumentLayout* layout,
+                                          const QSet<int>& fields)
+{
+    if (fields.isEmpty())
+        return false;
     // A paragraph's layout, laid out first; null when it has no line.
     auto lignes = [&](const QTextBlock& b) -> const QTextLayout* {
         layout->blockBoundingRect(b);
@@ -582,7 +588,7 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
     // The field's background is painted by the control under the whole
     // text, not by the layout line after line.
     for (const FieldRange& r : scanFields(doc)) {
-        if (!tx.d->alignedFields.contains(r.number) || r.end <= r.start)
+        if (!fields.contains(r.number) || r.end <= r.start)
             continue;
         QList<std::tuple<int, int, QTextCharFormat>> fonds;
         forEachFragment(doc, r.start, r.end, [&](const QTextFragment& fr, int a, int z) {
@@ -605,7 +611,7 @@ bool TXTextControl::Impl::alignFieldLines(TXTextControl& tx)
     for (int round = 0; round < 4; ++round) {
         bool moved = false;
         for (const FieldRange& r : scanFields(doc)) {
-            if (!tx.d->alignedFields.contains(r.number) || r.end <= r.start)
+            if (!fields.contains(r.number) || r.end <= r.start)
                 continue;
             const QTextBlock first = doc->findBlock(r.start);
             const QTextBlock last = doc->findBlock(r.end - 1);

@@ -112,6 +112,9 @@ void setFormats(QTextDocument& doc, const FormatPieces& pieces);
 // join, the change goes into the last undo step (the edit that made the
 // table too wide), else into one of its own.
 bool fitTables(QTextDocument* doc, QAbstractTextDocumentLayout* layout, bool join);
+// True when a table passes the right edge of its frame (or of its cell):
+// what fitTables would narrow. Changes nothing.
+bool tablesPastFrame(QTextDocument* doc, QAbstractTextDocumentLayout* layout);
 
 // paragraphs
 QList<QTextBlock> selectedBlocks(QTextDocument* doc, const QTextCursor& cur);
@@ -222,12 +225,16 @@ struct TXTextControl::Impl {
     // their later lines there; true when it changed a paragraph.
     QSet<int> alignedFields;
     static bool alignFieldLines(TXTextControl& tx);
+    // The same for the given fields of any document (a copy made for paper).
+    static bool alignFieldLines(QTextDocument* doc, QAbstractTextDocumentLayout* layout, const QSet<int>& fields);
     // Draws the control's content from doc: its own document, or the one
     // printedDocument made.
     static void drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen);
     // The document as paper shows it: a copy, laid out as the control's own,
     // whose field labels have their own colours instead of the editor's
-    // highlight; null when no label shows the highlight.
+    // highlight, whose tables are fitted to the frame and whose aligned
+    // fields stand under their first character; null when the control's
+    // own document already is all that. The control is left as it is.
     static std::unique_ptr<QTextDocument> printedDocument(const TXTextControl& tx);
     static bool runDialog(TXTextControl& tx, const QString& kind);
     // The scale in percent of the current object along X (x) or Y; setting it

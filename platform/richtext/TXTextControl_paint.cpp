@@ -212,7 +212,14 @@ void TXTextControl::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 std::unique_ptr<QTextDocument> TXTextControl::Impl::printedDocument(const TXTextControl& tx)
 {
     QTextDocument* doc = tx.doc();
-    if (labelsWithoutHighlight(doc, tx.d->fieldColours).isEmpty())
+    const FormatPieces labels = labelsWithoutHighlight(doc, tx.d->fieldColours);
+    // Paper shows every column of a table inside the frame, and the lines of
+    // a field under its first character for the text as it is now (fonts and
+    // texts around it included): when the control's own text is not so, its
+    // copy is made so. The control's text and its Undo stay as they are.
+    const bool tables = tablesPastFrame(doc, Impl::layout(tx));
+    const bool aligned = !tx.d->alignedFields.isEmpty();
+    if (labels.isEmpty() && !tables && !aligned)
         return nullptr;
     // Copied as QTextDocument::clone copies, into a document that reads its
     // pictures as the control's does, with the control's settings and width.
@@ -223,7 +230,12 @@ std::unique_ptr<QTextDocument> TXTextControl::Impl::printedDocument(const TXText
     copy->setTextWidth(doc->textWidth());
     QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(doc));
     copy->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
-    setFormats(*copy, labelsWithoutHighlight(copy.get(), tx.d->fieldColours));
+    if (!labels.isEmpty())
+        setFormats(*copy, labelsWithoutHighlight(copy.get(), tx.d->fieldColours));
+    if (tables)
+        fitTables(copy.get(), copy->documentLayout(), false);
+    if (aligned)
+        alignFieldLines(copy.get(), copy->documentLayout(), tx.d->alignedFields);
     return copy;
 }
 
@@ -250,14 +262,8 @@ void TXTextControl::PrintPage(int page)
         raiseError(ErrBadValue, QStringLiteral("Aucun périphérique d'impression"));
     if (page != 1)
         return;   // the content of a frame is one page
-    // Every column of a table is printed inside the frame; fields whose lines
-    // stand under their first character are put there for the text as it is
-    // now, fonts and texts around them included.
-    const bool fitted = d->batchDepth == 0 && fitTables(doc(), Impl::layout(*this), false);
-    if ((d->batchDepth == 0 && Impl::alignFieldLines(*this)) || fitted) {
-        forgetUndo(doc());
-        d->undoKinds.clear();
-        d->redoKinds.clear();
-    }
+    // Printing only draws: what paper needs otherwise than the text as it is
+    // (a table fitted to the frame, a field's lines under its first
+    // character) is made in the copy printTo draws.
     printTo(*d->printDevice, d->printX, d->printY);
 }

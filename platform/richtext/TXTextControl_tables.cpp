@@ -54,6 +54,15 @@ double roomRight(QTextDocument* doc, QAbstractTextDocumentLayout* layout, QTextT
 
 } // namespace
 
+bool tablesPastFrame(QTextDocument* doc, QAbstractTextDocumentLayout* layout)
+{
+    QList<QTextTable*> tables;
+    allTables(doc->rootFrame(), tables);
+    return std::any_of(tables.begin(), tables.end(), [&](QTextTable* t) {
+        return layout->frameBoundingRect(t).right() - roomRight(doc, layout, t) > 0.5;
+    });
+}
+
 bool fitTables(QTextDocument* doc, QAbstractTextDocumentLayout* layout, bool join)
 {
     // A column never narrower than this (layout units), whatever the frame.

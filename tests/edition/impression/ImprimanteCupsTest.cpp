@@ -2,13 +2,18 @@
 // driver (the private cupsd of scripts/test): a printer with hardware
 // margins receives each sheet on the model's paper and in its orientation,
 // with what lies beyond 21 cm on a landscape sheet; a printer that refuses
-// jobs gives the user a box that says so.
+// jobs gives the user a box that says so, naming the printer and CUPS's
+// reason; a stopped queue's box says it once, in French.
 
 #include "document/ClaPage.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 #include "tests/platform/cups/CupsSupport.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <memory>
 
 using namespace imptest;
 using namespace cupstest;
@@ -32,6 +37,16 @@ protected:
     static QString nomDuTravail(const char* cas)
     {
         return QStringLiteral("ctrlp-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(cas));
+    }
+    // The picture of a box as the user meets it, in the folder
+    // BRIVALIN_CAPTURES names (none without it).
+    static void photo(const msgbox::Request& r, const QString& nom)
+    {
+        if (capture::dossier().isEmpty())
+            return;
+        const std::unique_ptr<QMessageBox> boite = msgbox::makeBox(r);
+        boite->show();
+        EXPECT_TRUE(capture::photo(*boite, nom));
     }
     testsupport::MsgBoxRecorder boxes;
 };
@@ -87,10 +102,13 @@ TEST_F(ImprimanteCups, APrinterThatRefusesTheJobTellsTheUser)
     dlg.repondre(true, QStringLiteral("BrivalinRefus"));
     w->mnu_Imprimer_Click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
+    // the printer and CUPS's reason, as the log has them
     EXPECT_EQ(boxes.boxes.front().prompt,
               QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
-                             "L'imprimante a refusé le travail d'impression"));
+                             "L'imprimante BrivalinRefus a refusé le travail d'impression : la file d'attente n'accepte "
+                             "pas de travaux (travaux refusés (essai))"));
     EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+    photo(boxes.boxes.front(), QStringLiteral("imprimante-refus"));
     EXPECT_TRUE(travaux(nom).isEmpty());
     EXPECT_EQ(job->apercu()->x_Page1, -1);
 }
@@ -158,16 +176,20 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
         const char* imprimante;
         const char* papier;
         int largeur, hauteur;
-        const char* boite;     // the box's first line
-        const char* journal;   // the start of the log line
+        const char* boite;     // the box's first line (%1: the document)
+        const char* journal;   // the start of the log line, which the box repeats when given
+        const char* ligne;     // the start of the log line
     };
     const Cas cas[] = {
+        // said once, CUPS's reasons in French
         {"arret", "BrivalinArret", "A4", 11906, 16837,
-         "L'imprimante BrivalinArret est arrêtée : le travail d'impression attend dans sa file et sera imprimé quand elle "
-         "sera redémarrée.",
+         "L'imprimante BrivalinArret est arrêtée (mise en pause : file arrêtée (essai)) : le travail d'impression %1 "
+         "attend dans sa file et sera imprimé quand elle sera redémarrée.",
+         nullptr,
          "Impression sur BrivalinArret : la file d'attente est arrêtée (paused : file arrêtée (essai)) ; CUPS garde le travail "},
         {"a3", "BrivalinMarges", "A3", 16838, 23811,
          "L'imprimante BrivalinMarges n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 ",
          "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 "},
     };
     for (const Cas& c : cas) {
@@ -184,11 +206,17 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
         msgbox::setLogSink({});
         ASSERT_EQ(boxes.boxes.size(), 1u);
         const QStringList lignes = boxes.boxes.front().prompt.split(QStringLiteral("\r\n"));
-        ASSERT_EQ(lignes.size(), 2);
-        EXPECT_EQ(lignes[0], QString::fromUtf8(c.boite));
-        EXPECT_TRUE(lignes[1].startsWith(QString::fromUtf8(c.journal))) << qPrintable(lignes[1]);
+        ASSERT_EQ(lignes.size(), c.journal ? 2 : 1);
+        EXPECT_EQ(lignes[0], QString::fromUtf8(c.boite).arg(nom));
+        photo(boxes.boxes.front(), QStringLiteral("imprimante-") + QLatin1String(c.nom));
+        if (c.journal) {
+            EXPECT_TRUE(lignes[1].startsWith(QString::fromUtf8(c.journal))) << qPrintable(lignes[1]);
+            EXPECT_TRUE(journal.contains(lignes[1])) << qPrintable(journal.join(QLatin1Char('\n')));
+        }
         EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
-        EXPECT_TRUE(journal.contains(lignes[1])) << qPrintable(journal.join(QLatin1Char('\n')));
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                                [&](const QString& l) { return l.startsWith(QString::fromUtf8(c.ligne)); }))
+            << qPrintable(journal.join(QLatin1Char('\n')));
         EXPECT_EQ(job->apercu()->x_Page1, -1);
         fermer(w);
     }

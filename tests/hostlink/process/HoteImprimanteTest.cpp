@@ -89,7 +89,8 @@ TEST(HoteImprimante, ADirectPrintThatThePrinterRefusesIsAnError)
     EXPECT_EQ(h.envoyer("GETVAR DocFinal"), fait);
     const QString j = journal(prog);
     EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + refus)) << j.toStdString();
-    EXPECT_TRUE(j.contains("L'imprimante a refusé le travail d'impression")) << j.toStdString();
+    EXPECT_TRUE(j.contains("L'imprimante BrivalinRefus a refusé le travail d'impression : la file d'attente n'accepte "
+                           "pas de travaux")) << j.toStdString();
     EXPECT_TRUE(travaux(refus).isEmpty());
 }
 

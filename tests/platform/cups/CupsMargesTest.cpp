@@ -3,7 +3,9 @@
 // every page on its document's paper and in its sheet's orientation, its
 // text where it was placed, whether the print goes straight to the printer
 // or through the printer dialog; a queue that refuses jobs is never a print
-// made; a paper the printer lacks and a stopped queue are said.
+// made; a paper the printer lacks and a stopped queue are said; the
+// printer dialog proposes a printer that prints, and what it is told
+// (both sides, odd or even pages) reaches the queue.
 
 #include "platform/MsgBox.h"
 #include "platform/print/PrinterDialog.h"
@@ -11,7 +13,10 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/cups/CupsSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QPrintDialog>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -87,6 +92,25 @@ std::pair<QRectF, QRectF> lus(const Page& p, const QString& premier, const QStri
     return {tourner(m->boite), tourner(n->boite)};
 }
 
+// The left word of each page received ("gauche2" for the document's
+// second page), "?" for a page without one; a blank page is left out (the
+// server may add one after odd or even pages, so that the sheets turned
+// over for their other side make pairs).
+QStringList gauches(const QList<Page>& recues)
+{
+    QStringList mots;
+    for (const Page& p : recues) {
+        if (p.mots.isEmpty())
+            continue;
+        QString mot = QStringLiteral("?");
+        for (int k = 1; k <= 9; ++k)
+            if (p.mot(QStringLiteral("gauche%1").arg(k)))
+                mot = QStringLiteral("gauche%1").arg(k);
+        mots << mot;
+    }
+    return mots;
+}
+
 } // namespace
 
 TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
@@ -159,6 +183,17 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         {"a3-marges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3"},
         {"perso", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm"},
     };
+    // The user's own default paper for that printer (lp's and the printer
+    // dialog's, in the private home of the tests) is not what the queue
+    // gives a job whose paper it lacks: the line names the paper the job
+    // gets.
+    const QString preferences = QDir::homePath() + QStringLiteral("/.cups/lpoptions");
+    QDir().mkpath(QFileInfo(preferences).absolutePath());
+    {
+        QFile f(preferences);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Dest BrivalinMarges PageSize=A4\n");
+    }
     for (const Cas& c : cas) {
         const QString nom = QStringLiteral("inconnu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
         SCOPED_TRACE(qPrintable(nom));
@@ -200,6 +235,7 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         EXPECT_NEAR(recues[0].largeur, 612, 1);
         EXPECT_NEAR(recues[0].hauteur, 792, 1);
     }
+    QFile::remove(preferences);
 }
 
 // A queue without a driver declares no paper: it takes the pages as they are
@@ -289,6 +325,21 @@ TEST(CupsMarges, AStoppedQueueHoldingTheJobIsSaid)
     ASSERT_EQ(vp.Notices().size(), 1);
     EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::QueueStopped);
     EXPECT_EQ(vp.Notices().front().device, QStringLiteral("BrivalinArret"));
+    EXPECT_EQ(vp.Notices().front().reasons, QStringLiteral("mise en pause : file arrêtée (essai)"));
+}
+
+// CUPS's usual reasons for a queue's state read in French, with their
+// severity left out; a reason not known here is given as CUPS gives it.
+TEST(CupsMarges, QueueReasonsReadInFrench)
+{
+    EXPECT_EQ(VSPrinter::queueReasons({QStringLiteral("paused")}, QString()), QStringLiteral("mise en pause"));
+    EXPECT_EQ(VSPrinter::queueReasons({QStringLiteral("media-empty-error"), QStringLiteral("toner-low-warning"),
+                                       QStringLiteral("offline-report")},
+                                      QStringLiteral("Bac 2")),
+              QStringLiteral("plus de papier, toner presque vide, hors ligne : Bac 2"));
+    EXPECT_EQ(VSPrinter::queueReasons({QStringLiteral("com.example-bac-vide")}, QString()),
+              QStringLiteral("com.example-bac-vide"));
+    EXPECT_EQ(VSPrinter::queueReasons({}, QStringLiteral("file arrêtée")), QStringLiteral("file arrêtée"));
 }
 
 // Without a system default, the printer proposed is one that would print
@@ -312,8 +363,121 @@ TEST(CupsMarges, TheProposedPrinterTakesJobs)
         VSPrinter vp;
         vp.setDevice(QString());
         EXPECT_EQ(vp.Device(), QLatin1String(c.proposee));
+        // The printer dialog proposes one that would print, whatever
+        // printer the control holds: never a stopped or refusing queue.
+        for (const QString& tenue : c.imprimantes) {
+            SCOPED_TRACE(qPrintable(tenue));
+            vp.setDevice(tenue);
+            documenter(vp, QStringLiteral("proposee-%1").arg(QCoreApplication::applicationPid()), VSPrinter::PaperA4, {0});
+            QStringList proposees;
+            auto avant = printerdialog::setHandler([&](const printerdialog::Request& r) {
+                proposees << r.device;
+                return printerdialog::Reply();   // cancelled
+            });
+            EXPECT_FALSE(vp.PrintDoc(true));
+            printerdialog::setHandler(std::move(avant));
+            const bool tient = tenue == QLatin1String("BrivalinArret") || tenue == QLatin1String("BrivalinRefus");
+            EXPECT_EQ(proposees, QStringList{tient ? QLatin1String(c.proposee) : tenue});
+        }
     }
     VSPrinter::setPrinterSource({});
+}
+
+// Qt's printer dialog itself shows the printer proposed, the built-in PDF
+// printer among them: with no queue that takes jobs, "Imprimer" writes the
+// PDF file, and no queue gets the job.
+TEST(CupsMarges, TheDialogShowsThePdfPrinterProposedWhenNoQueueTakesJobs)
+{
+    SERVEUR_CUPS_REQUIS();
+    VSPrinter::setPrinterSource([] { return QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinRefus")}; });
+    const QString nom = QStringLiteral("pdfpropose-%1").arg(QCoreApplication::applicationPid());
+    VSPrinter::setPdfFolder([] { return testsupport::tempRoot(); });
+    VSPrinter vp;
+    vp.setDevice(QString());
+    ASSERT_EQ(vp.Device(), VSPrinter::PdfDevice());
+    documenter(vp, nom, VSPrinter::PaperA4, {0});
+    QString montree;
+    auto avant = printerdialog::setDriver([&](QPrintDialog& d) {
+        auto* imprimantes = d.findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_TRUE(imprimantes);
+        montree = imprimantes->currentText();
+        EXPECT_EQ(imprimantes->currentIndex(), imprimantes->count() - 1) << qPrintable(montree);
+        d.accept();
+    });
+    EXPECT_TRUE(vp.PrintDoc(true));
+    printerdialog::setDriver(std::move(avant));
+    VSPrinter::setPrinterSource({});
+    VSPrinter::setPdfFolder({});
+    EXPECT_FALSE(montree.startsWith(QStringLiteral("Brivalin"))) << qPrintable(montree);
+    EXPECT_TRUE(QFile::exists(testsupport::tempRoot() + QLatin1Char('/') + nom + QStringLiteral(".pdf")));
+    EXPECT_TRUE(attributsTravail(nom).isEmpty()) << "a queue got the job";
+}
+
+// Printing on both sides and odd or even pages, chosen in Qt's printer
+// dialog, reach the queue with the job ("sides", "page-set"), and the queue
+// prints the pages chosen, of the document's numbers, whatever their order.
+TEST(CupsMarges, BothSidesAndOddOrEvenPagesReachTheQueue)
+{
+    SERVEUR_CUPS_REQUIS();
+    {
+        const QString nom = QStringLiteral("recto-verso-%1").arg(QCoreApplication::applicationPid());
+        VSPrinter vp;
+        vp.setDevice(QStringLiteral("BrivalinMarges"));
+        documenter(vp, nom, VSPrinter::PaperA4, {0, 0, 0});
+        auto avant = printerdialog::setDriver([&](QPrintDialog& d) {
+            auto* imprimantes = d.findChild<QComboBox*>(QStringLiteral("printers"));
+            ASSERT_TRUE(imprimantes);
+            EXPECT_EQ(imprimantes->currentText(), QStringLiteral("BrivalinMarges"));
+            auto* grandCote = d.findChild<QRadioButton*>(QStringLiteral("duplexLong"));
+            auto* jeu = d.findChild<QComboBox*>(QStringLiteral("pageSetCombo"));
+            ASSERT_TRUE(grandCote && jeu);
+            ASSERT_TRUE(grandCote->isEnabled());
+            grandCote->click();
+            ASSERT_TRUE(jeu->isEnabled());
+            jeu->setCurrentIndex(1);   // odd pages
+            d.accept();
+        });
+        EXPECT_TRUE(vp.PrintDoc(true));
+        printerdialog::setDriver(std::move(avant));
+        const QList<Page> recues = travailLu(nom);
+        const QMap<QString, QString> attributs = attributsTravail(nom);
+        EXPECT_EQ(attributs.value(QStringLiteral("sides")), QStringLiteral("two-sided-long-edge"));
+        EXPECT_EQ(attributs.value(QStringLiteral("page-set")), QStringLiteral("odd"));
+        EXPECT_EQ(gauches(recues), (QStringList{QStringLiteral("gauche1"), QStringLiteral("gauche3")}));
+    }
+    // The document's odd or even pages, sent last first, from a page on.
+    struct Cas {
+        const char* nom;
+        int feuilles, de;
+        bool inverse;
+        printerdialog::Reply::PageSet jeu;
+        QStringList mots;
+    };
+    const Cas cas[] = {
+        {"paires-inverse", 3, 1, true, printerdialog::Reply::EvenPages, {QStringLiteral("gauche2")}},
+        {"impaires-inverse", 4, 1, true, printerdialog::Reply::OddPages, {QStringLiteral("gauche3"), QStringLiteral("gauche1")}},
+        {"impaires-depuis2", 4, 2, false, printerdialog::Reply::OddPages, {QStringLiteral("gauche3")}},
+    };
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("jeu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
+        SCOPED_TRACE(qPrintable(nom));
+        VSPrinter vp;
+        vp.setDevice(QStringLiteral("BrivalinMarges"));
+        documenter(vp, nom, VSPrinter::PaperA4, QList<int16_t>(c.feuilles, 0));
+        auto avant = printerdialog::setHandler([&](const printerdialog::Request& r) {
+            printerdialog::Reply reply;
+            reply.accepted = true;
+            reply.device = r.device;
+            reply.fromPage = c.de;
+            reply.toPage = r.maxPage;
+            reply.lastPageFirst = c.inverse;
+            reply.pageSet = c.jeu;
+            return reply;
+        });
+        EXPECT_TRUE(vp.PrintDoc(true));
+        printerdialog::setHandler(std::move(avant));
+        EXPECT_EQ(gauches(travailLu(nom)), c.mots);
+    }
 }
 
 // CUPS answers "not accepting jobs" to the job's creation: the print is not
@@ -328,12 +492,23 @@ TEST(CupsMarges, AQueueThatRefusesJobsIsAPrintNotMade)
         SCOPED_TRACE(qPrintable(nom));
         VSPrinter vp;
         vp.setDevice(dialogue ? VSPrinter::PdfDevice() : QStringLiteral("BrivalinRefus"));
-        documenter(vp, nom, VSPrinter::PaperA4, {0});
+        // on a paper the printer lacks: a print not made says nothing of it
+        documenter(vp, nom, VSPrinter::PaperA3, {0});
         Dialogue dlg(QStringLiteral("BrivalinRefus"));
         QSignalSpy erreurs(&vp, &VSPrinter::error);
+        QStringList journal;
+        msgbox::setLogSink([&](const QString& l) { journal << l; });
         EXPECT_FALSE(vp.PrintDoc(dialogue));
+        msgbox::setLogSink({});
         EXPECT_EQ(vp.Error(), VSPrinter::errPrinterRefused);
         EXPECT_EQ(erreurs.count(), 1);
         EXPECT_TRUE(travaux(nom).isEmpty());
+        ASSERT_EQ(journal.size(), 1) << qPrintable(journal.join(QLatin1Char('\n')));
+        EXPECT_TRUE(journal[0].startsWith(QStringLiteral("Impression sur BrivalinRefus refusée par CUPS : ")))
+            << qPrintable(journal[0]);
+        EXPECT_TRUE(vp.Notices().isEmpty());
+        // what the box names: the printer, and why CUPS refused the job
+        EXPECT_EQ(vp.ErrorDevice(), QStringLiteral("BrivalinRefus"));
+        EXPECT_EQ(vp.ErrorReason(), QStringLiteral("la file d'attente n'accepte pas de travaux (travaux refusés (essai))"));
     }
 }

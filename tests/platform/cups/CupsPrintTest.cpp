@@ -4,17 +4,14 @@
 // back.
 
 #include "platform/print/VSPrinter.h"
+#include "tests/platform/cups/CupsSupport.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,31 +25,11 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The private server's cups-pdf writes into the folder "pdf" beside its
-// socket (scripts/cups-private), never into the user's home.
-QString pdfFolder(const QByteArray& server)
-{
-    return QFileInfo(QString::fromLocal8Bit(server)).dir().filePath(QStringLiteral("pdf"));
-}
-
-// True once the queue holds no job still to end: cups-pdf has written its
-// file whole and gone.
-bool queueDone(const QString& queue)
-{
-    QProcess p;
-    p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-           && p.readAllStandardOutput().trimmed().isEmpty();
-}
-
 } // namespace
 
 TEST(CupsPrint, ThreePagesReachACupsPdfQueue)
 {
-    const QByteArray server = qgetenv("BRIVALIN_CUPS_SERVER");
-    if (server.isEmpty())
-        GTEST_SKIP() << "Pas de serveur CUPS privé (scripts/test en démarre un avec scripts/cups-private)";
-    qputenv("CUPS_SERVER", server);
+    SERVEUR_CUPS_REQUIS();
 
     VSPrinter vp;
     ASSERT_TRUE(vp.Devices(0).isEmpty() == false);
@@ -78,25 +55,12 @@ TEST(CupsPrint, ThreePagesReachACupsPdfQueue)
     }
     vp.EndDoc();
     ASSERT_EQ(vp.PageCount(), 3);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
     ASSERT_TRUE(vp.PrintDoc(false));
 
     // The queue converts the job and writes its file within a few seconds;
     // the file is read once its job has ended.
-    const QString folder = pdfFolder(server);
-    QString pdf;
-    const QDeadlineTimer deadline(60000);
-    while (pdf.isEmpty() && !deadline.hasExpired()) {
-        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-        for (const QFileInfo& f : files)
-            if (f.fileName().contains(token) && f.lastModified() >= before && queueDone(QStringLiteral("BrivalinPDF"))) {
-                pdf = f.absoluteFilePath();
-                break;
-            }
-        if (pdf.isEmpty())
-            QThread::msleep(200);   // the next look at the folder
-    }
-    ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de cups-pdf dans " << qPrintable(folder);
+    const QString pdf = cupstest::attendreSortiePdf(token);
+    ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de cups-pdf pour " << qPrintable(token);
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << qPrintable(info);

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -75,6 +76,68 @@ inline QString attendreTravail(const QString& titre, int ms = 60000)
         QThread::msleep(100);
     }
     return QString();
+}
+
+// True once the queue holds no job still to end: its backend has written
+// what it writes whole and gone.
+inline bool fileVide(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), file});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+           && p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The file that the cups-pdf queue BrivalinPDF wrote for the job whose title
+// holds `titre`, into the folder "pdf" beside the server's socket (never the
+// user's home), once the queue is done with it; "" when none came (a
+// generous guard, not a speed).
+inline QString attendreSortiePdf(const QString& titre, int ms = 60000)
+{
+    const QDir dossier(dossierServeur() + QStringLiteral("/pdf"));
+    const QDeadlineTimer fin(ms);
+    while (!fin.hasExpired()) {
+        for (const QString& n : dossier.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            if (n.contains(titre) && fileVide(QStringLiteral("BrivalinPDF")))
+                return dossier.filePath(n);
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+// The attributes a job of the server holds (its name, "sides", "page-set",
+// "media"...), as text, of the last job whose name holds `titre`, ended or
+// not; none when the server has no such job.
+inline QMap<QString, QString> attributsTravail(const QString& titre)
+{
+    QMap<QString, QString> trouves;
+    ipp_t* demande = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(demande, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(demande, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(demande, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const voulus[] = {"job-id", "job-name", "sides", "page-set", "media", "copies"};
+    ippAddStrings(demande, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, voulus);
+    ipp_t* reponse = cupsDoRequest(CUPS_HTTP_DEFAULT, demande, "/");
+    if (!reponse)
+        return trouves;
+    QMap<QString, QString> courant;
+    auto garder = [&] {
+        if (courant.value(QStringLiteral("job-name")).contains(titre))
+            trouves = courant;
+        courant.clear();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(reponse); a; a = ippNextAttribute(reponse)) {
+        if (!ippGetName(a)) {   // between two jobs
+            garder();
+            continue;
+        }
+        char valeur[1024];
+        ippAttributeString(a, valeur, sizeof valeur);
+        courant.insert(QString::fromUtf8(ippGetName(a)), QString::fromUtf8(valeur));
+    }
+    garder();
+    ippDelete(reponse);
+    return trouves;
 }
 
 // One word of a page and its box, in points from the top-left corner of

@@ -3,6 +3,10 @@
 #include "platform/MsgBox.h"
 #include "tests/common/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(MsgBox, HeadlessBoxAnswersItsDefaultButton)
@@ -122,4 +126,43 @@ TEST(MsgBox, LongLinesAndManyLinesAreCut)
     }
     EXPECT_EQ(apperr::excerpt(ligne), QString(200, QLatin1Char('x')) + QStringLiteral("…"));
     EXPECT_EQ(apperr::excerpt(QStringLiteral("court")), QStringLiteral("court"));
+}
+
+// Every button of a box, the closing question's "Oui", "Non" and "Annuler"
+// among them, has an Alt letter of its own, none shared within its box;
+// Échap gives the box's cancel answer.
+TEST(MsgBox, EachButtonHasAnAltLetterOfItsOwn)
+{
+    struct Case { int style; QStringList texts; };
+    const Case cases[] = {
+        {msgbox::OKOnly, {QStringLiteral("&OK")}},
+        {msgbox::OKCancel, {QStringLiteral("&OK"), QStringLiteral("&Annuler")}},
+        {msgbox::AbortRetryIgnore, {QStringLiteral("A&bandonner"), QStringLiteral("&Réessayer"), QStringLiteral("&Ignorer")}},
+        {msgbox::YesNoCancel, {QStringLiteral("&Oui"), QStringLiteral("&Non"), QStringLiteral("&Annuler")}},
+        {msgbox::YesNo, {QStringLiteral("&Oui"), QStringLiteral("&Non")}},
+        {msgbox::RetryCancel, {QStringLiteral("&Réessayer"), QStringLiteral("&Annuler")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        msgbox::Request r;
+        r.prompt = QStringLiteral("Sauvegarder les modications apportées à : Facture ?");
+        r.style = c.style | msgbox::Question;
+        r.title = msgbox::defaultTitle();
+        const std::unique_ptr<QMessageBox> box = msgbox::makeBox(r);
+        QStringList texts;
+        QSet<QChar> letters;
+        for (QAbstractButton* b : box->buttons()) {
+            texts << b->text();
+            const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << qPrintable(b->text());
+            ASSERT_LT(amp + 1, b->text().size());
+            letters.insert(b->text().at(amp + 1).toLower());
+        }
+        std::sort(texts.begin(), texts.end());
+        QStringList expected = c.texts;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(letters.size(), c.texts.size()) << "a letter shared by two buttons";
+        ASSERT_TRUE(box->escapeButton());
+    }
 }

@@ -1,7 +1,8 @@
 // A Data Matrix field whose lines stand under its first character is
-// recorded on the page as rows that touch: each line of the symbol starts
-// exactly where the one above it ends (the font's size, not the layout's
-// whole-pixel line), and no background drawn after a line covers it.
+// recorded on the page as its modules, in rows that touch: each line of the
+// symbol starts exactly where the one above it ends (the font's size, not
+// the layout's whole-pixel line), and no background drawn after a line
+// covers it.
 
 #include "platform/barcode/BarcodeFonts.h"
 #include "platform/barcode/DataMatrixEncoder.h"
@@ -67,29 +68,35 @@ TEST(VSSymbolField, TheRowsOfADataMatrixFieldTouchOnThePage)
         tx.PrintPage(1);
         vp.EndDoc();
 
-        // "text x y <family> <height> <text>", "rect x y w h", in twips
-        const QRegularExpression texte(QStringLiteral("^text (-?\\d+) (-?\\d+) %1 (\\d+) ")
-                                           .arg(QRegularExpression::escape(police)));
+        // "fill x y w h": the modules of a line of the symbol, drawn as
+        // shapes; "rect x y w h": a background; in twips
+        const QRegularExpression remplie(QStringLiteral("^fill (-?\\d+) (-?\\d+) (\\d+) (\\d+)$"));
         const QRegularExpression rect(QStringLiteral("^rect (-?\\d+) (-?\\d+) (\\d+) (\\d+)$"));
         QList<Ligne> lignes;
         QStringList couvertes;
+        int textes = 0;
         for (const QString& l : vp.Page(1)->describe()) {
-            if (const auto m = texte.match(l); m.hasMatch()) {
-                lignes.append({m.captured(2).toDouble(), m.captured(3).toDouble()});
+            if (l.startsWith(QStringLiteral("text ")) && l.contains(police))
+                ++textes;
+            if (const auto m = remplie.match(l); m.hasMatch()) {
+                if (m.captured(4).toDouble() > 0)
+                    lignes.append({m.captured(2).toDouble(), m.captured(4).toDouble()});
             } else if (const auto m = rect.match(l); m.hasMatch() && !lignes.isEmpty()) {
-                // the ink of a line of the font: three quarters of its height
-                // above the baseline, a quarter below
                 const double haut = m.captured(2).toDouble(), bas = haut + m.captured(4).toDouble();
                 for (const Ligne& li : lignes)
-                    if (haut < li.y + li.hauteur / 4 - 1 && bas > li.y - li.hauteur * 3 / 4 + 1)
+                    if (haut < li.y + li.hauteur - 1 && bas > li.y + 1)
                         couvertes << l;
             }
         }
+        EXPECT_EQ(textes, 0) << "the symbol is drawn as its modules, not with its font";
         ASSERT_GE(lignes.size(), 4);
         EXPECT_TRUE(couvertes.isEmpty()) << couvertes.join(u'\n').toStdString();
+        // Each line's modules start where the line above ends; a line between
+        // the first and the last holds its four rows of modules.
         for (int i = 1; i < lignes.size(); ++i) {
-            EXPECT_EQ(lignes[i].hauteur, c.taille * 20);
-            EXPECT_NEAR(lignes[i].y - lignes[i - 1].y, c.taille * 20, 1) << "ligne " << i;
+            if (i + 1 < lignes.size())
+                EXPECT_NEAR(lignes[i].hauteur, c.taille * 20, 1) << "ligne " << i;
+            EXPECT_NEAR(lignes[i].y, lignes[i - 1].y + lignes[i - 1].hauteur, 1) << "ligne " << i;
         }
     }
 }

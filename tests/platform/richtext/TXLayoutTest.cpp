@@ -417,10 +417,10 @@ QList<std::pair<double, double>> columnEdges(TXTextControl& tx, int table)
 }
 
 // A 3 x 3 table across a 15.4 cm frame, the caret in its last column: a
-// column added there, a frame made narrower or a column made wider than the
-// frame leaves every column inside the frame, on paper as on the screen. A
-// table that leaves room takes the new column at its neighbour's width and
-// keeps its own columns.
+// column added there or a frame made narrower leaves every column inside the
+// frame, on paper as on the screen; a column the program made wider than the
+// frame prints inside it. A table that leaves room takes the new column at
+// its neighbour's width and keeps its own columns.
 TEST(TXTables, ColumnsStayInsideTheFrame)
 {
     constexpr double kFrame = 8732;   // 15.4 cm
@@ -461,10 +461,20 @@ TEST(TXTables, ColumnsStayInsideTheFrame)
         tx.setGeometryTwips(0, 0, k.frameAfter, 3000);
         if (k.widened)
             tx.setTableCellAttribute(t, 1, 2, TXTextControl::CellWidth, k.widened);
-        // printed, as an edition prints a frame
+        // printed, as an edition prints a frame: printing changes nothing of
+        // the frame, and paper shows the table fitted to it (a column the
+        // program made wider than the frame stays so in the frame, as
+        // content saved so does until FitTables)
+        const QByteArray contenu = tx.SaveToMemory();
         const QImage img = printed(tx, QSize(800, 300), 15);
+        EXPECT_TRUE(tx.SaveToMemory() == contenu) << "printing changed the frame";
+        TXTextControl papier;
+        papier.setGeometryTwips(0, 0, k.frameAfter, 3000);
+        ASSERT_TRUE(papier.LoadFromMemory(contenu));
+        EXPECT_EQ(papier.FitTables(), k.widened != 0);
+        EXPECT_TRUE(printed(papier, QSize(800, 300), 15) == img) << "paper shows another table";
         const double right = k.frameAfter / TXTextControl::TwipsPerUnit;
-        const QList<std::pair<double, double>> edges = columnEdges(tx, t);
+        const QList<std::pair<double, double>> edges = columnEdges(papier, t);
         for (int c = 0; c < edges.size(); ++c) {
             EXPECT_LT(edges[c].first + 10, edges[c].second) << "column " << c + 1;
             EXPECT_LE(edges[c].second, right) << "column " << c + 1 << " of " << right;
@@ -531,9 +541,10 @@ int tableAcross(TXTextControl& tx)
 
 // A frame made narrower than its table, by the program or by the user's
 // drag of its edge, fits the table at once, in a step of its own that Undo
-// takes back; painting only draws: it changes neither the content nor what
-// the user may undo.
-TEST(TXTables, ANarrowedFrameFitsItsTableAndPaintingOnlyDraws)
+// takes back; painting, previewing and printing only draw: they change
+// neither the content nor what the user may undo or redo, even when Undo
+// left the table wider than its frame.
+TEST(TXTables, ANarrowedFrameFitsItsTableAndPaintingOrPrintingOnlyDraws)
 {
     for (const bool drag : {false, true}) {
         SCOPED_TRACE(drag ? "the user's drag" : "the program");
@@ -586,16 +597,27 @@ TEST(TXTables, ANarrowedFrameFitsItsTableAndPaintingOnlyDraws)
 
         for (int i = 0; i < 2; ++i) {
             repaint(*tx);
+            printed(*tx, QSize(600, 300), 15);
             EXPECT_TRUE(tx->SaveToMemory() == fitted) << "paint " << i + 1 << " changed the content";
             EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoFormat) << "paint " << i + 1;
         }
         EXPECT_EQ(changes, 1);
 
-        // Undo takes the fit back, the paste next; painting puts nothing back.
+        // Undo takes the fit back, the paste next; painting and printing put
+        // nothing back.
         tx->Undo();
         repaint(*tx);
         EXPECT_TRUE(tx->SaveToMemory() == typed) << "undo brings the table back as it was";
         EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoTyping);
+        EXPECT_EQ(tx->CanRedo(), TXTextControl::RedoFormat);
+        const int avant = changes;
+        for (int i = 0; i < 2; ++i) {
+            printed(*tx, QSize(600, 300), 15);
+            EXPECT_TRUE(tx->SaveToMemory() == typed) << "print " << i + 1 << " changed the content";
+            EXPECT_EQ(tx->CanUndo(), TXTextControl::UndoTyping) << "print " << i + 1;
+            EXPECT_EQ(tx->CanRedo(), TXTextControl::RedoFormat) << "print " << i + 1;
+        }
+        EXPECT_EQ(changes, avant) << "printing is no change of the frame";
         tx->Undo();
         EXPECT_EQ(tx->TableCellText(t, 1, 1), QStringLiteral("Cellule 1-1"));
         tx->Redo();

@@ -263,11 +263,10 @@ TEST_F(Arret, EachClosingQuestionShowsItsWindowInFront)
         devant << (actif ? actif->x_Doc->FileName : QString()) + QStringLiteral(" : ") + r.prompt;
         if (actif && !capture::dossier().isEmpty()) {
             // The picture: the box as the user meets it, over the window in front.
-            QMessageBox boite(QMessageBox::Question, r.title, r.prompt, QMessageBox::NoButton, main.get());
-            for (const char* b : {"Oui", "Non", "Annuler"})
-                boite.addButton(QString::fromUtf8(b), QMessageBox::AcceptRole);
-            boite.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&boite, 10000));
+            const std::unique_ptr<QMessageBox> boite = msgbox::makeBox(r);
+            boite->setParent(main.get(), boite->windowFlags());
+            boite->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(boite.get(), 10000));
             EXPECT_TRUE(capture::ecran(QStringLiteral("quitter_question_") + actif->x_Doc->FileName));
         }
         msgbox::Reply reponse;
