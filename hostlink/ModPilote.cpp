@@ -94,6 +94,7 @@ bool nomJournalAdmis(const QString& name)
 // log, else its catalogue's. Anything else logs as the program does.
 enum class Travail { Aucun, Edition, Catalogue };
 Travail s_travail = Travail::Aucun;   // the job of the order under way
+JournalFichier* s_journalImpose = nullptr;   // the job whose lines are logged (DansJournal)
 
 bool ordreCatalogue(const QString& word)
 {
@@ -103,6 +104,8 @@ bool ordreCatalogue(const QString& word)
 
 JournalFichier* journalDuTravail()
 {
+    if (s_journalImpose && s_journalImpose->ouvert())
+        return s_journalImpose;
     Travail t = s_travail;
     if (t == Travail::Aucun) {
         if (!tour::fa_Occupe())
@@ -145,6 +148,13 @@ QString motDeOrdre(const QString& order)
 }
 
 } // namespace
+
+pilote::DansJournal::DansJournal(JournalFichier& journal) : m_avant(std::exchange(s_journalImpose, &journal)) {}
+
+pilote::DansJournal::~DansJournal()
+{
+    s_journalImpose = m_avant;
+}
 
 void fa_Pil_Tracer_ordre(const QString& order, const QString& text)
 {

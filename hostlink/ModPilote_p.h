@@ -45,4 +45,19 @@ void ecrireTousSlots(const QString& v);
 // The record of the host whose order runs.
 inline Conversation& hote() { return tour::fa_Conversation(); }
 
+// While it lives, the lines logged go to `journal` when it is open: the
+// lines of a host's job logged outside that job's orders (its window closed
+// by the user between two messages, or during another host's order).
+class DansJournal
+{
+public:
+    explicit DansJournal(JournalFichier& journal);
+    ~DansJournal();
+    DansJournal(const DansJournal&) = delete;
+    DansJournal& operator=(const DansJournal&) = delete;
+
+private:
+    JournalFichier* m_avant;
+};
+
 } // namespace pilote

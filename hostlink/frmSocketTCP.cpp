@@ -275,8 +275,9 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
     liaison->socket = nullptr;
     // The stop waits for another host's edition under way to end; the
     // automatic stop is the leaving host's only when its own print armed it.
-    // The program's own end needs none.
-    if (yield::programEnding())
+    // The program's own end (a signal cuts the connection) needs none: the
+    // client did not leave.
+    if (yield::programEnding() || m_coupe)
         return;
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
@@ -293,6 +294,7 @@ void frmSocketTCP::fa_Couper()
 {
     if (!m_actif && !m_client)
         return;
+    m_coupe = true;
     m_arret = true;
     m_actif = false;
     TCP_Timer->stop();
@@ -312,14 +314,19 @@ qint64 frmSocketTCP::fa_Abandonner_edition(int conversation)
 {
     if (conversation == 0 || conversation != m_conversation)
         return 0;
-    // Everything queued up to the edition's end (its ENDPRINT, or the
-    // STARTPRINT of another) was sent for it; what follows is left.
-    const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [](const QString& c) {
-        const QString mot = c.left(c.indexOf(u'(')).trimmed();
-        return mot == QLatin1String("ENDPRINT") || mot == QLatin1String("STARTPRINT");
+    // The orders that fill the edition, up to its end (its ENDPRINT, or the
+    // STARTPRINT of another), were sent for it; the host's other orders
+    // (its catalogue's, its copy mode's) stay in their place.
+    const auto mot = [](const QString& c) { return c.left(c.indexOf(u'(')).trimmed(); };
+    const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [&mot](const QString& c) {
+        const QString m = mot(c);
+        return m == QLatin1String("ENDPRINT") || m == QLatin1String("STARTPRINT");
     });
-    const qint64 n = qint64(std::distance(x_FIFO.begin(), fin));
-    x_FIFO.erase(x_FIFO.begin(), fin);
+    const auto reste = std::remove_if(x_FIFO.begin(), fin, [&mot](const QString& c) {
+        return tour::fa_Ordre_remplissage(mot(c));
+    });
+    const qint64 n = qint64(std::distance(reste, fin));
+    x_FIFO.erase(reste, fin);
     return n;
 }
 

@@ -143,5 +143,6 @@ private:
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;
     bool m_ecouteApresArret = false;   // listening again after a cancelled stop is logged
+    bool m_coupe = false;              // the program ends: its client's connection was cut, not left
     int m_conversation = 0;            // the conversation of every client, one after the other
 };
