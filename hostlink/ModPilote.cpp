@@ -368,6 +368,10 @@ void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
 void fa_Pil_Arreter_application(int demandeur)
 {
     tracer(QStringLiteral("Arrêt de l'application demandé par l'hôte"));
+    // While it waits (another host's edition, its closing question), no new
+    // TCP client is taken.
+    if (frmSocketTCP* t = frmSocketTCP::instance())
+        t->fa_Arret_en_attente();
     fm_Arreter_apres_edition(demandeur, [] {
         // On a print-server station nobody answers the closing questions.
         const bool sansTemoin = g_DefPoste == 20;

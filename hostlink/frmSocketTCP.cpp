@@ -330,12 +330,26 @@ qint64 frmSocketTCP::fa_Abandonner_edition(int conversation)
     return n;
 }
 
+void frmSocketTCP::fa_Arret_en_attente()
+{
+    if (!m_actif || m_arretEnAttente)
+        return;
+    m_arretEnAttente = true;
+    // No new client's orders go into a program that is stopping: a client
+    // that connects meanwhile is refused by the system at once.
+    if (m_serveur->isListening()) {
+        m_serveur->close();
+        fa_App_Tracer(QStringLiteral("Ecoute TCP suspendue : arrêt de l'application en attente"));
+    }
+}
+
 void frmSocketTCP::fa_Reprendre_apres_arret()
 {
     // Whichever host's order armed the stop, the carrier's client waited
     // behind it: it is served again.
     if (!m_actif)
         return;
+    m_arretEnAttente = false;
     m_arret = false;
     m_arretApresReponse = false;
     m_ecouteApresArret = !m_serveur->isListening();
@@ -347,8 +361,9 @@ void frmSocketTCP::fa_Reprendre_apres_arret()
 
 void frmSocketTCP::onTimer()
 {
-    // A stop under way (waiting for another host's edition) takes no new client.
-    if (!m_actif || m_arret || m_serveur->isListening())
+    // A stop under way (waiting for another host's edition, or for its
+    // closing question's answer) takes no new client.
+    if (!m_actif || m_arret || m_arretEnAttente || m_serveur->isListening())
         return;
     if (m_client && !m_client->partie && m_client->socket
         && m_client->socket->state() == QAbstractSocket::ConnectedState)

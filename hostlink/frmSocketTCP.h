@@ -70,6 +70,10 @@ public:
     // its ENDPRINT) are dropped at once. Returns how many.
     qint64 fa_Abandonner_edition(int conversation);
 
+    // A stop of the program was asked for: until it is cancelled
+    // (fa_Reprendre_apres_arret) or ends the program, nothing listens, so
+    // no new client is taken; the client connected, if any, is still served.
+    void fa_Arret_en_attente();
     // A stop of the program was cancelled (the user kept it): the carrier
     // answers again, and listens again once its client has left.
     void fa_Reprendre_apres_arret();
@@ -143,6 +147,7 @@ private:
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;
     bool m_ecouteApresArret = false;   // listening again after a cancelled stop is logged
+    bool m_arretEnAttente = false;     // a stop was asked for: nothing listens until it is cancelled
     bool m_coupe = false;              // the program ends: its client's connection was cut, not left
     int m_conversation = 0;            // the conversation of every client, one after the other
 };
