@@ -562,13 +562,27 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
     {
         const tour::Message tourDuMessage(liaison->conversation);
-        // In the message's turn, so that the line goes to its host's log.
-        if (journalActif())
-            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
-                          + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
+        // In the message's turn, so that the line goes to its host's log:
+        // its order's job's log. An order that opens its job's log
+        // (STARTPRINT, STARTCAT) has its lines written once it has run.
+        if (journalActif()) {
+            const QString ligne = QStringLiteral("Réception : ")
+                                  + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+                                  + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)");
+            QString ordre = sansBlancs(text);
+            ordre.chop(4);
+            if (fa_Pil_Ordre_ouvre_journal(ordre)) {
+                m_ordreOuvrant = ordre;
+                m_lignesOuvrant = {ligne};
+            } else {
+                fa_Pil_Tracer_ordre(ordre, ligne);
+            }
+        }
         // Nobody watches a print-server station: no order waits on a box.
         const msgbox::Unattended sansTemoin(g_DefPoste == 20);
         Traitement_buffer(text);
+        // Its order did not run (a checksum error, the program's end).
+        fm_Tracer_lignes_ouvrant();
     }
     m_courante = avant;
 }
@@ -770,9 +784,14 @@ void frmSocketTCP::Affectation(const QString& name, const QString& value)
 void frmSocketTCP::RempliFIFO(const QString& command)
 {
     try {
-        if (journalActif())
-            fa_Pil_Tracer_ordre(command, QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size())
-                                             + u' ' + command);
+        if (journalActif()) {
+            const QString ligne = QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' '
+                                  + command;
+            if (!m_lignesOuvrant.isEmpty() && command == m_ordreOuvrant)
+                m_lignesOuvrant << ligne;
+            else
+                fa_Pil_Tracer_ordre(command, ligne);
+        }
         // No yield here: the carrier lets events run between messages, and
         // the commands of a run yield as they go.
         x_FIFO.push_back(command);
@@ -815,10 +834,20 @@ void frmSocketTCP::Traitement_FIFO()
         } catch (const std::exception& e) {
             msgbox::showTrapped(QStringLiteral("Traitement_FIFO"), e, msgbox::Critical);
         }
+        // Its log is open now: the lines of its message go there.
+        if (!m_lignesOuvrant.isEmpty() && commande == m_ordreOuvrant)
+            fm_Tracer_lignes_ouvrant();
         if (!clot)
             tracerTraitement();
     }
     x_FIFO_libre = true;
+}
+
+void frmSocketTCP::fm_Tracer_lignes_ouvrant()
+{
+    const QString ordre = std::exchange(m_ordreOuvrant, {});
+    for (const QString& ligne : std::exchange(m_lignesOuvrant, {}))
+        fa_Pil_Tracer_ordre(ordre, ligne);
 }
 
 void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
