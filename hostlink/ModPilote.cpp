@@ -445,6 +445,12 @@ void fa_Pil_Aiguillage(const QString& word)
         // its ENDPRINT says how many went.
         if (fa_Pil_Ordre_abandonne(word))
             return;
+        // An edition whose window the user closed ends at the host's next
+        // STARTPRINT, its log archived before the new edition's opens (at
+        // its name, maybe).
+        if (word == QLatin1String("STARTPRINT") && hote().editionFermee)
+            terminerEditionFermee(hote(), QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, "
+                                                         "son hôte commence une autre édition sans ENDPRINT"));
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own,
             // the host's: another host's job never closes it.

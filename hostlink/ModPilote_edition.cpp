@@ -101,11 +101,9 @@ void editionFermee(int c, frmDoc* doc)
            + QStringLiteral(" commande(s) de l'édition abandonnée(s)"));
 }
 
-// The end of a host's edition whose window was closed, its ENDPRINT come or
-// its host gone: the flag goes with it, and its log ends with `ligne`,
-// archived under its spool name as any edition's is at its end (unless
-// `archiver` is false: closed as it stands).
-void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver = true)
+} // namespace
+
+void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver)
 {
     {
         const DansJournal journal(h.journalEdition);
@@ -126,8 +124,6 @@ void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver 
                + apperr::describe(e));
     }
 }
-
-} // namespace
 
 bool fa_Pil_Ordre_abandonne(const QString& word)
 {

@@ -938,6 +938,15 @@ TEST(HoteBureau, AClosedEditionWindowDropsOnlyThatEditionsOrders)
             << journal(prog).toStdString();
         EXPECT_TRUE(archive(prog, "FermeDde").contains("] ANOMALIE fenêtre de l'édition fermée avant sa fin : 0 commande(s)"))
             << journal(prog).toStdString();
+        // Its next edition, without an ENDPRINT for the closed one, prints.
+        ASSERT_TRUE(d.executer({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Remplacee)", "NEWHEADER(R1)"}));
+        ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        ASSERT_TRUE(d.executer({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Suivante)", "NEWHEADER(S1)", "ENDPRINT"}));
+        EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Suivante.pdf"));
+        EXPECT_TRUE(archive(prog, "Remplacee").contains("] ERREUR édition non imprimée : sa fenêtre a été fermée, son hôte "
+                                                        "commence une autre édition sans ENDPRINT"))
+            << journal(prog).toStdString();
     }
     EXPECT_TRUE(prog.enMarche());
 }
