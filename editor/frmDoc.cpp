@@ -150,8 +150,10 @@ void frmDoc::fa_Doc_Retirer()
         return;
     m_retiree = true;
     registre().removeAll(this);
-    fa_Imp_Liberer_fenetre(this);
+    // Those who hear of it (a host's edition) may return its print job
+    // first, where its lines are logged.
     Q_EMIT retiree();
+    fa_Imp_Liberer_fenetre(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->hide();
         // (A sub-window closed by the user has left the area's list already.)

@@ -158,7 +158,9 @@ public:
     bool fa_Doc_Retiree() const { return m_retiree; }
 Q_SIGNALS:
     // The window has just been taken away (fa_Doc_Retirer), by whatever
-    // door: what drives it (a host's edition) stops at once.
+    // door: what drives it (a host's edition) stops at once. Its print job
+    // is returned to idle right after (fa_Imp_Liberer_fenetre), unless a
+    // receiver returned it first.
     void retiree();
 
 public:

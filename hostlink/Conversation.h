@@ -57,6 +57,7 @@ struct Conversation {
     bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
     bool editionFermee = false;             // its edition's window was closed before its ENDPRINT
     qint64 ordresAbandonnes = 0;            // orders of that edition dropped since
+    QString spoolEditionFermee;             // the name that edition's log is archived under
 
     // ---- its logs: one for its edition, one for its catalogue ----
     // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or

@@ -94,6 +94,7 @@ bool nomJournalAdmis(const QString& name)
 // log, else its catalogue's. Anything else logs as the program does.
 enum class Travail { Aucun, Edition, Catalogue };
 Travail s_travail = Travail::Aucun;   // the job of the order under way
+JournalFichier* s_journalImpose = nullptr;   // the job whose lines are logged (DansJournal)
 
 bool ordreCatalogue(const QString& word)
 {
@@ -103,6 +104,8 @@ bool ordreCatalogue(const QString& word)
 
 JournalFichier* journalDuTravail()
 {
+    if (s_journalImpose && s_journalImpose->ouvert())
+        return s_journalImpose;
     Travail t = s_travail;
     if (t == Travail::Aucun) {
         if (!tour::fa_Occupe())
@@ -145,6 +148,13 @@ QString motDeOrdre(const QString& order)
 }
 
 } // namespace
+
+pilote::DansJournal::DansJournal(JournalFichier& journal) : m_avant(std::exchange(s_journalImpose, &journal)) {}
+
+pilote::DansJournal::~DansJournal()
+{
+    s_journalImpose = m_avant;
+}
 
 void fa_Pil_Tracer_ordre(const QString& order, const QString& text)
 {
@@ -358,6 +368,10 @@ void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
 void fa_Pil_Arreter_application(int demandeur)
 {
     tracer(QStringLiteral("Arrêt de l'application demandé par l'hôte"));
+    // While it waits (another host's edition, its closing question), no new
+    // TCP client is taken.
+    if (frmSocketTCP* t = frmSocketTCP::instance())
+        t->fa_Arret_en_attente();
     fm_Arreter_apres_edition(demandeur, [] {
         // On a print-server station nobody answers the closing questions.
         const bool sansTemoin = g_DefPoste == 20;
@@ -431,6 +445,12 @@ void fa_Pil_Aiguillage(const QString& word)
         // its ENDPRINT says how many went.
         if (fa_Pil_Ordre_abandonne(word))
             return;
+        // An edition whose window the user closed ends at the host's next
+        // STARTPRINT, its log archived before the new edition's opens (at
+        // its name, maybe).
+        if (word == QLatin1String("STARTPRINT") && hote().editionFermee)
+            terminerEditionFermee(hote(), QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, "
+                                                         "son hôte commence une autre édition sans ENDPRINT"));
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own,
             // the host's: another host's job never closes it.

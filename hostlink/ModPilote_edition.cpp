@@ -49,11 +49,23 @@ void retirerFenetre(frmDoc* doc)
     doc->fa_Doc_Retirer();
 }
 
+// The name an edition's print publishes: its spool name, else its own.
+QString nomPublie(const ClaDoc& d)
+{
+    return d.SpoolName().trimmed().isEmpty() ? d.GetPrintName() : d.SpoolName();
+}
+
+// The line of an edition that the program's end by a signal cuts short: it
+// is neither printed nor published, and no user closed its window.
+const QString kArretAvantFin = QStringLiteral("ERREUR édition non imprimée : arrêt du programme avant sa fin");
+
 // The window of conversation `c`'s open edition has been taken away before
 // its ENDPRINT (its close box, Ctrl+F4, Fichier > Fermer, the main window's
-// close, the end of the program): nothing more of that edition runs. The
-// orders left for it in the carrier's queue are dropped at once, those that
-// come later are dropped as they come, and its ENDPRINT answers "ERREUR".
+// close): nothing more of that edition runs. The orders that fill it, left
+// in the carrier's queue, are dropped at once, those that come later are
+// dropped as they come, and its ENDPRINT answers "ERREUR". The host's other
+// orders (its catalogue's, its copy mode, which a catalogue shares) run as
+// they would have. The lines of that end go to the edition's own log.
 // The conversation whose ENDPRINT runs (0 when none): its window closed
 // then is the ENDPRINT's own business.
 int s_finEdition = 0;
@@ -67,10 +79,21 @@ void editionFermee(int c, frmDoc* doc)
     if (r.v_frmDoc != doc)
         return;
     r.v_frmDoc = nullptr;
-    r.editionFermee = true;
     r.g_PremiereEntete = false;
-    r.g_ModeExemplaire = false;
-    r.g_NbExemplaires = 0;
+    const DansJournal journal(r.journalEdition);
+    // Its print job goes back to idle, logged in its log.
+    fa_Imp_Liberer_fenetre(doc);
+    // The program ends by a signal: it closes every window, and no order
+    // of any host runs any more.
+    if (yield::programEnding()) {
+        tracer(kArretAvantFin);
+        return;
+    }
+    r.editionFermee = true;
+    r.ordresAbandonnes = 0;
+    // Its log is archived under the name its print would have published.
+    if (doc->x_Doc)
+        r.spoolEditionFermee = nomPublie(*doc->x_Doc);
     qint64 n = 0;
     if (frmSocketTCP* t = frmSocketTCP::instance())
         n = t->fa_Abandonner_edition(c);
@@ -80,12 +103,32 @@ void editionFermee(int c, frmDoc* doc)
 
 } // namespace
 
+void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver)
+{
+    {
+        const DansJournal journal(h.journalEdition);
+        tracer(ligne);
+    }
+    h.editionFermee = false;
+    h.ordresAbandonnes = 0;
+    const QString spool = std::exchange(h.spoolEditionFermee, {});
+    if (!archiver || spool.isEmpty()) {
+        fa_App_Fermer_journal(h.journalEdition);
+        return;
+    }
+    try {
+        fa_App_Archiver_journal(h.journalEdition, spool);
+    } catch (const std::exception& e) {
+        fa_App_Fermer_journal(h.journalEdition);
+        tracer(QStringLiteral("ERREUR archivage du journal de l'édition ") + spool + QStringLiteral(" : ")
+               + apperr::describe(e));
+    }
+}
+
 bool fa_Pil_Ordre_abandonne(const QString& word)
 {
-    static const QStringList mots = {"SETSPOOLNAME", "NEWHEADER", "NEWPAGE", "NEWROW",
-                                     "SETFIELD", "SELECTCOPY", "ENDSELECTCOPY"};
     Conversation& h = hote();
-    if (!h.editionFermee || !mots.contains(word))
+    if (!h.editionFermee || !tour::fa_Ordre_remplissage(word))
         return false;
     ++h.ordresAbandonnes;
     return true;
@@ -152,15 +195,13 @@ void fermerFenetresGardees()
 }
 
 
-// The host's edition whose window was closed before its end: nothing was
-// printed, its log ends, and the host reads "ERREUR".
-void finirEditionFermee(const QString& ligne)
+// The host's edition whose window was closed before its end (or that the
+// program's end by a signal cut short): nothing was printed, its log is
+// archived (closed as it stands at a signal's end), and the host reads
+// "ERREUR".
+void finirEditionFermee(const QString& ligne, bool archiver = true)
 {
-    Conversation& h = hote();
-    tracer(ligne);
-    h.editionFermee = false;
-    h.ordresAbandonnes = 0;
-    fa_App_Fermer_journal(h.journalEdition);
+    terminerEditionFermee(hote(), ligne, archiver);
     ecrireExecOk(QStringLiteral("ERREUR"));
     ecrireSlot(49, QStringLiteral(" "));
 }
@@ -170,6 +211,11 @@ void finirEditionFermee(const QString& ligne)
 void fa_Pil_Reprendre_conversation(int conversation)
 {
     Conversation& h = tour::fa_Conversation(conversation);
+    // Its edition whose window was closed ends with it: nothing of it
+    // reaches the next client of its record.
+    if (h.editionFermee)
+        terminerEditionFermee(
+            h, QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, son hôte est parti sans ENDPRINT"));
     if (tour::fa_Proprietaire_edition() == conversation && h.v_frmDoc) {
         // Its edition is no longer driven: its log file is closed (not
         // archived), its print job is returned, and the orders that follow
@@ -221,6 +267,7 @@ void fm_Commande_StartPrint()
         hote().v_frmDoc = nullptr;
         hote().editionFermee = false;
         hote().ordresAbandonnes = 0;
+        hote().spoolEditionFermee.clear();
         tour::fa_Fermer_edition();
         fermerFenetresGardees();
         if (g_NbParams < 3) {
@@ -274,7 +321,10 @@ void fm_Commande_SetSpoolName()
             tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetSpoolName"));
             return;
         }
-        if (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc) {
+        // An edition whose window was closed prints nothing, but its log
+        // is archived under the name its host gives it.
+        const bool fermee = hote().editionFermee;
+        if (!fermee && (!hote().v_frmDoc || !hote().v_frmDoc->x_Doc)) {
             tracer(QStringLiteral("ANOMALIE : SetSpoolName dans feuille non initialisée"));
             return;
         }
@@ -291,6 +341,11 @@ void fm_Commande_SetSpoolName()
             QString shown = name;
             shown.replace(QChar(0), QStringLiteral("\\0"));
             tracer(QStringLiteral("ANOMALIE nom refusé (spool) : ") + shown);
+            return;
+        }
+        if (fermee) {
+            if (!name.trimmed().isEmpty())
+                hote().spoolEditionFermee = name;
             return;
         }
         hote().v_frmDoc->x_Doc->setSpoolName(name);
@@ -438,6 +493,15 @@ void fm_Commande_EndPrint()
         // ending): it waits for its deletion, its edition cut short. The
         // user closed it: no box holds the hosts, the host reads "ERREUR".
         if (!fenetre || !fenetre->x_Doc || fenetre->fa_Doc_Retiree() || yield::programEnding()) {
+            // The program's end by a signal leaves the window as it is: no
+            // user closed it.
+            const bool signal = fenetre && fenetre->x_Doc && !fenetre->fa_Doc_Retiree();
+            if (signal) {
+                finirEditionFermee(kArretAvantFin, false);
+                return;
+            }
+            if (fenetre && fenetre->x_Doc)
+                hote().spoolEditionFermee = nomPublie(*fenetre->x_Doc);
             finirEditionFermee(
                 QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée pendant l'impression"));
             return;

@@ -45,4 +45,25 @@ void ecrireTousSlots(const QString& v);
 // The record of the host whose order runs.
 inline Conversation& hote() { return tour::fa_Conversation(); }
 
+// The end of a host's edition whose window the user closed: its ENDPRINT,
+// its next STARTPRINT, or its host gone. The flag goes with it, and its log
+// ends with `ligne`, archived under its spool name as any edition's is at
+// its end (unless `archiver` is false: closed as it stands).
+void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver = true);
+
+// While it lives, the lines logged go to `journal` when it is open: the
+// lines of a host's job logged outside that job's orders (its window closed
+// by the user between two messages, or during another host's order).
+class DansJournal
+{
+public:
+    explicit DansJournal(JournalFichier& journal);
+    ~DansJournal();
+    DansJournal(const DansJournal&) = delete;
+    DansJournal& operator=(const DansJournal&) = delete;
+
+private:
+    JournalFichier* m_avant;
+};
+
 } // namespace pilote

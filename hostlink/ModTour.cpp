@@ -291,11 +291,17 @@ int fa_Proprietaire_edition()
     return s_proprietaire;
 }
 
+bool fa_Ordre_remplissage(const QString& word)
+{
+    static const QStringList mots = {"NEWHEADER", "NEWPAGE", "NEWROW", "SETFIELD"};
+    return mots.contains(word);
+}
+
 bool fa_Ordre_edition(const QString& word)
 {
-    static const QStringList mots = {"SETDEVICE", "STARTPRINT", "SETSPOOLNAME", "NEWHEADER",  "NEWPAGE",    "NEWROW",
-                                     "SETFIELD",  "ENDPRINT",   "SELECTCOPY",   "ENDSELECTCOPY", "INITVARLIST"};
-    return mots.contains(word);
+    static const QStringList mots = {"SETDEVICE", "STARTPRINT",    "SETSPOOLNAME", "ENDPRINT",
+                                     "SELECTCOPY", "ENDSELECTCOPY", "INITVARLIST"};
+    return fa_Ordre_remplissage(word) || mots.contains(word);
 }
 
 void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder)

@@ -98,8 +98,15 @@ void fa_Ouvrir_edition();
 void fa_Fermer_edition();
 // The conversation owning the open edition; 0 when none.
 int fa_Proprietaire_edition();
-// True when an order word is one of an edition's orders.
+// True when an order word is one of an edition's orders: its fill orders,
+// and those that open, name, end or list it or choose its printer or copies.
 bool fa_Ordre_edition(const QString& word);
+// True when an order word fills the open edition (NEWHEADER, NEWPAGE,
+// NEWROW, SETFIELD): the one list of the orders that a closed edition
+// window drops, on both carriers. Every other order (a catalogue's, the
+// copy block's SELECTCOPY and ENDSELECTCOPY, which a catalogue shares, the
+// edition's SETSPOOLNAME and ENDPRINT, another edition's) runs in its place.
+bool fa_Ordre_remplissage(const QString& word);
 
 // The end of conversation `c`: once no message is handled, `reprise` runs
 // (it takes back what `c` left: its edition when it owns the open one), then

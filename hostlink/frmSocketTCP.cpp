@@ -275,8 +275,9 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
     liaison->socket = nullptr;
     // The stop waits for another host's edition under way to end; the
     // automatic stop is the leaving host's only when its own print armed it.
-    // The program's own end needs none.
-    if (yield::programEnding())
+    // The program's own end (a signal cuts the connection) needs none: the
+    // client did not leave.
+    if (yield::programEnding() || m_coupe)
         return;
     if (g_DefPoste == 20) {
         fa_App_Tracer(QStringLiteral("Arret Automatique de l'application en mode serveur impression"));
@@ -293,6 +294,7 @@ void frmSocketTCP::fa_Couper()
 {
     if (!m_actif && !m_client)
         return;
+    m_coupe = true;
     m_arret = true;
     m_actif = false;
     TCP_Timer->stop();
@@ -312,15 +314,33 @@ qint64 frmSocketTCP::fa_Abandonner_edition(int conversation)
 {
     if (conversation == 0 || conversation != m_conversation)
         return 0;
-    // Everything queued up to the edition's end (its ENDPRINT, or the
-    // STARTPRINT of another) was sent for it; what follows is left.
-    const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [](const QString& c) {
-        const QString mot = c.left(c.indexOf(u'(')).trimmed();
-        return mot == QLatin1String("ENDPRINT") || mot == QLatin1String("STARTPRINT");
+    // The orders that fill the edition, up to its end (its ENDPRINT, or the
+    // STARTPRINT of another), were sent for it; the host's other orders
+    // (its catalogue's, its copy mode's) stay in their place.
+    const auto mot = [](const QString& c) { return c.left(c.indexOf(u'(')).trimmed(); };
+    const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [&mot](const QString& c) {
+        const QString m = mot(c);
+        return m == QLatin1String("ENDPRINT") || m == QLatin1String("STARTPRINT");
     });
-    const qint64 n = qint64(std::distance(x_FIFO.begin(), fin));
-    x_FIFO.erase(x_FIFO.begin(), fin);
+    const auto reste = std::remove_if(x_FIFO.begin(), fin, [&mot](const QString& c) {
+        return tour::fa_Ordre_remplissage(mot(c));
+    });
+    const qint64 n = qint64(std::distance(reste, fin));
+    x_FIFO.erase(reste, fin);
     return n;
+}
+
+void frmSocketTCP::fa_Arret_en_attente()
+{
+    if (!m_actif || m_arretEnAttente)
+        return;
+    m_arretEnAttente = true;
+    // No new client's orders go into a program that is stopping: a client
+    // that connects meanwhile is refused by the system at once.
+    if (m_serveur->isListening()) {
+        m_serveur->close();
+        fa_App_Tracer(QStringLiteral("Ecoute TCP suspendue : arrêt de l'application en attente"));
+    }
 }
 
 void frmSocketTCP::fa_Reprendre_apres_arret()
@@ -329,6 +349,7 @@ void frmSocketTCP::fa_Reprendre_apres_arret()
     // behind it: it is served again.
     if (!m_actif)
         return;
+    m_arretEnAttente = false;
     m_arret = false;
     m_arretApresReponse = false;
     m_ecouteApresArret = !m_serveur->isListening();
@@ -340,8 +361,9 @@ void frmSocketTCP::fa_Reprendre_apres_arret()
 
 void frmSocketTCP::onTimer()
 {
-    // A stop under way (waiting for another host's edition) takes no new client.
-    if (!m_actif || m_arret || m_serveur->isListening())
+    // A stop under way (waiting for another host's edition, or for its
+    // closing question's answer) takes no new client.
+    if (!m_actif || m_arret || m_arretEnAttente || m_serveur->isListening())
         return;
     if (m_client && !m_client->partie && m_client->socket
         && m_client->socket->state() == QAbstractSocket::ConnectedState)
@@ -540,13 +562,27 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
     {
         const tour::Message tourDuMessage(liaison->conversation);
-        // In the message's turn, so that the line goes to its host's log.
-        if (journalActif())
-            fa_App_Tracer(QStringLiteral("Réception : ") + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
-                          + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)"));
+        // In the message's turn, so that the line goes to its host's log:
+        // its order's job's log. An order that opens its job's log
+        // (STARTPRINT, STARTCAT) has its lines written once it has run.
+        if (journalActif()) {
+            const QString ligne = QStringLiteral("Réception : ")
+                                  + sansBlancsDroite(text).replace(QChar(0), QStringLiteral("\\0"))
+                                  + QStringLiteral(" (") + QString::number(bytes.size()) + QStringLiteral(" car.)");
+            QString ordre = sansBlancs(text);
+            ordre.chop(4);
+            if (fa_Pil_Ordre_ouvre_journal(ordre)) {
+                m_ordreOuvrant = ordre;
+                m_lignesOuvrant = {ligne};
+            } else {
+                fa_Pil_Tracer_ordre(ordre, ligne);
+            }
+        }
         // Nobody watches a print-server station: no order waits on a box.
         const msgbox::Unattended sansTemoin(g_DefPoste == 20);
         Traitement_buffer(text);
+        // Its order did not run (a checksum error, the program's end).
+        fm_Tracer_lignes_ouvrant();
     }
     m_courante = avant;
 }
@@ -748,9 +784,14 @@ void frmSocketTCP::Affectation(const QString& name, const QString& value)
 void frmSocketTCP::RempliFIFO(const QString& command)
 {
     try {
-        if (journalActif())
-            fa_Pil_Tracer_ordre(command, QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size())
-                                             + u' ' + command);
+        if (journalActif()) {
+            const QString ligne = QStringLiteral("Ajout FIFO : nb elmts: ") + QString::number(x_FIFO.size()) + u' '
+                                  + command;
+            if (!m_lignesOuvrant.isEmpty() && command == m_ordreOuvrant)
+                m_lignesOuvrant << ligne;
+            else
+                fa_Pil_Tracer_ordre(command, ligne);
+        }
         // No yield here: the carrier lets events run between messages, and
         // the commands of a run yield as they go.
         x_FIFO.push_back(command);
@@ -793,10 +834,20 @@ void frmSocketTCP::Traitement_FIFO()
         } catch (const std::exception& e) {
             msgbox::showTrapped(QStringLiteral("Traitement_FIFO"), e, msgbox::Critical);
         }
+        // Its log is open now: the lines of its message go there.
+        if (!m_lignesOuvrant.isEmpty() && commande == m_ordreOuvrant)
+            fm_Tracer_lignes_ouvrant();
         if (!clot)
             tracerTraitement();
     }
     x_FIFO_libre = true;
+}
+
+void frmSocketTCP::fm_Tracer_lignes_ouvrant()
+{
+    const QString ordre = std::exchange(m_ordreOuvrant, {});
+    for (const QString& ligne : std::exchange(m_lignesOuvrant, {}))
+        fa_Pil_Tracer_ordre(ordre, ligne);
 }
 
 void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)

@@ -66,9 +66,15 @@ public:
     void fa_Couper();
 
     // The window of conversation `conversation`'s edition was closed before
-    // its ENDPRINT: the orders of that edition still queued (those before
-    // its ENDPRINT) are dropped at once. Returns how many.
+    // its ENDPRINT: the orders that fill that edition still queued (those
+    // before its ENDPRINT, tour::fa_Ordre_remplissage) are dropped at once;
+    // its other orders stay in their place. Returns how many.
     qint64 fa_Abandonner_edition(int conversation);
+
+    // A stop of the program was asked for: until it is cancelled
+    // (fa_Reprendre_apres_arret) or ends the program, nothing listens, so
+    // no new client is taken; the client connected, if any, is still served.
+    void fa_Arret_en_attente();
 
     // A stop of the program was cancelled (the user kept it): the carrier
     // answers again, and listens again once its client has left.
@@ -126,6 +132,9 @@ private:
     static bool fm_Sortie_pleine(const Liaison& liaison);
     void fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, const QByteArray& bytes);
     void onResteEnAttente();
+    // The lines held for an order that opens its job's log (its arrival,
+    // its queuing), written into that log once the order has run.
+    void fm_Tracer_lignes_ouvrant();
     // True when handling the message runs an edition order of the queue.
     bool fm_Message_edition(const QByteArray& bytes) const;
     int slotIndex(const QString& name) const;
@@ -143,5 +152,9 @@ private:
     bool m_arret = false;              // the program is ending: no more replies
     bool m_actif = false;
     bool m_ecouteApresArret = false;   // listening again after a cancelled stop is logged
+    bool m_arretEnAttente = false;     // a stop was asked for: nothing listens until it is cancelled
+    QString m_ordreOuvrant;            // the order of the message under way that opens its job's log
+    QStringList m_lignesOuvrant;       // and the lines held for it (fm_Tracer_lignes_ouvrant)
+    bool m_coupe = false;              // the program ends: its client's connection was cut, not left
     int m_conversation = 0;            // the conversation of every client, one after the other
 };

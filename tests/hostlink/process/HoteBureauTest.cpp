@@ -5,6 +5,9 @@
 // program cleanly whatever box or dialog is open.
 
 #include "HoteSupport.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
 
 #include <QImage>
 #include <QMap>
@@ -803,4 +806,148 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Long.pdf"));
         EXPECT_LT(tailleJournaux(prog) - tailleAvant, 8 * 1024 * 1024);
     }
+}
+
+namespace {
+
+// The user closes the host's edition window: Fenêtres > 2 activates it (the
+// designer's model is the first), then Ctrl+F4. Waits for the close's log
+// line.
+bool fermerEditionHote(const Bureau& bureau, const Programme& prog, const QString& principale)
+{
+    const QString ligne = QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin");
+    const int avant = fois(prog, ligne);
+    bureau.touche(principale, "alt+f");
+    for (const char* k : {"Escape", "alt+f", "2"}) {
+        QThread::msleep(300);
+        bureau.xdotool({"key", k});
+    }
+    QThread::msleep(300);
+    bureau.xdotool({"key", "ctrl+F4"});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        if (fois(prog, ligne) > avant)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// The entries of a saved catalogue, each with whether it is a copy
+// variable: "Code" or "Code*".
+QStringList entrees(const Programme& prog, const QString& nom)
+{
+    ClaCat cat;
+    cat.FilePath = prog.dossier("catalogues") + "/" + nom + ".cbn";
+    cat.FileName = nom;
+    if (cat.Load() <= 0)
+        return {"(illisible)"};
+    QStringList lues;
+    for (const auto& e : cat.Variables())
+        if (e->Key() != QLatin1String("$") && e->NodeParent() != QLatin1String("$"))
+            lues << e->Key() + (e->IsExemp() ? "*" : "");
+    return lues;
+}
+
+// The archived log of the edition published as `spool` ("" when none).
+QString archive(const Programme& prog, const QString& spool)
+{
+    const QDir d(prog.dossier("journaux"));
+    const QStringList n = d.entryList({spool + "." + QString::number(prog.port) + ".*.log"}, QDir::Files);
+    if (n.size() != 1)
+        return {};
+    QFile f(d.filePath(n[0]));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+// A host builds a catalogue while its edition is open, and the user closes
+// that edition's window: only the orders that fill the edition are dropped.
+// Over TCP the catalogue's entries queued at the close, and a copy block
+// (SELECTCOPY, ADDVAR, ENDSELECTCOPY) sent after it, run in their place;
+// over the local socket the copy mode on at the close is left as it was,
+// and a copy block after it declares copy variables. Each catalogue is
+// saved whole; each ENDPRINT reads "ERREUR", its edition's lines in its own
+// log, archived under the spool name its host gave. A TCP client that
+// leaves after such a close leaves nothing of it to the next client.
+TEST(HoteBureau, AClosedEditionWindowDropsOnlyThatEditionsOrders)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    Programme prog(100, {}, bureau.reglage("100"));
+    const QString principale = bureau.fenetre("^Brivalin");
+    ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+    {
+        SCOPED_TRACE("TCP");
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        // STARTCAT runs the edition's first orders; the catalogue's entries
+        // and the next header wait in the queue.
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Avant)", "NEWHEADER(H1)",
+                              "SETFIELD(Numero,0,N1)", "STARTCAT(Construit,Titre,1)", "ADDNODE(,Client,Client,0)",
+                              "ADDVAR(Client,Nom,Nom,,A,30,,0)", "ADDVAR(Client,Ville,Ville,,A,30,,0)",
+                              "NEWHEADER(H2)", "SETFIELD(Numero,0,N2)"}))
+            << journal(prog).toStdString();
+        ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"SELECTCOPY(1)", "ADDVAR(,Copie,Copie,,A,10,,0)", "ENDSELECTCOPY",
+                              "ADDVAR(,Simple,Simple,,A,10,,0)", "SETSPOOLNAME(FermeTcp)", "NEWHEADER(H3)", "ENDCAT"}))
+            << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString()) << journal(prog).toStdString();
+        EXPECT_EQ(entrees(prog, "Construit"), QStringList({"Client", "Nom", "Ville", "Copie*", "Simple"}))
+            << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR"));
+        const QString a = archive(prog, "FermeTcp");
+        EXPECT_TRUE(a.contains("] ANOMALIE fenêtre de l'édition fermée avant sa fin : 2 commande(s)")) << journal(prog).toStdString();
+        EXPECT_TRUE(a.contains("] ERREUR édition non imprimée : sa fenêtre a été fermée (1 commande(s)"))
+            << journal(prog).toStdString();
+        QFile cat(prog.dossier("journaux") + "/Construit.log");
+        ASSERT_TRUE(cat.open(QIODevice::ReadOnly)) << journal(prog).toStdString();
+        EXPECT_FALSE(QString::fromUtf8(cat.readAll()).contains("fenêtre")) << journal(prog).toStdString();
+    }
+    {
+        SCOPED_TRACE("client TCP suivant");
+        {
+            HoteTcp h;
+            ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+            ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,3)", "NEWHEADER(P1)"})) << journal(prog).toStdString();
+            ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        }
+        HoteTcp suivant;
+        ASSERT_TRUE(suivant.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(suivant.ordres({"ENDPRINT"}));
+        EXPECT_EQ(suivant.envoyer("GETVAR exec_ok"), QString()) << journal(prog).toStdString();
+        EXPECT_EQ(fois(prog, "sa fenêtre a été fermée, son hôte est parti sans ENDPRINT"), 1) << journal(prog).toStdString();
+    }
+    {
+        SCOPED_TRACE("socket local");
+        HoteDde d;
+        ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_TRUE(d.executer({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(FermeDde)", "NEWHEADER(H1)",
+                                "STARTCAT(ConstruitDde,Titre,1)", "SELECTCOPY(1)", "ADDVAR(,CopieAvant,C,,A,10,,0)"}))
+            << journal(prog).toStdString();
+        ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        ASSERT_TRUE(d.executer({"ADDVAR(,CopiePendant,C,,A,10,,0)", "ENDSELECTCOPY", "NEWHEADER(H2)", "SELECTCOPY(1)",
+                                "ADDVAR(,CopieApres,C,,A,10,,0)", "ENDSELECTCOPY", "ADDVAR(,Simple,S,,A,10,,0)",
+                                "ENDCAT", "ENDPRINT"}))
+            << journal(prog).toStdString();
+        EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA ERREUR"));
+        EXPECT_EQ(entrees(prog, "ConstruitDde"), QStringList({"CopieAvant*", "CopiePendant*", "CopieApres*", "Simple"}))
+            << journal(prog).toStdString();
+        EXPECT_TRUE(archive(prog, "FermeDde").contains("] ANOMALIE fenêtre de l'édition fermée avant sa fin : 0 commande(s)"))
+            << journal(prog).toStdString();
+        // Its next edition, without an ENDPRINT for the closed one, prints.
+        ASSERT_TRUE(d.executer({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Remplacee)", "NEWHEADER(R1)"}));
+        ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        ASSERT_TRUE(d.executer({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Suivante)", "NEWHEADER(S1)", "ENDPRINT"}));
+        EXPECT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Suivante.pdf"));
+        EXPECT_TRUE(archive(prog, "Remplacee").contains("] ERREUR édition non imprimée : sa fenêtre a été fermée, son hôte "
+                                                        "commence une autre édition sans ENDPRINT"))
+            << journal(prog).toStdString();
+    }
+    EXPECT_TRUE(prog.enMarche());
 }

@@ -104,6 +104,36 @@ TEST(HoteFins, ASignalDuringAPrintServersStopKeepsEveryEdition)
     }
 }
 
+// A print server is stopped by SIGTERM while its TCP host has an edition
+// open: the log tells a signal's end, with the edition cut short in its own
+// log, not a window the user closed, nor a stop its host asked for.
+TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(20);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    // INITVARLIST runs the queue: the edition is open, its first header loaded.
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Coupee)", "NEWHEADER(C1)",
+                          "SETFIELD(Nom,0,Martin)", "INITVARLIST"}))
+        << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+    EXPECT_TRUE(j.contains("Arrêt demandé (SIGTERM)")) << j.toStdString();
+    for (const char* faux : {"fenêtre de l'édition fermée", "Arrêt de l'application demandé par l'hôte",
+                             "Arret Automatique de l'application"})
+        EXPECT_FALSE(j.contains(QString::fromUtf8(faux))) << faux << "\n" << j.toStdString();
+    QFile edition(prog.dossier("journaux") + "/Facture.log");
+    ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(edition.readAll())
+                    .contains("] ERREUR édition non imprimée : arrêt du programme avant sa fin\r\n"))
+        << j.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Coupee.pdf"));
+}
+
 // Two instances of one user (two print stations, one data folder) each hold
 // an unsaved on-screen edition of the same name when one signal ends both
 // at once: each keeps its own recovery copy under a name of its own, each

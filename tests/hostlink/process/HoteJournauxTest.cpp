@@ -85,6 +85,7 @@ void editionEntiere(const Programme& prog, const QString& spool, bool tcp)
     if (tcp) {
         EXPECT_EQ(t.count("] Traitement FIFO : (1) nb elmts : 1 ENDPRINT\r\n"), 1) << t.toStdString();
         EXPECT_EQ(t.count("] Réception : ENDPRINT"), 1) << t.toStdString();
+        EXPECT_EQ(t.count("] Réception : STARTPRINT(Facture,"), 1) << t.toStdString();
     } else {
         // A local host's orders, as they came and as they ran.
         for (const QString& o : finEdition(spool)) {
@@ -93,7 +94,7 @@ void editionEntiere(const Programme& prog, const QString& spool, bool tcp)
         }
     }
     EXPECT_EQ(declencheurs(t), 1) << t.toStdString();
-    for (const char* autre : {"ENDCAT", "ADDVAR", "ADDNODE", "EXECUTE [STARTCAT"})
+    for (const char* autre : {"ENDCAT", "ADDVAR", "ADDNODE", "STARTCAT"})
         EXPECT_FALSE(t.contains(QString::fromUtf8(autre))) << autre << "\n" << t.toStdString();
 }
 
@@ -113,6 +114,10 @@ void catalogueEntier(const Programme& prog, const QString& fichier, const QStrin
         if (tcp) {
             EXPECT_TRUE(t.contains("] Réception : ADDVAR(N" + nom + "," + code + ",")) << t.toStdString();
         }
+    }
+    // Its STARTCAT as it came, once its log is open.
+    if (tcp) {
+        EXPECT_EQ(t.count("] Réception : STARTCAT(" + nom + ","), 1) << t.toStdString();
     }
     // Its own orders, its ENDCAT's trigger line among them, and no edition's.
     EXPECT_FALSE(t.contains("ENDPRINT")) << t.toStdString();

@@ -189,6 +189,44 @@ TEST(HotePoste, AHostsStopWaitsForAnotherHostsEdition)
     }
 }
 
+// A host's STOPBRIVALIN waits for another host's edition: meanwhile no new
+// TCP client is taken, whether the stop came from the TCP client (which
+// then leaves) or from a local-socket host while the port listened. A
+// client that tries is refused at once, never served by a program that is
+// stopping; the edition goes on to its end, then the program ends.
+TEST(HotePoste, NoNewTcpClientWhileAStopWaits)
+{
+    PROGRAMME_REQUIS();
+    for (const bool parTcp : {true, false}) {
+        SCOPED_TRACE(parTcp ? "arrêt demandé par le client TCP" : "arrêt demandé par un hôte local");
+        Programme prog(10);
+        HoteDde d;
+        ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_TRUE(executer(d, {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Attente)",
+                                 "NEWHEADER(A1)", "SETFIELD(Nom,0,Martin)"}))
+            << journal(prog).toStdString();
+        if (parTcp) {
+            HoteTcp h;
+            ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+            EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        } else {
+            HoteDde e;
+            ASSERT_TRUE(e.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+            EXPECT_EQ(e.requete("EXECUTE [STOPBRIVALIN]"), QStringLiteral("ACK"));
+        }
+        ASSERT_TRUE(attendreJournal(prog, "Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"))
+            << journal(prog).toStdString();
+        // Well past the carrier's 2-second tick, which would listen again.
+        HoteTcp nouveau;
+        EXPECT_FALSE(nouveau.connecter(prog.port, 6000)) << journal(prog).toStdString();
+        EXPECT_EQ(journal(prog).count("Connexion TCP établie"), parTcp ? 1 : 0) << journal(prog).toStdString();
+        EXPECT_EQ(d.requete("EXECUTE [ENDPRINT]"), QStringLiteral("ACK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Attente.pdf")) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0);
+    }
+}
+
 // With Fermeture_Auto on, a local-socket host's direct print arms the stop:
 // the TCP host, who never printed, neither ends the program by reading
 // DocFinal nor by leaving.
