@@ -11,6 +11,7 @@
 #include "services/global.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QTableWidget>
 #include <QPushButton>
@@ -49,8 +50,24 @@ GrilleConditions::GrilleConditions(int largeur, int hauteur, QWidget* parent)
     connect(btn_cond_FirstKey, &QPushButton::clicked, this, &GrilleConditions::btn_cond_FirstKey_Click);
     connect(btn_cond_Supprimer, &QPushButton::clicked, this, &GrilleConditions::btn_cond_Supprimer_Click);
     connect(Grid_Conds, &MSHFlexGrid::DblClick, this, &GrilleConditions::btn_cond_Modifier_Click);
+    // Entrée in the grid opens the condition under the cursor, as a double
+    // click does, rather than confirming the whole dialog.
+    Grid_Conds->view()->installEventFilter(this);
     connect(Grid_Conds, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Conds); });
     connect(Grid_Conds, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Conds); });
+}
+
+bool GrilleConditions::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Grid_Conds->view() && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            btn_cond_Modifier_Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void GrilleConditions::fm_Poser_Icone_Condition(int ligne, const QString& icone)

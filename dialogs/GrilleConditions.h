@@ -65,6 +65,9 @@ public:
     void btn_cond_FirstKey_Click();
     void btn_cond_Supprimer_Click();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void fm_Ajouter_Ligne_Condition(int& ligne, const QString& cle);
     void fm_Poser_Icone_Condition(int ligne, const QString& icone);

@@ -197,11 +197,11 @@ void frmFtCadre::construire()
     boite(gpl, 0, QStringLiteral("&Gauche"), txt_Left, 0);
     boite(gpl, 1, QStringLiteral("&Haut"), txt_Top, 1);
     boite(gpl, 2, QStringLiteral("&Droite"), Txt_Right, 2);
-    boite(gpl, 3, QStringLiteral("&Bas"), Txt_Bottom, 3);
+    boite(gpl, 3, QStringLiteral("Ba&s"), Txt_Bottom, 3);   // B: "&Bordures et couleurs"
     auto* gd = new QGroupBox(QStringLiteral("Dimensions"), fm);
     auto* gdl = new QGridLayout(gd);
     boite(gdl, 0, QStringLiteral("&Largeur"), txt_Width, 4);
-    boite(gdl, 1, QStringLiteral("&Hauteur"), txt_Height, 5);
+    boite(gdl, 1, QStringLiteral("Hau&teur"), txt_Height, 5);   // H: "&Haut"
     gdl->setRowStretch(2, 1);
     fmLay->addWidget(gp);
     fmLay->addWidget(gd);
@@ -271,9 +271,9 @@ void frmFtCadre::construire()
     bcLay->addWidget(gcol, 1, 1, 1, 2);
     Onglets->addTab(bc, QStringLiteral("&Bordures et couleurs"));
 
-    // ---- 3 "&Mise en forme conditionnelle"
+    // ---- 3 "Mise en forme &conditionnelle" (M is the first tab's letter)
     Grille = new GrilleConditions(7470, 2625);
-    Onglets->addTab(Grille, QStringLiteral("&Mise en forme conditionnelle"));
+    Onglets->addTab(Grille, QStringLiteral("Mise en forme &conditionnelle"));
 
     auto* bas = new QHBoxLayout();
     bas->addStretch();

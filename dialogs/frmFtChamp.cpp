@@ -443,6 +443,9 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
 {
     const ClaChamp* ch = g_Champ_Courant;
     const Sorte s = sorteDe(ch);
+    // The box that a failed check is about: its tab comes forward and it
+    // takes the keyboard once the message is read.
+    QWidget* enCause = txt_Label;
     try {
         if (txt_Label->text().size() > 50)
             erreur(QStringLiteral("La longueur de l'étiquette ne doit pas dépasser 50 caractères"));
@@ -450,6 +453,7 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
         constante = false;
         if (m_Taille && (Opt_CtLength[1]->isChecked() || Opt_CtLength[2]->isChecked())) {
             const int i = Opt_CtLength[1]->isChecked() ? 1 : 2;
+            enCause = txt_Length[i];
             const int16_t n = ModFormat::CInt(ModFormat::Val(txt_Length[i]->text()));
             if (n < 1)
                 erreur(QStringLiteral("Il faut au moins 1 caractère"));
@@ -458,6 +462,7 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
         }
         const QString expr = txt_ParamExpr->text();
         const bool image = ch->DataType() == QLatin1String("I");
+        enCause = txt_ParamExpr;
         if (ch->WithExpr() && ch->CadreParent()) {
             for (int n = 1; n <= 9; ++n)
                 if (chk_Param[n]->isChecked() && x_Parametres[n].second.isEmpty())
@@ -481,8 +486,15 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
                 copie.replace(QStringLiteral("%%1").arg(n), QString::number(7 * n + 1));
             ClaScript local;
             ClaScript* sc = g_Script ? g_Script : &local;
-            if (!sc->ExpressionEval(copie) && sc->ErrNum() != 0)
+            if (!sc->ExpressionEval(copie) && sc->ErrNum() != 0) {
+                // A comma is no decimal mark in an expression: say so, since
+                // it is what a French user writes.
+                if (sc->ErrNum() == -1 && expr.contains(QLatin1Char(',')))
+                    erreur(sc->ErrDesc()
+                           + QStringLiteral(" : la virgule n'est pas admise dans une expression, les nombres "
+                                            "décimaux s'écrivent avec un point (1.5 et non 1,5)"));
                 erreur(sc->ErrDesc());
+            }
         }
         if (s == Sorte::Concat) {
             if (expr.contains(QStringLiteral("{{")) || expr.contains(QStringLiteral("}}")) || expr.contains(QStringLiteral("}{")))
@@ -490,6 +502,7 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
             if (expr.count(QLatin1Char('{')) != expr.count(QLatin1Char('}')))
                 erreur(QStringLiteral("Expression non valide :le nombre d'accolades ouvrantes et fermantes sont différentes !"));
         }
+        enCause = txt_Format;
         const QString f = txt_Format->text();
         if (f.startsWith(QLatin1Char('[')) && f.endsWith(QLatin1Char(']'))) {
             const int virgule = f.indexOf(QLatin1Char(','));
@@ -505,7 +518,12 @@ bool frmFtChamp::fm_Verifier(int16_t& longueur, bool& constante)
         }
         return true;
     } catch (const std::exception& e) {
+        for (int k = 0; k < Onglets->count(); ++k)
+            if (Onglets->widget(k)->isAncestorOf(enCause) && Onglets->isTabVisible(k) && Onglets->isTabEnabled(k))
+                Onglets->setCurrentIndex(k);
         fd_Saisie_non_valide(apperr::describe(e));
+        if (enCause->isVisible() && enCause->isEnabled())
+            enCause->setFocus();
         return false;
     }
 }

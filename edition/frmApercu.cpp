@@ -185,6 +185,9 @@ void frmApercu::vp_KeyDown(int keyCode, int shift)
 {
     if (keyCode == 80 && shift == 2)
         vp->Action(VSPrinter::paChoosePrint);
+    // Échap closes the preview as "Annuler" does.
+    else if (keyCode == Qt::Key_Escape && shift == 0 && isVisible())
+        btn_Quitter_Click();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "editor/ReglePara.h"
 #include "editor/ModPressePapiers.h"
 #include "platform/MemoryTuning.h"
+#include "platform/MenuKeyboard.h"
 #include "platform/MsgBox.h"
 #include "platform/Yield.h"
 #include "platform/richtext/TXTextControl.h"
@@ -306,6 +307,8 @@ void frmDoc::buildMenus()
     connect(affichage, &QMenu::aboutToShow, this, &frmDoc::mnu_Affichage_Click);
     buildPopups();
     buildAutresMenus();
+    // Once a menu of the bar is closed, the frame has the keyboard again.
+    menukeyboard::watch(m_menuBar, [this] { fm_Rendre_clavier(); });
 }
 
 SheetItem* frmDoc::page(int idx) const
@@ -913,6 +916,10 @@ bool frmDoc::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == pic_Espace && event->type() == QEvent::Resize)
         applyViewOrigin();
+    // A key about to be matched with the shortcuts finds Annuler and
+    // Répéter up to date.
+    if (watched == pic_Espace && event->type() == QEvent::ShortcutOverride && m_suiviAnnulation)
+        fm_Maj_Annuler_Repeter();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -472,6 +472,13 @@ public:
     QAction* mnu_Apropos = nullptr;
     // Enabled states, computed when the Edit menu opens.
     void mnu_Edition_Click();
+    // Annuler and Répéter (their states and captions) as the active frame
+    // control stands: they follow the control without the menu being opened,
+    // so that Ctrl+Z and Ctrl+Y always reach it.
+    void fm_Maj_Annuler_Repeter();
+    // The keyboard back to the active frame at its caret (the sheet when no
+    // frame is active), after a menu of the bar.
+    void fm_Rendre_clavier();
     // The right-button press in a frame control: the frame or field pop-up.
     void fm_Popup_cadre(int Index);
     QAction* mnu_MiseEnPage = nullptr;
@@ -564,6 +571,10 @@ private:
     void buildAutresMenus();
     void connecterEdition(TXTextControl* tx);
     void ouvrirPopup(QMenu* menu, const QPoint& ecran);
+    // Annuler and Répéter brought up to date once the events under way are
+    // handled (one update for a burst of changes).
+    void fm_Suivre_annulation();
+    bool m_suiviAnnulation = false;
     // The screen point of a point of an item given in display units.
     QPoint pointEcran(const QGraphicsItem* item, double x, double y) const;
     void dessinerBoite();

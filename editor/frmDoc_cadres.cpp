@@ -108,6 +108,8 @@ private:
 
 void frmDoc::fm_Marquer_cadre_actif(TXTextControl* tx)
 {
+    // Another active frame, or none: Annuler and Répéter follow.
+    fm_Suivre_annulation();
     if (!m_poignees)
         m_poignees = new PoigneesCadre();
     if (!tx) {

@@ -24,6 +24,7 @@
 #include "services/global.h"
 #include "services/ModJournal.h"
 
+#include <QApplication>
 #include <QGraphicsView>
 #include <QCursor>
 #include <QGuiApplication>
@@ -85,7 +86,7 @@ void frmDoc::buildEditMenus()
     item(e, mnu_InitCoulCadre, QStringLiteral("Ré&initialiser les couleurs du texte"), &frmDoc::mnu_InitCoulCadre_Click);
     e->addSeparator();
     item(e, mnu_Chercher, QStringLiteral("C&hercher..."), &frmDoc::mnu_Chercher_Click, QKeySequence(Qt::CTRL | Qt::Key_F));
-    item(e, mnu_Remplacer, QStringLiteral("&Remplacer..."), &frmDoc::mnu_Remplacer_Click, QKeySequence(Qt::CTRL | Qt::Key_H));
+    item(e, mnu_Remplacer, QStringLiteral("R&emplacer..."), &frmDoc::mnu_Remplacer_Click, QKeySequence(Qt::CTRL | Qt::Key_H));
     e->addSeparator();
     item(e, mnu_Selectout, QStringLiteral("&Tout sélectionner"), &frmDoc::mnu_Selectout_Click, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(e, &QMenu::aboutToShow, this, &frmDoc::mnu_Edition_Click);
@@ -170,6 +171,7 @@ void frmDoc::connecterEdition(TXTextControl* tx)
             pic_Page_MouseMove(f->PageIdx(), button, shift, x + c->Left(), y + c->Top());
     });
     connect(tx, &TXTextControl::Change, this, [this](int idx) {
+        fm_Suivre_annulation();
         // The program's own rewrites (colouring labels, loading) leave the mark alone.
         TXTextControl* c = cadre(idx);
         if (!x_Doc || x_Doc->Locked() || !c || c->ProgramEditing())
@@ -274,11 +276,61 @@ void frmDoc::fm_Accorder_champs(TXTextControl* tx)
 // Enabled states of the Edit menu
 // ---------------------------------------------------------------------------
 
-void frmDoc::mnu_Edition_Click()
+void frmDoc::fm_Maj_Annuler_Repeter()
 {
+    m_suiviAnnulation = false;
     mnu_Annuler->setText(QStringLiteral("Impossible d'annuler"));
     mnu_Repeter->setText(QStringLiteral("Impossible de répéter"));
-    for (QAction* a : {mnu_Annuler, mnu_Repeter, mnu_CoupTexte, mnu_CopTexte, mnu_CopChamp, mnu_ColCondsChamp,
+    mnu_Annuler->setEnabled(false);
+    mnu_Repeter->setEnabled(false);
+    TXTextControl* tx = x_Doc && !x_Doc->Locked() ? fm_Controle_actif() : nullptr;
+    if (!tx || tx->EditMode() == 2)
+        return;
+    if (const int k = tx->CanUndo(); k != 0) {
+        mnu_Annuler->setEnabled(true);
+        mnu_Annuler->setText(k == 1   ? QStringLiteral("Annuler la saisie")
+                             : k == 2 ? QStringLiteral("Annuler la suppression")
+                             : k == 3 ? QStringLiteral("Annuler le formatage")
+                                      : QStringLiteral("Annuler"));
+    }
+    if (const int k = tx->CanRedo(); k != 0) {
+        mnu_Repeter->setEnabled(true);
+        mnu_Repeter->setText(k == 10   ? QStringLiteral("Répéter la saisie")
+                             : k == 11 ? QStringLiteral("Répéter la suppression")
+                             : k == 12 ? QStringLiteral("Répéter le formatage")
+                                       : QStringLiteral("Répéter"));
+    }
+}
+
+void frmDoc::fm_Rendre_clavier()
+{
+    if (!x_Doc || !isVisible() || !pic_Espace)
+        return;
+    // Where a command put the keyboard, it stays. It is lost on the menu bar,
+    // on no widget, or on the work area whose sheet lost its focused item (a
+    // menu reached with Alt takes the keyboard from the work area twice).
+    QWidget* fw = QApplication::focusWidget();
+    if (fw && fw != menuBar() && fw != window() && (fw != pic_Espace || m_scene->focusItem()))
+        return;
+    pic_Espace->setFocus(Qt::OtherFocusReason);
+    if (TXTextControl* tx = fm_Controle_actif(); tx && tx->isVisible())
+        tx->setFocus(Qt::OtherFocusReason);
+    else if (SheetItem* s = page(x_Doc->CurrentPageIdx()); s && x_Doc->CurrentPageIdx() > 0)
+        s->setFocus(Qt::OtherFocusReason);
+}
+
+void frmDoc::fm_Suivre_annulation()
+{
+    if (m_suiviAnnulation)
+        return;
+    m_suiviAnnulation = true;
+    QMetaObject::invokeMethod(this, [this] { if (m_suiviAnnulation) fm_Maj_Annuler_Repeter(); }, Qt::QueuedConnection);
+}
+
+void frmDoc::mnu_Edition_Click()
+{
+    fm_Maj_Annuler_Repeter();
+    for (QAction* a : {mnu_CoupTexte, mnu_CopTexte, mnu_CopChamp, mnu_ColCondsChamp,
                        mnu_CopCadre, mnu_ColTexte, mnu_ColChamp, mnu_ColCadre, mnu_Supprimer->menuAction(),
                        mnu_InitCoulCadre, mnu_Chercher, mnu_Remplacer, mnu_Selectout, mnu_SupTexte, mnu_SupChamp,
                        mnu_SupImage, mnu_SupLigTableau, mnu_SupColTableau, mnu_SupCadre, mnu_SupPage})
@@ -304,20 +356,6 @@ void frmDoc::mnu_Edition_Click()
     ClaCadre* f = fm_Cadre_de(tx);
     if (f && f->RowNum() == 0)
         mnu_CopCadre->setEnabled(true);
-    if (const int k = tx->CanUndo(); k != 0) {
-        mnu_Annuler->setEnabled(true);
-        mnu_Annuler->setText(k == 1   ? QStringLiteral("Annuler la saisie")
-                             : k == 2 ? QStringLiteral("Annuler la suppression")
-                             : k == 3 ? QStringLiteral("Annuler le formatage")
-                                      : QStringLiteral("Annuler"));
-    }
-    if (const int k = tx->CanRedo(); k != 0) {
-        mnu_Repeter->setEnabled(true);
-        mnu_Repeter->setText(k == 10   ? QStringLiteral("Répéter la saisie")
-                             : k == 11 ? QStringLiteral("Répéter la suppression")
-                             : k == 12 ? QStringLiteral("Répéter le formatage")
-                                       : QStringLiteral("Répéter"));
-    }
     if (tx->SelLength() != 0) {
         mnu_CoupTexte->setEnabled(true);
         mnu_CopTexte->setEnabled(true);

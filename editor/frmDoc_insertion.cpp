@@ -537,10 +537,19 @@ void frmDoc::mnu_CoulFondTexte_Click()
     x_Doc->NeedUpdate(true);
 }
 
+// The paragraph and table cell dialogs show their lengths in the unit of
+// the document, as the frame dialog does.
+static void uniteDesDialogues(TXTextControl* tx, const ClaDoc* doc)
+{
+    tx->setDialogUnit(doc && doc->Units() == kUnitePouce ? TXTextControl::DialogInch : TXTextControl::DialogCm);
+}
+
 void frmDoc::mnu_FtParagraphe_Click()
 {
-    if (TXTextControl* tx = fm_Controle_actif())
+    if (TXTextControl* tx = fm_Controle_actif()) {
+        uniteDesDialogues(tx, x_Doc.get());
         tx->ParagraphDialog();
+    }
 }
 
 void frmDoc::mnu_FtBordPara_Click()
@@ -583,8 +592,10 @@ void frmDoc::mnu_FtImage_Click()
 
 void frmDoc::mnu_FtCelTableau_Click()
 {
-    if (TXTextControl* tx = fm_Controle_actif())
+    if (TXTextControl* tx = fm_Controle_actif()) {
+        uniteDesDialogues(tx, x_Doc.get());
         tx->TableAttrDialog();
+    }
 }
 
 void frmDoc::mnu_FtCadre_Click()

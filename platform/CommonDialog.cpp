@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QPointer>
@@ -64,9 +65,16 @@ QStringList nameFilters(const QString& filter)
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        const QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // Qt reads a filter's patterns from the brackets that end its name,
+        // separated by blanks. A label that already shows patterns in
+        // brackets ("Modèles (*.dbn)", "JPEG (*.jpg;*.jpeg)") shows them
+        // once: those the filter takes, written so.
+        QString label = parts[i].trimmed();
+        const int ouvrante = int(label.lastIndexOf(QLatin1Char('(')));
+        if (label.endsWith(QLatin1Char(')')) && ouvrante >= 0 && label.indexOf(QLatin1Char('*'), ouvrante) > 0)
+            label = label.left(ouvrante).trimmed();
+        out << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
@@ -180,27 +188,54 @@ Reply ask(const Request& r)
         reply.font = reply.accepted ? dlg.choice() : r.font;
         return reply;
     }
-    QFileDialog dlg(modaldialog::opener(), r.title, r.folder);
-    fitFileDialogColumns(dlg);
-    dlg.setAcceptMode(r.kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(r.kind == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (r.kind == Kind::Save && !r.overwritePrompt)
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = nameFilters(r.filter);
-    if (!filters.isEmpty()) {
-        dlg.setNameFilters(filters);
-        if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
-            dlg.selectNameFilter(filters[r.filterIndex - 1]);
-    }
-    if (!r.defaultExtension.isEmpty())
-        dlg.setDefaultSuffix(r.defaultExtension);
-    if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+    const std::unique_ptr<QFileDialog> dlg = fileDialog(r);
+    if (dlg->exec() == QDialog::Accepted && !dlg->selectedFiles().isEmpty()) {
         reply.accepted = true;
-        reply.path = dlg.selectedFiles().constFirst();
+        reply.path = dlg->selectedFiles().constFirst();
     }
     return avecExtension(r, reply);
+}
+
+namespace {
+// Qt's French texts lack the types its file dialogs give a folder and a
+// drive in their list ("Folder", "Drive"): they are given here.
+class TypesEnFrancais : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        const QString t = QFileIconProvider::type(info);
+        if (t == QLatin1String("Folder"))
+            return QStringLiteral("Dossier");
+        if (t == QLatin1String("Drive"))
+            return QStringLiteral("Lecteur");
+        return t;
+    }
+};
+} // namespace
+
+std::unique_ptr<QFileDialog> fileDialog(const Request& r)
+{
+    auto dlg = std::make_unique<QFileDialog>(modaldialog::opener(), r.title, r.folder);
+    // (kept for the program's life: a dialog does not own its provider)
+    static TypesEnFrancais* const types = new TypesEnFrancais;
+    dlg->setIconProvider(types);
+    fitFileDialogColumns(*dlg);
+    dlg->setAcceptMode(r.kind == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(r.kind == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (r.kind == Kind::Save && !r.overwritePrompt)
+        dlg->setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = nameFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dlg->setNameFilters(filters);
+        if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
+            dlg->selectNameFilter(filters[r.filterIndex - 1]);
+    }
+    if (!r.defaultExtension.isEmpty())
+        dlg->setDefaultSuffix(r.defaultExtension);
+    if (!r.fileName.isEmpty())
+        dlg->selectFile(r.fileName);
+    return dlg;
 }
 
 int chooseColor(int colour)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QFileDialog;
 class QPushButton;
@@ -76,8 +77,13 @@ Handler setHandler(Handler handler);
 QColor toQColor(int bgr);
 int fromQColor(const QColor& c);
 
-// The Qt name filters of a "label|pattern" filter text ("label (*.a;*.b)").
+// The Qt name filters of a "label|pattern" filter text: "label (*.a *.b)",
+// a label that already shows its patterns in brackets showing them once.
 QStringList nameFilters(const QString& filter);
+// The open or save dialog of a request, ready to be shown: title, folder,
+// filters, file name, its columns fitted (fitFileDialogColumns) and the
+// types of its list in French.
+std::unique_ptr<QFileDialog> fileDialog(const Request& r);
 
 // What the property dialogs and the condition editors share around the
 // common dialogs:

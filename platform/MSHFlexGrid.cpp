@@ -81,6 +81,10 @@ MSHFlexGrid::MSHFlexGrid(QWidget* parent) : QWidget(parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab go to the dialog's next and previous controls, as
+    // in the grid control the dialogs were drawn with; the arrows move
+    // between the cells.
+    m_view->setTabKeyNavigation(false);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->viewport()->installEventFilter(this);

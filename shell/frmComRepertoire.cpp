@@ -10,13 +10,17 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -57,7 +61,7 @@ frmComRepertoire::frmComRepertoire(QWidget* parent) : QDialog(parent)
     lay->addLayout(listes, 1, 0, 1, 3);
 
     lay->addWidget(new QLabel(QStringLiteral("Dossier"), this), 2, 0);
-    lbl_repertoire = new QLabel(this);
+    lbl_repertoire = new LigneChemin(this);
     lbl_repertoire->setFrameShape(QFrame::StyledPanel);
     lbl_repertoire->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_repertoire->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -297,6 +301,46 @@ void frmComRepertoire::btn_Nouveau_Click()
                      QStringLiteral("Fonction : btn_Nouveau_Click"));
         return;
     }
+    // The list stays on the folder the new one was made in, so that its
+    // other sub-folders stay in sight, with the new one highlighted: the
+    // label names it and OK takes it.
+    allerA(courant);
+    for (int i = 0; m_itemDossier && i < m_itemDossier->childCount(); ++i) {
+        QTreeWidgetItem* it = m_itemDossier->child(i);
+        if (nettoyer(it->data(0, Qt::UserRole).toString()) == nettoyer(chemin)) {
+            Dir_box->setCurrentItem(it);
+            Dir_box->scrollToItem(it);
+        }
+    }
     lbl_repertoire->setText(chemin);
-    allerA(chemin);
+}
+
+// ---------------------------------------------------------------------------
+// LigneChemin
+// ---------------------------------------------------------------------------
+
+QString LigneChemin::texteMontre() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(0, contentsRect().width() - 2 * margin()));
+}
+
+void LigneChemin::paintEvent(QPaintEvent* e)
+{
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect().adjusted(margin(), 0, -margin(), 0), int(alignment()), palette(),
+                          isEnabled(), texteMontre(), foregroundRole());
+}
+
+bool LigneChemin::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto* h = static_cast<QHelpEvent*>(e);
+        if (texteMontre() != text())
+            QToolTip::showText(h->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(e);
 }

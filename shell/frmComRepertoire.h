@@ -7,16 +7,31 @@
 // ("" when cancelled).
 
 #include <QDialog>
+#include <QLabel>
 #include <QString>
 #include <cstdint>
 
 class QComboBox;
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The line of the current folder: a path too long for it shows with an
+// ellipsis in its middle, the whole path in its tool tip; its text stays
+// the whole path.
+class LigneChemin : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    // What the line shows of its text at its present width.
+    QString texteMontre() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
+};
 
 class frmComRepertoire : public QDialog
 {
@@ -48,7 +63,7 @@ public:
     QToolButton* btn_Nouveau = nullptr;
     QTreeWidget* Dir_box = nullptr;
     QListWidget* File_box = nullptr;
-    QLabel* lbl_repertoire = nullptr;
+    LigneChemin* lbl_repertoire = nullptr;
     QLabel* lbl_type = nullptr;
     QLabel* lbl_type_fichiers = nullptr;
     QPushButton* Btn_ok = nullptr;

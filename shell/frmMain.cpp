@@ -8,6 +8,7 @@
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "platform/CommonDialog.h"
+#include "platform/MenuKeyboard.h"
 #include "platform/MsgBox.h"
 #include "rules/ModCatalogue.h"
 #include "services/ModComOutils1.h"
@@ -253,6 +254,8 @@ void frmMain::buildMenus()
     QMenu* aide = m_menuBar->addMenu(QStringLiteral("&?"));
     mnu_Apropos = aide->addAction(QStringLiteral("&A propos de ") + QStringLiteral("Brivalin"),
                                   [this] { mnu_Apropos_Click(); });
+    // Once a menu is closed, the keyboard is where it was.
+    menukeyboard::watch(m_menuBar);
 }
 
 // Toolbar icons by their freedesktop names: the desktop's icon theme when it

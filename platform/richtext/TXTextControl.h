@@ -399,6 +399,11 @@ public:
     void ParagraphDialog();
     void ListAttrDialog();
     void TableAttrDialog();
+    // The unit in which the paragraph and table cell dialogs show their
+    // lengths (the lengths stay twips).
+    enum DialogUnits { DialogTwips = 0, DialogCm = 1, DialogInch = 2 };
+    int DialogUnit() const { return m_dialogUnit; }
+    void setDialogUnit(int unit) { m_dialogUnit = unit; }
     // Tests and headless stations script the dialogs: when set, a hook is
     // called instead of showing the dialog (kind: "find", "replace",
     // "paragraph", "list", "table").
@@ -530,4 +535,5 @@ private:
     int m_backColor = 0xFFFFFF;
     int m_objectCurrent = 0;
     int m_verticalOffset = 0;
+    int m_dialogUnit = DialogTwips;
 };

@@ -48,6 +48,77 @@ QWidget* dialogParent(const TXTextControl& tx)
     return modaldialog::opener();
 }
 
+// A length box: its value is in twips, its text in the unit of the
+// control's dialogs, read with a comma or a point. The text it shows reads
+// back as the very value it shows, so a box passed through unchanged keeps
+// a length that its unit cannot write exactly.
+class BoiteLongueur : public QSpinBox
+{
+public:
+    BoiteLongueur(int unit, int maximum, QWidget* parent) : QSpinBox(parent), m_unit(unit)
+    {
+        setRange(0, maximum);
+        setSuffix(unit == TXTextControl::DialogCm     ? QStringLiteral(" cm")
+                  : unit == TXTextControl::DialogInch ? QStringLiteral(" pouce")
+                                                      : QStringLiteral(" twips"));
+        // a tenth of the unit (a centimetre, an inch) or one twip
+        setSingleStep(unit == TXTextControl::DialogCm ? 57 : unit == TXTextControl::DialogInch ? 144 : 1);
+    }
+
+protected:
+    QString textFromValue(int twips) const override
+    {
+        if (m_unit == TXTextControl::DialogTwips)
+            return QString::number(twips);
+        return locale().toString(twips / parUnite(), 'f', 2);
+    }
+    int valueFromText(const QString& text) const override
+    {
+        const QString t = nombre(text);
+        if (t == textFromValue(value()))
+            return value();
+        bool ok = false;
+        const double v = lire(t, &ok);
+        return ok ? int(std::lround(v * parUnite())) : value();
+    }
+    QValidator::State validate(QString& input, int&) const override
+    {
+        const QString t = nombre(input);
+        if (t.isEmpty())
+            return QValidator::Intermediate;
+        bool ok = false;
+        const double v = lire(t, &ok);
+        if (!ok)
+            return QValidator::Invalid;
+        return v * parUnite() <= maximum() + 0.5 ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+
+private:
+    // The number of a text, without the unit that may follow it.
+    QString nombre(QString t) const
+    {
+        t = t.trimmed();
+        if (t.endsWith(suffix().trimmed()))
+            t.chop(suffix().trimmed().size());
+        return t.trimmed();
+    }
+    double parUnite() const
+    {
+        return m_unit == TXTextControl::DialogCm ? 567.0 : m_unit == TXTextControl::DialogInch ? 1440.0 : 1.0;
+    }
+    static double lire(QString t, bool* ok)
+    {
+        t = t.trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+            *ok = false;
+            return 0;
+        }
+        return t.toDouble(ok);
+    }
+    int m_unit;
+};
+
 TXTextControl::DialogHook& dialogHook()
 {
     static TXTextControl::DialogHook hook;
@@ -138,9 +209,7 @@ void TXTextControl::ParagraphDialog()
                      QStringLiteral("Justifié")});
     align->setCurrentIndex(std::max(0, Alignment()));
     auto twipsBox = [&](double units) {
-        auto* sb = new QSpinBox(&dlg);
-        sb->setRange(0, 16000);
-        sb->setSuffix(QStringLiteral(" twips"));
+        auto* sb = new BoiteLongueur(m_dialogUnit, 16000, &dlg);
         sb->setValue(int(std::lround(units * Unit)));
         return sb;
     };
@@ -202,9 +271,7 @@ void TXTextControl::TableAttrDialog()
                             "Distance à droite :", "Distance en bas :"};
     QList<QSpinBox*> boxes;
     for (int a = CellWidth; a <= CellBottomDistance; ++a) {
-        auto* sb = new QSpinBox(&dlg);
-        sb->setRange(0, 32767);
-        sb->setSuffix(QStringLiteral(" twips"));
+        auto* sb = new BoiteLongueur(m_dialogUnit, 32767, &dlg);
         sb->setValue(TableCellAttribute(t, r, c, a));
         form->addRow(QString::fromUtf8(labels[a - 1]), sb);
         boxes.append(sb);

@@ -8,13 +8,17 @@
 #include "shell/frmConfig.h"
 #include "shell/frmListeCat.h"
 #include "shell/frmMain.h"
+#include "shell/ModDemarrage.h"
+#include "platform/CommonDialog.h"
 #include "platform/FontDialog.h"
 #include "platform/MSHFlexGrid.h"
 #include "services/ModComHFlexGrid.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace dlgtest;
@@ -60,9 +64,42 @@ TEST_F(CapturesShell, OptionsChoosersAndGrid)
         photo(c, "repertoire");
     }
     {
+        // A first run's models folder deep in the user's documents: the
+        // "Dossier" line shows it with an ellipsis in its middle.
+        frmComRepertoire c;
+        c.setWindowTitle("Dossier des modèles de document");
+        c.x_rep_depart = dir("Documents/Société Dupont et fils/Gestion commerciale/Brivalin/Modèles de document");
+        c.x_type_fichiers = "*.dbn";
+        c.lbl_type_fichiers->setText("Modèles de document Brivalin (*.dbn)");
+        photo(c, "repertoire-long");
+    }
+    {
         frmListeCat l;
         l.x_Sans_cat = true;
         photo(l, "catalogues");
+    }
+    {
+        // Fichier > Ouvrir on the models folder: its filters and the type of
+        // a folder in French, Qt's texts in French as the program has them.
+        fa_App_Traduire_Qt();
+        dir("Brivalin/Modeles/Archives");
+        fichier("Brivalin/Modeles/Facture.dbn");
+        fichier("Brivalin/Modeles/Avoir.ebn");
+        commondialog::Request r;
+        r.kind = commondialog::Kind::Open;
+        r.title = "Ouvrir un modèle de document ou un document Brivalin";
+        r.folder = g_Racine_Documents;
+        r.filter = "Fichiers Brivalin (*.dbn;*.ebn)|*.dbn;*.ebn|Modèles (*.dbn)|*.dbn|Documents (*.ebn)|*.ebn"
+                   "|Sauvegardes (*.bak)|*.bak";
+        const auto d = commondialog::fileDialog(r);
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setViewMode(QFileDialog::Detail);
+        d->show();
+        // the folder's details come in after the list
+        for (int i = 0; i < 40; ++i)
+            QTest::qWait(50);
+        photo(*d, "ouvrir");
+        d->hide();
     }
     {
         MSHFlexGrid g;

@@ -106,6 +106,36 @@ TEST(FieldDialog, ChecksByKindWithTheirMessages)
     }
 }
 
+// A refused OK brings forward the tab of the box it is about; a calculated
+// field's expression written with a decimal comma is refused with the reason.
+TEST(FieldDialog, ARefusedOkShowsItsTabAndSaysWhyACommaIsRefused)
+{
+    struct Cas { const char* variable; const char* type; const char* expression; const char* format; int onglet; QString message; };
+    const Cas cas[] = {
+        {"Calcul", "C", "1,5*2", "", 2,
+         "Expression incorrecte : la virgule n'est pas admise dans une expression, les nombres décimaux "
+         "s'écrivent avec un point (1.5 et non 1,5)"},
+        {"Calcul", "C", "1+", "", 2, "Expression incorrecte"},
+        {"Concatenation", "T", "{a}{b}", "", 2, "Expression non valide : accolades doublées !"},
+        {"Calcul", "C", "1.5*2", "[4,3]", 1, "Erreur de saisie de format [4,3]4 > 3"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.expression);
+        Modele m;
+        champ(m, QString::fromUtf8(c.variable), QString::fromUtf8(c.type));
+        testsupport::MsgBoxRecorder rec;
+        frmFtChamp d;
+        d.activer();
+        d.Onglets->setCurrentIndex(c.onglet == 1 ? 2 : 0);
+        d.txt_ParamExpr->setText(QString::fromUtf8(c.expression));
+        d.txt_Format->setText(QString::fromUtf8(c.format));
+        d.Btn_OK_Click();
+        EXPECT_EQ(derniereSaisieNonValide(rec), c.message);
+        EXPECT_EQ(d.Onglets->currentIndex(), c.onglet);
+        EXPECT_NE(g_Retour_OK, -1);
+    }
+}
+
 TEST(FieldDialog, ParametersChosenAddedReplacedAndMissing)
 {
     Modele m;

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QMap>
 #include <gtest/gtest.h>
 
 using testsupport::regional;
@@ -40,7 +42,51 @@ ClaCond* ajouter(ColConds& conds, const QString& titre)
     return c;
 }
 
+// The access letters a keyboard user reaches on a dialog's shown tab: its
+// tabs, and the labels, buttons and group titles shown, each with what holds
+// it ("F: &Format, &Gauche").
+QMap<QChar, QStringList> lettresVisibles(QWidget& dlg, QTabWidget* onglets)
+{
+    QMap<QChar, QStringList> l;
+    const auto noter = [&](const QString& texte) {
+        const int i = int(texte.indexOf(QLatin1Char('&')));
+        if (i >= 0 && i + 1 < texte.size() && texte[i + 1] != QLatin1Char('&'))
+            l[texte[i + 1].toUpper()] << texte;
+    };
+    for (int k = 0; k < onglets->count(); ++k)
+        if (onglets->isTabVisible(k))
+            noter(onglets->tabText(k));
+    for (QWidget* w : dlg.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&dlg))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            noter(b->text());
+        else if (auto* e = qobject_cast<QLabel*>(w); e && e->buddy())
+            noter(e->text());
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            noter(g->title());
+    }
+    return l;
+}
+
 } // namespace
+
+// No access letter of "Propriétés de [...]" leads to two places on any of
+// its tabs: Alt+M the multi-line tab, Alt+C the conditions tab, Alt+B the
+// borders tab, Alt+H the top box.
+TEST(FrameDialog, NoTwoControlsShareAnAccessLetter)
+{
+    Modele m;
+    frmFtCadre d;
+    d.show();
+    for (int k = 0; k < d.Onglets->count(); ++k) {
+        d.Onglets->setCurrentIndex(k);
+        for (const auto& [lettre, textes] : lettresVisibles(d, d.Onglets).asKeyValueRange())
+            EXPECT_EQ(textes.size(), 1) << d.Onglets->tabText(k).toStdString() << ": "
+                                        << textes.join(QStringLiteral(", ")).toStdString();
+    }
+    d.hide();
+}
 
 TEST(ConditionsGrid, EmptyListAddThenChainIconsAndTitleOrder)
 {

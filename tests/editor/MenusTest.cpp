@@ -17,7 +17,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
+#include <QMap>
 #include <QMenu>
 #include <QSet>
 
@@ -460,6 +462,75 @@ TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
     // The sheet active: the ruler is bound to nothing.
     w->fm_Feuille_active();
     EXPECT_EQ(r->controle(), nullptr);
+}
+
+// No two items of the Edition menu share an access letter (a shared letter
+// only moves between them): "&Répéter" and "R&emplacer...", as the menu is
+// built and once it has been opened.
+TEST_F(Menus, NoTwoItemsOfTheEditMenuShareAnAccessLetter)
+{
+    frmDoc* w = modele();
+    const int f = ajouterCadre(w, 1, 500, 500, 3000, 1000, QStringLiteral("abc"));
+    const auto verifier = [&](const char* quand) {
+        QMap<QChar, QStringList> lettres;
+        for (QAction* a : w->mnu_Edition->actions()) {
+            const QString t = a->text();
+            const int i = int(t.indexOf(QLatin1Char('&')));
+            if (a->isVisible() && !a->isSeparator() && i >= 0 && i + 1 < t.size())
+                lettres[t[i + 1].toUpper()] << t;
+        }
+        for (const QStringList& textes : lettres)
+            EXPECT_EQ(textes.size(), 1) << quand << ": " << textes.join(QStringLiteral(", ")).toStdString();
+    };
+    verifier("as built");
+    activer(w, f);
+    w->mnu_Edition_Click();
+    verifier("once opened");
+}
+
+// Format > Paragraphe shows its lengths in the document's unit, as the frame
+// dialog does ("1,00 cm", "0,39 pouce"), reads a length typed with a comma,
+// and keeps a length the user left alone exactly as it was.
+TEST_F(Menus, TheParagraphDialogShowsLengthsInTheDocumentsUnit)
+{
+    testsupport::UserLocale francais("fr_FR.UTF-8");
+    if (!francais.active())
+        GTEST_SKIP() << "fr_FR.UTF-8 is not installed (scripts/setup installs it)";
+    struct Cas { int16_t unite; const char* gauche; const char* tape; int attendu; };
+    for (const Cas& c : {Cas{0, "1,00 cm", "2,5", 1418}, Cas{1, "0,39 pouce", "0.5", 720}}) {
+        SCOPED_TRACE(c.unite);
+        frmDoc* w = modele();
+        w->x_Doc->setUnits(c.unite);
+        const int f = ajouterCadre(w, 1, 500, 500, 6000, 1000, QStringLiteral("abc"));
+        TXTextControl* tx = w->TX_Cadre[f];
+        activer(w, f);
+        tx->setIndentL(567);
+        tx->setIndentR(100);
+        const int droite = tx->IndentR();
+        QStringList textes;
+        testsupport::ModalScript script;
+        script.then([&](QDialog& d) {
+            const QList<QSpinBox*> boites = d.findChildren<QSpinBox*>();
+            ASSERT_EQ(boites.size(), 5);
+            for (QSpinBox* b : boites)
+                textes << b->text();
+            d.show();
+            boites[0]->setFocus();
+            boites[0]->selectAll();
+            QTest::keyClicks(boites[0], QString::fromUtf8(c.tape));
+            boites[0]->interpretText();
+            textes << boites[0]->text();
+            boites[1]->interpretText();   // passed through, unchanged
+            d.accept();
+        });
+        w->mnu_FtParagraphe_Click();
+        ASSERT_EQ(textes.size(), 6);
+        EXPECT_EQ(textes[0], QString::fromUtf8(c.gauche));
+        EXPECT_EQ(textes[5], QString::fromUtf8(c.tape).replace('.', ',') + (c.unite ? "0 pouce" : "0 cm"));
+        EXPECT_NEAR(tx->IndentL(), c.attendu, 15);
+        EXPECT_EQ(tx->IndentR(), droite);
+        fermer(w);
+    }
 }
 
 TEST_F(Menus, TheWindowsMenuListsTheOpenWindows)

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QCoreApplication>
 
@@ -173,6 +174,23 @@ TEST_F(Apercu, CtrlPTypedOnTheShownPreviewOpensOneDialog)
     QCoreApplication::sendEvent(ap(), &surLaFenetre);
     EXPECT_EQ(dlg.requests.size(), 2u);
     ap()->hide();
+}
+
+// Échap closes the shown preview as "Annuler" does, whether the preview
+// surface or a button has the keyboard; the document stays on the control.
+TEST_F(Apercu, EscapeClosesThePreview)
+{
+    documentTermine();
+    for (QWidget* cible : {static_cast<QWidget*>(ap()->apercu), static_cast<QWidget*>(ap()->btn_Imprimer)}) {
+        ap()->montrer();
+        ASSERT_TRUE(ap()->isVisible());
+        ap()->x_Device = QStringLiteral("PDF");
+        QTest::keyClick(cible, Qt::Key_Escape);
+        EXPECT_FALSE(ap()->isVisible()) << cible->metaObject()->className();
+        EXPECT_EQ(ap()->x_Device, QString());
+        EXPECT_EQ(ap()->vp->PageCount(), 2);
+    }
+    EXPECT_TRUE(dlg.requests.empty());
 }
 
 TEST_F(Apercu, EmptyDocumentPrintsNothing)

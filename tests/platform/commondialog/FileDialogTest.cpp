@@ -113,3 +113,44 @@ TEST(FileDialog, EveryColumnIsWholeAtTheFirstSize)
         dlg.hide();
     }
 }
+
+// The open dialog of models and editions under French texts: its filters
+// name their patterns once ("Fichiers Brivalin (*.dbn *.ebn)", not followed
+// by a second bracket), and a folder's type in its list is French.
+TEST(FileDialog, FiltersAndTypesReadInFrench)
+{
+    const testsupport::UserLocale francais("fr_FR.UTF-8");
+    const TextesFrancais textes;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    QDir(dossier.path()).mkdir(QStringLiteral("Archives"));
+    QFile f(dossier.filePath(QStringLiteral("Facture.dbn")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Open;
+    r.title = QStringLiteral("Ouvrir");
+    r.folder = dossier.path();
+    r.filter = QStringLiteral("Fichiers Brivalin (*.dbn;*.ebn)|*.dbn;*.ebn|Modèles (*.dbn)|*.dbn|Sauvegardes|*.bak"
+                              "|JPEG (*.jpg;*.jpeg)|*.jpg");
+    const auto dlg = commondialog::fileDialog(r);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(dlg->nameFilters(),
+              QStringList({QStringLiteral("Fichiers Brivalin (*.dbn *.ebn)"), QStringLiteral("Modèles (*.dbn)"),
+                           QStringLiteral("Sauvegardes (*.bak)"), QStringLiteral("JPEG (*.jpg)")}));
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->show();
+    auto* vue = dlg->findChild<QTreeView*>();
+    ASSERT_NE(vue, nullptr);
+    QString type;
+    ASSERT_TRUE(testsupport::attendre([&] {
+        QAbstractItemModel* m = vue->model();
+        for (int row = 0; row < m->rowCount(vue->rootIndex()); ++row)
+            if (m->index(row, 0, vue->rootIndex()).data().toString() == QLatin1String("Archives"))
+                type = m->index(row, 2, vue->rootIndex()).data().toString();
+        return !type.isEmpty();
+    }));
+    EXPECT_EQ(type, QStringLiteral("Dossier"));
+    dlg->hide();
+}

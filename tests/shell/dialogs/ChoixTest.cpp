@@ -153,13 +153,40 @@ TEST_F(Choix, FolderChooserNewFolder)
         EXPECT_EQ(boxes.boxes[1].prompt, QString::fromUtf8(c.message));
         EXPECT_EQ(ch.lbl_repertoire->text(), d);
     }
+    // The new folder is highlighted among the other sub-folders of the
+    // folder it was made in, which stay in sight; OK takes it.
     testsupport::MsgBoxRecorder boxes;
     boxes.answerText("Nouveau");
     ch.btn_Nouveau->click();
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(QFileInfo(d + "/Nouveau").isDir());
     EXPECT_EQ(ch.lbl_repertoire->text(), d + "/Nouveau");
-    EXPECT_EQ(ch.dossierCourant(), d + "/Nouveau");
+    EXPECT_EQ(ch.dossierCourant(), d);
+    QStringList montres;
+    for (QTreeWidgetItemIterator it(ch.Dir_box); *it; ++it)
+        montres << (*it)->text(0);
+    EXPECT_TRUE(montres.contains("Existant")) << montres.join(", ").toStdString();
+    ASSERT_NE(ch.Dir_box->currentItem(), nullptr);
+    EXPECT_EQ(ch.Dir_box->currentItem()->text(0), "Nouveau");
+    ch.Btn_ok->click();
+    EXPECT_EQ(ch.x_rep_choisi, d + "/Nouveau");
+}
+
+// A folder too long for its line shows with an ellipsis in its middle, its
+// last folder in sight; the line's text stays the whole path.
+TEST_F(Choix, FolderChooserLineShowsALongFolderWithAnEllipsis)
+{
+    const QString d = dir("un dossier au nom assez long/puis un autre encore plus long/et un troisieme/Modeles du client");
+    frmComRepertoire ch;
+    ch.x_rep_depart = d;
+    ch.show();
+    ASSERT_EQ(ch.lbl_repertoire->text(), d);
+    const QString montre = ch.lbl_repertoire->texteMontre();
+    EXPECT_TRUE(montre.contains(QChar(0x2026))) << montre.toStdString();
+    EXPECT_TRUE(montre.endsWith("Modeles du client")) << montre.toStdString();
+    EXPECT_LE(ch.lbl_repertoire->fontMetrics().horizontalAdvance(montre), ch.lbl_repertoire->contentsRect().width());
+    ch.Btn_ok->click();
+    EXPECT_EQ(ch.x_rep_choisi, d);
 }
 
 TEST_F(Choix, CatalogueTreeKeysAndChoices)

@@ -3,15 +3,20 @@
 // arrow key selects the first entry and Entrée chooses it, and Entrée with
 // nothing selected closes nothing; in a condition editor Entrée in its boxes
 // confirms with OK; in "Police" a style typed in the Style box is the one
-// chosen.
+// chosen; in a grid of conditions Tab and Shift+Tab come and go and Entrée
+// opens the condition under the cursor.
 
 #include "tests/shell/ecran/EcranSupport.h"
 #include "tests/shell/window/WindowSupport.h"
 
 #include "conditions/frmCondChamp.h"
 #include "conditions/frmListeVar.h"
+#include "dialogs/GrilleConditions.h"
+#include "dialogs/frmFtChamp.h"
+#include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
+#include "document/ColCadres.h"
 #include "platform/CommonDialog.h"
 #include "platform/FontDialog.h"
 #include "platform/MSHFlexGrid.h"
@@ -28,7 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
-#include <QTimer>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -38,42 +43,12 @@ namespace {
 class DialoguesEcran : public ecran::TestEcran
 {
 protected:
-    // Runs `ouvrir`, which shows modal dialogs and returns once they are
-    // closed. Each time a new dialog is up and has the keyboard, `agir` is
-    // told it and gives the xdotool commands to run in it, one after the
-    // other. A dialog still open once its keys are done is closed with
-    // Escape, so that nothing waits for a user.
-    static void auClavier(const std::function<void()>& ouvrir,
-                          const std::function<QList<QStringList>(QDialog&)>& agir)
+    // A catalogue holding the text variable CLIENT, titled "Client".
+    static void variableClient(ClaCat& cat)
     {
-        QPointer<QDialog> courant;
-        QList<QStringList> reste;
-        std::unique_ptr<QProcess> xdo;
-        QTimer guet;
-        QObject::connect(&guet, &QTimer::timeout, [&] {
-            if (xdo && xdo->state() != QProcess::NotRunning)
-                return;
-            xdo.reset();
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible() || !d->isActiveWindow())
-                return;
-            if (d != courant) {
-                courant = d;
-                reste = agir(*d);
-            }
-            if (reste.isEmpty()) {
-                // its keys are done and it is still open: closed
-                xdo = ecran::xdoEnSuite({"key", "Escape"});
-                courant.clear();
-                return;
-            }
-            xdo = ecran::xdoEnSuite(reste.takeFirst());
-        });
-        guet.start(100);
-        ouvrir();
-        guet.stop();
-        if (xdo)
-            ecran::fini(*xdo);
+        ClaVariable* v = cat.Variables().Add(QString(), QStringLiteral("CLIENT"), true, false);
+        v->setTitle(QStringLiteral("Client"));
+        v->setDataType(QStringLiteral("A"));
     }
 };
 
@@ -97,7 +72,7 @@ TEST_F(DialoguesEcran, TheCatalogueListChoosesWithTheArrowAndEntree)
     QString premier, titre, liste;
     bool selectionVide = false;
     int listes = 0;
-    auClavier(
+    ecran::auClavier(
         [&] {
             ASSERT_TRUE(ecran::ouvrir(w, w->mnu_Insertion));
             ASSERT_TRUE(w->mnu_InsChamp->isEnabled());
@@ -135,9 +110,7 @@ TEST_F(DialoguesEcran, EntreeInAConditionEditorConfirmsWithOk)
 {
     SUR_ECRAN();
     ClaCat cat;
-    ClaVariable* v = cat.Variables().Add(QString(), QStringLiteral("CLIENT"), true, false);
-    v->setTitle(QStringLiteral("Client"));
-    v->setDataType(QStringLiteral("A"));
+    variableClient(cat);
     ClaDoc doc;
     ClaChamp champ;
     champ.setLabel(QStringLiteral("Client"));
@@ -159,7 +132,7 @@ TEST_F(DialoguesEcran, EntreeInAConditionEditorConfirmsWithOk)
     QString titre;
     bool focusNom = false;
     int vus = 0;
-    auClavier(
+    ecran::auClavier(
         [&] {
             frmCondChamp e;
             e.x_Conds = &conds;
@@ -203,7 +176,7 @@ TEST_F(DialoguesEcran, AStyleTypedInTheFontDialogIsChosen)
         QString titre, montre;
         bool confirme = false;
         int vus = 0;
-        auClavier([&] { confirme = commondialog::chooseFont(police); },
+        ecran::auClavier([&] { confirme = commondialog::chooseFont(police); },
                   [&](QDialog& d) -> QList<QStringList> {
                       auto* f = qobject_cast<commondialog::FontDialog*>(&d);
                       if (!f)
@@ -231,4 +204,83 @@ TEST_F(DialoguesEcran, AStyleTypedInTheFontDialogIsChosen)
         EXPECT_EQ(police.italic, c.italique);
         EXPECT_EQ(montre, QString::fromUtf8(c.montre));
     }
+}
+
+// The conditions tab of a field's dialog: Tab leaves the grid for the next
+// control and Shift+Tab comes back to it; Entrée in the grid opens the
+// condition under the cursor in its editor, and the field's dialog stays
+// open behind it.
+TEST_F(DialoguesEcran, TabLeavesTheConditionGridAndEntreeOpensTheCondition)
+{
+    SUR_ECRAN();
+    ClaCat cat;
+    variableClient(cat);
+    ClaDoc doc;
+    doc.NewPage(false);
+    doc.setCatalogue(QStringLiteral("Essai"));
+    ClaCadre* cadre = doc.Cadres().Add(1, QStringLiteral("Cadre 1"));
+    ClaChamp* champ = cadre->Champs.Add(1, QStringLiteral("CLIENT"));
+    champ->setLabel(QStringLiteral("Client"));
+    champ->setDataType(QStringLiteral("A"));
+    for (const char* titre : {"Si Dupont", "Si Durand"}) {
+        ClaCond* c = champ->Conds.Add();
+        c->setTitle(QString::fromUtf8(titre));
+        c->setExp1(QStringLiteral("CLIENT"));
+        c->setDataType(QStringLiteral("A"));
+    }
+    TXTextControl tx(1);
+    g_Cat = &cat;
+    g_Doc = &doc;
+    g_Cadre_Courant = cadre;
+    g_Champ_Courant = champ;
+    g_TX_Actif = &tx;
+    g_Retour_OK = 0;
+
+    // Where the keyboard is, each time it moves, while the field's dialog is up.
+    QWidget* grille = nullptr;
+    QList<bool> dansLaGrille;
+    const QMetaObject::Connection suivi = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* w) {
+            if (grille && w && qobject_cast<frmFtChamp*>(w->window()))
+                dansLaGrille << (w == grille || grille->isAncestorOf(w));
+        });
+    QString editeur, cle;
+    int champs = 0;
+    ecran::auClavier(
+        [&] {
+            frmFtChamp d;
+            d.x_Onglet_1ere_activation = 3;
+            d.afficherModal();
+        },
+        [&](QDialog& d) -> QList<QStringList> {
+            if (auto* e = qobject_cast<frmCondChamp*>(&d)) {
+                editeur = e->windowTitle();
+                cle = g_Cond_Courante ? g_Cond_Courante->Title() : QString();
+                ecran::photo(QStringLiteral("grille-conditions-entree"));
+                return {};
+            }
+            auto* f = qobject_cast<frmFtChamp*>(&d);
+            if (!f || ++champs > 1)
+                return {};
+            MSHFlexGrid* g = f->Grille->Grid_Conds;
+            g->setFocus();
+            g->setRow(2);
+            fc_Grille_Selectionner_ligne(*g);
+            grille = g->view();   // the moves from here on
+            ecran::photo(QStringLiteral("grille-conditions"));
+            return {{"key", "Tab"}, {"key", "shift+Tab"}, {"key", "Return"}};
+        });
+    QObject::disconnect(suivi);
+    g_Cat = nullptr;
+    g_Doc = nullptr;
+    g_Cadre_Courant = nullptr;
+    g_Champ_Courant = nullptr;
+    g_TX_Actif = nullptr;
+    EXPECT_GE(dansLaGrille.size(), 2);
+    EXPECT_EQ(dansLaGrille.value(0, true), false) << "Tab stayed in the grid";
+    EXPECT_EQ(dansLaGrille.value(1, false), true) << "Shift+Tab did not come back to the grid";
+    EXPECT_EQ(editeur, QStringLiteral("Condition du champ [Client]")) << "Entrée opened no condition";
+    EXPECT_EQ(cle, QStringLiteral("Si Durand"));
+    EXPECT_EQ(champs, 2) << "the field's dialog is there again once the editor is closed";
+    EXPECT_EQ(g_Retour_OK, 0) << "Entrée confirmed the field's dialog";
 }

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsView>
@@ -34,8 +35,10 @@
 #include <QStringList>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace ecran {
@@ -183,6 +186,44 @@ inline bool fini(QProcess& p)
     if (!ok)
         p.kill();
     return ok && p.exitCode() == 0;
+}
+
+// Runs `ouvrir`, which shows modal dialogs and returns once they are
+// closed. Each time a new dialog is up and has the keyboard, `agir` is
+// told it and gives the xdotool commands to run in it, one after the
+// other. A dialog still open once its keys are done is closed with
+// Escape, so that nothing waits for a user.
+inline void auClavier(const std::function<void()>& ouvrir,
+                      const std::function<QList<QStringList>(QDialog&)>& agir)
+{
+    QPointer<QDialog> courant;
+    QList<QStringList> reste;
+    std::unique_ptr<QProcess> xdo;
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        if (xdo && xdo->state() != QProcess::NotRunning)
+            return;
+        xdo.reset();
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || !d->isActiveWindow())
+            return;
+        if (d != courant) {
+            courant = d;
+            reste = agir(*d);
+        }
+        if (reste.isEmpty()) {
+            // its keys are done and it is still open: closed
+            xdo = xdoEnSuite({"key", "Escape"});
+            courant.clear();
+            return;
+        }
+        xdo = xdoEnSuite(reste.takeFirst());
+    });
+    guet.start(100);
+    ouvrir();
+    guet.stop();
+    if (xdo)
+        fini(*xdo);
 }
 
 // The mouse moved to a point of the screen and clicked.
