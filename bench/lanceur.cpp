@@ -7,8 +7,10 @@
 // the signal killed; the window is the longest delay that still killed one.
 // Also, without a signal, the time from the load until /proc shows the
 // signals blocked.
-// Measured on the machine as it is, then with as many busy threads again as
-// it has processors ("under load"; the argument "seul" leaves that out).
+// Measured on the machine as it is, with the launcher given a processor at
+// once (nice -20, as on an idle machine; when the bench may raise a
+// priority), then with as many busy threads again as it has processors
+// ("under load"; the argument "seul" leaves that out).
 
 #include "bench/BenchHotes.h"
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -33,11 +36,28 @@ using horloge = std::chrono::steady_clock;
 // One start: true when the signal sent `delaiUs` microseconds after the
 // launcher was loaded killed it; false when the program ended cleanly.
 // -1: the start failed or ended otherwise.
-int essai(const QByteArray& programme, char* const* env, int delaiUs)
+// The priority the launcher starts with (a nice value): 0 as anyone starts
+// it; -20 gives it a processor at once, as on an idle machine (needs the
+// right to raise a priority).
+int s_priorite = 0;
+
+// Starts the launcher at s_priorite: the pid, 0 when it did not start.
+pid_t lancer(const QByteArray& programme, char* const* env)
 {
     pid_t pid = 0;
     char* const args[] = {const_cast<char*>(programme.constData()), nullptr};
-    if (posix_spawn(&pid, programme.constData(), nullptr, nullptr, args, env) != 0)
+    if (s_priorite != 0 && ::setpriority(PRIO_PROCESS, 0, s_priorite) != 0)
+        return 0;
+    const int r = posix_spawn(&pid, programme.constData(), nullptr, nullptr, args, env);
+    if (s_priorite != 0)
+        ::setpriority(PRIO_PROCESS, 0, 0);
+    return r == 0 ? pid : 0;
+}
+
+int essai(const QByteArray& programme, char* const* env, int delaiUs)
+{
+    const pid_t pid = lancer(programme, env);
+    if (pid <= 0)
         return -1;
     const auto t0 = horloge::now();
     while (horloge::now() - t0 < std::chrono::microseconds(delaiUs)) {
@@ -77,9 +97,8 @@ bool termBloque(pid_t pid)
 // then the program is ended by SIGTERM. -1 when not seen.
 double delaiBlocage(const QByteArray& programme, char* const* env)
 {
-    pid_t pid = 0;
-    char* const args[] = {const_cast<char*>(programme.constData()), nullptr};
-    if (posix_spawn(&pid, programme.constData(), nullptr, nullptr, args, env) != 0)
+    const pid_t pid = lancer(programme, env);
+    if (pid <= 0)
         return -1;
     const auto t0 = horloge::now();
     double us = -1;
@@ -148,6 +167,14 @@ int main(int argc, char** argv)
     const QByteArray chemin = QFile::encodeName(programme);
 
     mesurer("machine as it is", chemin, env.data(), n);
+    if (::setpriority(PRIO_PROCESS, 0, -20) != 0) {
+        std::printf("launcher given a processor at once (nice -20): not measured (no right to raise a priority)\n");
+    } else {
+        ::setpriority(PRIO_PROCESS, 0, 0);
+        s_priorite = -20;
+        mesurer("launcher given a processor at once (nice -20), as on an idle machine", chemin, env.data(), n);
+        s_priorite = 0;
+    }
     if (seul)
         return 0;
     std::atomic<bool> fin{false};

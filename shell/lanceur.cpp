@@ -32,6 +32,37 @@
 #define BRIVALIN_DOSSIER_PROGRAMME ""
 #endif
 
+// On x86-64 the signals are blocked by the program's very first
+// instructions, its entry point (linked with -e brivalin_entree), before the
+// C library sets itself up: that set-up touches pages of the program and
+// may wait for a processor on a busy machine, and a signal meanwhile would
+// kill the start. The entry point asks the system to block SIGHUP, SIGINT
+// and SIGTERM (rt_sigprocmask, mask 0x4003), then goes on to the C library's
+// own entry, registers and stack as the system left them but for those the
+// system call uses (rax, rcx, r11, rsi, rdi, r10 and rdx, which the system
+// leaves at 0 in a static program). Elsewhere main blocks them first thing.
+#if defined(__x86_64__) && defined(BRIVALIN_ENTREE_BLOQUANTE)
+asm(R"(
+        .text
+        .globl  brivalin_entree
+        .type   brivalin_entree, @function
+brivalin_entree:
+        mov     $14, %eax
+        xor     %edi, %edi
+        lea     brivalin_masque(%rip), %rsi
+        xor     %edx, %edx
+        mov     $8, %r10d
+        syscall
+        jmp     _start
+        .size   brivalin_entree, . - brivalin_entree
+        .section .rodata
+        .balign 8
+brivalin_masque:
+        .quad   0x4003
+        .text
+)");
+#endif
+
 namespace {
 
 // The system's errors that starting a program meets, in French (a static
@@ -80,6 +111,7 @@ std::string cheminReel(const std::string& fichier)
 
 int main(int argc, char** argv)
 {
+    // Blocked already by the entry point where there is one: again, at no cost.
     sigset_t fin;
     sigemptyset(&fin);
     sigaddset(&fin, SIGTERM);

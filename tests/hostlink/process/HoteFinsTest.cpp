@@ -16,6 +16,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -293,6 +297,48 @@ TEST(HoteFins, TheLauncherSaysInFrenchWhyTheProgramCannotStart)
                                 + "/programme/brivalin : " + QString::fromUtf8(c.texte) + "\n";
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), attendu);
     }
+}
+
+// The launcher's first request to the system blocks the termination
+// signals: on x86-64 its entry point makes it before the C library sets
+// itself up (touching pages, waiting for a processor), so that the start can
+// be killed only before its first instructions. Followed with ptrace.
+TEST(HoteFins, TheLaunchersFirstSystemCallBlocksTheSignals)
+{
+    PROGRAMME_REQUIS();
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the entry point that blocks the signals is x86-64's";
+#else
+    const QByteArray lance = QFile::encodeName(programme());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        char* const args[] = {const_cast<char*>(lance.constData()), nullptr};
+        ::execv(lance.constData(), args);
+        ::_exit(127);
+    }
+    int statut = 0;
+    // Stopped once the system has loaded it, before its first instruction.
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(statut)) << statut;
+    // Up to its first system call.
+    ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr), 0);
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(statut)) << statut;
+    user_regs_struct r {};
+    ASSERT_EQ(::ptrace(PTRACE_GETREGS, pid, nullptr, &r), 0);
+    errno = 0;
+    const long masque = ::ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void*>(r.rsi), nullptr);
+    const int erreur = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+    EXPECT_EQ(r.orig_rax, quint64(SYS_rt_sigprocmask));
+    EXPECT_EQ(r.rdi, quint64(SIG_BLOCK));
+    ASSERT_EQ(erreur, 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        EXPECT_TRUE(dans(quint64(masque), signal)) << signal << " " << std::hex << masque;
+#endif
 }
 
 // The program proper takes tens of milliseconds to load its libraries before
