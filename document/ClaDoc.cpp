@@ -177,14 +177,23 @@ void ClaDoc::FillPageNum(bool p_NewHeader, bool p_RazPageNum)
     m_RowsOutOfGroupOnSheet.clear();
 }
 
+bool ClaDoc::countOnSheet(const QString& key, int32_t& count)
+{
+    if (m_RowsOutOfGroupOnSheet.contains(key))
+        return false;
+    m_RowsOutOfGroupOnSheet.insert(key);
+    ++count;
+    return true;
+}
+
 bool ClaDoc::CountRowOutOfGroup(const QString& p_RowGroup, int16_t p_RowNum)
 {
-    const QString cle = p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum);
-    if (m_RowsOutOfGroupOnSheet.contains(cle))
-        return false;
-    m_RowsOutOfGroupOnSheet.insert(cle);
-    ++m_RowsOutOfGroup;
-    return true;
+    return countOnSheet(p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum), m_RowsOutOfGroup);
+}
+
+bool ClaDoc::CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum)
+{
+    return countOnSheet(QLatin1Char('\t') + p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum), m_RowsOfNoGroup);
 }
 
 void ClaDoc::InitEdition()

@@ -112,6 +112,12 @@ public:
     bool CountRowOutOfGroup(const QString& p_RowGroup, int16_t p_RowNum);
     // Rows of the edition that their fixed group could not hold so far.
     int32_t RowsOutOfGroup() const { return m_RowsOutOfGroup; }
+    // A row that no group of the model has (a negative row number, a group
+    // the model lacks): counted once per sheet as above; true when it was not
+    // counted yet.
+    bool CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum);
+    // Rows of the edition that belonged to no group of the model so far.
+    int32_t RowsOfNoGroup() const { return m_RowsOfNoGroup; }
     // Barcodes of the edition whose symbol did not fit its frame's line, so
     // that no reader can scan it; counted by the filling.
     int32_t BarcodesCut() const { return m_BarcodesCut; }
@@ -227,6 +233,8 @@ private:
 
     bool ExistExempKey(const QString& key) const;
     void raisePageChange(int16_t newIdx);
+    // Counts a row told on the sheet being filled, once per key.
+    bool countOnSheet(const QString& key, int32_t& count);
 
     std::unique_ptr<ColPages> m_Pages;
     std::unique_ptr<ColCadres> m_Cadres;
@@ -257,7 +265,8 @@ private:
     int16_t m_PhysicalPage = 0, m_LogicalPage = 0;
     int32_t m_RowsOutOfBody = 0;
     int32_t m_RowsOutOfGroup = 0;
-    QSet<QString> m_RowsOutOfGroupOnSheet;   // "group\nrow" of the sheet being filled
+    int32_t m_RowsOfNoGroup = 0;
+    QSet<QString> m_RowsOutOfGroupOnSheet;   // "group\nrow" of the sheet being filled ("\t" first: of no group)
     int32_t m_BarcodesCut = 0;
     bool m_NewHeader = true;
     int16_t m_ExempMaxOrder = 0;

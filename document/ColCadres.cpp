@@ -345,7 +345,7 @@ int16_t ColCadres::GetLastRowIdx(const QString& p_RowGroup, int16_t p_RowNum) co
 
 QString ColCadres::GroupLackingRow(const QString& p_Code, int16_t p_RowNum) const
 {
-    if (p_RowNum < 1)
+    if (p_RowNum == 0)
         return QString();
     const QString code = trimRight(p_Code);
     const int16_t bookMark = m_doc ? m_doc->BookMark() : 1;

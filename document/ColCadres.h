@@ -60,8 +60,9 @@ public:
     int16_t GetLastRowIdx(const QString& p_RowGroup, int16_t p_RowNum) const;
     // The group whose row frames of the current series (from the document's
     // bookmark on) hold a field of that variable while none of them is row
-    // p_RowNum: a value for a row the group does not have. "" otherwise (a
-    // row the group has, row 0, a variable of no row frame).
+    // p_RowNum: a value for a row the group does not have (a negative row:
+    // none has it). "" otherwise (a row the group has, row 0, a variable of
+    // no row frame).
     QString GroupLackingRow(const QString& p_Code, int16_t p_RowNum) const;
 
     // Index from 1, or key; a missing frame raises the collection's error.

@@ -151,6 +151,22 @@ void ligneHorsGroupe(ClaDoc& doc, const QString& p_RowGroup, int16_t p_RowNum)
                   + QStringLiteral(" ligne(s) par feuille)"));
 }
 
+// A row that no group of the model has: a negative row number of a group it
+// has (rows count from 1, row 0 of SETFIELD standing for every row), or a
+// group it lacks. Its values go nowhere: told once per row and sheet, and
+// counted for the end of the edition.
+void ligneSansGroupe(ClaDoc& doc, const QString& p_RowGroup, int16_t p_RowNum, bool groupeConnu)
+{
+    if (!doc.CountRowOfNoGroup(p_RowGroup, p_RowNum))
+        return;
+    fa_App_Tracer((groupeConnu ? QStringLiteral("ANOMALIE ligne négative : groupe ")
+                               : QStringLiteral("ANOMALIE ligne d'un groupe inconnu : groupe "))
+                  + p_RowGroup + QStringLiteral(", ligne ") + QString::number(p_RowNum) + QStringLiteral(", entête ")
+                  + doc.LastHeader()
+                  + (groupeConnu ? QStringLiteral(" (les lignes se comptent à partir de 1)")
+                                 : QStringLiteral(" (le modèle n'a pas de groupe de ce nom)")));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -372,6 +388,12 @@ void frmDoc::fa_Doc_Changer_page_auto()
 
 void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum)
 {
+    const ClaDoc& modele = x_DocModel ? *x_DocModel : *x_Doc;
+    const bool groupeConnu = modele.Cadres().GetMatrixByGroup(p_RowGroup) != nullptr;
+    if (p_RowNum < 0 || !groupeConnu) {
+        ligneSansGroupe(*x_Doc, p_RowGroup, p_RowNum, groupeConnu);
+        return;
+    }
     if (x_Doc->RowBuild() != 1) {
         // Fixed rows: each sheet has the rows its group was drawn with.
         ColCadres& cadres = x_Doc->Cadres();
@@ -525,11 +547,14 @@ void frmDoc::fa_Doc_Valoriser_champ_edition(const QString& p_Code, int16_t p_Row
         return;
     QString code = p_Code;
     QString valeur = p_Valeur;
-    if (x_Doc->RowBuild() != 1) {
-        const QString groupe = x_Doc->Cadres().GroupLackingRow(code, p_RowNum);
-        if (!groupe.isEmpty())
-            ligneHorsGroupe(*x_Doc, groupe, p_RowNum);
-    }
+    // A row the variable's group lacks: a negative one, or, with fixed rows,
+    // one beyond the group's rows.
+    const QString groupe = p_RowNum < 0 || x_Doc->RowBuild() != 1 ? x_Doc->Cadres().GroupLackingRow(code, p_RowNum)
+                                                                   : QString();
+    if (!groupe.isEmpty() && p_RowNum < 0)
+        ligneSansGroupe(*x_Doc, groupe, p_RowNum, true);
+    else if (!groupe.isEmpty())
+        ligneHorsGroupe(*x_Doc, groupe, p_RowNum);
     x_Doc->Cadres().Fill(code, p_RowNum, valeur);
 }
 

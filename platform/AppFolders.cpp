@@ -1,4 +1,5 @@
 #include "platform/AppFolders.h"
+#include "platform/ProgramLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,12 @@ namespace appfolders {
 
 QString programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    const QString dossier = QCoreApplication::applicationDirPath();
+    const QString propre = QStringLiteral("/") + QLatin1String(programlocation::kFolder) + QStringLiteral("/")
+                           + QLatin1String(programlocation::kName);
+    if (QCoreApplication::applicationFilePath().endsWith(propre))
+        return QFileInfo(dossier).path();
+    return dossier;
 }
 
 QString dataFolder()

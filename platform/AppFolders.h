@@ -5,7 +5,9 @@
 
 namespace appfolders {
 
-// Folder of the running executable (read-only use).
+// Folder of the running executable (read-only use); for the program proper
+// (`programme/brivalin`, platform/ProgramLocation.h), the folder of its
+// launcher, where users start it.
 QString programFolder();
 // The program's own data folder (created when missing; "" when it cannot be).
 QString dataFolder();

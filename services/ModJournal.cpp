@@ -18,6 +18,7 @@
 #include <memory>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,7 +40,8 @@ qint64 s_lignes_perdues = 0;
 bool s_arret = false;
 // Archives of one spool name, port and second: at most this many numbered
 // names are tried (a thousand editions of one spool name in one second is
-// more than any station prints); beyond, the archiving fails.
+// more than any station prints); beyond, the archive takes a name made
+// for it (fm_Nom_cree).
 constexpr int kArchivesMax = 1000;
 
 } // namespace
@@ -210,6 +212,29 @@ bool fm_Deplacer_sans_remplacer(const QString& from, const QString& to)
     return !QFileInfo::exists(to) && QFile::rename(from, to);
 }
 
+// Moves a closed log file onto a name of the folder that no file had: one
+// made from `base` followed by "(" six characters ")", created empty and
+// exclusively (no other program, on this machine or another sharing the
+// folder, can have it), then taken by the move. True once moved; false, with
+// errno, when no name could be created or the move failed (the name made is
+// then taken away again: it was never a log).
+bool fm_Deplacer_sur_nom_cree(const QString& from, const QString& base, QString& to)
+{
+    QByteArray modele = QFile::encodeName(base) + "(XXXXXX)";
+    const int fd = ::mkstemps(modele.data(), 1);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(QFile::encodeName(from).constData(), modele.constData()) != 0) {
+        const int erreur = errno;
+        ::unlink(modele.constData());
+        errno = erreur;
+        return false;
+    }
+    to = QFile::decodeName(modele);
+    return true;
+}
+
 // Writes the lines kept in memory while no log file was open, framed, into
 // a log file, and forgets them.
 void fm_Vider_buffer(JournalFichier& j)
@@ -374,12 +399,19 @@ void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName)
     if (QFileInfo::exists(ferme)) {
         // An archive already there (an edition of the same spool name in the
         // same second) is never replaced: this one takes the next free
-        // number after ".log". The move itself never replaces a file, so
-        // two archivings at once cannot take one name.
+        // number after ".log", and once those are all taken, a name made for
+        // it. The move itself never replaces a file, so two archivings at
+        // once cannot take one name.
         const QString base = target;
         for (int n = 1; !fm_Deplacer_sans_remplacer(ferme, target); ++n) {
-            if (!QFileInfo::exists(target) || n > kArchivesMax)
+            if (!QFileInfo::exists(target))
                 throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
+            if (n > kArchivesMax) {
+                if (!fm_Deplacer_sur_nom_cree(ferme, base, target))
+                    throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + base
+                                           + QStringLiteral("(XXXXXX)"));
+                break;
+            }
             target = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
         }
     }

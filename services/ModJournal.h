@@ -78,11 +78,13 @@ void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name);
 void fa_App_Fermer_journal(JournalFichier& journal);
 // Closes the log file and renames it
 // "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log"; when that
-// name is taken, the first free of "(1)", "(2)", ... "(1000)" after ".log": no
-// archive is ever replaced or deleted. Nothing when it is not open.
-// The spool name, each \ as _, must be a plain file name
-// (filenames::isPlainName), else it is refused (AppError 52); a failed move,
-// or every numbered name taken, raises AppError 75.
+// name is taken, the first free of "(1)", "(2)", ... "(1000)" after ".log",
+// and when all of those are taken, a name made for it ("(" six letters or
+// digits ")" after ".log", created exclusively): no archive is ever replaced
+// or deleted, and no archiving fails for want of a name. Nothing when it is
+// not open. The spool name, each \ as _, must be a plain file name
+// (filenames::isPlainName), else it is refused (AppError 52); a failed move
+// raises AppError 75.
 void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName);
 
 // The same routines on the program's own log file, which g_Journal_fichier

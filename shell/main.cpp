@@ -25,8 +25,10 @@ namespace {
 // The termination signals are blocked before anything of the program or of
 // its libraries is initialised (those initialisers take most of the start
 // before main): from the loader's hand-over, a signal waits for its handler.
-// Started through `brivalin` (shell/lanceur.cpp), the process keeps that
-// name, as `ps`, `pgrep -x` and `killall` know it, rather than the file's.
+// The process is named after the file it runs, `programme/brivalin` beside
+// the launcher `brivalin` (shell/lanceur.cpp): `brivalin` from its first
+// instant, as `ps`, `pgrep -x` and `killall` know it. A copy of the program
+// proper under another file name takes that name back here.
 void bloquerAuChargement(int, char**, char**)
 {
     fa_App_Bloquer_signaux();

@@ -252,28 +252,27 @@ TEST_F(EditionTest, DirectPrintArmsTheAutomaticStops)
 
 TEST_F(EditionTest, AnEndprintThatFailsSaysSoInTheStatusWord)
 {
-    // The edition's log cannot be archived: its name and every numbered
-    // name it may take are taken, for a few seconds.
+    // The edition's log cannot be archived: the log folder set meanwhile
+    // cannot be reached (its parent is a file).
     g_Journal = -1;
     g_PortAttribue = 11100;
     testsupport::MsgBoxRecorder boxes;
     ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Bloque)", "NEWHEADER(F1)"});
     ASSERT_NE(hote().v_frmDoc, nullptr);
-    const QDateTime maintenant = QDateTime::currentDateTime();
-    for (int s = 0; s < 8; ++s) {
-        const QString nom = g_Racine_Journaux + "/Bloque.11100."
-                            + maintenant.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + ".log";
-        ASSERT_TRUE(QDir().mkpath(nom + "/plein"));
-        for (int n = 1; n <= 1000; ++n) {
-            QFile pris(nom + "(" + QString::number(n) + ")");
-            ASSERT_TRUE(pris.open(QIODevice::WriteOnly));
-        }
+    const QString journaux = g_Racine_Journaux;
+    {
+        QFile fichier(journaux + "/fichier");
+        ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
     }
+    g_Racine_Journaux = journaux + "/fichier/journaux";
     ordres({"ENDPRINT"});
+    g_Racine_Journaux = journaux;
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Fonction : fm_Commande_EndPrint"));
     EXPECT_EQ(panneau->execOk(), QStringLiteral("ERREUR"));
     EXPECT_TRUE(QFileInfo::exists(g_Racine_Editions + "/Bloque.pdf")) << "the edition itself was printed";
+    // The log it could not archive stays whole under its own name.
+    EXPECT_TRUE(QFileInfo::exists(journaux + "/Facture.log"));
     fa_App_Fermer_journal();
     g_Journal = 0;
 }

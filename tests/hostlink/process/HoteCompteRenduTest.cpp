@@ -173,6 +173,70 @@ TEST(HoteCompteRendu, RowsAFixedGroupCannotHoldAreNamedAndTheEditionIsNotOk)
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
 }
 
+// Rows that no group of the invoice has, a negative one or one of a group
+// it lacks, are named once each and the edition reads "INCOMPLET", with fixed
+// rows and with a dynamic body, printed and on screen; a header variable
+// sent with a negative row still reaches its field, which reads "OK".
+TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    struct Cas {
+        const char* nom;
+        QStringList ordres;
+        const char* ligne;   // the line logged, none for an edition that reads "OK"
+    };
+    const QString negative = QStringLiteral(
+        "ANOMALIE ligne négative : groupe Lignes, ligne -1, entête F1 (les lignes se comptent à partir de 1)");
+    const QString inconnu = QStringLiteral("ANOMALIE ligne d'un groupe inconnu : groupe Inconnu, ligne 2, entête F1 "
+                                           "(le modèle n'a pas de groupe de ce nom)");
+    const std::vector<Cas> cas = {
+        {"Negative", {"SETFIELD(Article,-1,Perdu)"}, "negative"},
+        {"Inconnu", {"NEWROW(Inconnu,2)"}, "inconnu"},
+        {"NouvelleNegative", {"NEWROW(Lignes,-1)", "SETFIELD(Article,-1,Perdu)", "SETFIELD(Quantite,-1,9)"}, "negative"},
+        {"Entete", {"SETFIELD(Nom,-1,Dupont)"}, nullptr},
+    };
+    for (const bool dynamique : {false, true}) {
+        if (dynamique)
+            corpsDynamique(prog);
+        for (const int mode : {3, 1}) {
+            for (const Cas& c : cas) {
+                const QString spool = QStringLiteral("%1%2%3").arg(QLatin1String(c.nom)).arg(dynamique ? "Dyn" : "Fixe").arg(mode);
+                SCOPED_TRACE(spool.toStdString());
+                QStringList ordres = {"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(Facture,,x,%1)").arg(mode),
+                                      "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)",
+                                      "NEWROW(Lignes,1)", "SETFIELD(Article,1,Art1)"};
+                ordres << c.ordres << "ENDPRINT";
+                ASSERT_TRUE(h.ordres(ordres)) << journal(prog).toStdString();
+                const QString statut = h.envoyer("GETVAR exec_ok");
+                EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+                const QString j = journalEdition(prog, spool);
+                ASSERT_FALSE(j.isEmpty()) << journal(prog).toStdString();
+                if (!c.ligne) {
+                    EXPECT_EQ(statut, QStringLiteral("OK")) << j.toStdString();
+                    EXPECT_FALSE(j.contains("ANOMALIE ligne")) << j.toStdString();
+                    if (mode == 3)
+                        EXPECT_TRUE(texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf").contains("Dupont"));
+                    continue;
+                }
+                const QString ligne = QLatin1String(c.ligne) == QLatin1String("negative") ? negative : inconnu;
+                EXPECT_EQ(statut, QStringLiteral("INCOMPLET")) << j.toStdString();
+                EXPECT_EQ(j.count("] ANOMALIE ligne"), 1) << j.toStdString();
+                EXPECT_EQ(j.count("] " + ligne + "\r\n"), 1) << j.toStdString();
+                EXPECT_TRUE(j.contains("] ERREUR édition incomplète : 1 ligne(s) négative(s) ou d'un groupe inconnu\r\n"))
+                    << j.toStdString();
+                if (mode == 3) {
+                    const QString t = texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf");
+                    EXPECT_TRUE(t.contains("Art1")) << t.toStdString();
+                    EXPECT_FALSE(t.contains("Perdu")) << t.toStdString();
+                }
+            }
+        }
+    }
+}
+
 // A host under French settings sends its price with a decimal comma: the
 // calculated amount is the product, never "***".
 TEST(HoteCompteRendu, ADecimalCommaCountsInACalculatedField)

@@ -10,7 +10,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QMap>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -219,6 +228,149 @@ TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
     EXPECT_TRUE(bloqueVu) << "the termination signals are blocked from the first instant";
 }
 
+// The process is `brivalin` whenever it is looked at (`pgrep -x brivalin`
+// finds it), from the moment it is started until its handler is armed:
+// before and after the launcher becomes the program proper, and while that
+// one loads its libraries. Its name is read as often as it can be, through
+// each of several starts; the program's folder is its launcher's.
+TEST(HoteFins, TheProcessIsNamedBrivalinFromItsFirstInstant)
+{
+    PROGRAMME_REQUIS();
+    for (int essai = 0; essai < 5; ++essai) {
+        SCOPED_TRACE(essai);
+        Programme prog(10);
+        const qint64 pid = prog.p.processId();
+        ASSERT_GT(pid, 0);
+        QMap<QByteArray, int> noms;
+        QElapsedTimer t;
+        t.start();
+        while (prog.enMarche() && !dans(masque(pid, "SigCgt"), SIGTERM) && t.elapsed() < 60000) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly))
+                ++noms[comm.readAll().trimmed()];
+        }
+        ASSERT_TRUE(prog.enMarche()) << journal(prog).toStdString();
+        EXPECT_TRUE(dans(masque(pid, "SigCgt"), SIGTERM));
+        QByteArray lus;
+        for (auto it = noms.cbegin(); it != noms.cend(); ++it)
+            lus += it.key() + " (" + QByteArray::number(it.value()) + " fois) ";
+        EXPECT_EQ(noms.keys(), QList<QByteArray>{"brivalin"}) << lus.toStdString();
+        EXPECT_TRUE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith("/programme/brivalin"));
+        const QString dossier = QFileInfo(programme()).canonicalPath();
+        EXPECT_TRUE(attendreJournal(prog, "] Programme : " + dossier + "\r\n")) << journal(prog).toStdString();
+    }
+}
+
+// A launcher started through a hard link or copied alone into another
+// folder finds the build's program and runs it, as `brivalin`.
+TEST(HoteFins, ALauncherLinkedOrCopiedElsewhereStartsTheProgram)
+{
+    PROGRAMME_REQUIS();
+    QTemporaryDir ailleurs(testsupport::tempRoot() + "/ailleurs-XXXXXX");
+    for (const bool lien : {true, false}) {
+        SCOPED_TRACE(lien ? "lien" : "copie");
+        const QString dossier = ailleurs.path() + (lien ? "/lien" : "/copie");
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString lance = dossier + "/brivalin";
+        if (!lien) {
+            ASSERT_TRUE(QFile::copy(programme(), lance));
+        } else if (::link(QFile::encodeName(programme()).constData(), QFile::encodeName(lance).constData()) != 0) {
+            // The temporary folder on another file system than the build.
+            ASSERT_EQ(errno, EXDEV) << std::strerror(errno);
+            std::printf("Hard link not tried: the temporary folder is on another file system\n");
+            continue;
+        }
+        Programme prog(20, {}, {}, lance);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << prog.p.readAll().toStdString() << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+        const qint64 pid = prog.p.processId();
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+        EXPECT_EQ(comm.readAll().trimmed(), QByteArray("brivalin"));
+        EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(),
+                  QFileInfo(QFileInfo(programme()).canonicalPath() + "/programme/brivalin").canonicalFilePath());
+    }
+}
+
+// A program proper that is there but cannot start is said in French, naming
+// it, and the launcher ends with status 127.
+TEST(HoteFins, TheLauncherSaysInFrenchWhyTheProgramCannotStart)
+{
+    PROGRAMME_REQUIS();
+    QTemporaryDir ailleurs(testsupport::tempRoot() + "/ailleurs-XXXXXX");
+    struct Cas {
+        const char* nom;
+        QFile::Permissions droits;
+        const char* texte;
+    };
+    const QFile::Permissions lecture = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    for (const Cas& c : {Cas{"illisible", lecture, "permission refusée"},
+                         Cas{"texte", lecture | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther,
+                             "ce n'est pas un programme de ce système"}}) {
+        SCOPED_TRACE(c.nom);
+        const QString dossier = ailleurs.path() + "/" + c.nom;
+        ASSERT_TRUE(QDir().mkpath(dossier + "/programme"));
+        ASSERT_TRUE(QFile::copy(programme(), dossier + "/brivalin"));
+        {
+            QFile f(dossier + "/programme/brivalin");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("pas un programme\n");
+        }
+        ASSERT_TRUE(QFile::setPermissions(dossier + "/programme/brivalin", c.droits));
+        QProcess p;
+        p.start(dossier + "/brivalin", {});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 127);
+        const QString attendu = "Brivalin : impossible de lancer " + QFileInfo(dossier).canonicalFilePath()
+                                + "/programme/brivalin : " + QString::fromUtf8(c.texte) + "\n";
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), attendu);
+    }
+}
+
+// The launcher's first request to the system blocks the termination
+// signals: on x86-64 its entry point makes it before the C library sets
+// itself up (touching pages, waiting for a processor), so that the start can
+// be killed only before its first instructions. Followed with ptrace.
+TEST(HoteFins, TheLaunchersFirstSystemCallBlocksTheSignals)
+{
+    PROGRAMME_REQUIS();
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the entry point that blocks the signals is x86-64's";
+#else
+    const QByteArray lance = QFile::encodeName(programme());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        char* const args[] = {const_cast<char*>(lance.constData()), nullptr};
+        ::execv(lance.constData(), args);
+        ::_exit(127);
+    }
+    int statut = 0;
+    // Stopped once the system has loaded it, before its first instruction.
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(statut)) << statut;
+    // Up to its first system call.
+    ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr), 0);
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(statut)) << statut;
+    user_regs_struct r {};
+    ASSERT_EQ(::ptrace(PTRACE_GETREGS, pid, nullptr, &r), 0);
+    errno = 0;
+    const long masque = ::ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void*>(r.rsi), nullptr);
+    const int erreur = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+    EXPECT_EQ(r.orig_rax, quint64(SYS_rt_sigprocmask));
+    EXPECT_EQ(r.rdi, quint64(SIG_BLOCK));
+    ASSERT_EQ(erreur, 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        EXPECT_TRUE(dans(quint64(masque), signal)) << signal << " " << std::hex << masque;
+#endif
+}
+
 // The program proper takes tens of milliseconds to load its libraries before
 // any of its code runs: it starts with the termination signals already
 // blocked, so a signal sent while it loads waits for its handler too.
@@ -235,10 +387,10 @@ TEST(HoteFins, ASignalWhileTheProgramLoadsItsLibrariesEndsItCleanly)
         const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
         QElapsedTimer t;
         t.start();
-        while (prog.enMarche() && !QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/brivalin-programme"))
+        while (prog.enMarche() && !QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/programme/brivalin"))
                && t.elapsed() < 20000) {
         }
-        ASSERT_TRUE(QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/brivalin-programme")))
+        ASSERT_TRUE(QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/programme/brivalin")))
             << QFileInfo(exe).symLinkTarget().toStdString();
         const quint64 bloques = masque(pid, "SigBlk");
         ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);

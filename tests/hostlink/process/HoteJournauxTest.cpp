@@ -6,7 +6,9 @@
 
 #include "HoteSupport.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -220,4 +222,56 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
         catalogueEntier(prog, QStringLiteral("CT%1.log").arg(i), QStringLiteral("CT%1").arg(i), true);
         catalogueEntier(prog, QStringLiteral("CD%1.log").arg(i), QStringLiteral("CD%1").arg(i), false);
     }
+}
+
+// A direct print whose log finds its archive name and all its numbered names
+// taken (an edition of that spool name a thousand times in one second, or
+// another station sharing the log folder) is still a print made: ENDPRINT
+// reads "OK", DocFinal names the PDF written, and the log is archived under
+// a name of its own, replacing nothing.
+TEST(HoteJournaux, APrintWhoseArchiveNamesAreAllTakenReadsOk)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Pris)", "NEWHEADER(F1)",
+                          "SETFIELD(Numero,0,F1)"}));
+    // Every name the archive may want from now on, for half a minute.
+    const QDir d(prog.dossier("journaux"));
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    QSet<QString> pris;
+    for (int s = -1; s <= 30; ++s) {
+        const QString n = "Pris." + QString::number(prog.port) + "."
+                          + maintenant.addSecs(s).toString("yyyy-MM-dd HH-mm-ss") + ".log";
+        for (int i = 0; i <= 1000; ++i) {
+            const QString nom = i == 0 ? n : n + "(" + QString::number(i) + ")";
+            QFile f(d.filePath(nom));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("occupé");
+            pris.insert(nom);
+        }
+    }
+    ASSERT_TRUE(h.ordres({"ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << lire(d.filePath("Brivalin.log")).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Pris"));
+    EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Pris.pdf"));
+    QStringList archives;
+    for (const QString& n : d.entryList({"Pris.*"}, QDir::Files)) {
+        if (!pris.contains(n))
+            archives << n;
+        else
+            ASSERT_EQ(lire(d.filePath(n)), QStringLiteral("occupé")) << n.toStdString();
+    }
+    ASSERT_EQ(archives.size(), 1) << archives.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(\.log\([A-Za-z0-9]{6}\)$)").match(archives[0]).hasMatch())
+        << archives[0].toStdString();
+    const QString t = lire(d.filePath(archives[0]));
+    EXPECT_EQ(t.count("] ----- Fin de transmission -----\r\n"), 1) << t.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d.filePath("Facture.log")));
+    // The next print of the model opens its log anew: no archive goes.
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Suivant)", "NEWHEADER(F2)",
+                          "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+    EXPECT_TRUE(QFileInfo::exists(d.filePath(archives[0])));
 }

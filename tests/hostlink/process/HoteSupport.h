@@ -63,13 +63,14 @@ inline quint16 portLibre()
 
 // The program with private folders and settings, a print station by default,
 // with the file log on. `regler` may change the settings and the environment
-// before the start.
+// before the start; `lance` is the file started (the build's launcher).
 class Programme
 {
 public:
     using Reglage = std::function<void(QSettings&, QProcessEnvironment&)>;
 
-    explicit Programme(int poste = 10, const QStringList& args = {}, const Reglage& regler = {})
+    explicit Programme(int poste = 10, const QStringList& args = {}, const Reglage& regler = {},
+                       const QString& lance = programme())
         : dir(testsupport::tempRoot() + "/hote-XXXXXX")
     {
         port = portLibre();
@@ -94,7 +95,7 @@ public:
         }
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(programme(), args);
+        p.start(lance, args);
         p.waitForStarted(10000);
     }
     ~Programme()

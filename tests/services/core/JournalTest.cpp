@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -193,6 +194,40 @@ TEST_F(Journal, ArchiveNameTakenGetsTheNextFreeNumberAndReplacesNothing)
     }
     EXPECT_EQ(moved, 1);
     EXPECT_FALSE(QFile::exists(m_logs + "/Edition.log"));
+}
+
+TEST_F(Journal, EveryNumberedArchiveNameTakenStillArchivesAndReplacesNothing)
+{
+    // The name and its thousand numbered names taken, for every second the
+    // test may take.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s <= 5; ++s) {
+        const QString n = m_logs + "/FA_001.11100." + now.addSecs(s).toString("yyyy-MM-dd HH-mm-ss") + ".log";
+        taken << n;
+        for (int i = 1; i <= 1000; ++i)
+            taken << n + "(" + QString::number(i) + ")";
+    }
+    for (const QString& n : taken)
+        ecrire(n, "occupé");
+    fa_App_Ouvrir_journal("Edition");
+    fa_App_Tracer("ligne de l'édition");
+    EXPECT_NO_THROW(fa_App_Archiver_journal("FA\\001"));
+    EXPECT_EQ(g_Journal_chemin, QString());
+    EXPECT_FALSE(QFile::exists(m_logs + "/Edition.log"));
+    for (const QString& n : taken)
+        ASSERT_EQ(lire(n), "occupé") << n.toStdString();
+    QStringList archives = fichiers();
+    for (const QString& n : taken)
+        archives.removeOne(QFileInfo(n).fileName());
+    ASSERT_EQ(archives.size(), 1) << archives.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^FA_001\.11100\.\d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.log\([A-Za-z0-9]{6}\)$)")
+                    .match(archives[0])
+                    .hasMatch())
+        << archives[0].toStdString();
+    const QString texte = lire(m_logs + "/" + archives[0]);
+    EXPECT_TRUE(texte.contains("] ligne de l'édition\r\n")) << texte.toStdString();
+    EXPECT_TRUE(texte.trimmed().endsWith("***** Fin du journal *****"));
 }
 
 TEST_F(Journal, EditionsOfOneSpoolNameInOneSecondEachKeepTheirArchive)
