@@ -30,6 +30,9 @@
 #include <QEvent>
 #include <algorithm>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -187,7 +190,9 @@ bool fm_Mettre_a_jour_Path()
 namespace {
 
 // The windows in the order they were loaded: every widget that is a window
-// when it is created, as the application delivers its creation event.
+// when it is created, as the application delivers its creation event. Each
+// keeps the number of its latest creation until it is destroyed, so that
+// finding a window's place costs the same however many are loaded.
 class SuiviChargements : public QObject
 {
 public:
@@ -196,25 +201,24 @@ public:
         if (e->type() == QEvent::Create && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
             if (w->isWindow()) {
-                if (m_fenetres.size() > 256)
-                    m_fenetres.removeAll(QPointer<QWidget>());
-                m_fenetres << QPointer<QWidget>(w);
+                const auto it = m_rangs.find(w);
+                if (it != m_rangs.end()) {
+                    *it = ++m_dernier;
+                } else {
+                    m_rangs.insert(w, ++m_dernier);
+                    connect(w, &QObject::destroyed, this, [this, w] { m_rangs.remove(w); });
+                }
             }
         }
         return false;
     }
     // Position in the loading order; -1 for a window loaded before the
     // order was followed.
-    qsizetype rang(const QWidget* w) const
-    {
-        for (qsizetype i = m_fenetres.size() - 1; i >= 0; --i)
-            if (m_fenetres[i].data() == w)
-                return i;
-        return -1;
-    }
+    qint64 rang(const QWidget* w) const { return m_rangs.value(w, -1); }
 
 private:
-    QList<QPointer<QWidget>> m_fenetres;
+    QHash<const QWidget*, qint64> m_rangs;
+    qint64 m_dernier = 0;
 };
 
 SuiviChargements* s_suivi = nullptr;
@@ -233,8 +237,13 @@ void fa_App_Suivre_chargements()
 void fa_App_Fermer_formulaires()
 {
     const QWidgetList fenetres = QApplication::topLevelWidgets();
-    QList<QPointer<QWidget>> a_fermer;
+    // Each with its place in the loading order.
+    QList<std::pair<qint64, QPointer<QWidget>>> a_fermer;
     for (QWidget* w : fenetres) {
+        // Menus and tips first: a document window holds a score of menus.
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
         if (qobject_cast<frmMain*>(w) || qobject_cast<frmComTrace*>(w))
             continue;
         if (frmMain* m = frmMain::instance(); m && m->fa_Main_Est_porteur(w))
@@ -243,19 +252,21 @@ void fa_App_Fermer_formulaires()
         // order took away, which only waits for its deletion.
         if (qobject_cast<DocSubWindow*>(w) || w->inherits("frmDoc"))
             continue;
-        if (w->windowType() == Qt::Desktop || w->inherits("QMenu") || w->inherits("QToolTip")
-            || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        // Parts of document windows that are windows of their own: a menu
+        // bar, until its window is first active and the main window shows
+        // it, and the buttons a maximised sub-window puts in the menu bar,
+        // which it keeps apart once restored.
+        if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w) || w->inherits("QToolTip")
+            || qstrncmp(w->metaObject()->className(), "QMdi::", 6) == 0)
             continue;
-        a_fermer << w;
+        a_fermer.append({s_suivi ? s_suivi->rang(w) : -1, QPointer<QWidget>(w)});
     }
     // The most recently loaded first; those loaded before the order was
     // followed come last.
-    std::stable_sort(a_fermer.begin(), a_fermer.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
-        const qsizetype ra = s_suivi ? s_suivi->rang(a.data()) : -1;
-        const qsizetype rb = s_suivi ? s_suivi->rang(b.data()) : -1;
-        return ra > rb;
-    });
-    for (const QPointer<QWidget>& w : a_fermer) {
+    std::stable_sort(a_fermer.begin(), a_fermer.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entree : a_fermer) {
+        const QPointer<QWidget>& w = entree.second;
         if (!w)
             continue;
         if (auto* d = qobject_cast<QDialog*>(w.data()))
