@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QHash>
-#include <QMenu>
 #include <QMenuBar>
 #include <QDialog>
 #include <QPointer>
@@ -189,35 +188,67 @@ bool fm_Mettre_a_jour_Path()
 
 namespace {
 
-// The windows in the order they were loaded: every widget that is a window
-// when it is created, as the application delivers its creation event. Each
-// keeps the number of its latest creation until it is destroyed, so that
-// finding a window's place costs the same however many are loaded.
+// Whether a window is one of those the program loads: not a menu, a tip or
+// the desktop, which come and go with the windows that own them.
+bool fenetreChargee(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+// The windows the program loads, in the order they were loaded: every
+// widget that is such a window when it is created, as the application
+// delivers its creation event, numbered then; one that becomes a window
+// later (given no parent, or the flags of a window) comes without a number,
+// as do those there before the order was followed. Each is known until it
+// is destroyed, so that neither listing the windows nor finding one's place
+// costs more with the menus and the widgets that the document windows
+// hold.
 class SuiviChargements : public QObject
 {
 public:
+    SuiviChargements()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            suivre(w, -1);
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Create && o->isWidgetType()) {
+        const QEvent::Type type = e->type();
+        if ((type == QEvent::Create || type == QEvent::ParentChange) && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow()) {
-                const auto it = m_rangs.find(w);
-                if (it != m_rangs.end()) {
-                    *it = ++m_dernier;
-                } else {
-                    m_rangs.insert(w, ++m_dernier);
-                    connect(w, &QObject::destroyed, this, [this, w] { m_rangs.remove(w); });
-                }
-            }
+            if (fenetreChargee(w))
+                suivre(w, type == QEvent::Create ? ++m_dernier : -1);
         }
         return false;
     }
-    // Position in the loading order; -1 for a window loaded before the
-    // order was followed.
-    qint64 rang(const QWidget* w) const { return m_rangs.value(w, -1); }
+    // Position in the loading order; -1 for a window without a number.
+    qint64 rang(const QWidget* w) const { return m_rangs.value(const_cast<QWidget*>(w), -1); }
+    // The windows loaded now.
+    QWidgetList fenetres() const
+    {
+        QWidgetList l;
+        for (auto it = m_rangs.cbegin(); it != m_rangs.cend(); ++it)
+            if (fenetreChargee(it.key()))
+                l << it.key();
+        return l;
+    }
 
 private:
-    QHash<const QWidget*, qint64> m_rangs;
+    // A window met again keeps its place, unless it is created anew.
+    void suivre(QWidget* w, qint64 rang)
+    {
+        const auto it = m_rangs.find(w);
+        if (it != m_rangs.end()) {
+            if (rang >= 0)
+                *it = rang;
+            return;
+        }
+        m_rangs.insert(w, rang);
+        connect(w, &QObject::destroyed, this, [this, w] { m_rangs.remove(w); });
+    }
+
+    QHash<QWidget*, qint64> m_rangs;
     qint64 m_dernier = 0;
 };
 
@@ -236,13 +267,11 @@ void fa_App_Suivre_chargements()
 
 void fa_App_Fermer_formulaires()
 {
-    const QWidgetList fenetres = QApplication::topLevelWidgets();
+    const QWidgetList fenetres = s_suivi ? s_suivi->fenetres() : QApplication::topLevelWidgets();
     // Each with its place in the loading order.
     QList<std::pair<qint64, QPointer<QWidget>>> a_fermer;
     for (QWidget* w : fenetres) {
-        // Menus and tips first: a document window holds a score of menus.
-        const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+        if (!fenetreChargee(w))
             continue;
         if (qobject_cast<frmMain*>(w) || qobject_cast<frmComTrace*>(w))
             continue;
@@ -256,8 +285,7 @@ void fa_App_Fermer_formulaires()
         // bar, until its window is first active and the main window shows
         // it, and the buttons a maximised sub-window puts in the menu bar,
         // which it keeps apart once restored.
-        if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w) || w->inherits("QToolTip")
-            || qstrncmp(w->metaObject()->className(), "QMdi::", 6) == 0)
+        if (qobject_cast<QMenuBar*>(w) || qstrncmp(w->metaObject()->className(), "QMdi::", 6) == 0)
             continue;
         a_fermer.append({s_suivi ? s_suivi->rang(w) : -1, QPointer<QWidget>(w)});
     }
