@@ -416,6 +416,28 @@ void frmDoc::fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowN
                       + QStringLiteral(" twips ; NEWPAGE avant de la dépasser, la feuille suivante reprenant à la ligne 1)"));
 }
 
+void frmDoc::fm_Nommer_edition(const QString& p_Nom)
+{
+    // Two on-screen editions of one name (a host that prints one invoice
+    // twice) never claim one file, which neither could then be saved to:
+    // this one takes the first name that no other window shows,
+    // "<name> (2)", "<name> (3)"..., which its log says.
+    const QString catalogue = x_Doc->Catalogue();
+    QString nom = p_Nom;
+    QString chemin = fa_Imp_Hooks().fa_Imp_Chemin_edition(nom, catalogue);
+    const QString pris = chemin;
+    for (int n = 2; !fa_Fic_Fichier_Disponible(chemin, this); ++n) {
+        nom = p_Nom + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+        chemin = fa_Imp_Hooks().fa_Imp_Chemin_edition(nom, catalogue);
+    }
+    if (nom != p_Nom)
+        fa_App_Tracer(QStringLiteral("Edition ") + p_Nom + QStringLiteral(" nommée ") + nom
+                      + QStringLiteral(" : une autre fenêtre montre déjà ") + pris);
+    x_Doc->FileName = nom;
+    x_Doc->FilePath = chemin;
+    x_Amorce_FilePath = chemin;
+}
+
 void frmDoc::fa_Doc_Lancer_impression_auto()
 {
     const yield::Hold garde(this);
@@ -426,11 +448,12 @@ void frmDoc::fa_Doc_Lancer_impression_auto()
     if (x_Doc->Edition() == 1) {
         if (x_DocModel)
             fm_Relier_images(x_DocModel->FilePath);
-        x_Doc->FileName = x_Doc->GetPrintName();
-        x_Doc->FilePath = fa_Imp_Hooks().fa_Imp_Chemin_edition(x_Doc->FileName, x_Doc->Catalogue());
-        x_Amorce_FilePath = x_Doc->FilePath;
+        const QString nom = x_Doc->GetPrintName();
+        fm_Nommer_edition(nom);
+        // The host's name for it stays the print name, whatever file it
+        // is saved to.
         if (x_Doc->SpoolName().trimmed().isEmpty())
-            x_Doc->setSpoolName(x_Doc->FileName);
+            x_Doc->setSpoolName(nom);
         if (frmMain* m = frmMain::instance()) {
             m->showMaximized();
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -600,9 +600,11 @@ static bool estMinimise(const QWidget* w)
     return w->isMinimized();
 }
 
+// A window not shown yet is left to its opener, which shows it in its
+// state without activating it.
 static void minimiser(QWidget* w)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && sub->isVisible())
         sub->showMinimized();
 }
 

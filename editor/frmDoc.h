@@ -279,6 +279,9 @@ public:
     void fa_Doc_Changer_page_auto();
     void fa_Doc_Changer_ligne_auto(const QString& p_RowGroup, int16_t p_RowNum);
     void fa_Doc_Lancer_impression_auto();
+    // The name and file of an on-screen edition at its end: p_Nom, or the
+    // first free "p_Nom (n)" when another window shows p_Nom's file.
+    void fm_Nommer_edition(const QString& p_Nom);
     void fm_Charger_serie_pages_previsu(bool p_NewHeader, const QString& p_Header);
     void fm_Charger_page_previsu(int16_t p_PageIdx, const QString& p_Header);
     void fm_Ajouter_ligne_previsu(const QString& p_RowGroup, int16_t p_RowNum);

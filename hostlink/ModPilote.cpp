@@ -9,6 +9,7 @@
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
+#include "platform/Yield.h"
 #include "rules/ClaCat.h"
 #include "services/ModComOutils1.h"
 #include "services/ModFormat.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -365,6 +367,23 @@ void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
 }
 } // namespace
 
+namespace {
+// A document window whose save failed at an unattended stop: its document
+// is kept as a recovery copy (lost only when the copy cannot be written,
+// with its reason), and nothing asks about it again.
+void garderALArret(frmDoc& d, const QDateTime& moment)
+{
+    tracer(QStringLiteral("ERREUR enregistrement impossible à l'arrêt : ") + d.x_Doc->FileName + QStringLiteral(" (")
+           + d.x_Doc->FilePath + QLatin1Char(')') + fa_App_Garder_copie_recuperation(d, moment));
+    d.x_Doc->setLocked(true);
+}
+
+bool aSauver(const frmDoc* d)
+{
+    return d && d->x_Doc && d->x_Doc->Modified() && !d->x_Doc->Locked();
+}
+} // namespace
+
 void fa_Pil_Arreter_application(int demandeur)
 {
     tracer(QStringLiteral("Arrêt de l'application demandé par l'hôte"));
@@ -373,9 +392,26 @@ void fa_Pil_Arreter_application(int demandeur)
     if (frmSocketTCP* t = frmSocketTCP::instance())
         t->fa_Arret_en_attente();
     fm_Arreter_apres_edition(demandeur, [] {
-        // On a print-server station nobody answers the closing questions.
-        const bool sansTemoin = g_DefPoste == 20;
+        // On a print-server station, or without a display, nobody answers
+        // the closing questions: the stop is not theirs to cancel.
+        const bool sansTemoin = g_DefPoste == 20 || !msgbox::attended();
         const msgbox::Unattended garde(sansTemoin);
+        const QDateTime moment = QDateTime::currentDateTime();
+        if (sansTemoin) {
+            // Each window in its turn, its question answered "Oui": one
+            // save that fails keeps no other from being saved. Nobody can do
+            // anything about the one that failed: it is kept as a recovery
+            // copy, and the stop ends the program all the same.
+            QList<QPointer<frmDoc>> fenetres;
+            for (frmDoc* d : frmDoc::fenetres())
+                fenetres << d;
+            for (const QPointer<frmDoc>& d : fenetres) {
+                if (yield::programEnding())
+                    break;
+                if (aSauver(d) && d->fm_Demander_sauvegarde() == 2 && aSauver(d) && !yield::programEnding())
+                    garderALArret(*d, moment);
+            }
+        }
         // Closing the main window closes the document windows first (each
         // may cancel); once it is closed the program ends, whatever hidden
         // window is still loaded.
@@ -385,20 +421,10 @@ void fa_Pil_Arreter_application(int demandeur)
             return;
         }
         if (sansTemoin) {
-            // Nobody can do anything about a save that failed, or that a
-            // signal cut short: each edition not saved is kept as a recovery
-            // copy (lost only when the copy cannot be written, with its
-            // reason), and the stop ends the program all the same.
-            const QDateTime moment = QDateTime::currentDateTime();
-            for (frmDoc* d : frmDoc::fenetres()) {
-                if (d->x_Doc && d->x_Doc->Modified() && !d->x_Doc->Locked()) {
-                    const QString ligne = QStringLiteral("ERREUR enregistrement impossible à l'arrêt : ")
-                                          + d->x_Doc->FileName + QStringLiteral(" (") + d->x_Doc->FilePath
-                                          + QLatin1Char(')');
-                    tracer(ligne + fa_App_Garder_copie_recuperation(*d, moment));
-                    d->x_Doc->setLocked(true);
-                }
-            }
+            // A save that a signal cut short: kept in the same way.
+            for (frmDoc* d : frmDoc::fenetres())
+                if (aSauver(d))
+                    garderALArret(*d, moment);
             if (!m->close())
                 tracer(QStringLiteral("Arrêt de l'application sans fermeture des fenêtres"));
             QCoreApplication::quit();

@@ -30,6 +30,8 @@
 #include <QEvent>
 #include <algorithm>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMenuBar>
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -186,35 +188,68 @@ bool fm_Mettre_a_jour_Path()
 
 namespace {
 
-// The windows in the order they were loaded: every widget that is a window
-// when it is created, as the application delivers its creation event.
+// Whether a window is one of those the program loads: not a menu, a tip or
+// the desktop, which come and go with the windows that own them.
+bool fenetreChargee(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+// The windows the program loads, in the order they were loaded: every
+// widget that is such a window when it is created, as the application
+// delivers its creation event, numbered then; one that becomes a window
+// later (given no parent, or the flags of a window) comes without a number,
+// as do those there before the order was followed. Each is known until it
+// is destroyed, so that neither listing the windows nor finding one's place
+// costs more with the menus and the widgets that the document windows
+// hold.
 class SuiviChargements : public QObject
 {
 public:
+    SuiviChargements()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            suivre(w, -1);
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Create && o->isWidgetType()) {
+        const QEvent::Type type = e->type();
+        if ((type == QEvent::Create || type == QEvent::ParentChange) && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
-            if (w->isWindow()) {
-                if (m_fenetres.size() > 256)
-                    m_fenetres.removeAll(QPointer<QWidget>());
-                m_fenetres << QPointer<QWidget>(w);
-            }
+            if (fenetreChargee(w))
+                suivre(w, type == QEvent::Create ? ++m_dernier : -1);
         }
         return false;
     }
-    // Position in the loading order; -1 for a window loaded before the
-    // order was followed.
-    qsizetype rang(const QWidget* w) const
+    // Position in the loading order; -1 for a window without a number.
+    qint64 rang(const QWidget* w) const { return m_rangs.value(const_cast<QWidget*>(w), -1); }
+    // The windows loaded now.
+    QWidgetList fenetres() const
     {
-        for (qsizetype i = m_fenetres.size() - 1; i >= 0; --i)
-            if (m_fenetres[i].data() == w)
-                return i;
-        return -1;
+        QWidgetList l;
+        for (auto it = m_rangs.cbegin(); it != m_rangs.cend(); ++it)
+            if (fenetreChargee(it.key()))
+                l << it.key();
+        return l;
     }
 
 private:
-    QList<QPointer<QWidget>> m_fenetres;
+    // A window met again keeps its place, unless it is created anew.
+    void suivre(QWidget* w, qint64 rang)
+    {
+        const auto it = m_rangs.find(w);
+        if (it != m_rangs.end()) {
+            if (rang >= 0)
+                *it = rang;
+            return;
+        }
+        m_rangs.insert(w, rang);
+        connect(w, &QObject::destroyed, this, [this, w] { m_rangs.remove(w); });
+    }
+
+    QHash<QWidget*, qint64> m_rangs;
+    qint64 m_dernier = 0;
 };
 
 SuiviChargements* s_suivi = nullptr;
@@ -232,9 +267,12 @@ void fa_App_Suivre_chargements()
 
 void fa_App_Fermer_formulaires()
 {
-    const QWidgetList fenetres = QApplication::topLevelWidgets();
-    QList<QPointer<QWidget>> a_fermer;
+    const QWidgetList fenetres = s_suivi ? s_suivi->fenetres() : QApplication::topLevelWidgets();
+    // Each with its place in the loading order.
+    QList<std::pair<qint64, QPointer<QWidget>>> a_fermer;
     for (QWidget* w : fenetres) {
+        if (!fenetreChargee(w))
+            continue;
         if (qobject_cast<frmMain*>(w) || qobject_cast<frmComTrace*>(w))
             continue;
         if (frmMain* m = frmMain::instance(); m && m->fa_Main_Est_porteur(w))
@@ -243,19 +281,20 @@ void fa_App_Fermer_formulaires()
         // order took away, which only waits for its deletion.
         if (qobject_cast<DocSubWindow*>(w) || w->inherits("frmDoc"))
             continue;
-        if (w->windowType() == Qt::Desktop || w->inherits("QMenu") || w->inherits("QToolTip")
-            || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        // Parts of document windows that are windows of their own: a menu
+        // bar, until its window is first active and the main window shows
+        // it, and the buttons a maximised sub-window puts in the menu bar,
+        // which it keeps apart once restored.
+        if (qobject_cast<QMenuBar*>(w) || qstrncmp(w->metaObject()->className(), "QMdi::", 6) == 0)
             continue;
-        a_fermer << w;
+        a_fermer.append({s_suivi ? s_suivi->rang(w) : -1, QPointer<QWidget>(w)});
     }
     // The most recently loaded first; those loaded before the order was
     // followed come last.
-    std::stable_sort(a_fermer.begin(), a_fermer.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
-        const qsizetype ra = s_suivi ? s_suivi->rang(a.data()) : -1;
-        const qsizetype rb = s_suivi ? s_suivi->rang(b.data()) : -1;
-        return ra > rb;
-    });
-    for (const QPointer<QWidget>& w : a_fermer) {
+    std::stable_sort(a_fermer.begin(), a_fermer.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entree : a_fermer) {
+        const QPointer<QWidget>& w = entree.second;
         if (!w)
             continue;
         if (auto* d = qobject_cast<QDialog*>(w.data()))

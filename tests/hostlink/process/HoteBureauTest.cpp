@@ -302,13 +302,16 @@ namespace {
 
 // The box shown under the title "Brivalin" (the main window bears it too,
 // and may be maximised or minimised): the visible window of that title that
-// covers less than a quarter of the screen; "" when none comes.
-QString boiteBrivalin(const Bureau& bureau, int ms = 20000)
+// covers less than a quarter of the screen, other than `sauf`; "" when
+// none comes.
+QString boiteBrivalin(const Bureau& bureau, int ms = 20000, const QString& sauf = QString())
 {
     QElapsedTimer t;
     t.start();
     do {
         for (const QString& id : bureau.fenetres("^Brivalin$")) {
+            if (id == sauf)
+                continue;
             const QString g = bureau.xdotool({"getwindowgeometry", id}).section("Geometry:", 1).trimmed();
             const qint64 aire = qint64(g.section('x', 0, 0).toInt()) * g.section('x', 1, 1).toInt();
             if (aire > 0 && aire < 1280 * 1024 / 4)
@@ -409,6 +412,46 @@ TEST(HoteBureau, StopbrivalinAsksTheClosingQuestionEveryTime)
         EXPECT_EQ(j.count("Arrêt de l'application annulé"), annulations) << j.toStdString();
         EXPECT_EQ(j.count("Arrêt annulé : la liaison TCP reprend"), annulations) << j.toStdString();
     }
+}
+
+// A designer's station at a display: a host prints one invoice twice on
+// screen (the same header, so the same edition name), then STOPBRIVALIN.
+// The closing question comes for each edition, the second named as its
+// log says; the user's "Oui" to each saves both, the second under the free
+// name, and the program ends.
+TEST(HoteBureau, TheUsersYesSavesOnScreenEditionsThatShareAName)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    Programme prog(100, {}, bureau.reglage("100"));
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    for (const char* numero : {"Num-Premier", "Num-Second"})
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "NEWHEADER(E1)", "SETFIELD(Numero,0," + QString(numero) + ")",
+                              "ENDPRINT"}))
+            << journal(prog).toStdString();
+    ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    const QString premiere = boiteBrivalin(bureau);
+    ASSERT_FALSE(premiere.isEmpty()) << journal(prog).toStdString();
+    bureau.photo("stop-editions-de-meme-nom-1", premiere);
+    bureau.touche(premiere, "Return");
+    const QString seconde = boiteBrivalin(bureau, 20000, premiere);
+    ASSERT_FALSE(seconde.isEmpty()) << journal(prog).toStdString();
+    bureau.photo("stop-editions-de-meme-nom-2", seconde);
+    bureau.touche(seconde, "Return");
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_EQ(prog.p.exitCode(), 0);
+    const QString j = journal(prog);
+    const QDir editions(prog.dossier("editions"));
+    EXPECT_TRUE(j.contains("Edition Facture_E1 nommée Facture_E1 (2) : une autre fenêtre montre déjà "
+                           + editions.filePath("Facture_E1.ebn")))
+        << j.toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(editions.filePath("Facture_E1.ebn")).contains("Num-Premier")) << j.toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(editions.filePath("Facture_E1 (2).ebn")).contains("Num-Second"))
+        << j.toStdString();
+    EXPECT_FALSE(j.contains("Arrêt de l'application annulé")) << j.toStdString();
 }
 
 // SIGTERM, SIGINT and SIGHUP (a service stopped, Ctrl+C, a session closed)

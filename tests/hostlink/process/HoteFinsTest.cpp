@@ -143,6 +143,69 @@ TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Coupee.pdf"));
 }
 
+// A host prints one invoice twice on screen (the same header, so the same
+// edition name), then STOPBRIVALIN, where nobody watches: a print server,
+// and a designer's station without a display. The stop saves both editions
+// and ends the program: the first under its name, over the file an earlier
+// run left (kept as .bak), the second under the first free name, which its
+// log says. Where the first cannot be saved (a folder has its name), it is
+// kept as a recovery copy and the stop still ends the program: the host
+// read OK for a stop that happens.
+TEST(HoteFins, AStopSavesOnScreenEditionsThatShareAName)
+{
+    PROGRAMME_REQUIS();
+    struct Cas {
+        const char* nom;
+        int poste;
+        bool dossierAuNom;   // a folder where the first edition's file goes
+    };
+    for (const Cas& c : {Cas{"serveur d'impression", 20, false}, Cas{"poste de conception sans écran", 100, false},
+                         Cas{"poste de conception sans écran, dossier au nom de l'édition", 100, true}}) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(c.poste);
+        const QDir editions(prog.dossier("editions"));
+        const QString premier = editions.filePath("Facture_E1.ebn");
+        if (c.dossierAuNom) {
+            ASSERT_TRUE(QDir().mkpath(premier + "/plein"));
+        } else {
+            QFile ancien(premier);
+            ASSERT_TRUE(ancien.open(QIODevice::WriteOnly));
+            ancien.write("édition d'une autre exécution");
+        }
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Premier"))) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Second"))) << journal(prog).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        const bool fini = prog.finiDans(60000);
+        EXPECT_TRUE(fini) << journal(prog).toStdString();
+        if (!fini)
+            continue;
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Edition Facture_E1 nommée Facture_E1 (2) : une autre fenêtre montre déjà " + premier))
+            << j.toStdString();
+        const QString second = editions.filePath("Facture_E1 (2).ebn");
+        EXPECT_TRUE(testsupport::frameTexts(second).contains("Num-Second")) << j.toStdString();
+        const QStringList gardees = QDir(dossierCopies(prog.dossier("data"))).entryList({"*.ebn"}, QDir::Files);
+        if (c.dossierAuNom) {
+            EXPECT_EQ(gardees.size(), 1) << j.toStdString();
+            const QString copie = dossierCopies(prog.dossier("data")) + "/" + gardees.value(0);
+            EXPECT_TRUE(testsupport::frameTexts(copie).contains("Num-Premier"));
+            EXPECT_TRUE(j.contains("ERREUR enregistrement impossible à l'arrêt : Facture_E1 (" + premier
+                                   + ") gardées dans " + copie))
+                << j.toStdString();
+        } else {
+            EXPECT_TRUE(gardees.isEmpty()) << j.toStdString();
+            EXPECT_TRUE(testsupport::frameTexts(premier).contains("Num-Premier")) << j.toStdString();
+            QFile bak(premier + ".bak");
+            EXPECT_TRUE(bak.open(QIODevice::ReadOnly)) << j.toStdString();
+            EXPECT_EQ(bak.readAll(), QByteArray("édition d'une autre exécution"));
+        }
+    }
+}
+
 // Two instances of one user (two print stations, one data folder) each hold
 // an unsaved on-screen edition of the same name when one signal ends both
 // at once: each keeps its own recovery copy under a name of its own, each

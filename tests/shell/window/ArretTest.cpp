@@ -18,11 +18,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
+#include <memory>
 
 using namespace wintest;
 
@@ -323,4 +326,33 @@ TEST_F(Arret, WindowsAnEditionDoesNotNeedCloseMostRecentFirst)
     fenetres[1]->show();
     fa_App_Fermer_formulaires();
     EXPECT_EQ(ordre, attendu);
+}
+
+// A widget that becomes a window after its creation (given no parent, or a
+// window's flags) is closed too, after those loaded as windows; a menu bar
+// on its own (a document window's menus) is not a window to close.
+TEST_F(Arret, WindowsThatBecomeWindowsLaterAreClosedToo)
+{
+    QStringList ordre;
+    QWidget parent;
+    auto* orpheline = new Fenetre(QStringLiteral("orpheline"), ordre);
+    orpheline->setParent(&parent);
+    auto* drapeaux = new Fenetre(QStringLiteral("drapeaux"), ordre);
+    drapeaux->setParent(&parent);
+    Fenetre chargee(QStringLiteral("chargee"), ordre);
+    chargee.show();
+    orpheline->setParent(nullptr);
+    orpheline->show();
+    drapeaux->setWindowFlags(Qt::Window);
+    std::unique_ptr<QWidget> gardee(orpheline);
+    QMenuBar menus;
+    QPointer<QMenu> menu = menus.addMenu(QStringLiteral("&Fichier"));
+    ordre.clear();
+    fa_App_Fermer_formulaires();
+    ASSERT_EQ(ordre.size(), 3) << ordre.join(u' ').toStdString();
+    EXPECT_EQ(ordre.first(), QStringLiteral("chargee"));
+    EXPECT_TRUE(ordre.contains(QStringLiteral("orpheline")));
+    EXPECT_TRUE(ordre.contains(QStringLiteral("drapeaux")));
+    EXPECT_FALSE(orpheline->isVisible());
+    EXPECT_TRUE(menu);
 }

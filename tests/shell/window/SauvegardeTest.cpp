@@ -343,9 +343,11 @@ TEST_F(Sauvegarde, AnOnScreenEditionAsksBeforeReplacingAFile)
 }
 
 // A window never writes over a file another window shows. The user opened an
-// edition file; a host's on-screen edition of the same name then comes, whose
-// own file is that one: its Ctrl+S asks for a name instead of replacing the
-// file under the other window, which would in turn write over it unseen.
+// edition file; a host's on-screen edition of the same name then comes: it
+// takes the next free name, and its Ctrl+S writes that file, leaving the
+// other window's file as it was. A window whose own file another window
+// shows all the same asks for a name instead of replacing that file, which
+// the other window would in turn write over unseen.
 TEST_F(Sauvegarde, AWindowNeverSavesOverAFileShownInAnother)
 {
     const QString modele = g_Racine_Documents + "/Ed.dbn";
@@ -362,18 +364,37 @@ TEST_F(Sauvegarde, AWindowNeverSavesOverAFileShownInAnother)
     f.close();
 
     frmDoc* seconde = editionEcran(modele);
-    ASSERT_EQ(seconde->x_Doc->FilePath, fichier);
+    const QString libre = g_Racine_Editions + "/Ed_E (2).ebn";
+    ASSERT_EQ(seconde->x_Doc->FilePath, libre);
+    EXPECT_EQ(seconde->x_Doc->FileName, QStringLiteral("Ed_E (2)"));
+    EXPECT_EQ(seconde->x_Doc->SpoolName(), QStringLiteral("Ed_E"));
+    {
+        testsupport::MsgBoxRecorder boxes;
+        DialogScript dlg;
+        seconde->mnu_Sauver_Click();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
+        EXPECT_TRUE(dlg.requests.empty());
+        EXPECT_TRUE(QFileInfo::exists(libre));
+        EXPECT_EQ(seconde->x_Doc->Edition(), 4);
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), contenu);
+    f.close();
+
+    frmDoc* troisieme = editionEcran(modele);
+    ASSERT_EQ(troisieme->x_Doc->FilePath, g_Racine_Editions + "/Ed_E (3).ebn");
+    troisieme->x_Doc->FilePath = fichier;
     testsupport::MsgBoxRecorder boxes;
     boxes.answer(msgbox::Yes);
     DialogScript dlg;   // cancelled when it shows
-    seconde->mnu_Sauver_Click();
+    troisieme->mnu_Sauver_Click();
     EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.value(0).prompt);
     ASSERT_EQ(dlg.requests.size(), 1u);
     EXPECT_EQ(dlg.requests[0].title, QStringLiteral("Sauvegarder l'édition"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), contenu);
-    EXPECT_EQ(seconde->x_Doc->Edition(), 1);
-    EXPECT_EQ(seconde->x_Doc->FilePath, fichier);
+    EXPECT_EQ(troisieme->x_Doc->Edition(), 1);
+    EXPECT_EQ(troisieme->x_Doc->FilePath, fichier);
 }
 
 TEST_F(Sauvegarde, TheClosingQuestion)
