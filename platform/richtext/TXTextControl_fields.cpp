@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -350,6 +351,31 @@ static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
 int TXTextControl::FieldStart() const { return currentRange(*this, doc()).start + 1; }
 int TXTextControl::FieldEnd() const { return currentRange(*this, doc()).end; }
 
+namespace {
+
+constexpr char16_t WordJoiner = 0x2060;
+
+// The text with a word joiner between each two of its characters (between
+// graphemes, so that a letter keeps its accents), none around a line break.
+QString joined(const QString& text)
+{
+    QString t = text;
+    t.remove(QChar(WordJoiner));
+    QString out;
+    out.reserve(t.size() * 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
+    int from = 0;
+    for (int to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+        if (from > 0 && t.at(from - 1) != QLatin1Char('\n') && t.at(from) != QLatin1Char('\n'))
+            out += QChar(WordJoiner);
+        out += QStringView(t).mid(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
+} // namespace
+
 QString TXTextControl::FieldText() const
 {
     const FieldRange r = currentRange(*this, doc());
@@ -358,6 +384,8 @@ QString TXTextControl::FieldText() const
     c.setPosition(r.end, QTextCursor::KeepAnchor);
     QString t = c.selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (d->wholeFields.contains(r.number))
+        t.remove(QChar(WordJoiner));
     return t;
 }
 
@@ -375,6 +403,8 @@ void TXTextControl::setFieldText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (d->wholeFields.contains(r.number))
+        t = joined(t);
     c.beginEditBlock();
     c.removeSelectedText();
     const QStringList parts = t.split(QLatin1Char('\n'));
@@ -502,6 +532,28 @@ void TXTextControl::setFieldLinesAligned(bool on)
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
+}
+
+bool TXTextControl::FieldKeptWhole() const
+{
+    return d->wholeFields.contains(currentRange(*this, doc()).number);
+}
+
+void TXTextControl::setFieldKeptWhole(bool on)
+{
+    const int n = currentRange(*this, doc()).number;
+    if (on == d->wholeFields.contains(n))
+        return;
+    if (!on)
+        d->wholeFields.remove(n);
+    const QString avant = FieldText();   // as the text holds it
+    QString t = QString(avant).remove(QChar(WordJoiner));
+    if (on) {
+        d->wholeFields.insert(n);
+        t = joined(t);
+    }
+    if (t != avant)
+        setFieldText(t);
 }
 
 bool TXTextControl::FieldOnOneLine() const
@@ -706,6 +758,7 @@ void TXTextControl::FieldDelete(bool keepText)
     }
     d->fields.remove(r.number);
     d->alignedFields.remove(r.number);
+    d->wholeFields.remove(r.number);
     forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();

@@ -222,6 +222,9 @@ struct TXTextControl::Impl {
     // their later lines there; true when it changed a paragraph.
     QSet<int> alignedFields;
     static bool alignFieldLines(TXTextControl& tx);
+    // Fields whose text is kept whole on one line (word joiners between its
+    // characters).
+    QSet<int> wholeFields;
     // Draws the control's content from doc: its own document, or the one
     // printedDocument made.
     static void drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen);
