@@ -217,9 +217,12 @@ public:
     // Makes the program's changes between begin and end one step the user
     // can undo, of that kind (UndoTyping...), after the history the user
     // already has: inside, program editing only lifts the protection and a
-    // field inserted keeps the history. Steps nest; each begin needs its end.
+    // field inserted or its text written keeps the history. A step that
+    // leaves the content as it found it adds nothing to the history. Steps
+    // nest; each begin needs its end, which tells (for the outermost step)
+    // whether the step changed the content.
     void beginUserStep();
-    void endUserStep(int kind);
+    bool endUserStep(int kind);
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);

@@ -415,12 +415,15 @@ void TXTextControl::setFieldText(const QString& text)
             c.insertText(parts[i], f);
     }
     c.endEditBlock();
-    if (d->batchDepth == 0) {
+    if (d->batchDepth == 0)
         Impl::alignFieldLines(*this);
+    // in a user step, the new text is one more step of the user's history
+    if (d->batchDepth == 0 && d->userStepDepth == 0)
         forgetUndo(doc());
+    if (d->userStepDepth == 0) {
+        d->undoKinds.clear();
+        d->redoKinds.clear();
     }
-    d->undoKinds.clear();
-    d->redoKinds.clear();
     emit Change(m_index);
 }
 
@@ -455,14 +458,15 @@ void TXTextControl::beginUserStep()
         return;
     d->runEnd = -1;
     d->userStepBefore = doc()->isUndoRedoEnabled() ? doc()->availableUndoSteps() : 0;
+    d->userStepContent = blockOf(*doc());
     d->userStepCursor = QTextCursor(doc());
     d->userStepCursor.beginEditBlock();
 }
 
-void TXTextControl::endUserStep(int kind)
+bool TXTextControl::endUserStep(int kind)
 {
     if (d->userStepDepth <= 0 || --d->userStepDepth > 0)
-        return;
+        return false;
     d->userStepCursor.endEditBlock();
     d->userStepCursor = QTextCursor();
     // a frame made narrower during the step: the fit is part of it
@@ -470,9 +474,27 @@ void TXTextControl::endUserStep(int kind)
         d->fitPending = false;
         fitTables(doc(), Impl::layout(*this), d->userStepBefore < doc()->availableUndoSteps());
     }
+    const bool changed = blockOf(*doc()) != d->userStepContent;
+    d->userStepContent.clear();
+    d->runEnd = -1;
+    QTextDocument* document = doc();
+    if (!changed) {
+        // what the step wrote was there already (a dialog confirmed as it
+        // was opened): the user has nothing more to undo
+        if (document->isUndoRedoEnabled() && document->availableUndoSteps() > d->userStepBefore) {
+            const int anchor = caret().anchor(), position = caret().position();
+            while (document->availableUndoSteps() > d->userStepBefore && document->isUndoAvailable())
+                document->undo();
+            document->clearUndoRedoStacks(QTextDocument::RedoStack);
+            d->redoKinds.clear();
+            caret().setPosition(anchor);
+            caret().setPosition(position, QTextCursor::KeepAnchor);
+        }
+        return false;
+    }
     Impl::noteUndo(*this, d->userStepBefore, kind);
     d->redoKinds.clear();
-    d->runEnd = -1;
+    return true;
 }
 
 bool TXTextControl::FieldChangeable() const

@@ -176,6 +176,7 @@ struct TXTextControl::Impl {
     // steps before it, and the cursor holding its edit block.
     int userStepDepth = 0;
     int userStepBefore = 0;
+    QByteArray userStepContent;   // the content when the step began
     QTextCursor userStepCursor;
     QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
