@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 #include "platform/RegularFile.h"
 #include "platform/richtext/TXTextControl.h"
+#include "platform/richtext/UserStepGuard.h"
 #include "services/ModApplication.h"
 #include "services/ModFormat.h"
 #include "services/global.h"
@@ -264,6 +265,8 @@ bool frmFtImage::btn_Appliquer_Click()
     TXTextControl* tx = g_TX_Actif;
     if (m_Echec || !tx)
         return true;
+    // one step of Annuler for what is applied, none when nothing changed
+    UserStepGuard etape(*tx);
     if (m_Marges && !fm_Valider_Marges())
         return false;
     if (lbl_filename->text() != tx->ObjectFileName()) {

@@ -2,6 +2,7 @@
 
 #include "document/ClaDoc.h"
 #include "platform/richtext/TXTextControl.h"
+#include "platform/richtext/UserStepGuard.h"
 #include "services/ModFormat.h"
 #include "services/global.h"
 
@@ -107,6 +108,8 @@ void frmFtPara::Form_Load()
         cbo_TextDistance->addItem(QStringLiteral(" %1 pt").arg(i));
     cbo_TextDistance->setCurrentIndex(-1);
     cbo_TextDistance->setEditText(distance == -1 ? QString() : loc.toString(distance / 20.0) + QStringLiteral(" pt"));
+    m_Epaisseur = cbo_eptrait->currentText();
+    m_Distance = cbo_TextDistance->currentText();
 }
 
 void frmFtPara::cmdOK_Click()
@@ -121,10 +124,13 @@ void frmFtPara::cmdOK_Click()
     if (x_Bordures_Cliquees & 0x40)
         valeur |= chk_Doubletrait->isChecked() ? 0x40 : 0x20;
     if (tx) {
+        // one step of Annuler for the dialog, none when nothing changed
+        UserStepGuard etape(*tx);
         tx->setFrameStyle(valeur);
-        if (!cbo_eptrait->currentText().isEmpty())
+        // a width or distance left as shown stays as each paragraph has it
+        if (!cbo_eptrait->currentText().isEmpty() && cbo_eptrait->currentText() != m_Epaisseur)
             tx->setFrameLineWidth(points(cbo_eptrait->currentText(), 1, 12) * 20);
-        if (!cbo_TextDistance->currentText().isEmpty())
+        if (!cbo_TextDistance->currentText().isEmpty() && cbo_TextDistance->currentText() != m_Distance)
             tx->setFrameDistance(points(cbo_TextDistance->currentText(), 0, 12) * 20);
     }
     if (g_Doc)

@@ -25,6 +25,8 @@ public:
 
 private:
     void Form_Load();
+    // the width and distance as shown when the dialog opened
+    QString m_Epaisseur, m_Distance;
 };
 
 // "Insérer un tableau": rows and columns, inserted at the caret of g_TX_Actif.

@@ -39,6 +39,11 @@ QString fa_App_Coder_code128B(const QString& p_Texte)
     return fm_Coder(p_Texte, [&] { return fa_App_Encoder_code128B(p_Texte); });
 }
 
+bool fa_App_Codage_code128(const QString& p_Codage)
+{
+    return p_Codage == QLatin1String("code128auto") || p_Codage == QLatin1String("code128B");
+}
+
 QString fa_App_Encoder_code128B(const QString& p_Texte)
 {
     // Codes of the program's code page; characters outside it count as '?'.

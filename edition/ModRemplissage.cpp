@@ -5,6 +5,7 @@
 #include "document/ClaChamp.h"
 #include "document/ClaDoc.h"
 #include "document/ClaExemp.h"
+#include "edition/ModCodeBarre.h"
 #include "edition/EditionLabelHooks.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCond.h"
@@ -54,6 +55,10 @@ void fa_Imp_Remplir_champ(TXTextControl& p_TX, ClaChamp& p_Champ)
     if (texte.isEmpty())
         texte = QStringLiteral(" ");
     p_TX.setFieldText(texte);
+    // A Code 128 symbol is read whole or not at all: it goes whole to the
+    // next line when the rest of its line is too short, whatever signs its
+    // font text holds ('-', '/', '.': places where lines break).
+    p_TX.setFieldKeptWhole(fa_App_Codage_code128(p_Champ.Codage()));
     // A Data Matrix symbol is several lines of its font: they stand one under
     // the other wherever the field starts, after a text on its line too.
     p_TX.setFieldLinesAligned(p_Champ.Codage() == QLatin1String("codeDataMatrix"));

@@ -718,11 +718,11 @@ void frmDoc::fm_Evaluer_champs_cadre(int16_t p_idx)
 
 void frmDoc::fm_Verifier_codes_barres(ClaCadre& F, TXTextControl& tx)
 {
-    // A Code 128 symbol is read whole or not at all: its text never wraps,
-    // and one wider than its frame's line makes the edition incomplete.
+    // A Code 128 symbol is read whole or not at all: its text is kept whole
+    // (fa_Imp_Remplir_champ), and one wider than its frame's line makes the
+    // edition incomplete.
     for (ClaChamp* champ : F.Champs.NewEnum()) {
-        const QString& codage = champ->Codage();
-        if (codage != QLatin1String("code128auto") && codage != QLatin1String("code128B"))
+        if (!fa_App_Codage_code128(champ->Codage()))
             continue;
         try {
             tx.setFieldCurrent(champ->TxFieldIndex());

@@ -9,6 +9,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/richtext/ProgramEditingGuard.h"
+#include "platform/richtext/UserStepGuard.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaExpr.h"
 #include "services/ModComOutils1.h"
@@ -221,11 +222,7 @@ void fa_Cad_Inserer_champ(TXTextControl& tx, ClaDoc& doc, ClaChamp& champ, ClaEx
 {
     // The insertion (title, label, line break) is one step the user can
     // undo, after what the user typed before.
-    struct Etape {
-        TXTextControl& tx;
-        explicit Etape(TXTextControl& t) : tx(t) { tx.beginUserStep(); }
-        ~Etape() { tx.endUserStep(TXTextControl::UndoTyping); }
-    } etape(tx);
+    UserStepGuard etape(tx, TXTextControl::UndoTyping);
     try {
         if (p_Choisi && p_Libelle)
             tx.setSelText(p_Titre + QStringLiteral(" : "));

@@ -16,6 +16,7 @@
 #include "dialogs/DlgCommun.h"
 #include "dialogs/ModDialogues.h"
 #include "platform/richtext/ProgramEditingGuard.h"
+#include "platform/richtext/UserStepGuard.h"
 #include "platform/richtext/TXTextControl.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
@@ -489,27 +490,33 @@ void frmDoc::mnu_FtCaractere_Click()
         p.italicMixed = tx->FontStyleMixed(TXTextControl::StyleItalic);
         p.underlineMixed = tx->FontStyleMixed(TXTextControl::StyleUnderLine);
         p.strikeOutMixed = tx->FontStyleMixed(TXTextControl::StyleStrikeThru);
+        const commondialog::FontChoice debut = p;
         if (!commondialog::chooseFont(p))
             return;   // cancelled: nothing changes
+        // What the dialog changed is one step of Annuler, none when it
+        // changed nothing; what the user left as it was stays as each part
+        // of the text has it.
+        UserStepGuard etape(*tx);
         if (!p.colorMixed && p.color != couleur) {
             tx->setForeColor(p.color);
             fm_Maj_couleurs_champs(tx, 2);
         }
-        if (!p.name.isEmpty())
+        if (!p.name.isEmpty() && p.name != debut.name)
             tx->setFontName(p.name);
-        if (p.size > 0)
+        if (p.size > 0 && p.size != debut.size)
             tx->setFontSize(int(std::lround(p.size)));
-        if (!p.boldMixed)
+        if (!p.boldMixed && (debut.boldMixed || p.bold != debut.bold))
             tx->setFontBold(p.bold);
-        if (!p.italicMixed)
+        if (!p.italicMixed && (debut.italicMixed || p.italic != debut.italic))
             tx->setFontItalic(p.italic);
-        if (!p.underlineMixed)
+        if (!p.underlineMixed && (debut.underlineMixed || p.underline != debut.underline))
             tx->setFontUnderLine(p.underline);
-        if (!p.strikeOutMixed)
+        if (!p.strikeOutMixed && (debut.strikeOutMixed || p.strikeOut != debut.strikeOut))
             tx->setFontStrikeThru(p.strikeOut);
         // The property setters are the program's too and say nothing; a font
         // the user chose is a change of the frame's text, as typing is.
-        emit tx->Change(tx->Index());
+        if (etape.fin())
+            emit tx->Change(tx->Index());
         // The format bar shows the font just chosen.
         if (BarreFormat* b = BarreFormat::instance(); b && b->controle() == tx)
             b->rafraichir();
@@ -529,11 +536,15 @@ void frmDoc::mnu_CoulFondTexte_Click()
     frmMain* m = frmMain::instance();
     if (!tx || !m)
         return;
-    const int32_t c = m->fa_Main_Choisir_couleur(tx->TextBkColor());
-    if (c == -1)
-        return;
-    tx->setTextBkColor(c);
-    fm_Maj_couleurs_champs(tx, 1);
+    const int32_t avant = tx->TextBkColor();
+    const int32_t c = m->fa_Main_Choisir_couleur(avant);
+    if (c == -1 || c == avant)
+        return;   // cancelled, or the colour shown confirmed: nothing changes
+    {
+        UserStepGuard etape(*tx);
+        tx->setTextBkColor(c);
+        fm_Maj_couleurs_champs(tx, 1);
+    }
     x_Doc->NeedUpdate(true);
 }
 
@@ -576,9 +587,16 @@ void frmDoc::mnu_FtChamp_Click()
     // file without its label keeps its text too).
     if (!garde || !confirme || garde->cadre(tx->Index()) != tx)
         return;
+    // A new label is one step of Annuler after what the user did before;
+    // the same label leaves the text and its history as they are.
+    const QString libelle = QStringLiteral("[") + c->Label() + QStringLiteral("]");
+    tx->setFieldCurrent(c->TxFieldIndex());
+    if (tx->FieldText() == libelle)
+        return;
+    UserStepGuard etape(*tx, TXTextControl::UndoTyping);
     ProgramEditingGuard edition(*tx);
     tx->setAutoExpand(true);
-    tx->setFieldText(QStringLiteral("[") + c->Label() + QStringLiteral("]"));
+    tx->setFieldText(libelle);
     tx->setAutoExpand(false);
 }
 

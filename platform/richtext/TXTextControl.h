@@ -217,9 +217,12 @@ public:
     // Makes the program's changes between begin and end one step the user
     // can undo, of that kind (UndoTyping...), after the history the user
     // already has: inside, program editing only lifts the protection and a
-    // field inserted keeps the history. Steps nest; each begin needs its end.
+    // field inserted or its text written keeps the history. A step that
+    // leaves the content as it found it adds nothing to the history. Steps
+    // nest; each begin needs its end, which tells (for the outermost step)
+    // whether the step changed the content.
     void beginUserStep();
-    void endUserStep(int kind);
+    bool endUserStep(int kind);
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);
@@ -233,6 +236,15 @@ public:
     // which keeps the indents it was given.
     bool FieldLinesAligned() const;
     void setFieldLinesAligned(bool on);
+    // Whether the current field's text is kept whole on one line: it goes
+    // whole to the next line when the rest of a line is too short, whatever
+    // characters it holds (a Code 128 symbol's font text holds '-', '/' or
+    // '.', where lines would break). A word joiner (U+2060, drawn as nothing)
+    // stands between each two of its characters in the text; FieldText gives
+    // the text without them. Kept while the field's text is written again;
+    // not stored with the text, which keeps its joiners.
+    bool FieldKeptWhole() const;
+    void setFieldKeptWhole(bool on);
     // Whether the current field's text stands on one line, within the
     // control's width (a barcode's symbol must, to be read).
     bool FieldOnOneLine() const;

@@ -5,6 +5,7 @@
 
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/richtext/UserStepGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,7 +191,10 @@ void TXTextControl::FindReplace(int mode)
         });
     if (all)
         QObject::connect(all, &QPushButton::clicked, &dlg, [&] {
+            // every replacement of one click is one step of Annuler
+            UserStepGuard etape(*this, UndoTyping);
             const int n = ReplaceAll(what->text(), with->text(), matchCase->isChecked());
+            etape.fin();
             msgbox::show(QString::number(n) + QStringLiteral(" remplacement(s) effectué(s)."), msgbox::Information);
         });
     modaldialog::exec(dlg);
@@ -225,17 +229,32 @@ void TXTextControl::ParagraphDialog()
     form->addRow(QStringLiteral("Espace avant :"), before);
     form->addRow(QStringLiteral("Espace après :"), after);
     addOkCancel(dlg, form);
+    const int alignement = align->currentIndex();
+    const QList<int> debut = {left->value(), right->value(), first->value(), before->value(), after->value()};
     if (modaldialog::exec(dlg) != QDialog::Accepted)
         return;
-    setAlignment(align->currentIndex());
-    changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
-        f.setLeftMargin(left->value() / Unit + f.doubleProperty(PropPadLeft));
-        f.setRightMargin(right->value() / Unit + f.doubleProperty(PropPadRight));
-        f.setTextIndent(first->value() / Unit);
-        f.setTopMargin(before->value() / Unit + f.doubleProperty(PropPadTop));
-        f.setBottomMargin(after->value() / Unit + f.doubleProperty(PropPadBottom));
-    });
-    emit Change(m_index);
+    // One step of Annuler for the whole dialog, none when nothing changed;
+    // a value left as shown (the caret's paragraph's) stays as each selected
+    // paragraph has it.
+    UserStepGuard etape(*this, UndoFormat);
+    if (align->currentIndex() != alignement)
+        setAlignment(align->currentIndex());
+    auto change = [&](int i, const QSpinBox* box) { return box->value() != debut[i]; };
+    if (change(0, left) || change(1, right) || change(2, first) || change(3, before) || change(4, after))
+        changeBlocks(doc(), caret(), [&](QTextBlockFormat& f) {
+            if (change(0, left))
+                f.setLeftMargin(left->value() / Unit + f.doubleProperty(PropPadLeft));
+            if (change(1, right))
+                f.setRightMargin(right->value() / Unit + f.doubleProperty(PropPadRight));
+            if (change(2, first))
+                f.setTextIndent(first->value() / Unit);
+            if (change(3, before))
+                f.setTopMargin(before->value() / Unit + f.doubleProperty(PropPadTop));
+            if (change(4, after))
+                f.setBottomMargin(after->value() / Unit + f.doubleProperty(PropPadBottom));
+        });
+    if (etape.fin())
+        emit Change(m_index);
 }
 
 void TXTextControl::ListAttrDialog()
@@ -250,10 +269,12 @@ void TXTextControl::ListAttrDialog()
     kind->setCurrentIndex(ListType());
     form->addRow(QStringLiteral("Liste :"), kind);
     addOkCancel(dlg, form);
-    if (modaldialog::exec(dlg) == QDialog::Accepted) {
-        setListType(kind->currentIndex());
+    if (modaldialog::exec(dlg) != QDialog::Accepted || kind->currentIndex() == ListType())
+        return;
+    UserStepGuard etape(*this, UndoFormat);
+    setListType(kind->currentIndex());
+    if (etape.fin())
         emit Change(m_index);
-    }
 }
 
 void TXTextControl::TableAttrDialog()
@@ -277,9 +298,16 @@ void TXTextControl::TableAttrDialog()
         boxes.append(sb);
     }
     addOkCancel(dlg, form);
+    QList<int> debut;
+    for (const QSpinBox* sb : boxes)
+        debut.append(sb->value());
     if (modaldialog::exec(dlg) != QDialog::Accepted)
         return;
+    // one step of Annuler, none when nothing changed
+    UserStepGuard etape(*this, UndoFormat);
     for (int a = CellWidth; a <= CellBottomDistance; ++a)
-        setTableCellAttribute(t, r, c, a, boxes[a - 1]->value());
-    emit Change(m_index);
+        if (boxes[a - 1]->value() != debut[a - 1])
+            setTableCellAttribute(t, r, c, a, boxes[a - 1]->value());
+    if (etape.fin())
+        emit Change(m_index);
 }

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -350,6 +351,31 @@ static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
 int TXTextControl::FieldStart() const { return currentRange(*this, doc()).start + 1; }
 int TXTextControl::FieldEnd() const { return currentRange(*this, doc()).end; }
 
+namespace {
+
+constexpr char16_t WordJoiner = 0x2060;
+
+// The text with a word joiner between each two of its characters (between
+// graphemes, so that a letter keeps its accents), none around a line break.
+QString joined(const QString& text)
+{
+    QString t = text;
+    t.remove(QChar(WordJoiner));
+    QString out;
+    out.reserve(t.size() * 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, t);
+    int from = 0;
+    for (int to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+        if (from > 0 && t.at(from - 1) != QLatin1Char('\n') && t.at(from) != QLatin1Char('\n'))
+            out += QChar(WordJoiner);
+        out += QStringView(t).mid(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
+} // namespace
+
 QString TXTextControl::FieldText() const
 {
     const FieldRange r = currentRange(*this, doc());
@@ -358,6 +384,8 @@ QString TXTextControl::FieldText() const
     c.setPosition(r.end, QTextCursor::KeepAnchor);
     QString t = c.selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (d->wholeFields.contains(r.number))
+        t.remove(QChar(WordJoiner));
     return t;
 }
 
@@ -375,6 +403,8 @@ void TXTextControl::setFieldText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (d->wholeFields.contains(r.number))
+        t = joined(t);
     c.beginEditBlock();
     c.removeSelectedText();
     const QStringList parts = t.split(QLatin1Char('\n'));
@@ -385,12 +415,15 @@ void TXTextControl::setFieldText(const QString& text)
             c.insertText(parts[i], f);
     }
     c.endEditBlock();
-    if (d->batchDepth == 0) {
+    if (d->batchDepth == 0)
         Impl::alignFieldLines(*this);
+    // in a user step, the new text is one more step of the user's history
+    if (d->batchDepth == 0 && d->userStepDepth == 0)
         forgetUndo(doc());
+    if (d->userStepDepth == 0) {
+        d->undoKinds.clear();
+        d->redoKinds.clear();
     }
-    d->undoKinds.clear();
-    d->redoKinds.clear();
     emit Change(m_index);
 }
 
@@ -425,14 +458,15 @@ void TXTextControl::beginUserStep()
         return;
     d->runEnd = -1;
     d->userStepBefore = doc()->isUndoRedoEnabled() ? doc()->availableUndoSteps() : 0;
+    d->userStepContent = blockOf(*doc());
     d->userStepCursor = QTextCursor(doc());
     d->userStepCursor.beginEditBlock();
 }
 
-void TXTextControl::endUserStep(int kind)
+bool TXTextControl::endUserStep(int kind)
 {
     if (d->userStepDepth <= 0 || --d->userStepDepth > 0)
-        return;
+        return false;
     d->userStepCursor.endEditBlock();
     d->userStepCursor = QTextCursor();
     // a frame made narrower during the step: the fit is part of it
@@ -440,9 +474,27 @@ void TXTextControl::endUserStep(int kind)
         d->fitPending = false;
         fitTables(doc(), Impl::layout(*this), d->userStepBefore < doc()->availableUndoSteps());
     }
+    const bool changed = blockOf(*doc()) != d->userStepContent;
+    d->userStepContent.clear();
+    d->runEnd = -1;
+    QTextDocument* document = doc();
+    if (!changed) {
+        // what the step wrote was there already (a dialog confirmed as it
+        // was opened): the user has nothing more to undo
+        if (document->isUndoRedoEnabled() && document->availableUndoSteps() > d->userStepBefore) {
+            const int anchor = caret().anchor(), position = caret().position();
+            while (document->availableUndoSteps() > d->userStepBefore && document->isUndoAvailable())
+                document->undo();
+            document->clearUndoRedoStacks(QTextDocument::RedoStack);
+            d->redoKinds.clear();
+            caret().setPosition(anchor);
+            caret().setPosition(position, QTextCursor::KeepAnchor);
+        }
+        return false;
+    }
     Impl::noteUndo(*this, d->userStepBefore, kind);
     d->redoKinds.clear();
-    d->runEnd = -1;
+    return true;
 }
 
 bool TXTextControl::FieldChangeable() const
@@ -502,6 +554,28 @@ void TXTextControl::setFieldLinesAligned(bool on)
         d->undoKinds.clear();
         d->redoKinds.clear();
     }
+}
+
+bool TXTextControl::FieldKeptWhole() const
+{
+    return d->wholeFields.contains(currentRange(*this, doc()).number);
+}
+
+void TXTextControl::setFieldKeptWhole(bool on)
+{
+    const int n = currentRange(*this, doc()).number;
+    if (on == d->wholeFields.contains(n))
+        return;
+    if (!on)
+        d->wholeFields.remove(n);
+    const QString avant = FieldText();   // as the text holds it
+    QString t = QString(avant).remove(QChar(WordJoiner));
+    if (on) {
+        d->wholeFields.insert(n);
+        t = joined(t);
+    }
+    if (t != avant)
+        setFieldText(t);
 }
 
 bool TXTextControl::FieldOnOneLine() const
@@ -712,6 +786,7 @@ void TXTextControl::FieldDelete(bool keepText)
     }
     d->fields.remove(r.number);
     d->alignedFields.remove(r.number);
+    d->wholeFields.remove(r.number);
     forgetUndo(doc());
     d->undoKinds.clear();
     d->redoKinds.clear();

@@ -179,6 +179,7 @@ struct TXTextControl::Impl {
     // steps before it, and the cursor holding its edit block.
     int userStepDepth = 0;
     int userStepBefore = 0;
+    QByteArray userStepContent;   // the content when the step began
     QTextCursor userStepCursor;
     QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
@@ -227,6 +228,9 @@ struct TXTextControl::Impl {
     static bool alignFieldLines(TXTextControl& tx);
     // The same for the given fields of any document (a copy made for paper).
     static bool alignFieldLines(QTextDocument* doc, QAbstractTextDocumentLayout* layout, const QSet<int>& fields);
+    // Fields whose text is kept whole on one line (word joiners between its
+    // characters).
+    QSet<int> wholeFields;
     // Draws the control's content from doc: its own document, or the one
     // printedDocument made.
     static void drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen);

@@ -189,7 +189,10 @@ TEST_F(Fill, ConcatenationAppliesItsCodingByItsExactName)
     set(w, "A", QStringLiteral("AB"));
     set(w, "B", QStringLiteral("12"));
     w->fa_Doc_Lancer_impression_auto();
-    EXPECT_EQ(texte(w, 1), fa_App_Encoder_code128B(QStringLiteral("AB-12")) + QStringLiteral("|AB-12"));
+    // (the frame keeps a Code 128 text on one line with word joiners between
+    // its characters, drawn as nothing)
+    EXPECT_EQ(texte(w, 1).remove(QChar(0x2060)),
+              fa_App_Encoder_code128B(QStringLiteral("AB-12")) + QStringLiteral("|AB-12"));
 }
 
 TEST_F(Fill, CopyBlockValuesSelectSheetsAndCopyLabelsArePrintedPerCopy)
