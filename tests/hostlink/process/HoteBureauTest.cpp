@@ -25,8 +25,10 @@ public:
     Bureau() : EcranVirtuel(QStringLiteral("1280x1024x24"), {QStringLiteral("xdotool"), QStringLiteral("openbox"),
                                                             QStringLiteral("xprop")})
     {
-        if (affichage.isEmpty())
+        if (affichage.isEmpty()) {
+            raison = present ? "Xvfb did not start: " + erreur : QStringLiteral("Xvfb, openbox, xdotool or xprop is missing");
             return;
+        }
         const QString maison = dossierWm.path();
         QProcessEnvironment env = environnement();
         // Its default settings and theme are the system's own.
@@ -51,6 +53,9 @@ public:
             }
             QThread::msleep(100);
         }
+        raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
+                                                  : QStringLiteral("openbox ended: "))
+                 + QString::fromLocal8Bit(wm.readAll());
     }
     ~Bureau()
     {
@@ -201,13 +206,14 @@ public:
     }
 
     bool pret = false;
+    QString raison;   // why it is not ready
     QTemporaryDir dossierWm{testsupport::tempRoot() + "/wm-XXXXXX"};
     QProcess wm;
 };
 
 #define BUREAU_REQUIS(b)                                                                                               \
     if (!(b).pret)                                                                                                     \
-    GTEST_SKIP() << "no virtual display with a window manager (Xvfb, openbox, xdotool, xprop)"
+    GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString()
 
 // How many times the program's logs hold a text.
 int fois(const Programme& prog, const QString& texte)
