@@ -40,7 +40,8 @@ protected:
         g_arret_suite_imp_directe = false;
         fa_Pil_Reinitialiser();
         panneau = std::make_unique<frmComCnDDE>();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", g_Racine_Documents + "/Facture.dbn"));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", g_Racine_Documents + "/Facture.dbn"));
     }
     void TearDown() override
     {
@@ -155,7 +156,8 @@ protected:
         opt.subControls = QStyle::SC_All;
         opt.titleBarFlags = s->windowFlags();
         opt.titleBarState = int(s->windowState());
-        const int hauteur = s->isMinimized() ? s->height() : s->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, s);
+        const int hauteur =
+            s->isMinimized() ? s->height() : s->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, s);
         opt.rect = QRect(0, 0, s->width(), hauteur);
         return ecran::clic(s, s->style()->subControlRect(QStyle::CC_TitleBar, &opt, bouton, s).center());
     }
@@ -172,14 +174,14 @@ protected:
 // The host's window goes by each of its doors, the user's invoice maximised
 // or the windows cascaded: the close box of its minimised bar, which the user
 // never activated; Ctrl+F4 or Fichier > Fermer once the user has brought it
-// forward from the Fenêtres menu; the host's own end of its print. The
-// invoice is the active document again, on top of the others, and the
-// letter typed right after reaches its frame: "Modèle de document 1",
-// opened first, stays behind.
+// forward from the Fenêtres menu; the host's own end of its print, with the
+// window left as it was or brought forward by the user. The invoice is the
+// active document again, on top of the others, and has the keyboard (see
+// clavierAFacture): "Modèle de document 1", opened first, stays behind.
 TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
 {
     SUR_ECRAN();
-    enum Porte { CaseReduite, CtrlF4, FichierFermer, FinDeLHote };
+    enum Porte { CaseReduite, CtrlF4, FichierFermer, FinDeLHote, FinApresFenetres };
     struct Cas {
         const char* nom;
         Porte porte;
@@ -189,6 +191,7 @@ TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
                          Cas{"Ctrl+F4 après Fenêtres", CtrlF4, false},
                          Cas{"Fichier > Fermer après Fenêtres", FichierFermer, false},
                          Cas{"fin de l'impression de l'hôte", FinDeLHote, false},
+                         Cas{"fin de l'impression de l'hôte après Fenêtres", FinApresFenetres, false},
                          Cas{"case de fermeture, fenêtres en cascade", CaseReduite, true},
                          Cas{"Ctrl+F4 après Fenêtres, fenêtres en cascade", CtrlF4, true}}) {
         SCOPED_TRACE(c.nom);
@@ -213,6 +216,9 @@ TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
             ASSERT_TRUE(ecran::clic(fichier, fichier->actionGeometry(hote->mnu_Fermer).center()));
             break;
         }
+        case FinApresFenetres:
+            ASSERT_TRUE(activerParFenetres(sousHote));
+            [[fallthrough]];
         case FinDeLHote:
             fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
             break;
@@ -228,7 +234,8 @@ TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
         EXPECT_FALSE(cadreDe(modele)->isMaximized() && !maximisee);
         // The keyboard is the invoice's: a key pressed at once, no click first,
         // reaches it.
-        ASSERT_NO_FATAL_FAILURE(clavierAFacture(c.porte == CtrlF4 || c.porte == FichierFermer));
+        const bool reactivee = c.porte == CtrlF4 || c.porte == FichierFermer || c.porte == FinApresFenetres;
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(reactivee));
         // The next case starts afresh.
         for (frmDoc* w : frmDoc::fenetres())
             fermer(w);
