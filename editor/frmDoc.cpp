@@ -156,10 +156,16 @@ void frmDoc::fa_Doc_Retirer()
     Q_EMIT retiree();
     fa_Imp_Liberer_fenetre(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // Out of the area before it hides: hidden there, it would hand the
+        // keyboard, and with it the activation, to whatever window comes
+        // next in the focus chain.
+        if (QMdiArea* area = sub->mdiArea(); area && area->subWindowList().contains(sub)) {
+            if (frmMain* m = frmMain::instance(); m && m->mdiArea() == area)
+                m->fa_Main_Retirer_fenetre(sub);
+            else
+                area->removeSubWindow(sub);
+        }
         sub->hide();
-        // (A sub-window closed by the user has left the area's list already.)
-        if (QMdiArea* area = sub->mdiArea(); area && area->subWindowList().contains(sub))
-            area->removeSubWindow(sub);
         yield::end(sub);
     } else {
         hide();

@@ -80,6 +80,8 @@ DocSubWindow::DocSubWindow(frmDoc* doc) : m_doc(doc)
     // (frmDoc::fa_Doc_Retirer), never through Qt's own deletion on close.
     setWindowTitle(doc->windowTitle());
     setWindowIcon(QApplication::windowIcon());
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates avant, Qt::WindowStates apres) { fm_Etat_change(avant, apres); });
 }
 
 DocSubWindow::~DocSubWindow()
@@ -87,9 +89,27 @@ DocSubWindow::~DocSubWindow()
     // Deleted while in the area, the area would make the window that was
     // activated after it the active one, whatever is active now. A window
     // that closed has already left the area's list then.
-    if (!m_sorti)
-        if (QMdiArea* area = mdiArea())
+    if (QMdiArea* area = mdiArea(); area && area->subWindowList().contains(this)) {
+        if (frmMain* m = frmMain::instance(); m && m->mdiArea() == area)
+            m->fa_Main_Retirer_fenetre(this);
+        else
             area->removeSubWindow(this);
+    }
+}
+
+void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_apres)
+{
+    frmMain* m = frmMain::instance();
+    if (!m || m->mdiArea() != mdiArea())
+        return;
+    const Qt::WindowStates reduite = Qt::WindowMinimized | Qt::WindowMaximized;
+    // Restored for the first time (its "Restaurer", or the area restoring
+    // it behind another it maximises): the size it was made with is its
+    // title bar alone.
+    if (!(p_apres & reduite) && !std::exchange(m_placee, true))
+        setGeometry(m->fa_Main_Place_cascade(this));
+    if ((p_avant & Qt::WindowMaximized) && (p_apres & Qt::WindowMinimized))
+        m->fa_Main_Fenetre_reduite(this);
 }
 
 bool DocSubWindow::surBoutonFermer(const QPoint& p) const
@@ -146,20 +166,16 @@ void DocSubWindow::closeEvent(QCloseEvent* e)
     QMdiSubWindow::closeEvent(e);
     if (!e->isAccepted())
         return;
-    // The area lets it go as it lets a window deleted on close go: out of
-    // its list, the next window activated in the same state (maximised when
-    // this one was).
-    if (parentWidget()) {
-        QChildEvent sortie(QEvent::ChildRemoved, this);
-        QCoreApplication::sendEvent(parentWidget(), &sortie);
-        m_sorti = true;
-    }
-    // The window goes once no routine of it runs any more (a print it
-    // fills, a question it asks further down the stack).
-    if (m_doc)
+    // Out of the area, the current window staying so, or giving its place
+    // to the one used before it; the window goes once no routine of it runs
+    // any more (a print it fills, a question it asks further down the stack).
+    if (m_doc) {
         m_doc->fa_Doc_Retirer();
-    else
+    } else {
+        if (frmMain* m = frmMain::instance(); m && m->mdiArea() == mdiArea())
+            m->fa_Main_Retirer_fenetre(this);
         yield::end(this);
+    }
 }
 
 
@@ -205,6 +221,7 @@ frmMain::frmMain()
 
 frmMain::~frmMain()
 {
+    m_demontage = true;
     // The document windows go first, while the main window is still there
     // (at once when nothing of them runs: the program's end, a test's).
     for (QMdiSubWindow* w : m_mdi->subWindowList()) {
@@ -376,6 +393,10 @@ frmDoc* frmMain::docActif() const
 
 void frmMain::onSubWindowActivated(QMdiSubWindow* w)
 {
+    if (w) {
+        m_utilisees.removeAll(w);
+        m_utilisees.prepend(w);
+    }
     frmDoc* doc = w ? qobject_cast<frmDoc*>(w->widget()) : nullptr;
     if (doc == m_actif)
         return;
@@ -394,6 +415,54 @@ void frmMain::onSubWindowActivated(QMdiSubWindow* w)
         doc->fa_Doc_Activer();
     if (auto* barre = qobject_cast<BarreFormat*>(TX_Barre2))
         barre->suivre();
+}
+
+void frmMain::fa_Main_Retirer_fenetre(QMdiSubWindow* p_fenetre)
+{
+    m_utilisees.removeAll(nullptr);
+    const bool courante = !m_utilisees.isEmpty() && m_utilisees.constFirst() == p_fenetre;
+    m_utilisees.removeAll(p_fenetre);
+    if (!p_fenetre || !m_mdi->subWindowList().contains(p_fenetre))
+        return;
+    // The area would activate a window of its own choice when the window
+    // it counts as last activated goes (one it never activated, built
+    // after the others, included): the window that follows is chosen first.
+    if (courante && !m_demontage) {
+        // The last one used that shows more than its title bar, else the
+        // last one used; none when the user used no other (a host's window
+        // built minimised is not activated then).
+        QMdiSubWindow* suivante = nullptr;
+        for (const QPointer<QMdiSubWindow>& w : std::as_const(m_utilisees)) {
+            if (w->isHidden() || !m_mdi->subWindowList().contains(w))
+                continue;
+            if (!w->isMinimized()) {
+                suivante = w;
+                break;
+            }
+            if (!suivante)
+                suivante = w;
+        }
+        const bool maximisee = p_fenetre->isMaximized();
+        m_mdi->setActiveSubWindow(suivante);
+        if (suivante && maximisee && !suivante->isMinimized() && !suivante->isMaximized())
+            suivante->showMaximized();
+    }
+    m_mdi->removeSubWindow(p_fenetre);
+}
+
+void frmMain::fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre)
+{
+    if (m_demontage || m_utilisees.isEmpty() || m_utilisees.constFirst() != p_fenetre)
+        return;
+    for (const QPointer<QMdiSubWindow>& w : std::as_const(m_utilisees)) {
+        if (w && w != p_fenetre && !w->isHidden() && !w->isMinimized() && m_mdi->subWindowList().contains(w)) {
+            QMdiSubWindow* suivante = w;
+            m_mdi->setActiveSubWindow(suivante);
+            if (!suivante->isMaximized())
+                suivante->showMaximized();
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -605,18 +674,60 @@ void frmMain::mnu_Apropos_Click()
     modaldialog::exec(box);
 }
 
+namespace {
+
+// The area's windows shown, minimised ones (icons) apart, and the part of
+// the area the others take: all of it but the row of icons.
+struct Disposition {
+    QList<QMdiSubWindow*> icones, fenetres;
+    QRect zone, libre;
+    int hauteurIcone = 0;
+
+    explicit Disposition(const QMdiArea* mdi)
+    {
+        for (QMdiSubWindow* w : mdi->subWindowList()) {
+            if (w->isHidden())
+                continue;
+            (w->isMinimized() ? icones : fenetres) << w;
+        }
+        zone = mdi->viewport()->rect();
+        // The height of an icon: a minimised window is its title bar.
+        hauteurIcone = icones.isEmpty() ? 0 : icones.constFirst()->height();
+        libre = QRect(zone.left(), zone.top(), zone.width(), std::max(zone.height() - hauteurIcone, 100));
+    }
+
+    // Window i of n in the cascade: each a title bar lower and to the right
+    // of the previous one, all of the same size: the free part less the
+    // offsets, but never below two thirds of it (the cascade starts again at
+    // the top when full).
+    QRect cascade(int i, int n, int pas) const
+    {
+        const int largeur = std::max(libre.width() - pas * (n - 1), libre.width() * 2 / 3);
+        const int hauteur = std::max(libre.height() - pas * (n - 1), libre.height() * 2 / 3);
+        const int places = std::max(1, std::min((libre.width() - largeur) / pas, (libre.height() - hauteur) / pas) + 1);
+        const int k = i % places;
+        return QRect(libre.left() + k * pas, libre.top() + k * pas, largeur, hauteur);
+    }
+};
+
+} // namespace
+
+QRect frmMain::fa_Main_Place_cascade(const QMdiSubWindow* p_fenetre) const
+{
+    const Disposition d(m_mdi);
+    const int pas = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 20);
+    const qsizetype i = d.fenetres.indexOf(const_cast<QMdiSubWindow*>(p_fenetre));
+    const int n = int(d.fenetres.size()) + (i < 0 ? 1 : 0);
+    return d.cascade(i < 0 ? n - 1 : int(i), n, pas);
+}
+
 void frmMain::fa_Main_Arranger(int p_Arrangement)
 {
-    const QList<QMdiSubWindow*> tous = m_mdi->subWindowList();
-    QList<QMdiSubWindow*> icones, fenetres;
-    for (QMdiSubWindow* w : tous) {
-        if (w->isHidden())
-            continue;
-        (w->isMinimized() ? icones : fenetres) << w;
-    }
-    const QRect zone = m_mdi->viewport()->rect();
-    // The height of an icon: a minimised window is its title bar.
-    const int hauteurIcone = icones.isEmpty() ? 0 : icones.constFirst()->height();
+    const Disposition d(m_mdi);
+    const QList<QMdiSubWindow*>& icones = d.icones;
+    const QList<QMdiSubWindow*>& fenetres = d.fenetres;
+    const QRect& zone = d.zone;
+    const int hauteurIcone = d.hauteurIcone;
     if (p_Arrangement == Icones) {
         // Left to right along the bottom, a new row above when one is full.
         int x = 0, y = zone.bottom() + 1 - hauteurIcone;
@@ -634,22 +745,15 @@ void frmMain::fa_Main_Arranger(int p_Arrangement)
     if (fenetres.isEmpty())
         return;
     // The windows leave the row of icons free.
-    const QRect libre(zone.left(), zone.top(), zone.width(), std::max(zone.height() - hauteurIcone, 100));
+    const QRect& libre = d.libre;
     const int n = int(fenetres.size());
     if (p_Arrangement == Cascade) {
-        // Each window a title bar lower and to the right of the previous one,
-        // all of the same size: the area less the offsets, but never below
-        // two thirds of it (the cascade starts again at the top when full).
         const int pas = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 20);
-        const int largeur = std::max(libre.width() - pas * (n - 1), libre.width() * 2 / 3);
-        const int hauteur = std::max(libre.height() - pas * (n - 1), libre.height() * 2 / 3);
-        const int places = std::max(1, std::min((libre.width() - largeur) / pas, (libre.height() - hauteur) / pas) + 1);
         for (int i = 0; i < n; ++i) {
             QMdiSubWindow* w = fenetres[i];
             if (w->isMaximized())
                 w->showNormal();
-            const int k = i % places;
-            w->setGeometry(libre.left() + k * pas, libre.top() + k * pas, largeur, hauteur);
+            w->setGeometry(d.cascade(i, n, pas));
             w->raise();
         }
         if (QMdiSubWindow* actif = m_mdi->activeSubWindow(); actif && fenetres.contains(actif))

@@ -24,14 +24,16 @@ class QToolBar;
 class QToolButton;
 
 // The MDI child holding a document window: its close asks the document
-// window's closing question first.
+// window's closing question first. Shown maximised or minimised from the
+// start, it has no size of its own in the normal state: the first time it
+// is restored it takes its place in the area's cascade
+// (frmMain::fa_Main_Place_cascade), and keeps what it is given after that.
 class DocSubWindow : public QMdiSubWindow
 {
     Q_OBJECT
 public:
     explicit DocSubWindow(frmDoc* doc);
-    // Leaves the area first: a window that was not the active one goes
-    // without activating another.
+    // Leaves the area first (frmMain::fa_Main_Retirer_fenetre).
     ~DocSubWindow() override;
     frmDoc* doc() const { return m_doc; }
 
@@ -49,10 +51,11 @@ protected:
 
 private:
     bool surBoutonFermer(const QPoint& p) const;
+    void fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_apres);
 
     QPointer<frmDoc> m_doc;
-    bool m_sorti = false;   // closed: no longer in the area's list
     bool m_pressionFermer = false;   // the close box of the minimised window is pressed
+    bool m_placee = false;           // has had a size of its own in the normal state
 };
 
 class frmMain : public QMainWindow
@@ -118,6 +121,21 @@ public:
     // True once the window has closed (the program's shut-down has run).
     bool fa_Main_Fermee() const { return m_fermee; }
 
+    // Takes a document window out of the area, by whatever door it goes (its
+    // close box, Ctrl+F4, Fichier > Fermer, a host's order, the program's
+    // end). A window that was not the current one goes without activating,
+    // raising or giving the keyboard to another: the current one stays so.
+    // The current one gives its place to the window used before it, in the
+    // maximised state when it was maximised.
+    void fa_Main_Retirer_fenetre(QMdiSubWindow* p_fenetre);
+    // The place of a window in the cascade of the area's windows that are
+    // neither hidden nor minimised, the row of minimised ones left free
+    // (Fenêtres > En cascade places each so).
+    QRect fa_Main_Place_cascade(const QMdiSubWindow* p_fenetre) const;
+    // A maximised current window has been minimised: the window used before
+    // it takes its place, maximised, as it was when the user last saw it.
+    void fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre);
+
     QMdiArea* mdiArea() const { return m_mdi; }
     // The active document window, or null.
     frmDoc* docActif() const;
@@ -151,6 +169,11 @@ private:
     QToolButton* m_zoomButton = nullptr;
     std::array<PanneauEtat*, 4> m_panneaux{};
     QPointer<frmDoc> m_actif;
+    // The document windows in the order they were last activated, the
+    // current one first; a window never activated (a host's, built
+    // minimised) is not there.
+    QList<QPointer<QMdiSubWindow>> m_utilisees;
+    bool m_demontage = false;   // the main window is being deleted
     struct Porteur {
         QPointer<QObject> window;
         bool unload = true;

@@ -28,8 +28,10 @@ public:
     Bureau() : EcranVirtuel(QStringLiteral("1280x1024x24"), {QStringLiteral("xdotool"), QStringLiteral("openbox"),
                                                             QStringLiteral("xprop")})
     {
-        if (affichage.isEmpty())
+        if (affichage.isEmpty()) {
+            raison = present ? "Xvfb did not start: " + erreur : QStringLiteral("Xvfb, openbox, xdotool or xprop is missing");
             return;
+        }
         const QString maison = dossierWm.path();
         QProcessEnvironment env = environnement();
         // Its default settings and theme are the system's own.
@@ -54,6 +56,9 @@ public:
             }
             QThread::msleep(100);
         }
+        raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
+                                                  : QStringLiteral("openbox ended: "))
+                 + QString::fromLocal8Bit(wm.readAll());
     }
     ~Bureau()
     {
@@ -110,6 +115,19 @@ public:
             QThread::msleep(100);
         }
         return QString();
+    }
+    // True once the window manager shows the window maximised (a minute at most).
+    bool maximisee(const QString& id) const
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            const QString etat = commande("xprop", {"-id", id, "_NET_WM_STATE"});
+            if (etat.contains("_NET_WM_STATE_MAXIMIZED_VERT") && etat.contains("_NET_WM_STATE_MAXIMIZED_HORZ"))
+                return true;
+            QThread::msleep(100);
+        } while (t.elapsed() < 60000);
+        return false;
     }
     // A key pressed in a window, which the window manager brings forward first.
     void touche(const QString& id, const QString& touche) const
@@ -191,13 +209,14 @@ public:
     }
 
     bool pret = false;
+    QString raison;   // why it is not ready
     QTemporaryDir dossierWm{testsupport::tempRoot() + "/wm-XXXXXX"};
     QProcess wm;
 };
 
 #define BUREAU_REQUIS(b)                                                                                               \
     if (!(b).pret)                                                                                                     \
-    GTEST_SKIP() << "no virtual display with a window manager (Xvfb, openbox, xdotool, xprop)"
+    GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString()
 
 // How many times the program's logs hold a text.
 int fois(const Programme& prog, const QString& texte)
@@ -541,9 +560,16 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
             ASSERT_EQ(d.requete(QStringLiteral("EXECUTE [%1]").arg(QLatin1String(o))), QStringLiteral("ACK"))
                 << o << journal(prog).toStdString();
         ASSERT_EQ(d.requete("REQUEST exec_ok"), QStringLiteral("DATA OK")) << journal(prog).toStdString();
-        // The edition shows the main window.
+        // The edition shows the main window, maximised: the window manager
+        // has done so once the window says it is (the user's click below
+        // aims at the place the frame has then).
         principale = bureau.fenetre("^Brivalin$");
         ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+        ASSERT_TRUE(bureau.maximisee(principale)) << journal(prog).toStdString();
+        // Each step of the user's waits for the one before it to be done, as
+        // a user watching the screen does: the program has handled what the
+        // user did once it answers its host again.
+        const auto pret = [&] { return d.requete("REQUEST exec_ok") == QLatin1String("DATA OK"); };
         bureau.touche(principale, "ctrl+s");
         const QString fichier = prog.dossier("editions") + "/Facture_E1.ebn";
         QElapsedTimer t;
@@ -551,9 +577,15 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
         while (!QFileInfo::exists(fichier) && t.elapsed() < 20000)
             QThread::msleep(50);
         ASSERT_TRUE(QFileInfo::exists(fichier)) << journal(prog).toStdString();
-        // A letter typed into the client's frame, below its lines.
-        bureau.xdotool({"mousemove", "--window", principale, "600", "330", "click", "1"});
+        ASSERT_TRUE(pret()) << journal(prog).toStdString();
+        // A letter typed into the client's frame, below its lines, in the
+        // window in front.
+        bureau.xdotool({"windowactivate", "--sync", principale});
+        bureau.xdotool({"mousemove", "--window", principale, "--sync", "600", "330"});
+        bureau.xdotool({"click", "1"});
+        ASSERT_TRUE(pret()) << journal(prog).toStdString();
         bureau.xdotool({"type", "x"});
+        ASSERT_TRUE(pret()) << journal(prog).toStdString();
         d.s.disconnectFromServer();
     }
     // What the conversation's end does is done once the program answers

@@ -1,0 +1,311 @@
+// The user's document windows on a real display, beside a host's edition
+// window: whatever closes a window the user is not working in leaves the
+// user's document active, in front and with the keyboard; closing the
+// active window brings back the one used before it; a document window
+// restored from its maximised state takes a usable size.
+
+#include "tests/shell/ecran/EcranSupport.h"
+
+#include "document/ClaDoc.h"
+#include "hostlink/Conversation.h"
+#include "hostlink/ModPilote.h"
+#include "hostlink/ModTour.h"
+#include "hostlink/frmComCnDDE.h"
+#include "services/global.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <memory>
+
+namespace {
+
+QMdiSubWindow* cadreDe(const frmDoc* w)
+{
+    return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+}
+
+class BureauEcran : public ecran::TestEcran
+{
+protected:
+    void SetUp() override
+    {
+        TestEcran::SetUp();
+        if (!ecran::surEcran() || HasFatalFailure())
+            return;
+        g_FermetureAuto = 0;
+        g_ArretAuto = false;
+        g_arret_suite_imp_directe = false;
+        fa_Pil_Reinitialiser();
+        panneau = std::make_unique<frmComCnDDE>();
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", g_Racine_Documents + "/Facture.dbn"));
+    }
+    void TearDown() override
+    {
+        if (ecran::surEcran()) {
+            fa_Pil_Reinitialiser();
+            panneau.reset();
+        }
+        TestEcran::TearDown();
+    }
+
+    // The desk of these tests: "Modèle de document 1" opened first, the
+    // user's invoice opened next and worked in (a letter typed into its
+    // first frame), then a host's direct print built in a minimised window
+    // of its own beside them.
+    void preparer(bool cascade)
+    {
+        modele = nouveau();
+        ASSERT_NE(modele, nullptr);
+        facture = ouvrir(g_Racine_Documents + "/Facture.dbn");
+        ASSERT_NE(facture, nullptr);
+        if (cascade)
+            main->fa_Main_Arranger(frmMain::Cascade);
+        for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Hote)", "NEWHEADER(H1)",
+                              "SETFIELD(Numero,0,N1)"})
+            fa_Pil_Executer_ordre(QString::fromLatin1(o));
+        hote = tour::fa_Conversation().v_frmDoc;
+        ASSERT_NE(hote, nullptr);
+        ASSERT_TRUE(cadreDe(hote)->isMinimized());
+        ASSERT_EQ(main->docActif(), facture);
+        ASSERT_NO_FATAL_FAILURE(taperDansFacture());
+    }
+
+    // A frame of the invoice that the view shows, clicked, and a letter
+    // typed into it: the letter lands there.
+    void taperDansFacture(bool cliquer = true)
+    {
+        QGraphicsView* v = facture->pic_Espace;
+        if (!texte) {
+            for (int i = 1; i < int(facture->TX_Cadre.size()) && !texte; ++i) {
+                TXTextControl* tx = facture->TX_Cadre[i];
+                if (tx && tx->isVisible()
+                    && v->viewport()->rect().contains(v->viewport()->mapFromGlobal(ecran::ecranDe(
+                        facture, tx, tx->boundingRect().center()))))
+                    texte = tx;
+            }
+            ASSERT_NE(texte, nullptr) << "no frame of the invoice in view";
+        }
+        if (cliquer) {
+            ASSERT_TRUE(ecran::clicEcran(ecran::ecranDe(facture, texte, texte->boundingRect().center())));
+        }
+        const int avant = texte->TextLength();
+        ASSERT_TRUE(ecran::taper(QStringLiteral("z")));
+        EXPECT_TRUE(testsupport::attendre([&] { return texte->TextLength() == avant + 1; }))
+            << "the letter typed reaches the invoice's frame";
+    }
+
+    // The keyboard is the invoice's. Where the invoice stayed active, the
+    // letter typed goes on in its frame; where the user had activated
+    // another window, the invoice active again has the keyboard on its
+    // sheets: Page suivante shows its second sheet.
+    void clavierAFacture(bool reactivee)
+    {
+        if (!reactivee) {
+            taperDansFacture(false);
+            return;
+        }
+        ASSERT_EQ(facture->x_Doc->CurrentPageIdx(), 1);
+        ASSERT_TRUE(ecran::touches({"Next"}));
+        EXPECT_TRUE(testsupport::attendre([&] { return facture->x_Doc->CurrentPageIdx() == 2; }))
+            << "Page suivante reaches the invoice";
+    }
+
+    // The document windows in the order they are stacked, the top one last.
+    QList<QMdiSubWindow*> pile() const
+    {
+        QList<QMdiSubWindow*> l;
+        for (QMdiSubWindow* s : main->mdiArea()->subWindowList(QMdiArea::StackingOrder))
+            if (s->isVisible())
+                l << s;
+        return l;
+    }
+
+    // A menu of a document window's bar, by its title.
+    static QMenu* menuDe(frmDoc* w, const QString& titre)
+    {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->text() == titre)
+                return a->menu();
+        return nullptr;
+    }
+
+    // Fenêtres > the entry of `cible`, clicked in the active window's menu.
+    bool activerParFenetres(QMdiSubWindow* cible)
+    {
+        frmDoc* actif = main->docActif();
+        QMenu* menu = actif ? menuDe(actif, QStringLiteral("&Fenêtres")) : nullptr;
+        if (!menu || !ecran::ouvrir(actif, menu))
+            return false;
+        for (QAction* a : menu->actions())
+            if (a->text().endsWith(QLatin1Char(' ') + cible->windowTitle()))
+                return ecran::clic(menu, menu->actionGeometry(a).center())
+                       && testsupport::attendre([&] { return main->mdiArea()->activeSubWindow() == cible; });
+        return false;
+    }
+
+    // A button of a window's title bar (a minimised window is its title
+    // bar), as the title bar draws it, clicked.
+    static bool cliquerBouton(QMdiSubWindow* s, QStyle::SubControl bouton)
+    {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(s);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = s->windowFlags();
+        opt.titleBarState = int(s->windowState());
+        const int hauteur =
+            s->isMinimized() ? s->height() : s->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, s);
+        opt.rect = QRect(0, 0, s->width(), hauteur);
+        return ecran::clic(s, s->style()->subControlRect(QStyle::CC_TitleBar, &opt, bouton, s).center());
+    }
+
+    std::unique_ptr<frmComCnDDE> panneau;
+    frmDoc* modele = nullptr;
+    frmDoc* facture = nullptr;
+    QPointer<frmDoc> hote;
+    TXTextControl* texte = nullptr;
+};
+
+} // namespace
+
+// The host's window goes by each of its doors, the user's invoice maximised
+// or the windows cascaded: the close box of its minimised bar, which the user
+// never activated; Ctrl+F4 or Fichier > Fermer once the user has brought it
+// forward from the Fenêtres menu; the host's own end of its print, with the
+// window left as it was or brought forward by the user. The invoice is the
+// active document again, on top of the others, and has the keyboard (see
+// clavierAFacture): "Modèle de document 1", opened first, stays behind.
+TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
+{
+    SUR_ECRAN();
+    enum Porte { CaseReduite, CtrlF4, FichierFermer, FinDeLHote, FinApresFenetres };
+    struct Cas {
+        const char* nom;
+        Porte porte;
+        bool cascade;
+    };
+    for (const Cas& c : {Cas{"case de fermeture de la fenêtre réduite", CaseReduite, false},
+                         Cas{"Ctrl+F4 après Fenêtres", CtrlF4, false},
+                         Cas{"Fichier > Fermer après Fenêtres", FichierFermer, false},
+                         Cas{"fin de l'impression de l'hôte", FinDeLHote, false},
+                         Cas{"fin de l'impression de l'hôte après Fenêtres", FinApresFenetres, false},
+                         Cas{"case de fermeture, fenêtres en cascade", CaseReduite, true},
+                         Cas{"Ctrl+F4 après Fenêtres, fenêtres en cascade", CtrlF4, true}}) {
+        SCOPED_TRACE(c.nom);
+        texte = nullptr;
+        ASSERT_NO_FATAL_FAILURE(preparer(c.cascade));
+        QMdiSubWindow* sousHote = cadreDe(hote);
+        const QMdiSubWindow* sousFacture = cadreDe(facture);
+        const bool maximisee = sousFacture->isMaximized();
+        switch (c.porte) {
+        case CaseReduite:
+            ASSERT_TRUE(cliquerBouton(sousHote, QStyle::SC_TitleBarCloseButton));
+            break;
+        case CtrlF4:
+            ASSERT_TRUE(activerParFenetres(sousHote));
+            ASSERT_TRUE(ecran::touches({"ctrl+F4"}));
+            break;
+        case FichierFermer:
+            ASSERT_TRUE(activerParFenetres(sousHote));
+        {
+            QMenu* fichier = menuDe(hote, QStringLiteral("&Fichier"));
+            ASSERT_TRUE(fichier && ecran::ouvrir(hote, fichier));
+            ASSERT_TRUE(ecran::clic(fichier, fichier->actionGeometry(hote->mnu_Fermer).center()));
+            break;
+        }
+        case FinApresFenetres:
+            ASSERT_TRUE(activerParFenetres(sousHote));
+            [[fallthrough]];
+        case FinDeLHote:
+            fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
+            break;
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return !main->mdiArea()->subWindowList().contains(sousHote); }))
+            << "the host's window goes";
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-apres-fermeture-%1").arg(int(c.porte) + (c.cascade ? 10 : 0)));
+        EXPECT_EQ(main->docActif(), facture) << (main->docActif() ? main->docActif()->caption().toStdString() : "");
+        ASSERT_FALSE(pile().isEmpty());
+        EXPECT_EQ(pile().last(), sousFacture) << "the invoice stays in front";
+        EXPECT_EQ(sousFacture->isMaximized(), maximisee);
+        EXPECT_FALSE(cadreDe(modele)->isMaximized() && !maximisee);
+        // The keyboard is the invoice's: a key pressed at once, no click first,
+        // reaches it.
+        const bool reactivee = c.porte == CtrlF4 || c.porte == FichierFermer || c.porte == FinApresFenetres;
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(reactivee));
+        // The next case starts afresh.
+        for (frmDoc* w : frmDoc::fenetres())
+            fermer(w);
+        fa_Pil_Reinitialiser();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Three documents of the user: the last one closed with Ctrl+F4 brings back
+// the one the user worked in before it, not the first one opened.
+TEST_F(BureauEcran, ClosingTheActiveDocumentBringsBackTheOneUsedBeforeIt)
+{
+    SUR_ECRAN();
+    modele = nouveau();
+    facture = ouvrir(g_Racine_Documents + "/Facture.dbn");
+    frmDoc* autre = nouveau();
+    ASSERT_TRUE(modele && facture && autre);
+    ASSERT_TRUE(activerParFenetres(cadreDe(facture)));
+    ASSERT_NO_FATAL_FAILURE(taperDansFacture());
+    ASSERT_TRUE(activerParFenetres(cadreDe(autre)));
+    ASSERT_TRUE(ecran::touches({"ctrl+F4"}));
+    ASSERT_TRUE(testsupport::attendre([&] { return frmDoc::fenetres().size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->docActif(), facture) << (main->docActif() ? main->docActif()->caption().toStdString() : "");
+    EXPECT_TRUE(cadreDe(facture)->isMaximized());
+    ASSERT_NO_FATAL_FAILURE(clavierAFacture(true));
+}
+
+// The user's documents, opened maximised, and a host's window built
+// minimised beside them. "Restaurer" on the invoice's title bar gives it a
+// window the user can work in, with its sheet in view, and leaves
+// "Modèle de document 1" behind it at a size of its own; minimised again
+// from its maximised state, the invoice gives its place to the document
+// used before it, maximised as the user saw it, and no window is left a
+// bare title bar.
+TEST_F(BureauEcran, ARestoredDocumentWindowTakesAUsableSize)
+{
+    SUR_ECRAN();
+    ASSERT_NO_FATAL_FAILURE(preparer(false));
+    QMdiSubWindow* sousFacture = cadreDe(facture);
+    QMdiSubWindow* sousModele = cadreDe(modele);
+    const QSize zone = main->mdiArea()->viewport()->size();
+    // Half the area at least, each way: what a user works in.
+    const auto utilisable = [&](const QMdiSubWindow* s) {
+        return s->width() >= zone.width() / 2 && s->height() >= zone.height() / 2;
+    };
+    const auto taille = [](const QMdiSubWindow* s) {
+        return QStringLiteral("%1 : %2 x %3").arg(s->windowTitle()).arg(s->width()).arg(s->height()).toStdString();
+    };
+
+    ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarNormalButton));
+    ASSERT_TRUE(testsupport::attendre([&] { return !sousFacture->isMaximized(); }));
+    QCoreApplication::processEvents();
+    ecran::photo(QStringLiteral("bureau-restaurer"));
+    EXPECT_FALSE(sousFacture->isMinimized());
+    EXPECT_TRUE(utilisable(sousFacture)) << taille(sousFacture);
+    EXPECT_GT(facture->pic_Espace->height(), zone.height() / 3) << "the sheet is in view";
+    EXPECT_EQ(main->docActif(), facture);
+    EXPECT_TRUE(utilisable(sousModele)) << taille(sousModele);
+    EXPECT_TRUE(cadreDe(hote)->isMinimized());
+
+    ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMaxButton));
+    ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMaximized(); }));
+    ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+    ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized(); }));
+    QCoreApplication::processEvents();
+    ecran::photo(QStringLiteral("bureau-reduire"));
+    EXPECT_EQ(main->docActif(), modele);
+    EXPECT_TRUE(sousModele->isMaximized()) << taille(sousModele);
+    EXPECT_TRUE(cadreDe(hote)->isMinimized());
+    for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
+        EXPECT_TRUE(s->isMinimized() || s->isMaximized() || utilisable(s)) << taille(s);
+}
