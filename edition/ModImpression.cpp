@@ -68,10 +68,14 @@ void fm_Rendre_travail(const QString& why)
     a.x_Page1 = -1;
 }
 
+// The reason a job is given up at the program's end.
+const QString kArretProgramme = QStringLiteral("arrêt du programme");
+
 // A document job whose window is gone can never end: it is dropped rather
 // than blocking every job after it. `fenetreDetruite`: the job's window is
 // being destroyed (its pointer is still set while that runs, and it is no
-// longer a frmDoc, so it is only tested, never read).
+// longer a frmDoc, so it is only tested, never read). The program's end
+// takes every window away: nobody closed that one, the end is the reason.
 void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
 {
     frmApercu& a = ap();
@@ -79,7 +83,7 @@ void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
         return;
     if (!a.x_FormAppel.isNull() && !fenetreDetruite)
         return;
-    fm_Rendre_travail(QStringLiteral("sa fenêtre est fermée"));
+    fm_Rendre_travail(yield::programEnding() ? kArretProgramme : QStringLiteral("sa fenêtre est fermée"));
 }
 
 } // namespace
@@ -189,7 +193,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     VSPrinter& vp = *a.vp;
     // The program ends: a job cut short is neither printed nor shown.
     if (yield::programEnding() && a.x_Page1 != -1) {
-        fm_Rendre_travail(QStringLiteral("arrêt du programme"));
+        fm_Rendre_travail(kArretProgramme);
         return;
     }
     // A print that no preview shows keeps no pages once it is printed.

@@ -115,7 +115,8 @@ TEST(HoteFins, ASignalDuringAPrintServersStopKeepsEveryEdition)
 
 // A print server is stopped by SIGTERM while its TCP host has an edition
 // open: the log tells a signal's end, with the edition cut short in its own
-// log, not a window the user closed, nor a stop its host asked for.
+// log, not a window the user closed (nor a print job given up for its
+// closed window), nor a stop its host asked for.
 TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
 {
     PROGRAMME_REQUIS();
@@ -137,9 +138,11 @@ TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
         EXPECT_FALSE(j.contains(QString::fromUtf8(faux))) << faux << "\n" << j.toStdString();
     QFile edition(prog.dossier("journaux") + "/Facture.log");
     ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(edition.readAll())
-                    .contains("] ERREUR édition non imprimée : arrêt du programme avant sa fin\r\n"))
-        << j.toStdString();
+    const QString lignes = QString::fromUtf8(edition.readAll());
+    EXPECT_TRUE(lignes.contains("] ERREUR édition non imprimée : arrêt du programme avant sa fin\r\n"))
+        << lignes.toStdString();
+    for (const QString& l : {lignes, j})
+        EXPECT_FALSE(l.contains("sa fenêtre est fermée")) << l.toStdString();
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Coupee.pdf"));
 }
 
