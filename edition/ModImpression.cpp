@@ -76,23 +76,26 @@ const QString kArretProgramme = QStringLiteral("arrêt du programme");
 // being destroyed (its pointer is still set while that runs, and it is no
 // longer a frmDoc, so it is only tested, never read). The program's end
 // takes every window away: nobody closed that one, the end is the reason.
-void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
+void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false, const QString& why = QString())
 {
     frmApercu& a = ap();
     if (a.x_Page1 == -1 || !a.x_DocImp)
         return;
     if (!a.x_FormAppel.isNull() && !fenetreDetruite)
         return;
-    fm_Rendre_travail(yield::programEnding() ? kArretProgramme : QStringLiteral("sa fenêtre est fermée"));
+    if (yield::programEnding())
+        fm_Rendre_travail(kArretProgramme);
+    else
+        fm_Rendre_travail(why.isEmpty() ? QStringLiteral("sa fenêtre est fermée") : why);
 }
 
 } // namespace
 
-void fa_Imp_Liberer_fenetre(frmDoc* window)
+void fa_Imp_Liberer_fenetre(frmDoc* window, const QString& why)
 {
     frmApercu& a = ap();
     if (window && a.x_FormAppel == window && a.x_Page1 != -1)
-        fm_Abandonner_travail_orphelin(true);
+        fm_Abandonner_travail_orphelin(true, why);
 }
 
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)

@@ -146,6 +146,43 @@ TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Coupee.pdf"));
 }
 
+// A host sends STOPBRIVALIN while its own edition is open (STARTPRINT sent,
+// no ENDPRINT), where nobody watches: the stop closes that edition's window,
+// and its log says so, not that a user closed the window, nor that a print
+// job was given up for a closed window.
+TEST(HoteFins, AStopWithItsHostsEditionOpenIsLoggedAsTheStop)
+{
+    PROGRAMME_REQUIS();
+    for (const int poste : {20, 100}) {
+        SCOPED_TRACE(poste);
+        Programme prog(poste);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Arretee)",
+                              "NEWHEADER(C1)", "SETFIELD(Nom,0,Martin)", "INITVARLIST"}))
+            << journal(prog).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+        const bool fini = prog.finiDans(60000);
+        EXPECT_TRUE(fini) << journal(prog).toStdString();
+        if (!fini)
+            continue;
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Arrêt de l'application demandé par l'hôte")) << j.toStdString();
+        QFile edition(prog.dossier("journaux") + "/Facture.log");
+        ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
+        const QString lignes = QString::fromUtf8(edition.readAll());
+        EXPECT_TRUE(lignes.contains(
+            "] ERREUR édition non imprimée : arrêt du programme demandé par son hôte avant sa fin\r\n"))
+            << lignes.toStdString();
+        for (const QString& l : {lignes, j})
+            for (const char* faux : {"fenêtre de l'édition fermée", "sa fenêtre est fermée", "sa fenêtre a été fermée"})
+                EXPECT_FALSE(l.contains(QString::fromUtf8(faux))) << faux << "\n" << l.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Arretee.pdf"));
+    }
+}
+
 // A host prints one invoice twice on screen (the same header, so the same
 // edition name), then STOPBRIVALIN, where nobody watches: a print server,
 // and a designer's station without a display. The stop saves both editions
