@@ -55,6 +55,18 @@ QStringList editionEcran(const QString& entete, const QString& numero)
     return {"STARTPRINT(Facture,,x,1)", "NEWHEADER(" + entete + ")", "SETFIELD(Numero,0," + numero + ")", "ENDPRINT"};
 }
 
+// The host's STOPBRIVALIN: it reads OK, and the program ends, with status 0.
+// False when the program still runs.
+bool arreteParSonHote(HoteTcp& h, Programme& prog)
+{
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    const bool fini = prog.finiDans(60000);
+    EXPECT_TRUE(fini) << journal(prog).toStdString();
+    if (fini)
+        EXPECT_EQ(prog.p.exitCode(), 0);
+    return fini;
+}
+
 } // namespace
 
 // A print server holds thirty on-screen editions when its host leaves: its
@@ -162,12 +174,8 @@ TEST(HoteFins, AStopWithItsHostsEditionOpenIsLoggedAsTheStop)
                               "NEWHEADER(C1)", "SETFIELD(Nom,0,Martin)", "INITVARLIST"}))
             << journal(prog).toStdString();
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
-        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-        const bool fini = prog.finiDans(60000);
-        EXPECT_TRUE(fini) << journal(prog).toStdString();
-        if (!fini)
+        if (!arreteParSonHote(h, prog))
             continue;
-        EXPECT_EQ(prog.p.exitCode(), 0);
         const QString j = journal(prog);
         EXPECT_TRUE(j.contains("Arrêt de l'application demandé par l'hôte")) << j.toStdString();
         QFile edition(prog.dossier("journaux") + "/Facture.log");
@@ -217,12 +225,8 @@ TEST(HoteFins, AStopSavesOnScreenEditionsThatShareAName)
         ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Premier"))) << journal(prog).toStdString();
         ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Second"))) << journal(prog).toStdString();
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
-        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-        const bool fini = prog.finiDans(60000);
-        EXPECT_TRUE(fini) << journal(prog).toStdString();
-        if (!fini)
+        if (!arreteParSonHote(h, prog))
             continue;
-        EXPECT_EQ(prog.p.exitCode(), 0);
         const QString j = journal(prog);
         EXPECT_TRUE(j.contains("Edition Facture_E1 nommée Facture_E1 (2) : une autre fenêtre montre déjà " + premier))
             << j.toStdString();
