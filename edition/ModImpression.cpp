@@ -68,27 +68,34 @@ void fm_Rendre_travail(const QString& why)
     a.x_Page1 = -1;
 }
 
+// The reason a job is given up at the program's end.
+const QString kArretProgramme = QStringLiteral("arrêt du programme");
+
 // A document job whose window is gone can never end: it is dropped rather
 // than blocking every job after it. `fenetreDetruite`: the job's window is
 // being destroyed (its pointer is still set while that runs, and it is no
-// longer a frmDoc, so it is only tested, never read).
-void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false)
+// longer a frmDoc, so it is only tested, never read). The program's end
+// takes every window away: nobody closed that one, the end is the reason.
+void fm_Abandonner_travail_orphelin(bool fenetreDetruite = false, const QString& why = QString())
 {
     frmApercu& a = ap();
     if (a.x_Page1 == -1 || !a.x_DocImp)
         return;
     if (!a.x_FormAppel.isNull() && !fenetreDetruite)
         return;
-    fm_Rendre_travail(QStringLiteral("sa fenêtre est fermée"));
+    if (yield::programEnding())
+        fm_Rendre_travail(kArretProgramme);
+    else
+        fm_Rendre_travail(why.isEmpty() ? QStringLiteral("sa fenêtre est fermée") : why);
 }
 
 } // namespace
 
-void fa_Imp_Liberer_fenetre(frmDoc* window)
+void fa_Imp_Liberer_fenetre(frmDoc* window, const QString& why)
 {
     frmApercu& a = ap();
     if (window && a.x_FormAppel == window && a.x_Page1 != -1)
-        fm_Abandonner_travail_orphelin(true);
+        fm_Abandonner_travail_orphelin(true, why);
 }
 
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
@@ -189,7 +196,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     VSPrinter& vp = *a.vp;
     // The program ends: a job cut short is neither printed nor shown.
     if (yield::programEnding() && a.x_Page1 != -1) {
-        fm_Rendre_travail(QStringLiteral("arrêt du programme"));
+        fm_Rendre_travail(kArretProgramme);
         return;
     }
     // A print that no preview shows keeps no pages once it is printed.

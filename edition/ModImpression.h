@@ -30,7 +30,9 @@ void fm_Initialiser_format_papier(const QString& paperName, int32_t width, int32
 int16_t fm_Code_format_papier(const QString& paperName);
 // The job of a window taken away (frmDoc::fa_Doc_Retirer) goes back to idle
 // without printing, as at that window's destruction; nothing for another window.
-void fa_Imp_Liberer_fenetre(frmDoc* window);
+// The log says why: `why`, else that its window is closed (or, once the
+// program is ending, that it ends).
+void fa_Imp_Liberer_fenetre(frmDoc* window, const QString& why = QString());
 // Ends the job: preview window or direct print.
 void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe);
 // Path of an edition file of that name for that catalogue.

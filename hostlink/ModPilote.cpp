@@ -33,6 +33,8 @@ namespace pilote {
 // through one carrier while an order of the other runs and yields.
 int s_ordresEnCours = 0;
 
+int s_arretFermeture = -1;
+
 void tracer(const QString& s) { fa_App_Tracer(s); }
 
 // The parameter i (from 0) of the order; "" when the order has fewer.
@@ -353,8 +355,6 @@ namespace {
 // handled as before.
 void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
 {
-    if (demandeur < 0)
-        demandeur = tour::fa_Conversation_courante();
     const int proprietaire = tour::fa_Proprietaire_edition();
     if (proprietaire != 0 && proprietaire != demandeur)
         tracer(QStringLiteral("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
@@ -391,11 +391,18 @@ void fa_Pil_Arreter_application(int demandeur)
     // TCP client is taken.
     if (frmSocketTCP* t = frmSocketTCP::instance())
         t->fa_Arret_en_attente();
-    fm_Arreter_apres_edition(demandeur, [] {
+    if (demandeur < 0)
+        demandeur = tour::fa_Conversation_courante();
+    fm_Arreter_apres_edition(demandeur, [demandeur] {
         // On a print-server station, or without a display, nobody answers
         // the closing questions: the stop is not theirs to cancel.
         const bool sansTemoin = g_DefPoste == 20 || !msgbox::attended();
         const msgbox::Unattended garde(sansTemoin);
+        // The windows it closes, it closes for its host.
+        struct Fermeture {
+            int avant;
+            ~Fermeture() { s_arretFermeture = avant; }
+        } fermeture{std::exchange(s_arretFermeture, demandeur)};
         const QDateTime moment = QDateTime::currentDateTime();
         if (sansTemoin) {
             // Each window in its turn, its question answered "Oui": one

@@ -59,6 +59,16 @@ QString nomPublie(const ClaDoc& d)
 // is neither printed nor published, and no user closed its window.
 const QString kArretAvantFin = QStringLiteral("ERREUR édition non imprimée : arrêt du programme avant sa fin");
 
+// Why the window of conversation `c`'s edition goes, when a host's stop
+// closes it ("" when no stop does).
+QString arretDeHote(int c)
+{
+    if (s_arretFermeture < 0)
+        return {};
+    return s_arretFermeture == c ? QStringLiteral("arrêt du programme demandé par son hôte")
+                                 : QStringLiteral("arrêt du programme demandé par un autre hôte");
+}
+
 // The window of conversation `c`'s open edition has been taken away before
 // its ENDPRINT (its close box, Ctrl+F4, Fichier > Fermer, the main window's
 // close): nothing more of that edition runs. The orders that fill it, left
@@ -82,11 +92,16 @@ void editionFermee(int c, frmDoc* doc)
     r.g_PremiereEntete = false;
     const DansJournal journal(r.journalEdition);
     // Its print job goes back to idle, logged in its log.
-    fa_Imp_Liberer_fenetre(doc);
-    // The program ends by a signal: it closes every window, and no order
-    // of any host runs any more.
+    const QString arret = arretDeHote(c);
+    fa_Imp_Liberer_fenetre(doc, arret);
+    // The program ends by a signal, or by a host's stop: it closes every
+    // window, and no order of any host runs any more.
     if (yield::programEnding()) {
         tracer(kArretAvantFin);
+        return;
+    }
+    if (!arret.isEmpty()) {
+        tracer(QStringLiteral("ERREUR édition non imprimée : ") + arret + QStringLiteral(" avant sa fin"));
         return;
     }
     r.editionFermee = true;

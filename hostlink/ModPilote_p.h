@@ -17,6 +17,11 @@ namespace pilote {
 // through one carrier while an order of the other runs and yields.
 extern int s_ordresEnCours;
 
+// The host (its conversation) whose stop is closing the windows, -1 when
+// no stop is: a host's edition whose window goes then was closed by that
+// stop, not by a user.
+extern int s_arretFermeture;
+
 void tracer(const QString& s);
 
 // The parameter i (from 0) of the order; "" when the order has fewer.

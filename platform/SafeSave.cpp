@@ -455,6 +455,12 @@ qint64 serverNow(const QString& folder)
     return ok ? qint64(st.st_mtim.tv_sec) : -1;
 }
 
+// True for the number of a process the system can have, other than this one.
+bool isOtherPid(qint64 pid)
+{
+    return pid > 0 && pid <= kMaxPid && pid != QCoreApplication::applicationPid();
+}
+
 // True when the temporary file `path`, made by process `pid` (another one
 // the system can have), is certainly left by a stopped save: see
 // removeStaleTemps. `now` is the file server's present time.
@@ -489,7 +495,7 @@ void removeStaleTempsIn(const QString& folder)
         if (!m.hasMatch() || !isOwnKind(m.captured(1)))
             continue;
         const qint64 pid = m.captured(2).toLongLong();
-        if (pid <= 0 || pid > kMaxPid || pid == QCoreApplication::applicationPid())
+        if (!isOtherPid(pid))
             continue;
         if (now < 0 && (now = serverNow(folder)) < 0)
             return;
@@ -507,6 +513,14 @@ bool isFolderNotLink(const QString& path)
 }
 
 } // namespace
+
+bool isLeftOverOf(const QString& path, qint64 pid)
+{
+    if (!isOtherPid(pid))
+        return false;
+    const qint64 now = serverNow(QFileInfo(path).absolutePath());
+    return now >= 0 && isLeftOver(native(path), pid, now);
+}
 
 void removeStaleTemps(const QString& target, const QString& backup)
 {

@@ -130,6 +130,13 @@ QString hiddenName(const QString& near);
 // folder's file server (read from a file just made there, never from this
 // machine's clock).
 void removeStaleTemps(const QString& target, const QString& backup = QString());
+// True when the file `path`, which process `pid` made for itself under a name
+// of its own, is certainly left by that process stopped midway, by the rule
+// above: a regular file of this user with a single name, that no process
+// holds a lock on, whose process (another one the system can have) does not
+// run here, last written at least ten minutes before the present time of its
+// folder's file server.
+bool isLeftOverOf(const QString& path, qint64 pid);
 
 // Raises AppError when `target` cannot be saved to: 75 when its final file is
 // a folder or is read-only (no write permission), or when `backup` (if given)

@@ -7,6 +7,7 @@
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "platform/AppFolders.h"
+#include "platform/FileFault.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeSave.h"
 #include "services/global.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -131,28 +133,69 @@ bool noterCopie(const QString& dossier, const QString& nom)
     return false;
 }
 
+// Reads the list open as `fd` under the name `nom`, then removes it, once
+// it holds the lock on it: waiting for the end that writes a line into it
+// (`attendre`), or else leaving a list another holds. Nothing is read when
+// that name no longer names the file: another start took it meanwhile, and
+// names its lines. The descriptor is closed.
+QStringList lireEtRetirer(const QString& nom, int fd, bool attendre)
+{
+    QStringList noms;
+    if (attendre)
+        verrouiller(fd);
+    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return noms;
+    }
+    if (nommeLeFichier(nom, fd)) {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            for (const QByteArray& ligne : f.readAll().split('\n'))
+                noms << QString::fromUtf8(ligne).trimmed();
+        f.close();
+        ::unlink(QFile::encodeName(nom).constData());
+    }
+    ::close(fd);
+    return noms;
+}
+
+// The lists that starts took and never read to the end (killed meanwhile):
+// each one under its taker's name, taken once that start is certainly gone,
+// by the rule that removes stopped saves' leftovers.
+QStringList prendreListesOrphelines(const QString& dossier)
+{
+    static const QRegularExpression prive(QStringLiteral("^\\.a-signaler\\.([0-9]+)\\.[0-9a-z]+$"));
+    QStringList noms;
+    const QStringList entrees
+        = QDir(dossier).entryList({kASignaler + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entree : entrees) {
+        const auto m = prive.match(entree);
+        const QString chemin = dossier + QLatin1Char('/') + entree;
+        if (!m.hasMatch() || !safesave::isLeftOverOf(chemin, m.captured(1).toLongLong()))
+            continue;
+        const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            noms += lireEtRetirer(chemin, fd, false);
+    }
+    return noms;
+}
+
 // Takes the folder's list: renamed to a name of this process's own, so that
 // no other start reads it and each end that is writing into it finishes
-// first (its lock), then read once and removed.
+// first (its lock), then read once and removed; and the lists that starts
+// killed before the end of their reading left.
 QStringList prendreListe(const QString& dossier)
 {
+    QStringList noms = prendreListesOrphelines(dossier);
     const QString liste = dossier + QLatin1Char('/') + kASignaler;
     const QString prise = liste + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
                           + QLatin1Char('.') + QString::number(QRandomGenerator::system()->generate64(), 36);
     if (::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0)
-        return {};
+        return noms;
+    filefault::step("liste prise");
     const int fd = ::open(QFile::encodeName(prise).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    verrouiller(fd);
-    QFile f;
-    QStringList noms;
-    if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        for (const QByteArray& ligne : f.readAll().split('\n'))
-            noms << QString::fromUtf8(ligne).trimmed();
-    f.close();
-    ::unlink(QFile::encodeName(prise).constData());
-    ::close(fd);
+    if (fd >= 0)
+        noms += lireEtRetirer(prise, fd, true);
     return noms;
 }
 

@@ -55,6 +55,18 @@ QStringList editionEcran(const QString& entete, const QString& numero)
     return {"STARTPRINT(Facture,,x,1)", "NEWHEADER(" + entete + ")", "SETFIELD(Numero,0," + numero + ")", "ENDPRINT"};
 }
 
+// The host's STOPBRIVALIN: it reads OK, and the program ends, with status 0.
+// False when the program still runs.
+bool arreteParSonHote(HoteTcp& h, Programme& prog)
+{
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    const bool fini = prog.finiDans(60000);
+    EXPECT_TRUE(fini) << journal(prog).toStdString();
+    if (fini)
+        EXPECT_EQ(prog.p.exitCode(), 0);
+    return fini;
+}
+
 } // namespace
 
 // A print server holds thirty on-screen editions when its host leaves: its
@@ -115,7 +127,8 @@ TEST(HoteFins, ASignalDuringAPrintServersStopKeepsEveryEdition)
 
 // A print server is stopped by SIGTERM while its TCP host has an edition
 // open: the log tells a signal's end, with the edition cut short in its own
-// log, not a window the user closed, nor a stop its host asked for.
+// log, not a window the user closed (nor a print job given up for its
+// closed window), nor a stop its host asked for.
 TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
 {
     PROGRAMME_REQUIS();
@@ -137,10 +150,45 @@ TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
         EXPECT_FALSE(j.contains(QString::fromUtf8(faux))) << faux << "\n" << j.toStdString();
     QFile edition(prog.dossier("journaux") + "/Facture.log");
     ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(edition.readAll())
-                    .contains("] ERREUR édition non imprimée : arrêt du programme avant sa fin\r\n"))
-        << j.toStdString();
+    const QString lignes = QString::fromUtf8(edition.readAll());
+    EXPECT_TRUE(lignes.contains("] ERREUR édition non imprimée : arrêt du programme avant sa fin\r\n"))
+        << lignes.toStdString();
+    for (const QString& l : {lignes, j})
+        EXPECT_FALSE(l.contains("sa fenêtre est fermée")) << l.toStdString();
     EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Coupee.pdf"));
+}
+
+// A host sends STOPBRIVALIN while its own edition is open (STARTPRINT sent,
+// no ENDPRINT), where nobody watches: the stop closes that edition's window,
+// and its log says so, not that a user closed the window, nor that a print
+// job was given up for a closed window.
+TEST(HoteFins, AStopWithItsHostsEditionOpenIsLoggedAsTheStop)
+{
+    PROGRAMME_REQUIS();
+    for (const int poste : {20, 100}) {
+        SCOPED_TRACE(poste);
+        Programme prog(poste);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Arretee)",
+                              "NEWHEADER(C1)", "SETFIELD(Nom,0,Martin)", "INITVARLIST"}))
+            << journal(prog).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        if (!arreteParSonHote(h, prog))
+            continue;
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Arrêt de l'application demandé par l'hôte")) << j.toStdString();
+        QFile edition(prog.dossier("journaux") + "/Facture.log");
+        ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
+        const QString lignes = QString::fromUtf8(edition.readAll());
+        EXPECT_TRUE(lignes.contains(
+            "] ERREUR édition non imprimée : arrêt du programme demandé par son hôte avant sa fin\r\n"))
+            << lignes.toStdString();
+        for (const QString& l : {lignes, j})
+            for (const char* faux : {"fenêtre de l'édition fermée", "sa fenêtre est fermée", "sa fenêtre a été fermée"})
+                EXPECT_FALSE(l.contains(QString::fromUtf8(faux))) << faux << "\n" << l.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Arretee.pdf"));
+    }
 }
 
 // A host prints one invoice twice on screen (the same header, so the same
@@ -177,12 +225,8 @@ TEST(HoteFins, AStopSavesOnScreenEditionsThatShareAName)
         ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Premier"))) << journal(prog).toStdString();
         ASSERT_TRUE(h.ordres(editionEcran("E1", "Num-Second"))) << journal(prog).toStdString();
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
-        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-        const bool fini = prog.finiDans(60000);
-        EXPECT_TRUE(fini) << journal(prog).toStdString();
-        if (!fini)
+        if (!arreteParSonHote(h, prog))
             continue;
-        EXPECT_EQ(prog.p.exitCode(), 0);
         const QString j = journal(prog);
         EXPECT_TRUE(j.contains("Edition Facture_E1 nommée Facture_E1 (2) : une autre fenêtre montre déjà " + premier))
             << j.toStdString();

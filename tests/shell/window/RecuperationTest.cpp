@@ -340,3 +340,109 @@ TEST_F(Recuperation, StartsRacingAnotherInstancesEndNameEachCopyOnce)
     EXPECT_EQ(nommees, ecrites);
     EXPECT_EQ(fichiers(), copies(nom));
 }
+
+// A start killed once it has taken the list (renamed it to its own name)
+// and before it has read it leaves that list behind: the next start names its
+// copies, each once, with those of the folder's list, and removes it, once
+// that start is certainly gone (its process ended, the list ten minutes old,
+// as stopped saves' leftovers); the list a running start holds is left to it.
+TEST_F(Recuperation, AListLeftByAStartKilledBeforeItsReadingIsNamedByTheNextStart)
+{
+    g_DefPoste = 20;
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const auto ecrire = [this](const QString& nom, const QByteArray& texte) {
+        QFile f(dossier + QLatin1Char('/') + nom);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(texte);
+    };
+    const QString a = QStringLiteral("A 2026-01-02 03-04-05.dbn"), b = QStringLiteral("B 2026-01-02 03-04-05.dbn"),
+                  c = QStringLiteral("C 2026-01-02 03-04-05.dbn");
+    for (const QString& copie : {a, b, c})
+        ecrire(copie, "x");
+    const auto listesPrises = [this] {
+        return QDir(dossier).entryList({QStringLiteral(".a-signaler.*")}, QDir::Files | QDir::Hidden);
+    };
+    // A start that stops once it has taken the list: killed, or held until
+    // the test ends it.
+    struct Demarrage {
+        pid_t pid = -1;
+        ~Demarrage()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+    const auto demarrer = [](Demarrage& d, bool tue) {
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
+        d.pid = ::fork();
+        ASSERT_GE(d.pid, 0);
+        if (d.pid == 0) {
+            filefault::setStepHook([tue, fd = tube[1]](const char* s) {
+                if (qstrcmp(s, "liste prise") != 0)
+                    return;
+                if (tue)
+                    ::raise(SIGKILL);
+                [[maybe_unused]] auto n = ::write(fd, "x", 1);
+                for (;;)
+                    ::pause();
+            });
+            fa_App_Prendre_recuperation_a_signaler();
+            _exit(0);
+        }
+        ::close(tube[1]);
+        char c = 0;
+        const bool pris = ::read(tube[0], &c, 1) == 1;
+        ::close(tube[0]);
+        if (tue) {
+            int statut = 0;
+            ASSERT_EQ(::waitpid(d.pid, &statut, 0), d.pid);
+            d.pid = -1;
+            ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+        } else {
+            ASSERT_TRUE(pris);
+        }
+    };
+    ecrire(QStringLiteral(".a-signaler"), (a + '\n' + b + '\n').toUtf8());
+    Demarrage tue;
+    demarrer(tue, true);
+    const QStringList orpheline = listesPrises();
+    ASSERT_EQ(orpheline.size(), 1);
+    ecrire(QStringLiteral(".a-signaler"), (c + '\n').toUtf8());
+    Demarrage tenu;
+    demarrer(tenu, false);
+    ASSERT_EQ(listesPrises().size(), 2);
+    const QString tenue = listesPrises().filter(QStringLiteral(".a-signaler.%1.").arg(tenu.pid)).value(0);
+    ASSERT_FALSE(tenue.isEmpty()) << listesPrises().join(", ").toStdString();
+    // Just written: a start on another machine sharing the folder may be
+    // reading it.
+    EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+    fa_App_Signaler_recuperation();
+    for (const QString& f : listesPrises()) {
+        timespec t[2];
+        t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 3600;
+        t[0].tv_nsec = t[1].tv_nsec = 0;
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dossier + "/" + f).constData(), t, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    // A list in the folder's name again, one of its copies already in the
+    // orphan: named once.
+    ecrire(QStringLiteral(".a-signaler"), (b + '\n').toUtf8());
+    QStringList nommees = fa_App_Prendre_recuperation_a_signaler();
+    fa_App_Signaler_recuperation();
+    nommees.sort();
+    EXPECT_EQ(nommees, QStringList({a, b}));
+    EXPECT_EQ(listesPrises(), QStringList({tenue}));
+    EXPECT_FALSE(QFile::exists(dossier + QStringLiteral("/.a-signaler")));
+    // The running start's list is its own until it is gone.
+    EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+    fa_App_Signaler_recuperation();
+    ::kill(tenu.pid, SIGKILL);
+    ASSERT_EQ(::waitpid(tenu.pid, nullptr, 0), tenu.pid);
+    tenu.pid = -1;
+    EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({c}));
+    fa_App_Signaler_recuperation();
+    EXPECT_TRUE(listesPrises().isEmpty()) << listesPrises().join(", ").toStdString();
+    EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+}
