@@ -21,6 +21,28 @@ const char* const kChild = "BRIVALIN_TEST_UTILISATEUR_ORDINAIRE";
 
 constexpr auto kReadAndPass = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                               | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+// True when any user may pass through `dir` and every folder above it.
+bool othersMayPass(const QString& dir)
+{
+    for (QString d = QFileInfo(dir).absoluteFilePath();; d = QFileInfo(d).path()) {
+        if (!(QFile::permissions(d) & QFileDevice::ExeOther))
+            return false;
+        if (QFileInfo(d).isRoot())
+            return true;
+    }
+}
+
+// Where the ordinary user's folder is made: in the test's temporary folder
+// (its own folders are opened to the ordinary user on the way down), unless
+// a folder above the test's own is closed to other users, as a TMPDIR in a
+// home is; under /tmp then, where the ordinary user can reach it.
+QString ordinaryFolderTemplate()
+{
+    const QString above = QFileInfo(tempRoot()).path();
+    const QString base = ::geteuid() != 0 || othersMayPass(above) ? QDir::tempPath() : QStringLiteral("/tmp");
+    return base + QStringLiteral("/brivalin-ordinaire-XXXXXX");
+}
 } // namespace
 
 bool inOrdinaryRun()
@@ -29,7 +51,7 @@ bool inOrdinaryRun()
 }
 
 OrdinaryUser::OrdinaryUser()
-    : m_folder(QDir::tempPath() + QStringLiteral("/brivalin-ordinaire-XXXXXX"))
+    : m_folder(ordinaryFolderTemplate())
 {
     if (!m_folder.isValid()) {
         m_why = QStringLiteral("no temporary folder");
