@@ -18,10 +18,6 @@ namespace printerdialog {
 namespace {
 Handler g_handler;
 Driver g_driver;
-
-// What the dialog keeps of the CUPS job options it sets on its printer
-// (the key Qt's dialogs and its CUPS print engine share).
-const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 }
 
 Handler setHandler(Handler handler)
@@ -144,7 +140,7 @@ Reply ask(const Request& request)
         // the job's pages, which start at the range's first page (the
         // dialog turns them round when that page is even); the print is
         // told of the document's pages.
-        const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+        const QStringList options = printer.printEngine()->property(QPrintEngine::PrintEnginePropertyKey(kCupsOptionsKey)).toStringList();
         for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
             const QString& nom = options.at(i);
             const QString& valeur = options.at(i + 1);

@@ -62,4 +62,9 @@ Handler setHandler(Handler handler);
 using Driver = std::function<void(QPrintDialog&)>;
 Driver setDriver(Driver driver);
 
+// The property of a printer's print engine (QPrintEngine::PrintEnginePropertyKey)
+// that holds its CUPS job options, name, value, name, value...: the key
+// Qt's printer dialog and its CUPS print engine share.
+inline constexpr int kCupsOptionsKey = 0xfe00;
+
 } // namespace printerdialog

@@ -1329,7 +1329,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         options << QStringLiteral("page-set") << (odd ? QStringLiteral("odd") : QStringLiteral("even"));
     }
     if (!options.isEmpty())
-        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(printerdialog::kCupsOptionsKey), options);
     QList<int> pages;
     for (int i = 0; i <= to - from; ++i)
         pages << (lastPageFirst ? to - i : from + i);
