@@ -111,8 +111,18 @@ struct QueueState {
     bool accepting = true;
     QStringList reasonKeywords; // printer-state-reasons, "none" left out
     QString message;            // printer-state-message
-    QString reasons;            // the keywords, then the message, as CUPS gives them
     QString mediaDefault;       // media-default: the paper a job gets when its own is not there
+
+    // The keywords, then the message, as CUPS gives them.
+    QString reasons() const
+    {
+        QStringList parts;
+        if (!reasonKeywords.isEmpty())
+            parts << reasonKeywords.join(QLatin1Char(','));
+        if (!message.isEmpty())
+            parts << message;
+        return parts.join(QStringLiteral(" : "));
+    }
 };
 
 QueueState queueState(const QString& name)
@@ -148,12 +158,6 @@ QueueState queueState(const QString& name)
     if (ipp_attribute_t* a = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
         if (const char* m = ippGetString(a, 0, nullptr); m && *m)
             state.mediaDefault = QString::fromUtf8(m);
-    QStringList parts;
-    if (!state.reasonKeywords.isEmpty())
-        parts << state.reasonKeywords.join(QLatin1Char(','));
-    if (!state.message.isEmpty())
-        parts << state.message;
-    state.reasons = parts.join(QStringLiteral(" : "));
     ippDelete(response);
     return state;
 }
@@ -1370,9 +1374,10 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     }
     // A stopped queue takes the job and keeps it until it is started again.
     if (const QueueState state = queueState(device); state.known && state.stopped) {
+        const QString reasons = state.reasons();
         const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
                                             "%3 et l'imprimera quand elle sera redémarrée")
-                                 .arg(device, state.reasons.isEmpty() ? QStringLiteral("sans raison donnée") : state.reasons,
+                                 .arg(device, reasons.isEmpty() ? QStringLiteral("sans raison donnée") : reasons,
                                       m_DocName);
         msgbox::log(line);
         m_Notices << Notice{Notice::QueueStopped, device, line, queueReasons(state.reasonKeywords, state.message)};
