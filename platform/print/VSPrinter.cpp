@@ -101,6 +101,14 @@ bool printerTakes(const QPrinterInfo& info, const QPageSize& size)
     return std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); });
 }
 
+// A queue's reasons, then its administrator's message, each when given.
+QString reasonsAndMessage(const QString& reasons, const QString& message)
+{
+    if (reasons.isEmpty() || message.isEmpty())
+        return reasons + message;
+    return reasons + QStringLiteral(" : ") + message;
+}
+
 // What CUPS says of a queue now (its printer attributes); `known` false
 // when the server does not know it (gone, or a name of a test's own list)
 // or cannot be asked.
@@ -114,15 +122,7 @@ struct QueueState {
     QString mediaDefault;       // media-default: the paper a job gets when its own is not there
 
     // The keywords, then the message, as CUPS gives them.
-    QString reasons() const
-    {
-        QStringList parts;
-        if (!reasonKeywords.isEmpty())
-            parts << reasonKeywords.join(QLatin1Char(','));
-        if (!message.isEmpty())
-            parts << message;
-        return parts.join(QStringLiteral(" : "));
-    }
+    QString reasons() const { return reasonsAndMessage(reasonKeywords.join(QLatin1Char(',')), message); }
 };
 
 QueueState queueState(const QString& name)
@@ -330,12 +330,7 @@ QString VSPrinter::queueReasons(const QStringList& keywords, const QString& mess
         if (!words.contains(mot.isEmpty() ? k : mot))
             words << (mot.isEmpty() ? k : mot);
     }
-    QStringList parts;
-    if (!words.isEmpty())
-        parts << words.join(QStringLiteral(", "));
-    if (!message.isEmpty())
-        parts << message;
-    return parts.join(QStringLiteral(" : "));
+    return reasonsAndMessage(words.join(QStringLiteral(", ")), message);
 }
 
 const QStringList& VSPrinter::printers(bool refresh) const
