@@ -198,18 +198,31 @@ TEST_F(Journal, ArchiveNameTakenGetsTheNextFreeNumberAndReplacesNothing)
 
 TEST_F(Journal, EveryNumberedArchiveNameTakenStillArchivesAndReplacesNothing)
 {
-    // The name and its thousand numbered names taken, for every second the
-    // test may take.
-    const QDateTime now = QDateTime::currentDateTime();
+    // The name and its thousand numbered names taken, for every second from
+    // now until a few seconds past the moment the archive is made, however
+    // long taking them lasts on a busy machine.
     QStringList taken;
-    for (int s = 0; s <= 5; ++s) {
-        const QString n = m_logs + "/FA_001.11100." + now.addSecs(s).toString("yyyy-MM-dd HH-mm-ss") + ".log";
-        taken << n;
-        for (int i = 1; i <= 1000; ++i)
-            taken << n + "(" + QString::number(i) + ")";
-    }
-    for (const QString& n : taken)
-        ecrire(n, "occupé");
+    // Whole seconds, as the names have them.
+    const auto dans = [](int secondes) {
+        const QDateTime t = QDateTime::currentDateTime().addSecs(secondes);
+        return t.addMSecs(-t.time().msec());
+    };
+    QDateTime pris = dans(-1);
+    const auto prendreJusqua = [&](const QDateTime& fin) {
+        for (pris = pris.addSecs(1); pris <= fin; pris = pris.addSecs(1)) {
+            const QString n = m_logs + "/FA_001.11100." + pris.toString("yyyy-MM-dd HH-mm-ss") + ".log";
+            ecrire(n, "occupé");
+            taken << n;
+            for (int i = 1; i <= 1000; ++i) {
+                ecrire(n + "(" + QString::number(i) + ")", "occupé");
+                taken << n + "(" + QString::number(i) + ")";
+            }
+        }
+        pris = fin;
+    };
+    prendreJusqua(dans(5));
+    while (dans(3) > pris)
+        prendreJusqua(dans(5));
     fa_App_Ouvrir_journal("Edition");
     fa_App_Tracer("ligne de l'édition");
     EXPECT_NO_THROW(fa_App_Archiver_journal("FA\\001"));
