@@ -159,12 +159,7 @@ void frmDoc::fa_Doc_Retirer()
         // Out of the area before it hides: hidden there, it would hand the
         // keyboard, and with it the activation, to whatever window comes
         // next in the focus chain.
-        if (QMdiArea* area = sub->mdiArea(); area && area->subWindowList().contains(sub)) {
-            if (frmMain* m = frmMain::instance(); m && m->mdiArea() == area)
-                m->fa_Main_Retirer_fenetre(sub);
-            else
-                area->removeSubWindow(sub);
-        }
+        frmMain::fa_Main_Sortir_de_sa_zone(sub);
         sub->hide();
         yield::end(sub);
     } else {

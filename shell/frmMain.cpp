@@ -89,12 +89,7 @@ DocSubWindow::~DocSubWindow()
     // Deleted while in the area, the area would make the window that was
     // activated after it the active one, whatever is active now. A window
     // that closed has already left the area's list then.
-    if (QMdiArea* area = mdiArea(); area && area->subWindowList().contains(this)) {
-        if (frmMain* m = frmMain::instance(); m && m->mdiArea() == area)
-            m->fa_Main_Retirer_fenetre(this);
-        else
-            area->removeSubWindow(this);
-    }
+    frmMain::fa_Main_Sortir_de_sa_zone(this);
 }
 
 void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_apres)
@@ -448,6 +443,17 @@ void frmMain::fa_Main_Retirer_fenetre(QMdiSubWindow* p_fenetre)
             suivante->showMaximized();
     }
     m_mdi->removeSubWindow(p_fenetre);
+}
+
+void frmMain::fa_Main_Sortir_de_sa_zone(QMdiSubWindow* p_fenetre)
+{
+    QMdiArea* area = p_fenetre ? p_fenetre->mdiArea() : nullptr;
+    if (!area || !area->subWindowList().contains(p_fenetre))
+        return;
+    if (frmMain* m = instance(); m && m->mdiArea() == area)
+        m->fa_Main_Retirer_fenetre(p_fenetre);
+    else
+        area->removeSubWindow(p_fenetre);
 }
 
 void frmMain::fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre)

@@ -33,7 +33,7 @@ class DocSubWindow : public QMdiSubWindow
     Q_OBJECT
 public:
     explicit DocSubWindow(frmDoc* doc);
-    // Leaves the area first (frmMain::fa_Main_Retirer_fenetre).
+    // Leaves the area first (frmMain::fa_Main_Sortir_de_sa_zone).
     ~DocSubWindow() override;
     frmDoc* doc() const { return m_doc; }
 
@@ -128,6 +128,9 @@ public:
     // The current one gives its place to the window used before it, in the
     // maximised state when it was maximised.
     void fa_Main_Retirer_fenetre(QMdiSubWindow* p_fenetre);
+    // Takes a sub-window out of the area it is still in, if any: the main
+    // window's through fa_Main_Retirer_fenetre, another plainly.
+    static void fa_Main_Sortir_de_sa_zone(QMdiSubWindow* p_fenetre);
     // The place of a window in the cascade of the area's windows that are
     // neither hidden nor minimised, the row of minimised ones left free
     // (Fenêtres > En cascade places each so).

@@ -345,8 +345,17 @@ TEST_F(Arret, WindowsThatBecomeWindowsLaterAreClosedToo)
     orpheline->show();
     drapeaux->setWindowFlags(Qt::Window);
     std::unique_ptr<QWidget> gardee(orpheline);
-    QMenuBar menus;
+    // (shown, so that it is one of the windows loaded)
+    struct Barre : QMenuBar {
+        bool fermee = false;
+        void closeEvent(QCloseEvent* e) override
+        {
+            fermee = true;
+            QMenuBar::closeEvent(e);
+        }
+    } menus;
     QPointer<QMenu> menu = menus.addMenu(QStringLiteral("&Fichier"));
+    menus.show();
     ordre.clear();
     fa_App_Fermer_formulaires();
     ASSERT_EQ(ordre.size(), 3) << ordre.join(u' ').toStdString();
@@ -355,4 +364,5 @@ TEST_F(Arret, WindowsThatBecomeWindowsLaterAreClosedToo)
     EXPECT_TRUE(ordre.contains(QStringLiteral("drapeaux")));
     EXPECT_FALSE(orpheline->isVisible());
     EXPECT_TRUE(menu);
+    EXPECT_FALSE(menus.fermee);
 }
