@@ -307,16 +307,6 @@ Stamp stampOfFd(int fd)
     return ::fstat(fd, &sb) == 0 ? stampOfStatus(sb) : Stamp();
 }
 
-// True when `path` names (without following a link) the file of `fd`, and
-// that file still has a name.
-bool namesFile(const QString& path, int fd)
-{
-    struct stat byName {};
-    struct stat byFd {};
-    return ::lstat(native(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0
-           && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
-
 // Removes `path` when it still names the file of `fd`.
 void removeIfNames(const QString& path, int fd)
 {
@@ -513,6 +503,14 @@ bool isFolderNotLink(const QString& path)
 }
 
 } // namespace
+
+bool namesFile(const QString& path, int fd)
+{
+    struct stat byName {};
+    struct stat byFd {};
+    return ::lstat(native(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0
+           && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+}
 
 bool isLeftOverOf(const QString& path, qint64 pid)
 {

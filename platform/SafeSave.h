@@ -130,6 +130,9 @@ QString hiddenName(const QString& near);
 // folder's file server (read from a file just made there, never from this
 // machine's clock).
 void removeStaleTemps(const QString& target, const QString& backup = QString());
+// True when `path` names (without following a link) the file open as `fd`,
+// and that file still has a name.
+bool namesFile(const QString& path, int fd);
 // True when the file `path`, which process `pid` made for itself under a name
 // of its own, is certainly left by that process stopped midway, by the rule
 // above: a regular file of this user with a single name, that no process

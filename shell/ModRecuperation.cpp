@@ -87,14 +87,6 @@ int nommerSansRemplacer(const QString& de, const QString& vers)
     return 0;
 }
 
-// True when `chemin` names (without following a link) the file open as `fd`.
-bool nommeLeFichier(const QString& chemin, int fd)
-{
-    struct stat parNom {};
-    struct stat parFd {};
-    return ::lstat(QFile::encodeName(chemin).constData(), &parNom) == 0 && ::fstat(fd, &parFd) == 0
-           && parNom.st_dev == parFd.st_dev && parNom.st_ino == parFd.st_ino;
-}
 
 // Puts a lock on the whole open file, waiting for one held by another (an
 // end writing its line, a start reading the list): held by the open file
@@ -119,7 +111,7 @@ bool noterCopie(const QString& dossier, const QString& nom)
         if (fd < 0)
             return false;
         verrouiller(fd);
-        if (!nommeLeFichier(liste, fd)) {
+        if (!safesave::namesFile(liste, fd)) {
             ::close(fd);
             continue;
         }
@@ -147,7 +139,7 @@ QStringList lireEtRetirer(const QString& nom, int fd, bool attendre)
         ::close(fd);
         return noms;
     }
-    if (nommeLeFichier(nom, fd)) {
+    if (safesave::namesFile(nom, fd)) {
         QFile f;
         if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             for (const QByteArray& ligne : f.readAll().split('\n'))
