@@ -100,7 +100,10 @@ MSHFlexGrid::MSHFlexGrid(QWidget* parent) : QWidget(parent)
         if (m_syncing || r < 0 || c < 0)
             return;
         m_row = m_rowSel = r + 1;
-        m_col = c;
+        // a move along the column the view shows for a hidden current
+        // column keeps the grid's column
+        if (c != colonneVue(m_col))
+            m_col = c;
         m_colSel = m_cols - 1;
         emit SelChange();
     });
@@ -222,7 +225,7 @@ void MSHFlexGrid::showSelection()
         const int c1 = std::min(m_col, m_colSel);
         const int c2 = std::max(m_col, m_colSel);
         QItemSelectionModel* sm = m_view->selectionModel();
-        const QModelIndex cur = m_view->model()->index(m_row - 1, m_col);
+        const QModelIndex cur = m_view->model()->index(m_row - 1, colonneVue(m_col));
         sm->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
         sm->select(QItemSelection(m_view->model()->index(r1, c1), m_view->model()->index(r2, c2)),
                    QItemSelectionModel::ClearAndSelect);
@@ -372,6 +375,7 @@ void MSHFlexGrid::setColWidth(int col, int32_t twips)
     checkCol(col);
     m_widths[size_t(col)] = std::max<int32_t>(twips, 0);
     showColumn(col);
+    showSelection();
 }
 
 int MSHFlexGrid::ColAlignment(int col) const
@@ -431,10 +435,26 @@ bool MSHFlexGrid::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
+int MSHFlexGrid::colonneVue(int col) const
+{
+    // The view moves its current cell by the keyboard only from a column it
+    // shows: a hidden current column (the key column, say) is shown as the
+    // nearest shown one, to its right first.
+    if (col < 0 || col >= m_cols || !m_view->isColumnHidden(col))
+        return col;
+    for (int c = col + 1; c < m_cols; ++c)
+        if (!m_view->isColumnHidden(c))
+            return c;
+    for (int c = col - 1; c >= 0; --c)
+        if (!m_view->isColumnHidden(c))
+            return c;
+    return col;
+}
+
 void MSHFlexGrid::montrerClic(int row, int col)
 {
     m_syncing = true;
-    m_view->setCurrentCell(row - 1, col);
+    m_view->setCurrentCell(row - 1, colonneVue(col));
     m_view->selectRow(row - 1);
     m_syncing = false;
 }

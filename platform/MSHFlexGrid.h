@@ -9,7 +9,9 @@
 // also moves the selection end there; setting RowSel or ColSel moves the end
 // only. The cell formats (back and fore colour) apply to every cell of the
 // selection. A click in the view makes the clicked row current and selects it
-// whole.
+// whole. The arrow keys, Page Suivante / Précédente, Début / Fin and
+// Ctrl+Début / Ctrl+Fin move the current cell as in any grid, a hidden
+// current column (width 0) keeping its place; Tab leaves the grid.
 //
 // Colours are 0x00BBGGRR values; widths are twips (15 per pixel).
 
@@ -151,6 +153,8 @@ private:
     void onViewClicked(int viewRow, int viewCol, bool dbl);
     void noterSouris(const QPoint& viewportPos);
     void montrerClic(int row, int col);
+    // The column the view makes current for a grid column.
+    int colonneVue(int col) const;
 
     QTableWidget* m_view = nullptr;
     int m_rows = 2;

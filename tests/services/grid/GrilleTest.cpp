@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -299,4 +300,50 @@ TEST(Grille, MouseAndKeysReachTheDialog)
     QCoreApplication::processEvents();
     EXPECT_EQ(touche, int(Qt::Key_Down));
     EXPECT_EQ(g.BackColorBkg(), 0x808080);
+}
+
+// The keyboard in a grid whose current column is the hidden key column, as
+// the dialogs leave it once a row is selected: each key moves the current
+// row as in any grid, the row selected whole, the key column kept (Ctrl+Fin
+// goes to the last cell, of the last column).
+TEST(Grille, KeysMoveTheCurrentRowFromTheHiddenKeyColumn)
+{
+    struct Cas { const char* nom; int depart; Qt::Key touche; Qt::KeyboardModifiers mod; int arrivee; int colonne; };
+    const Cas cas[] = {
+        {"Bas", 1, Qt::Key_Down, Qt::NoModifier, 2, 0},
+        {"Bas au bout", 4, Qt::Key_Down, Qt::NoModifier, 4, 0},
+        {"Haut", 3, Qt::Key_Up, Qt::NoModifier, 2, 0},
+        {"Haut au début", 1, Qt::Key_Up, Qt::NoModifier, 1, 0},
+        {"Page suivante", 1, Qt::Key_PageDown, Qt::NoModifier, 4, 0},
+        {"Page précédente", 4, Qt::Key_PageUp, Qt::NoModifier, 1, 0},
+        {"Ctrl+Fin", 2, Qt::Key_End, Qt::ControlModifier, 4, 2},
+        {"Ctrl+Début", 3, Qt::Key_Home, Qt::ControlModifier, 1, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        MSHFlexGrid g;
+        remplir(g, 2, 4);
+        g.resize(400, 300);
+        g.show();
+        g.view()->setFocus();
+        g.setRow(c.depart);
+        fc_Grille_Selectionner_ligne(g);
+        ASSERT_EQ(g.Col(), 0);
+        int changes = 0;
+        QObject::connect(&g, &MSHFlexGrid::SelChange, [&] { ++changes; });
+        QTest::keyClick(g.view(), c.touche, c.mod);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.Row(), c.arrivee);
+        EXPECT_EQ(g.RowSel(), c.arrivee);
+        EXPECT_EQ(fc_Grille_Cle_ligne_courante(g), QStringLiteral("K%1").arg(c.arrivee));
+        EXPECT_EQ(g.Col(), c.colonne);
+        EXPECT_TRUE(g.view()->selectionModel()->isRowSelected(c.arrivee - 1, QModelIndex()));
+        EXPECT_EQ(changes > 0, c.arrivee != c.depart);
+        // Down then Up: back on the row the key left
+        if (c.arrivee < 4) {
+            QTest::keyClick(g.view(), Qt::Key_Down);
+            QTest::keyClick(g.view(), Qt::Key_Up);
+            EXPECT_EQ(g.Row(), c.arrivee);
+        }
+    }
 }

@@ -284,3 +284,98 @@ TEST_F(DialoguesEcran, TabLeavesTheConditionGridAndEntreeOpensTheCondition)
     EXPECT_EQ(champs, 2) << "the field's dialog is there again once the editor is closed";
     EXPECT_EQ(g_Retour_OK, 0) << "Entrée confirmed the field's dialog";
 }
+
+// A field's grid of three conditions by the keyboard alone: Tab brings the
+// keyboard into the grid, ↓ ↓ ↑ stop on the second condition, Entrée opens
+// that one; Ctrl+Fin then ↑, Page Suivante then ↑ reach it as well.
+TEST_F(DialoguesEcran, TheKeyboardWalksTheConditionGridToTheSecondCondition)
+{
+    SUR_ECRAN();
+    struct Cas { const char* nom; QList<QStringList> touches; };
+    const Cas cas[] = {
+        {"flèches", {{"key", "Down"}, {"key", "Down"}, {"key", "Up"}}},
+        {"Ctrl+Fin", {{"key", "ctrl+End"}, {"key", "Up"}}},
+        {"Page Suivante", {{"key", "Next"}, {"key", "Up"}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ClaCat cat;
+        variableClient(cat);
+        ClaDoc doc;
+        doc.NewPage(false);
+        doc.setCatalogue(QStringLiteral("Essai"));
+        ClaCadre* cadre = doc.Cadres().Add(1, QStringLiteral("Cadre 1"));
+        ClaChamp* champ = cadre->Champs.Add(1, QStringLiteral("CLIENT"));
+        champ->setLabel(QStringLiteral("Client"));
+        champ->setDataType(QStringLiteral("A"));
+        // the first condition heads the grid, the others follow by title
+        for (const char* titre : {"Si Dupont", "Si Martin", "Si Durand"}) {
+            ClaCond* cond = champ->Conds.Add();
+            cond->setTitle(QString::fromUtf8(titre));
+            cond->setExp1(QStringLiteral("CLIENT"));
+            cond->setDataType(QStringLiteral("A"));
+        }
+        TXTextControl tx(1);
+        g_Cat = &cat;
+        g_Doc = &doc;
+        g_Cadre_Courant = cadre;
+        g_Champ_Courant = champ;
+        g_TX_Actif = &tx;
+        g_Retour_OK = 0;
+
+        QString ouverte, deuxieme;
+        bool dansLaGrille = false;
+        int champs = 0;
+        ecran::auClavier(
+            [&] {
+                frmFtChamp d;
+                d.x_Onglet_1ere_activation = 3;
+                d.afficherModal();
+            },
+            [&](QDialog& d) -> QList<QStringList> {
+                if (qobject_cast<frmCondChamp*>(&d)) {
+                    ouverte = g_Cond_Courante ? g_Cond_Courante->Title() : QString();
+                    ecran::photo(QStringLiteral("grille-conditions-clavier-editeur"));
+                    return {};
+                }
+                auto* f = qobject_cast<frmFtChamp*>(&d);
+                if (!f)
+                    return {};
+                if (++champs > 1) {
+                    // back from the editor, the grid on the condition opened
+                    ecran::photo(QStringLiteral("grille-conditions-clavier"));
+                    return {};
+                }
+                MSHFlexGrid* g = f->Grille->Grid_Conds;
+                deuxieme = g->TextMatrix(2, 2);
+                // As many Tab as the focus chain holds stops before the grid
+                // (a widget that hands its focus on is no stop).
+                QList<QStringList> touches;
+                QWidget* w = QApplication::focusWidget();
+                for (int n = 0; w && w != g->view() && n < 60; ++n) {
+                    do
+                        w = w->nextInFocusChain();
+                    while (w != g->view()
+                           && !(w->isVisibleTo(f) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()));
+                    touches << QStringList{"key", "Tab"};
+                }
+                touches += c.touches;
+                auto* vue = g->view();
+                QObject::connect(qApp, &QApplication::focusChanged, f, [&dansLaGrille, vue](QWidget*, QWidget* now) {
+                    if (now == vue)
+                        dansLaGrille = true;
+                });
+                touches << QStringList{"key", "Return"};
+                return touches;
+            });
+        g_Cat = nullptr;
+        g_Doc = nullptr;
+        g_Cadre_Courant = nullptr;
+        g_Champ_Courant = nullptr;
+        g_TX_Actif = nullptr;
+        EXPECT_TRUE(dansLaGrille) << "Tab did not bring the keyboard into the grid";
+        EXPECT_EQ(deuxieme, QStringLiteral("Si Durand"));
+        EXPECT_EQ(ouverte, deuxieme) << "Entrée did not open the second condition";
+        EXPECT_EQ(g_Retour_OK, 0) << "Entrée confirmed the field's dialog";
+    }
+}
