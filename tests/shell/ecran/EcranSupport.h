@@ -188,35 +188,75 @@ inline bool fini(QProcess& p)
     return ok && p.exitCode() == 0;
 }
 
+// Counts the keys the program receives, whichever window they reach.
+class CompteTouches : public QObject
+{
+public:
+    CompteTouches() { qApp->installEventFilter(this); }
+    ~CompteTouches() override { qApp->removeEventFilter(this); }
+    int vues = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+            ++vues;
+        return false;
+    }
+};
+
 // Runs `ouvrir`, which shows modal dialogs and returns once they are
 // closed. Each time a new dialog is up and has the keyboard, `agir` is
 // told it and gives the xdotool commands to run in it, one after the
 // other. A dialog still open once its keys are done is closed with
-// Escape, so that nothing waits for a user.
+// Escape, so that nothing waits for a user: once the keys sent have come
+// back from the display and the program has had them a while (an xdotool
+// that has ended has only handed its keys to the display, and the last of
+// them may still open a dialog).
 inline void auClavier(const std::function<void()>& ouvrir,
                       const std::function<QList<QStringList>(QDialog&)>& agir)
 {
     QPointer<QDialog> courant;
     QList<QStringList> reste;
     std::unique_ptr<QProcess> xdo;
+    CompteTouches touches;
+    // Ticks the dialog has stayed as it is, its keys done, and the keys
+    // counted at the last of them.
+    int calmes = 0;
+    int vues = -1;
     QTimer guet;
     QObject::connect(&guet, &QTimer::timeout, [&] {
         if (xdo && xdo->state() != QProcess::NotRunning)
             return;
         xdo.reset();
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || !d->isActiveWindow())
+        if (!d || !d->isVisible() || !d->isActiveWindow()) {
+            calmes = 0;
             return;
+        }
         if (d != courant) {
             courant = d;
             reste = agir(*d);
+            calmes = 0;
         }
         if (reste.isEmpty()) {
-            // its keys are done and it is still open: closed
+            // its keys are done: a round trip to the display brings what
+            // it still had of them, and the dialog is closed only once no
+            // key has come for a few ticks
+            QGuiApplication::sync();
+            if (touches.vues != vues) {
+                vues = touches.vues;
+                calmes = 0;
+                return;
+            }
+            if (++calmes < 3)
+                return;
+            calmes = 0;
             xdo = xdoEnSuite({"key", "Escape"});
             courant.clear();
             return;
         }
+        calmes = 0;
         xdo = xdoEnSuite(reste.takeFirst());
     });
     guet.start(100);
