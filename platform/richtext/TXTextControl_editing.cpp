@@ -5,6 +5,7 @@
 
 #include "platform/richtext/TXContentBlock.h"
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -254,11 +255,68 @@ bool TXTextControl::CanPaste() const
     return mime && (mime->hasHtml() || (mime->hasText() && !mime->text().isEmpty()));
 }
 
+namespace {
+
+// A mark in a user step's edit block, telling where the caret goes when the
+// document undoes or redoes it (-1: no word on that).
+class CaretMark : public QAbstractUndoItem
+{
+public:
+    using Place = CaretPlace;
+    CaretMark(std::shared_ptr<Place> slot, Place onUndo, Place onRedo)
+        : m_slot(std::move(slot)), m_onUndo(onUndo), m_onRedo(onRedo)
+    {
+    }
+    void undo() override
+    {
+        if (m_onUndo.position >= 0)
+            *m_slot = m_onUndo;
+    }
+    void redo() override
+    {
+        if (m_onRedo.position >= 0)
+            *m_slot = m_onRedo;
+    }
+
+private:
+    std::shared_ptr<Place> m_slot;
+    Place m_onUndo, m_onRedo;
+};
+
+} // namespace
+
+void TXTextControl::Impl::markCaret(TXTextControl& tx, bool forUndo)
+{
+    QTextDocument* doc = tx.doc();
+    if (!doc->isUndoRedoEnabled())
+        return;
+    const CaretPlace here{tx.caret().anchor(), tx.caret().position()};
+    doc->appendUndoItem(new CaretMark(tx.d->replayedCaret, forUndo ? here : CaretPlace{},
+                                      forUndo ? CaretPlace{} : here));
+}
+
+void TXTextControl::Impl::replay(TXTextControl& tx, bool undo)
+{
+    QTextDocument* doc = tx.doc();
+    *tx.d->replayedCaret = CaretPlace{};
+    if (undo)
+        doc->undo(&tx.caret());
+    else
+        doc->redo(&tx.caret());
+    const CaretPlace at = *tx.d->replayedCaret;
+    *tx.d->replayedCaret = CaretPlace{};
+    if (at.position >= 0) {
+        const int last = std::max(0, doc->characterCount() - 1);
+        tx.caret().setPosition(std::clamp(at.anchor, 0, last));
+        tx.caret().setPosition(std::clamp(at.position, 0, last), QTextCursor::KeepAnchor);
+    }
+}
+
 void TXTextControl::Undo()
 {
     if (m_programEditing || !doc()->isUndoAvailable())
         return;
-    doc()->undo(&caret());
+    Impl::replay(*this, true);
     emit Change(m_index);
     Impl::caretMoved(*this);
 }
@@ -267,7 +325,7 @@ void TXTextControl::Redo()
 {
     if (m_programEditing || !doc()->isRedoAvailable())
         return;
-    doc()->redo(&caret());
+    Impl::replay(*this, false);
     emit Change(m_index);
     Impl::caretMoved(*this);
 }

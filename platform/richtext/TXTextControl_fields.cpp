@@ -461,12 +461,16 @@ void TXTextControl::beginUserStep()
     d->userStepContent = blockOf(*doc());
     d->userStepCursor = QTextCursor(doc());
     d->userStepCursor.beginEditBlock();
+    // Annuler brings the caret back where the step found it
+    Impl::markCaret(*this, true);
 }
 
 bool TXTextControl::endUserStep(int kind)
 {
     if (d->userStepDepth <= 0 || --d->userStepDepth > 0)
         return false;
+    // and Répéter where the step left it
+    Impl::markCaret(*this, false);
     d->userStepCursor.endEditBlock();
     d->userStepCursor = QTextCursor();
     // a frame made narrower during the step: the fit is part of it

@@ -60,6 +60,8 @@ constexpr double DocMargin = 2;   // layout units between the frame's edge and t
 constexpr double Grip = 4;        // layout units of the move/resize border
 
 struct FieldRange { int number = 0; int start = -1; int end = -1; };  // [start, end) positions
+// A selection: anchor and caret positions (-1: none).
+struct CaretPlace { int anchor = -1; int position = -1; };
 
 // The control's document: pictures are read from their files, and only
 // from regular files (a name may point at a FIFO or a device).
@@ -181,6 +183,18 @@ struct TXTextControl::Impl {
     int userStepBefore = 0;
     QByteArray userStepContent;   // the content when the step began
     QTextCursor userStepCursor;
+    // Where the caret goes once a user step is undone (its selection when
+    // the step began) or redone (where the step left it): marks at the two
+    // ends of the step's edit block write it here as the document replays
+    // them, the last one replayed having the last word.
+    using CaretPlace = txctl::CaretPlace;
+    std::shared_ptr<CaretPlace> replayedCaret = std::make_shared<CaretPlace>();
+    // Puts a mark into the step under way: the caret given for an undo
+    // (at the step's start) or for a redo (at its end).
+    static void markCaret(TXTextControl& tx, bool forUndo);
+    // Undoes or redoes one step, the caret then where the step's marks say,
+    // else where the document puts it.
+    static void replay(TXTextControl& tx, bool undo);
     QTextCursor batchCursor;     // holds the edit block of the outermost group
     // mouse
     enum Drag { None, Select, Move, Resize } drag = None;

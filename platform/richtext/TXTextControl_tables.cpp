@@ -380,6 +380,9 @@ void TXTextControl::TableDeleteLines()
             n = nr;
         }
     }
+    // one step of Annuler, which brings the rows back with the caret in
+    // its cell, after the history the user had
+    beginUserStep();
     caret().clearSelection();
     const int col = t->cellAt(caret()).column();
     if (n >= t->rows()) {
@@ -388,10 +391,8 @@ void TXTextControl::TableDeleteLines()
         t->removeRows(r0, n);
         caret() = t->cellAt(std::min(r0, t->rows() - 1), std::max(0, col)).firstCursorPosition();
     }
-    forgetUndo(doc());
-    d->undoKinds.clear();
-    d->redoKinds.clear();
-    emit Change(m_index);
+    if (endUserStep(UndoDeletion))
+        emit Change(m_index);
 }
 
 void TXTextControl::TableDeleteColumn()
@@ -402,6 +403,8 @@ void TXTextControl::TableDeleteColumn()
     const int c = t->cellAt(caret()).column();
     QTextTableFormat tf = t->format();
     QList<QTextLength> w = tf.columnWidthConstraints();
+    // one step of Annuler, as for rows
+    beginUserStep();
     caret().clearSelection();
     const int row = t->cellAt(caret()).row();
     t->removeColumns(c, 1);
@@ -413,8 +416,6 @@ void TXTextControl::TableDeleteColumn()
         tf.setColumnWidthConstraints(w);
         t->setFormat(tf);
     }
-    forgetUndo(doc());
-    d->undoKinds.clear();
-    d->redoKinds.clear();
-    emit Change(m_index);
+    if (endUserStep(UndoDeletion))
+        emit Change(m_index);
 }

@@ -400,7 +400,11 @@ TEST(TXTables, DeletingARowDropsItsFieldsOnly)
     tx.TableDeleteLines();
     EXPECT_EQ(tx.fieldNumbers(), (QList<int>{f2}));
     EXPECT_NE(f1, f2);
-    EXPECT_EQ(tx.CanUndo(), 0);
+    // one deletion to undo, which brings the row back with its field
+    EXPECT_EQ(tx.CanUndo(), TXTextControl::UndoDeletion);
+    tx.Undo();
+    EXPECT_EQ(tx.fieldNumbers(), (QList<int>{f1, f2}));
+    EXPECT_EQ(tx.TableRows(t), 2);
 }
 
 // The left and right edges of each column of a table's first row as laid

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -271,6 +272,72 @@ TEST_F(Label, ATypingRunIsOneUndoStep)
     type(QStringLiteral("b"));
     tx->Undo();
     EXPECT_EQ(tx->Text(), QStringLiteral("aMardi Le [Date]"));
+}
+
+// A change the program makes for the user as one step (a field inserted, a
+// text written, a table's row or column deleted, a cell's width): Annuler
+// brings the text back with the caret where it stood when the step began,
+// and the next letter lands there; Répéter does the step again with the
+// caret where it ended. What the user typed before stays to be undone.
+TEST_F(Label, AStepUndoneOrRedoneKeepsTheCaretAtItsPlace)
+{
+    struct Cas {
+        const char* nom;
+        bool dansTableau;
+        std::function<void(TXTextControl&, int table)> etape;
+    };
+    const Cas cas[] = {
+        {"champ", false, [](TXTextControl& t, int) { t.FieldInsert(QStringLiteral("[Ville]")); }},
+        {"texte", false, [](TXTextControl& t, int) { t.setSelText(QStringLiteral("deux\nlignes")); }},
+        {"ligne supprimée", true, [](TXTextControl& t, int) { t.TableDeleteLines(); }},
+        {"colonne supprimée", true, [](TXTextControl& t, int) { t.TableDeleteColumn(); }},
+        {"largeur", true,
+         [](TXTextControl& t, int table) {
+             t.setTableCellAttribute(table, 2, 2, TXTextControl::CellWidth,
+                                     t.TableCellAttribute(table, 2, 2, TXTextControl::CellWidth) + 400);
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TXTextControl t(2);
+        scene.addItem(&t);
+        t.setGeometryTwips(0, 0, 6000, 3000);
+        t.setText(QStringLiteral("Titre\nLigne deux\n"));
+        t.setSelStart(t.TextLength());
+        const int table = t.TableInsert(3, 3, -1);
+        for (int r = 1; r <= 3; ++r)
+            for (int k = 1; k <= 3; ++k)
+                t.setTableCellText(table, r, k, QStringLiteral("c%1%2").arg(r).arg(k));
+        t.setFocus();
+        // the user's history: a letter typed at the start
+        t.setSelStart(0);
+        QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        scene.sendEvent(&t, &a);
+        const QString initial = t.Text();
+        const int place = c.dansTableau ? t.TableCellStart(table, 2, 2) : t.Text().indexOf(QStringLiteral("deux")) + 4;
+        t.setSelStart(place);
+        const QString avant = t.document()->toHtml();
+        const QString texteAvant = t.Text();
+        t.beginUserStep();
+        c.etape(t, table);
+        ASSERT_TRUE(t.endUserStep(TXTextControl::UndoTyping));
+        const int fin = t.SelStart();
+        const QString apres = t.document()->toHtml();
+        t.Undo();
+        EXPECT_EQ(t.document()->toHtml(), avant);
+        EXPECT_EQ(t.SelStart(), place);
+        t.Redo();
+        EXPECT_EQ(t.document()->toHtml(), apres);
+        EXPECT_EQ(t.SelStart(), fin);
+        t.Undo();
+        QKeyEvent z(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("Z"));
+        scene.sendEvent(&t, &z);
+        EXPECT_EQ(t.Text(), QString(texteAvant).insert(place, QLatin1Char('Z')));
+        t.Undo();
+        t.Undo();
+        EXPECT_EQ(t.Text(), QString(initial).remove(0, 1)) << "the history before the step is gone";
+        scene.removeItem(&t);
+    }
 }
 
 // The program recolours labels (the editor's "Colorisation des champs"):
