@@ -106,6 +106,19 @@ TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
              QGuiApplication::clipboard()->setText(QStringLiteral("Collé ici"));
              w->mnu_ColTexte_Click();
          }},
+        {"Ctrl+V après Entrée", Cas::FinLigne2,
+         [](frmDoc* w) { QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Return); },
+         [](frmDoc* w, testsupport::ModalScript&) {
+             // a copy of the frame's own text, with its formats
+             TXTextControl* tx = w->fm_Controle_actif();
+             const int caret = tx->SelStart();
+             tx->setSelStart(0);
+             tx->setSelLength(3);
+             w->mnu_CopTexte_Click();
+             tx->setSelStart(caret);
+             tx->setSelLength(0);
+             QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_V, Qt::ControlModifier);
+         }},
         {"Remplacer tout", Cas::FinLigne2, {},
          [](frmDoc* w, testsupport::ModalScript& dialogues) {
              dialogues.then([](QDialog& d) {

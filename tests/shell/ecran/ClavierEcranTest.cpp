@@ -2,12 +2,19 @@
 // command or a dialog reached with Alt and a letter, the typing goes on in
 // the frame where it was; Échap out of a menu leaves no menu armed; Entrée
 // after the colour chooser does not open it again; Annuler and Répéter
-// follow the frame without the Edition menu being opened.
+// follow the frame without the Edition menu being opened, and put the caret
+// back where the edit was.
 
 #include "tests/shell/ecran/EcranSupport.h"
 #include "tests/shell/window/WindowSupport.h"
 
+#include "platform/richtext/ProgramEditingGuard.h"
+#include "rules/ClaCat.h"
+#include "rules/ClaVariable.h"
+#include "rules/ColVariables.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QMenu>
 #include <functional>
@@ -169,4 +176,77 @@ TEST_F(ClavierEcran, UndoAndRedoFollowTheFrameWithoutTheMenu)
     ASSERT_TRUE(ecran::touches({"ctrl+y"}));
     EXPECT_TRUE(testsupport::attendre([&] { return tx->Text() == QLatin1String("Client : ab"); }));
     EXPECT_TRUE(testsupport::attendre([&] { return w->mnu_Annuler->isEnabled() && !w->mnu_Repeter->isEnabled(); }));
+}
+
+// Ctrl+Z after an edit the program makes for the user, each reached by the
+// keyboard: a field inserted (Alt+I, C), a paste after an Entrée (Ctrl+V),
+// a table row deleted (Alt+E, S, L). The frame is back as it was, apart from
+// the Entrée, and the next letter lands where the edit was.
+TEST_F(ClavierEcran, CtrlZAfterAnEditLeavesTheCaretAtTheEdit)
+{
+    SUR_ECRAN();
+    struct Cas {
+        const char* nom;
+        bool tableau;
+        QStringList avant;     // keys typed before the edit, kept
+        QStringList edition;   // the edit's keys
+        QString attendu;       // the frame's text once Ctrl+Z and "x" typed
+    };
+    const Cas cas[] = {
+        {"champ", false, {}, {"alt+i", "c"}, QStringLiteral("FACTURE\nLigne deuxx")},
+        {"collage", false, {"Return"}, {"ctrl+v"}, QStringLiteral("FACTURE\nLigne deux\nx")},
+        {"ligne", true, {}, {"alt+e", "s", "l"}, QStringLiteral("FACTURE\nLigne deux\n\nc11\nc12\nc21\ncx22\nc31\nc32\n")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        frmDoc* w = nouveau();
+        ASSERT_NE(w, nullptr);
+        w->x_Cat = std::make_unique<ClaCat>();
+        ClaVariable* v = w->x_Cat->Variables().Add(QString(), QStringLiteral("Ville"), true, false);
+        v->setLabel(QStringLiteral("Ville"));
+        v->setTitle(QStringLiteral("Ville"));
+        v->setDataType(QStringLiteral("A"));
+        w->x_Doc->setCatalogue(QStringLiteral("Ventes"));
+        const int f = ajouterCadre(w, 1, 600, 600, 7000, 2500, QStringLiteral("FACTURE\nLigne deux"));
+        TXTextControl* tx = w->TX_Cadre[f];
+        int t = 0;
+        if (c.tableau) {
+            ProgramEditingGuard edition(*tx);
+            tx->setSelStart(tx->TextLength());
+            tx->setSelText(QStringLiteral("\n"));
+            t = tx->TableInsert(3, 2, -1);
+            for (int r = 1; r <= 3; ++r)
+                for (int k = 1; k <= 2; ++k)
+                    tx->setTableCellText(t, r, k, QStringLiteral("c%1%2").arg(r).arg(k));
+        }
+        ASSERT_TRUE(ecran::clicEcran(ecran::ecranDe(w, tx, QPointF(400, 8))));
+        ASSERT_TRUE(testsupport::attendre([&] { return tx->hasFocus(); }));
+        // the caret at the end of the second line, or in the middle row
+        ASSERT_TRUE(ecran::touches({"Down", "End"}));
+        if (c.tableau)
+            tx->setSelStart(tx->TableCellStart(t, 2, 2));
+        ASSERT_TRUE(testsupport::attendre([&] { return tx->SelStart() > 0; }));
+        if (!c.avant.isEmpty())
+            ASSERT_TRUE(ecran::touches(c.avant));
+        const QString texteAvant = tx->Text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Collé"));
+        // the variable chooser, where the edit opens it, chooses Ville, the
+        // last entry of its list, by the keyboard
+        ecran::auClavier([&] { ASSERT_TRUE(ecran::touches(c.edition)); },
+                         [](QDialog&) -> QList<QStringList> {
+                             ecran::photo(QStringLiteral("annuler-choix-variable"));
+                             return {{"key", "Tab"}, {"key", "End"}, {"key", "Return"}};
+                         });
+        ASSERT_TRUE(testsupport::attendre([&] { return tx->Text() != texteAvant; })) << "the edit did nothing";
+        ASSERT_TRUE(testsupport::attendre([&] { return tx->hasFocus(); })) << "the keyboard is on " << ouEstLeClavier();
+        ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+        ASSERT_TRUE(testsupport::attendre([&] { return tx->Text() == texteAvant; }))
+            << "Ctrl+Z left " << tx->Text().toStdString();
+        ASSERT_TRUE(ecran::taper(QStringLiteral("x")));
+        EXPECT_TRUE(testsupport::attendre([&] { return tx->Text() == c.attendu; }))
+            << "the letter went elsewhere: " << tx->Text().toStdString();
+        ecran::photo(QStringLiteral("annuler-") + QString::fromLatin1(c.nom));
+        w->x_Doc->setLocked(true);
+        fermer(w);
+    }
 }
