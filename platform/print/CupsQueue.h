@@ -1,0 +1,81 @@
+#pragma once
+// What the print system says of its printers: the list of queues, the
+// default one, a queue's state (stopped, refusing jobs, its reasons), its
+// driver, the papers it takes, and the answer the server gave to the last
+// request of this thread. Nothing here draws or prints: the print control
+// (VSPrinter) asks, and decides.
+
+#include <QPageSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinterInfo;
+
+namespace cupsqueue {
+
+// The system's printers sorted by name (case ignored), without "PDF".
+QStringList printers();
+// The system's default printer; "" without one (or with a test's list).
+QString systemDefault();
+// Replaces the list of system printers (tests); an empty function restores it.
+using PrinterSource = std::function<QStringList()>;
+void setPrinterSource(PrinterSource source);
+
+// A queue's reasons, then its administrator's message, each when given.
+QString reasonsAndMessage(const QString& reasons, const QString& message);
+// CUPS's reasons for a queue's state (printer-state-reasons keywords, then
+// the administrator's message) as a person reads them, in French.
+QString reasonsInFrench(const QStringList& keywords, const QString& message);
+
+// What CUPS says of a queue now (its printer attributes); `known` false
+// when the server does not know it (gone, or a name of a test's own list)
+// or cannot be asked.
+struct State {
+    bool known = false;
+    bool gone = false;          // the server answered that it does not exist
+    bool stopped = false;
+    bool accepting = true;
+    QStringList reasonKeywords; // printer-state-reasons, "none" left out
+    QString message;            // printer-state-message
+    QString mediaDefault;       // media-default: the paper a job gets when its own is not there
+
+    // The keywords, then the message, as CUPS gives them.
+    QString reasons() const { return reasonsAndMessage(reasonKeywords.join(QLatin1Char(',')), message); }
+};
+State state(const QString& name);
+
+// True when the queue would not print a job now: CUPS reports it stopped
+// or refusing jobs.
+bool holds(const QString& name);
+
+// The name a person gives a paper of CUPS ("na_letter_8.5x11in": Letter);
+// "" for a name CUPS does not know.
+QString paperOfCups(const QString& media);
+
+// The driver (make and model) of a queue; "CUPS" for a queue without one,
+// "" for a printer the system does not have.
+QString driver(const QString& name);
+
+// True when the printer takes that paper: one of its own, or any size of
+// the user's when its driver takes those. A queue without a driver takes
+// any paper.
+bool takes(const QPrinterInfo& info, const QPageSize& size);
+// True when the printer has that paper among its own; false for a printer
+// the system does not have.
+bool hasPaper(const QString& name, QPageSize::PageSizeId id);
+// True when the printer's driver takes sizes of the user's.
+bool takesCustomSizes(const QString& name);
+
+// The answer of the last request this thread made to the print server (a
+// job's creation included).
+struct Answer {
+    bool ok = true;
+    bool notFound = false;      // no such printer
+    bool notAccepting = false;  // the queue does not accept jobs
+    bool unavailable = false;   // the service cannot take the request now
+    QString text;               // CUPS's own words
+};
+Answer lastAnswer();
+
+} // namespace cupsqueue
