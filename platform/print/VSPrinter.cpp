@@ -61,15 +61,28 @@ QPageSize pageSizeOf(const VSPage& page)
 // full-page mode), so what lies in the band a printer cannot print is lost
 // there, never moved. A printer's driver refuses a layout whose margins are
 // narrower than that band: the page then keeps the driver's margins, which
-// change nothing of where it is drawn.
+// change nothing of where it is drawn. A driver that takes sizes of the
+// user's may take the refused layout's mode all the same, out of full-page
+// mode: the mode is set again after each change, whatever the driver took.
 bool setPageOf(QPagedPaintDevice& device, const VSPage& page)
 {
     const QPageSize size = pageSizeOf(page);
     const QPageLayout::Orientation orientation = page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
-    if (device.setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0))))
+    QPageLayout layout(size, orientation, QMarginsF(0, 0, 0, 0));
+    layout.setMode(QPageLayout::FullPageMode);
+    QPrinter* printer = dynamic_cast<QPrinter*>(&device);
+    const auto fullPage = [printer] {
+        if (printer)
+            printer->setFullPage(true);
+    };
+    const bool taken = device.setPageLayout(layout);
+    fullPage();
+    if (taken)
         return true;
     device.setPageSize(size);
+    fullPage();
     device.setPageOrientation(orientation);
+    fullPage();
     const QPageLayout now = device.pageLayout();
     return now.pageSize().isEquivalentTo(size) && now.orientation() == orientation;
 }

@@ -113,6 +113,12 @@ QStringList gauches(const QList<Page>& recues)
 
 } // namespace
 
+// On every driver, the generic one and real office printers' drivers as
+// cups-filters ships them (hardware margins of 11 pt on the Fuji Xerox,
+// which takes sizes of the user's; 18 and 36 pt on the HP), every page is
+// drawn from the paper's corner: each word stands where the built-in PDF
+// printer puts it, to the point, whether the print goes straight to the
+// printer or through the printer dialog.
 TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
 {
     SERVEUR_CUPS_REQUIS();
@@ -129,35 +135,61 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
         {"a5", VSPrinter::PaperA5, {0, 1}, {a5, a5p}},
         {"lettre", VSPrinter::PaperLetter, {0}, {lettre}},
     };
-    for (const bool dialogue : {false, true}) {
-        for (const Cas& c : cas) {
-            const QString nom = QStringLiteral("marges-%1-%2-%3")
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(QLatin1String(c.nom))
-                                    .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
-            SCOPED_TRACE(qPrintable(nom));
-            VSPrinter vp;
-            vp.setDevice(dialogue ? VSPrinter::PdfDevice() : QStringLiteral("BrivalinMarges"));
-            documenter(vp, nom, c.papier, c.orientations);
-            Dialogue dlg(QStringLiteral("BrivalinMarges"));
-            ASSERT_TRUE(vp.PrintDoc(dialogue));
-            EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
-            EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+    // What the built-in PDF printer writes, the reference.
+    VSPrinter::setPdfFolder([] { return testsupport::tempRoot(); });
+    QMap<QString, QList<Page>> references;
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("reference-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
+        VSPrinter vp;
+        vp.setDevice(VSPrinter::PdfDevice());
+        documenter(vp, nom, c.papier, c.orientations);
+        ASSERT_TRUE(vp.PrintDoc(false));
+        references.insert(QLatin1String(c.nom), pages(vp.PdfPath()));
+        feuillesAttendues(references.value(QLatin1String(c.nom)), c.feuilles);
+        QFile::remove(vp.PdfPath());
+    }
+    VSPrinter::setPdfFolder({});
+    for (const char* file : {"BrivalinMarges", "BrivalinFuji", "BrivalinHP"}) {
+        const QString imprimante = QLatin1String(file);
+        for (const bool dialogue : {false, true}) {
+            for (const Cas& c : cas) {
+                const QString nom = QStringLiteral("marges-%1-%2-%3-%4")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(imprimante, QLatin1String(c.nom))
+                                        .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
+                SCOPED_TRACE(qPrintable(nom));
+                VSPrinter vp;
+                vp.setDevice(dialogue ? VSPrinter::PdfDevice() : imprimante);
+                documenter(vp, nom, c.papier, c.orientations);
+                Dialogue dlg(imprimante);
+                ASSERT_TRUE(vp.PrintDoc(dialogue));
+                EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
+                EXPECT_EQ(vp.Error(), VSPrinter::errNone);
 
-            const QList<Page> recues = travailLu(nom);
-            feuillesAttendues(recues, c.feuilles);
-            for (int i = 0; i < recues.size() && i < c.feuilles.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
-                // Each word where it was drawn, from the paper's corner: the
-                // left one 1440 twips (72 pt) from the left edge, its line at
-                // 2000 twips (100 pt) from the top; the right one ending
-                // 1134 twips (56.7 pt) before the right edge.
-                const auto [g, d] = lus(recues[i], QStringLiteral("gauche%1").arg(i + 1), QStringLiteral("droite%1").arg(i + 1));
-                ASSERT_FALSE(g.isNull() || d.isNull()) << "mots absents";
-                EXPECT_NEAR(g.left(), 72, 3);
-                EXPECT_NEAR(g.top(), 100, 6);
-                EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
-                EXPECT_NEAR(d.top(), g.top(), 1);
+                const QList<Page> recues = travailLu(nom);
+                const QList<Page> reference = references.value(QLatin1String(c.nom));
+                feuillesAttendues(recues, c.feuilles);
+                for (int i = 0; i < recues.size() && i < c.feuilles.size() && i < reference.size(); ++i) {
+                    SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+                    // Each word where it was drawn, from the paper's corner: the
+                    // left one 1440 twips (72 pt) from the left edge, its line at
+                    // 2000 twips (100 pt) from the top; the right one ending
+                    // 1134 twips (56.7 pt) before the right edge.
+                    const QString gauche = QStringLiteral("gauche%1").arg(i + 1), droite = QStringLiteral("droite%1").arg(i + 1);
+                    const auto [g, d] = lus(recues[i], gauche, droite);
+                    ASSERT_FALSE(g.isNull() || d.isNull()) << "mots absents";
+                    EXPECT_NEAR(g.left(), 72, 3);
+                    EXPECT_NEAR(g.top(), 100, 6);
+                    EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
+                    EXPECT_NEAR(d.top(), g.top(), 1);
+                    // and where the PDF printer puts it, within a point
+                    const auto [rg, rd] = lus(reference[i], gauche, droite);
+                    ASSERT_FALSE(rg.isNull() || rd.isNull()) << "mots absents du PDF de référence";
+                    EXPECT_NEAR(g.left(), rg.left(), 1);
+                    EXPECT_NEAR(g.top(), rg.top(), 1);
+                    EXPECT_NEAR(d.right(), rd.right(), 1);
+                    EXPECT_NEAR(d.bottom(), rd.bottom(), 1);
+                }
             }
         }
     }
