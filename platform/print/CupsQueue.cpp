@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <algorithm>
 #include <cups/cups.h>
 
@@ -156,16 +158,90 @@ QString driver(const QString& name)
     return info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
 }
 
-bool takes(const QPrinterInfo& info, const QPageSize& size)
+namespace {
+
+// The PPD of a queue as the server gives it, its lines; none for a queue
+// without one, or a server that does not answer.
+QStringList ppdLines(const QString& name)
 {
-    if (info.supportsCustomPageSizes())
-        return true;
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(name.section(QLatin1Char('/'), 0, 0)) + ".ppd";
+    if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+        return {};
+    file.seek(0);
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The number a PPD gives a keyword (`*MaxMediaWidth: "612"`); 0 without one.
+double ppdNumber(const QStringList& lines, const QString& keyword)
+{
+    const QString start = QLatin1Char('*') + keyword + QLatin1Char(':');
+    for (const QString& line : lines)
+        if (line.startsWith(start)) {
+            QString value = line.mid(start.size()).trimmed();
+            value.remove(QLatin1Char('"'));
+            bool ok = false;
+            const double n = value.toDouble(&ok);
+            return ok && n > 0 ? n : 0;
+        }
+    return 0;
+}
+
+} // namespace
+
+PaperRange customRange(const QString& name, const QPrinterInfo& info)
+{
+    PaperRange range;
+    const QSizeF qtMin = info.minimumPhysicalPageSize().size(QPageSize::Point);
+    const QSizeF qtMax = info.maximumPhysicalPageSize().size(QPageSize::Point);
+    if (qtMax.width() > 0 && qtMax.height() > 0) {
+        range.max = qtMax;
+        if (qtMin.width() > 0 && qtMin.height() > 0)
+            range.min = qtMin;
+        return range;
+    }
+    // Qt reads only the range of the driver's *ParamCustomPageSize: many
+    // drivers give theirs as the sheet's limits.
+    const QStringList ppd = ppdLines(name);
+    const QSizeF ppdMax(ppdNumber(ppd, QStringLiteral("MaxMediaWidth")), ppdNumber(ppd, QStringLiteral("MaxMediaHeight")));
+    if (ppdMax.width() > 0 && ppdMax.height() > 0) {
+        range.max = ppdMax;
+        const QSizeF ppdMin(ppdNumber(ppd, QStringLiteral("MinMediaWidth")), ppdNumber(ppd, QStringLiteral("MinMediaHeight")));
+        if (ppdMin.width() > 0 && ppdMin.height() > 0)
+            range.min = ppdMin;
+        return range;
+    }
+    // Else up to its largest paper.
+    for (const QPageSize& s : info.supportedPageSizes()) {
+        const QSizeF points = s.size(QPageSize::Point);
+        if (points.width() * points.height() > range.max.width() * range.max.height())
+            range.max = points;
+    }
+    return range;
+}
+
+bool takes(const QString& name, const QPrinterInfo& info, const QPageSize& size)
+{
     const auto sizes = info.supportedPageSizes();
     // A queue without a driver declares no paper: it takes the document as
     // it is sent.
     if (sizes.isEmpty())
         return true;
-    return std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); });
+    if (std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); }))
+        return true;
+    if (!info.supportsCustomPageSizes())
+        return false;
+    // A size of the user's within the driver's range, the sheet fed either way.
+    const PaperRange range = customRange(name, info);
+    const QSizeF points = size.size(QPageSize::Point);
+    constexpr double kTolerance = 0.5;
+    const auto within = [&](double width, double height) {
+        return width <= range.max.width() + kTolerance && height <= range.max.height() + kTolerance
+               && width >= range.min.width() - kTolerance && height >= range.min.height() - kTolerance;
+    };
+    return within(points.width(), points.height()) || within(points.height(), points.width());
 }
 
 bool hasPaper(const QString& name, QPageSize::PageSizeId id)

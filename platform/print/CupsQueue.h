@@ -6,6 +6,7 @@
 // (VSPrinter) asks, and decides.
 
 #include <QPageSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,10 +58,21 @@ QString paperOfCups(const QString& media);
 // "" for a printer the system does not have.
 QString driver(const QString& name);
 
-// True when the printer takes that paper: one of its own, or any size of
-// the user's when its driver takes those. A queue without a driver takes
+// The sizes of the user's that a printer's driver takes, in points (width
+// and height of the sheet): Qt's range where it has one, else the driver's
+// *MinMediaWidth/Height and *MaxMediaWidth/Height, else up to its largest
+// paper; `min` empty when the driver gives no least size.
+struct PaperRange {
+    QSizeF min;
+    QSizeF max;
+};
+PaperRange customRange(const QString& name, const QPrinterInfo& info);
+
+// True when the printer `name` (described by `info`) takes that paper: one
+// of its own, or, when its driver takes sizes of the user's, a size within
+// customRange(), the sheet fed either way. A queue without a driver takes
 // any paper.
-bool takes(const QPrinterInfo& info, const QPageSize& size);
+bool takes(const QString& name, const QPrinterInfo& info, const QPageSize& size);
 // True when the printer has that paper among its own; false for a printer
 // the system does not have.
 bool hasPaper(const QString& name, QPageSize::PageSizeId id);

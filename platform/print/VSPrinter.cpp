@@ -1139,7 +1139,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     QString chosen;
     for (int n = from; n <= to; ++n) {
         const QPageSize size = pageSizeOf(*Page(n));
-        if (cupsqueue::takes(info, size) || std::any_of(unknown.begin(), unknown.end(),
+        if (cupsqueue::takes(device, info, size) || std::any_of(unknown.begin(), unknown.end(),
                                                     [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
             continue;
         unknown << size;

@@ -196,24 +196,38 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
 }
 
 // A paper the printer lacks (A3, a custom size on the generic PDF printer,
-// whose own paper is Letter) goes out on the paper its driver chooses: the
-// control says so, once, naming both papers, and the print is made without
-// an error. The document records its paper while another printer is the
-// control's: the paper is the printer's that prints to decide.
+// whose own paper is Letter; A3 or a custom size beyond the sheets that the
+// Fuji Xerox's driver takes, though it takes sizes of the user's, up to
+// 612 x 1008 pt) goes out on the paper its driver chooses: the control says
+// so, once, naming both papers, and the print is made without an error. The
+// document records its paper while another printer is the control's: the
+// paper is the printer's that prints to decide. A size of the user's within
+// the driver's range is taken, and nothing is said.
 TEST(CupsMarges, APaperThePrinterLacksIsSaid)
 {
     SERVEUR_CUPS_REQUIS();
     struct Cas {
         const char* nom;
         const char* dispositif;   // the control's printer while the document is recorded
+        const char* imprimante;   // the printer chosen in the dialog
         int16_t papier;
         double largeur, hauteur;  // custom size, twips
-        const char* format;
+        const char* format;       // the paper said, none when the printer takes it
+        const char* pilote;       // the driver's own paper
+        QSize feuille;            // the sheet of the job's first page, points; none: the
+                                  // printer's to choose (the Fuji Xerox's driver asks it
+                                  // for a sheet of any size, PAPER=AUTO)
     };
+    const QSize lettre(612, 792), a4(595, 842);
     const Cas cas[] = {
-        {"a3", "PDF", VSPrinter::PaperA3, 0, 0, "A3"},
-        {"a3-marges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3"},
-        {"perso", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm"},
+        {"a3", "PDF", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
+        {"a3-marges", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
+        {"perso", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
+         "Letter", lettre},
+        {"a3-fuji", "PDF", "BrivalinFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", a4},
+        {"vaste-fuji", "BrivalinFuji", "BrivalinFuji", VSPrinter::PaperUser, 24000, 28000, "personnalisé 42,3 x 49,4 cm",
+         "A4", QSize()},
+        {"perso-fuji", "BrivalinFuji", "BrivalinFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, QSize(450, 650)},
     };
     // The user's own default paper for that printer (lp's and the printer
     // dialog's, in the private home of the tests) is not what the queue
@@ -224,7 +238,7 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
     {
         QFile f(preferences);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Dest BrivalinMarges PageSize=A4\n");
+        f.write("Dest BrivalinMarges PageSize=A4\nDest BrivalinFuji PageSize=Letter\n");
     }
     for (const Cas& c : cas) {
         const QString nom = QStringLiteral("inconnu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
@@ -249,23 +263,31 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
             documenter(vp, nom, c.papier, {0, 1});
         }
         EXPECT_EQ(vp.Error(), VSPrinter::errNone);
-        Dialogue dlg(QStringLiteral("BrivalinMarges"));
+        Dialogue dlg(QLatin1String(c.imprimante));
         QSignalSpy erreurs(&vp, &VSPrinter::error);
         EXPECT_TRUE(vp.PrintDoc(true));
         msgbox::setLogSink({});
         EXPECT_EQ(vp.Error(), VSPrinter::errNone);
         EXPECT_EQ(erreurs.count(), 0);
-        const QString ligne = QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format %1 "
-                                             "de la page 1 (%2) ; son pilote l'imprime sur Letter")
-                                  .arg(QString::fromUtf8(c.format), nom);
+        const QList<Page> recues = travailLu(nom);
+        ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
+        if (c.feuille.isValid()) {
+            EXPECT_NEAR(recues[0].largeur, c.feuille.width(), 1);
+            EXPECT_NEAR(recues[0].hauteur, c.feuille.height(), 1);
+        }
+        if (!c.format) {
+            EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(QLatin1Char('\n')));
+            EXPECT_TRUE(vp.Notices().isEmpty());
+            continue;
+        }
+        const QString ligne = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
+                                             "de la page 1 (%3) ; son pilote l'imprime sur %4")
+                                  .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), nom,
+                                       QLatin1String(c.pilote));
         EXPECT_EQ(journal, QStringList{ligne});
         ASSERT_EQ(vp.Notices().size(), 1);
         EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::PaperMissing);
         EXPECT_EQ(vp.Notices().front().text, ligne);
-        const QList<Page> recues = travailLu(nom);
-        ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
-        EXPECT_NEAR(recues[0].largeur, 612, 1);
-        EXPECT_NEAR(recues[0].hauteur, 792, 1);
     }
     QFile::remove(preferences);
 }
