@@ -67,7 +67,7 @@ TEST(HoteImprimante, ADirectPrintReachesAPrinterWithMarginsOnTheModelsPaperAndOr
                               "SETSPOOLNAME(" + reference + ")", "NEWHEADER(F1)", "ENDPRINT"}));
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
         const QList<Page> attendues = pages(prog.dossier("editions") + "/" + reference + ".pdf");
-        for (const char* imprimante : {"BrivalinMarges", "BrivalinFuji", "BrivalinHP"}) {
+        for (const char* imprimante : {"BrivalinMarges", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
             const QString spool = QStringLiteral("hote-%1-%2-%3")
                                       .arg(QCoreApplication::applicationPid())
                                       .arg(QLatin1String(c.modele), QLatin1String(imprimante));
@@ -156,10 +156,10 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
         {"Grand", "BrivalinMarges", 1, "INCOMPLET", "A3", "Letter", lettre},
         {"Petit", "PDF", 1, "OK", nullptr, nullptr, {}},
         {"Perso", "BrivalinMarges", 1, "INCOMPLET", "personnalisé 15,9 x 22,9 cm", "Letter", lettre},
-        {"Grand", "BrivalinFuji", 1, "INCOMPLET", "A3", "A4", a4},
-        {"Grand", "BrivalinFuji", 2, "INCOMPLET", "A3", "A4", a4},
-        {"Vaste", "BrivalinFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", {}},
-        {"Perso", "BrivalinFuji", 1, "OK", nullptr, nullptr, QSize(450, 650)},
+        {"Grand", "BrivalinPiloteFuji", 1, "INCOMPLET", "A3", "A4", a4},
+        {"Grand", "BrivalinPiloteFuji", 2, "INCOMPLET", "A3", "A4", a4},
+        {"Vaste", "BrivalinPiloteFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", {}},
+        {"Perso", "BrivalinPiloteFuji", 1, "OK", nullptr, nullptr, QSize(450, 650)},
     };
     int n = 0;
     for (const Cas& c : cas) {

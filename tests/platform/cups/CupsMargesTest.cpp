@@ -149,7 +149,7 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
         QFile::remove(vp.PdfPath());
     }
     VSPrinter::setPdfFolder({});
-    for (const char* file : {"BrivalinMarges", "BrivalinFuji", "BrivalinHP"}) {
+    for (const char* file : {"BrivalinMarges", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
         const QString imprimante = QLatin1String(file);
         for (const bool dialogue : {false, true}) {
             for (const Cas& c : cas) {
@@ -224,10 +224,10 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         {"a3-marges", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
         {"perso", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
          "Letter", lettre},
-        {"a3-fuji", "PDF", "BrivalinFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", a4},
-        {"vaste-fuji", "BrivalinFuji", "BrivalinFuji", VSPrinter::PaperUser, 24000, 28000, "personnalisé 42,3 x 49,4 cm",
+        {"a3-fuji", "PDF", "BrivalinPiloteFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", a4},
+        {"vaste-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 24000, 28000, "personnalisé 42,3 x 49,4 cm",
          "A4", QSize()},
-        {"perso-fuji", "BrivalinFuji", "BrivalinFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, QSize(450, 650)},
+        {"perso-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, QSize(450, 650)},
     };
     // The user's own default paper for that printer (lp's and the printer
     // dialog's, in the private home of the tests) is not what the queue
@@ -238,7 +238,7 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
     {
         QFile f(preferences);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Dest BrivalinMarges PageSize=A4\nDest BrivalinFuji PageSize=Letter\n");
+        f.write("Dest BrivalinMarges PageSize=A4\nDest BrivalinPiloteFuji PageSize=Letter\n");
     }
     for (const Cas& c : cas) {
         const QString nom = QStringLiteral("inconnu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
