@@ -29,6 +29,27 @@ QStringList printers()
     return names;
 }
 
+bool hasPrinterSource()
+{
+    return bool(g_printerSource);
+}
+
+Server server()
+{
+    Server s;
+    s.name = QString::fromUtf8(cupsServer());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const ipp_status_t status = cupsLastError();
+    // Any answer, "no default printer" included, is the server's.
+    if (response || status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        ippDelete(response);
+        return s;
+    }
+    s.reason = QString::fromUtf8(cupsLastErrorString());
+    s.state = s.name == QLatin1String("localhost") ? Server::None : Server::Away;
+    return s;
+}
+
 QString systemDefault()
 {
     return g_printerSource ? QString() : QPrinterInfo::defaultPrinterName();

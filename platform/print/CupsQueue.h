@@ -22,6 +22,21 @@ QString systemDefault();
 // Replaces the list of system printers (tests); an empty function restores it.
 using PrinterSource = std::function<QStringList()>;
 void setPrinterSource(PrinterSource source);
+// True while a test's list stands for the system's printers.
+bool hasPrinterSource();
+
+// Whether the print server answers. `None` is a machine without a print
+// server at all: none named (no CUPS_SERVER, no ServerName of CUPS's client
+// settings) and no local server's socket, so that CUPS falls back on
+// "localhost", where nothing listens. A server named, or whose socket is
+// there, that does not answer is `Away`.
+struct Server {
+    enum State { Answers, Away, None };
+    State state = Answers;
+    QString name;       // the server CUPS asks (a socket's path, a host)
+    QString reason;     // CUPS's words when it does not answer
+};
+Server server();
 
 // A queue's reasons, then its administrator's message, each when given.
 QString reasonsAndMessage(const QString& reasons, const QString& message);

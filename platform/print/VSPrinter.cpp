@@ -182,6 +182,17 @@ QString VSPrinter::ProposedDevice(const QString& device)
     return PdfDevice();
 }
 
+QString VSPrinter::ServerAway()
+{
+    // A test's list of printers has no server to ask.
+    if (cupsqueue::hasPrinterSource())
+        return QString();
+    const cupsqueue::Server server = cupsqueue::server();
+    if (server.state != cupsqueue::Server::Away)
+        return QString();
+    return QStringLiteral("le serveur d'impression %1 ne répond pas (%2)").arg(server.name, server.reason);
+}
+
 QString VSPrinter::queueReasons(const QStringList& keywords, const QString& message)
 {
     return cupsqueue::reasonsInFrench(keywords, message);
@@ -220,7 +231,7 @@ void VSPrinter::setDevice(const QString& name)
         m_Device = DefaultDevice();
         return;
     }
-    if (name == PdfDevice() || printers(true).contains(name)) {
+    if (name == PdfDevice() || printers(true).contains(name) || !ServerAway().isEmpty()) {
         m_Device = name;
         return;
     }
@@ -1128,6 +1139,13 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
 
     const QPrinterInfo info = QPrinterInfo::printerInfo(device);
     if (info.isNull()) {
+        // A printer the server does not answer for is no print made on the
+        // PDF printer: the server is said.
+        if (const QString away = ServerAway(); !away.isEmpty()) {
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
+            m_ErrorDevice = device;
+            m_ErrorReason = away;
+        }
         RaiseError(errPrinterUnavailable);
         return false;
     }
@@ -1194,6 +1212,13 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         if (answer.notFound || state.gone) {
             msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2 ; %3)")
                             .arg(device, why, m_DocName));
+            RaiseError(errPrinterUnavailable);
+            return false;
+        }
+        if (const QString away = answer.unavailable ? ServerAway() : QString(); !away.isEmpty()) {
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
+            m_ErrorDevice = device;
+            m_ErrorReason = away;
             RaiseError(errPrinterUnavailable);
             return false;
         }

@@ -258,3 +258,43 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
         fermer(w);
     }
 }
+
+// A printer chosen in the dialog whose print server no longer answers when
+// the job is handed over: the print is not made, nor written as a PDF file
+// in its stead, and the user's box names the printer, the server and CUPS's
+// reason.
+TEST_F(ImprimanteCups, APrinterWhoseServerDoesNotAnswerTellsTheUser)
+{
+    SERVEUR_CUPS_REQUIS();
+    ServeurPropre propre;
+    ASSERT_FALSE(propre.socket.isEmpty());
+    const QByteArray socket = propre.socket.toLocal8Bit();
+    qputenv("CUPS_SERVER", socket);
+    cupsSetServer(socket.constData());
+    job = std::make_unique<JobPropre>();
+    VSPrinter::setPrinterSource({});   // the server's own printers
+    propre.arreter();
+    const QString nom = nomDuTravail("serveur-absent");
+    frmDoc* w = modele(nom, QStringLiteral("A4"), 11906, 16837);
+    ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+    DialogueImprimante dlg;
+    dlg.repondre(true, QStringLiteral("BrivalinMarges"));
+    QStringList journal;
+    msgbox::setLogSink([&](const QString& l) { journal << l; });
+    w->mnu_Imprimer_Click();
+    msgbox::setLogSink({});
+    serveur();   // the shared server again
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString attendu = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
+                                           "L'imprimante BrivalinMarges n'est pas disponible : le serveur d'impression ")
+                            + propre.socket + QStringLiteral(" ne répond pas (");
+    EXPECT_TRUE(boxes.boxes.front().prompt.startsWith(attendu)) << qPrintable(boxes.boxes.front().prompt);
+    EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+    photo(boxes.boxes.front(), QStringLiteral("imprimante-serveur-absent"));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("Impression sur BrivalinMarges impossible : le serveur d'impression ") + propre.socket);
+    })) << qPrintable(journal.join(QLatin1Char('\n')));
+    EXPECT_FALSE(QFile::exists(job->pdf(nom)));
+    EXPECT_EQ(job->apercu()->x_Page1, -1);
+    fermer(w);
+}

@@ -234,3 +234,48 @@ TEST(HoteImprimante, APrintMadeOnAQueueWithoutADriverOrAStoppedQueueIsNoError)
     EXPECT_FALSE(j.contains(QStringLiteral("ERREUR"))) << j.toStdString();
     EXPECT_TRUE(travaux(arret).isEmpty());
 }
+
+// A print to a printer named while its print server does not answer is no
+// print to an unknown printer: nothing is written in its stead as a PDF
+// file, the host reads "ERREUR", and the log names the printer, the server
+// and CUPS's reason; whether the server stopped before SETDEVICE or between
+// it and ENDPRINT. The next print, to the PDF printer, is made.
+TEST(HoteImprimante, ANamedPrinterWhoseServerDoesNotAnswerIsAnError)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    for (const bool avantChoix : {true, false}) {
+        SCOPED_TRACE(avantChoix ? "arrêté avant SETDEVICE" : "arrêté après SETDEVICE");
+        ServeurPropre serveur;
+        ASSERT_FALSE(serveur.socket.isEmpty());
+        Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur.socket); });
+        modele(prog.dossier("modeles") + "/Page.dbn", QStringLiteral("A4"), 11906, 16837, false);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        const QString fait = QStringLiteral("hote-%1-avant-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + fait + ")",
+                              "NEWHEADER(F1)", "ENDPRINT"}));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        if (avantChoix)
+            serveur.arreter();
+        ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinMarges)"}));
+        if (!avantChoix)
+            serveur.arreter();
+        const QString absent = QStringLiteral("hote-%1-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + absent + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), fait);
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + absent + ".pdf"));
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Impression sur BrivalinMarges impossible : le serveur d'impression " + serveur.socket
+                               + " ne répond pas (")) << j.toStdString();
+        EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + absent)) << j.toStdString();
+        EXPECT_FALSE(j.contains("imprimante inconnue")) << j.toStdString();
+        // The PDF printer still prints.
+        const QString apres = QStringLiteral("hote-%1-apres-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + apres + ")",
+                              "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/" + apres + ".pdf"));
+    }
+}
