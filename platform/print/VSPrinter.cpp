@@ -1153,13 +1153,21 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     // a job whose paper it lacks (the queue's own default, CUPS's
     // media-default, which a user's own default in ~/.cups/lpoptions does
     // not change): said once for each such paper, the print goes on.
-    QList<QPageSize> unknown;
+    // Each paper is asked of the printer once (its driver's range may be
+    // read from the server).
+    QList<QPageSize> taken, unknown;
     QString chosen;
+    const auto among = [](const QList<QPageSize>& list, const QPageSize& size) {
+        return std::any_of(list.begin(), list.end(), [&](const QPageSize& u) { return u.isEquivalentTo(size); });
+    };
     for (int n = from; n <= to; ++n) {
         const QPageSize size = pageSizeOf(*Page(n));
-        if (cupsqueue::takes(device, info, size) || std::any_of(unknown.begin(), unknown.end(),
-                                                    [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
+        if (among(taken, size) || among(unknown, size))
             continue;
+        if (cupsqueue::takes(device, info, size)) {
+            taken << size;
+            continue;
+        }
         unknown << size;
         if (chosen.isEmpty()) {
             chosen = cupsqueue::paperOfCups(cupsqueue::state(device).mediaDefault);
