@@ -171,6 +171,14 @@ QString paperOfCups(const QString& media)
                      QPageSize::FuzzyMatch).name();
 }
 
+QString paperForLackingJobs(const QString& name, const QPrinterInfo& info)
+{
+    const QString media = paperOfCups(state(name).mediaDefault);
+    if (!media.isEmpty())
+        return media;
+    return info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+}
+
 QString driver(const QString& name)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);

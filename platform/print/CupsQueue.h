@@ -69,6 +69,11 @@ bool holds(const QString& name);
 // "" for a name CUPS does not know.
 QString paperOfCups(const QString& media);
 
+// The paper a queue gives a job whose paper it lacks, as a person names it:
+// its own default (CUPS's media-default, which a user's own default in
+// ~/.cups/lpoptions does not change), else its driver's; "?" without one.
+QString paperForLackingJobs(const QString& name, const QPrinterInfo& info);
+
 // The driver (make and model) of a queue; "CUPS" for a queue without one,
 // "" for a printer the system does not have.
 QString driver(const QString& name);

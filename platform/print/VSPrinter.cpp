@@ -1169,11 +1169,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             continue;
         }
         unknown << size;
-        if (chosen.isEmpty()) {
-            chosen = cupsqueue::paperOfCups(cupsqueue::state(device).mediaDefault);
-            if (chosen.isEmpty())
-                chosen = info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
-        }
+        if (chosen.isEmpty())
+            chosen = cupsqueue::paperForLackingJobs(device, info);
         const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
                                             "son pilote l'imprime sur %5")
                                  .arg(device, paperName(*Page(n)))
