@@ -50,6 +50,14 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
             return true;
         }
     }
+    // A print server that does not answer lists no printer: the one named
+    // is neither found nor said not to exist. It stays chosen, and its
+    // print, not made, says why, rather than going to the PDF printer.
+    if (const QString away = VSPrinter::ServerAway(); !away.isEmpty()) {
+        fa_App_Tracer(QStringLiteral("ANOMALIE imprimante ") + pattern + QStringLiteral(" introuvable : ") + away);
+        a.x_Device = pattern;
+        return true;
+    }
     return false;
 }
 

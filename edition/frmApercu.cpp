@@ -342,6 +342,10 @@ void frmApercu::vp_Error()
         if (!vp->ErrorReason().isEmpty())
             texte += QStringLiteral(" : ") + vp->ErrorReason();
     }
+    // A printer whose print server does not answer: the server, and why.
+    if (code == VSPrinter::errPrinterUnavailable && !vp->ErrorDevice().isEmpty() && !vp->ErrorReason().isEmpty())
+        texte = QStringLiteral("L'imprimante ") + vp->ErrorDevice() + QStringLiteral(" n'est pas disponible : ")
+                + vp->ErrorReason();
     const QString message = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération '")
                             + x_TraceImp + QStringLiteral("' :\r\n") + texte;
     fa_App_Tracer(message);

@@ -5,6 +5,7 @@
 #include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
+#include "platform/print/CupsQueue.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/MsgBox.h"
 
@@ -23,25 +24,11 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
-#include <cups/cups.h>
 #include <map>
 
 namespace {
 
 constexpr double kTwipsPerMm = 1440.0 / 25.4;
-
-VSPrinter::PrinterSource g_printerSource;
-
-QStringList systemPrinters()
-{
-    QStringList names = g_printerSource ? g_printerSource() : QPrinterInfo::availablePrinterNames();
-    names.removeIf([](const QString& n) { return n.isEmpty() || n.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0; });
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
-}
 
 struct PaperEntry { int16_t code; double widthMm; double heightMm; QPageSize::PageSizeId id; };
 constexpr PaperEntry kPapers[] = {
@@ -74,118 +61,30 @@ QPageSize pageSizeOf(const VSPage& page)
 // full-page mode), so what lies in the band a printer cannot print is lost
 // there, never moved. A printer's driver refuses a layout whose margins are
 // narrower than that band: the page then keeps the driver's margins, which
-// change nothing of where it is drawn.
+// change nothing of where it is drawn. A driver that takes sizes of the
+// user's may take the refused layout's mode all the same, out of full-page
+// mode: the mode is set again after each change, whatever the driver took.
 bool setPageOf(QPagedPaintDevice& device, const VSPage& page)
 {
     const QPageSize size = pageSizeOf(page);
     const QPageLayout::Orientation orientation = page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
-    if (device.setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0))))
+    QPageLayout layout(size, orientation, QMarginsF(0, 0, 0, 0));
+    layout.setMode(QPageLayout::FullPageMode);
+    QPrinter* printer = dynamic_cast<QPrinter*>(&device);
+    const auto fullPage = [printer] {
+        if (printer)
+            printer->setFullPage(true);
+    };
+    const bool taken = device.setPageLayout(layout);
+    fullPage();
+    if (taken)
         return true;
     device.setPageSize(size);
+    fullPage();
     device.setPageOrientation(orientation);
+    fullPage();
     const QPageLayout now = device.pageLayout();
     return now.pageSize().isEquivalentTo(size) && now.orientation() == orientation;
-}
-
-// True when the printer takes that paper: one of its own, or a size of the
-// user's when it takes those.
-bool printerTakes(const QPrinterInfo& info, const QPageSize& size)
-{
-    if (info.supportsCustomPageSizes())
-        return true;
-    const auto sizes = info.supportedPageSizes();
-    // A queue without a driver declares no paper: it takes the document as
-    // it is sent.
-    if (sizes.isEmpty())
-        return true;
-    return std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); });
-}
-
-// A queue's reasons, then its administrator's message, each when given.
-QString reasonsAndMessage(const QString& reasons, const QString& message)
-{
-    if (reasons.isEmpty() || message.isEmpty())
-        return reasons + message;
-    return reasons + QStringLiteral(" : ") + message;
-}
-
-// What CUPS says of a queue now (its printer attributes); `known` false
-// when the server does not know it (gone, or a name of a test's own list)
-// or cannot be asked.
-struct QueueState {
-    bool known = false;
-    bool gone = false;          // the server answered that it does not exist
-    bool stopped = false;
-    bool accepting = true;
-    QStringList reasonKeywords; // printer-state-reasons, "none" left out
-    QString message;            // printer-state-message
-    QString mediaDefault;       // media-default: the paper a job gets when its own is not there
-
-    // The keywords, then the message, as CUPS gives them.
-    QString reasons() const { return reasonsAndMessage(reasonKeywords.join(QLatin1Char(',')), message); }
-};
-
-QueueState queueState(const QString& name)
-{
-    QueueState state;
-    const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toUtf8();
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
-                                         "printer-is-accepting-jobs", "media-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    const ipp_status_t status = cupsLastError();
-    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        state.gone = status == IPP_STATUS_ERROR_NOT_FOUND;
-        ippDelete(response);
-        return state;
-    }
-    state.known = true;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-        state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        state.accepting = ippGetBoolean(a, 0) != 0;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
-        for (int i = 0; i < ippGetCount(a); ++i)
-            if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
-                state.reasonKeywords << QString::fromUtf8(r);
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
-            state.message = QString::fromUtf8(m);
-    if (ipp_attribute_t* a = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
-        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
-            state.mediaDefault = QString::fromUtf8(m);
-    ippDelete(response);
-    return state;
-}
-
-// True when the queue would not print a job now: CUPS reports it stopped
-// or refusing jobs.
-bool queueHolds(const QString& name)
-{
-    const QueueState state = queueState(name);
-    return state.known && (state.stopped || !state.accepting);
-}
-
-// The name a person gives a paper of CUPS ("na_letter_8.5x11in": Letter);
-// "" for a name CUPS does not know.
-QString paperOfCups(const QString& media)
-{
-    const QByteArray name = media.toUtf8();
-    const pwg_media_t* m = pwgMediaForPWG(name.constData());
-    if (!m)
-        m = pwgMediaForLegacy(name.constData());
-    if (!m)
-        m = pwgMediaForPPD(name.constData());
-    if (!m)
-        return QString();
-    if (m->ppd && *m->ppd)
-        return QString::fromUtf8(m->ppd);
-    return QPageSize(QSizeF(m->width / 100.0, m->length / 100.0), QPageSize::Millimeter, QString(),
-                     QPageSize::FuzzyMatch).name();
 }
 
 Qt::Alignment horizontalOf(int16_t code)
@@ -253,90 +152,56 @@ VSPrinter::~VSPrinter()
 
 void VSPrinter::setPrinterSource(PrinterSource source)
 {
-    g_printerSource = std::move(source);
+    cupsqueue::setPrinterSource(std::move(source));
 }
 
 QString VSPrinter::DefaultDevice()
 {
-    const QStringList printers = systemPrinters();
-    const QString def = g_printerSource ? QString() : QPrinterInfo::defaultPrinterName();
+    const QStringList printers = cupsqueue::printers();
+    const QString def = cupsqueue::systemDefault();
     if (printers.contains(def))
         return def;
     // No default: the first printer that would print a job now. A stopped
     // queue would hold it, a refusing one lose it.
     for (const QString& name : printers)
-        if (!queueHolds(name))
+        if (!cupsqueue::holds(name))
             return name;
     return PdfDevice();
 }
 
 QString VSPrinter::ProposedDevice(const QString& device)
 {
-    if (device == PdfDevice() || (!device.isEmpty() && !queueHolds(device)))
+    if (device == PdfDevice() || (!device.isEmpty() && !cupsqueue::holds(device)))
         return device;
     const QString def = DefaultDevice();
-    if (def == PdfDevice() || !queueHolds(def))
+    if (def == PdfDevice() || !cupsqueue::holds(def))
         return def;
-    for (const QString& name : systemPrinters())
-        if (!queueHolds(name))
+    for (const QString& name : cupsqueue::printers())
+        if (!cupsqueue::holds(name))
             return name;
     return PdfDevice();
 }
 
+QString VSPrinter::ServerAway()
+{
+    // A test's list of printers has no server to ask.
+    if (cupsqueue::hasPrinterSource())
+        return QString();
+    const cupsqueue::Server server = cupsqueue::server();
+    if (server.state != cupsqueue::Server::Away)
+        return QString();
+    return QStringLiteral("le serveur d'impression %1 ne répond pas (%2)").arg(server.name, server.reason);
+}
+
 QString VSPrinter::queueReasons(const QStringList& keywords, const QString& message)
 {
-    // The reasons of RFC 8011 and CUPS that a queue usually gives, each
-    // with its severity suffix ("-report", "-warning", "-error") left out.
-    static const QHash<QString, QString> reasons = {
-        {QStringLiteral("paused"), QStringLiteral("mise en pause")},
-        {QStringLiteral("moving-to-paused"), QStringLiteral("en train de se mettre en pause")},
-        {QStringLiteral("shutdown"), QStringLiteral("arrêt de l'imprimante")},
-        {QStringLiteral("stopping"), QStringLiteral("en train de s'arrêter")},
-        {QStringLiteral("stopped-partly"), QStringLiteral("arrêtée en partie")},
-        {QStringLiteral("offline"), QStringLiteral("hors ligne")},
-        {QStringLiteral("timed-out"), QStringLiteral("sans réponse")},
-        {QStringLiteral("connecting-to-device"), QStringLiteral("connexion à l'imprimante en cours")},
-        {QStringLiteral("media-empty"), QStringLiteral("plus de papier")},
-        {QStringLiteral("media-needed"), QStringLiteral("papier à charger")},
-        {QStringLiteral("media-low"), QStringLiteral("presque plus de papier")},
-        {QStringLiteral("media-jam"), QStringLiteral("bourrage papier")},
-        {QStringLiteral("toner-empty"), QStringLiteral("toner vide")},
-        {QStringLiteral("toner-low"), QStringLiteral("toner presque vide")},
-        {QStringLiteral("marker-supply-empty"), QStringLiteral("encre ou toner épuisé")},
-        {QStringLiteral("marker-supply-low"), QStringLiteral("encre ou toner presque épuisé")},
-        {QStringLiteral("marker-waste-full"), QStringLiteral("réservoir d'encre usagée plein")},
-        {QStringLiteral("cover-open"), QStringLiteral("capot ouvert")},
-        {QStringLiteral("door-open"), QStringLiteral("porte ouverte")},
-        {QStringLiteral("interlock-open"), QStringLiteral("verrou de sécurité ouvert")},
-        {QStringLiteral("input-tray-missing"), QStringLiteral("bac d'alimentation absent")},
-        {QStringLiteral("output-tray-missing"), QStringLiteral("bac de sortie absent")},
-        {QStringLiteral("output-area-full"), QStringLiteral("bac de sortie plein")},
-        {QStringLiteral("spool-area-full"), QStringLiteral("file d'attente pleine")},
-        {QStringLiteral("fuser-over-temp"), QStringLiteral("unité de fusion trop chaude")},
-        {QStringLiteral("fuser-under-temp"), QStringLiteral("unité de fusion pas encore chaude")},
-        {QStringLiteral("cups-missing-filter"), QStringLiteral("filtre d'impression manquant")},
-        {QStringLiteral("cups-insecure-filter"), QStringLiteral("filtre d'impression refusé")},
-        {QStringLiteral("other"), QStringLiteral("autre raison")},
-    };
-    QStringList words;
-    for (const QString& k : keywords) {
-        QString base = k;
-        for (const char* suffix : {"-report", "-warning", "-error"})
-            if (base.endsWith(QLatin1String(suffix))) {
-                base.chop(int(qstrlen(suffix)));
-                break;
-            }
-        const QString mot = reasons.value(base);
-        if (!words.contains(mot.isEmpty() ? k : mot))
-            words << (mot.isEmpty() ? k : mot);
-    }
-    return reasonsAndMessage(words.join(QStringLiteral(", ")), message);
+    return cupsqueue::reasonsInFrench(keywords, message);
 }
 
 const QStringList& VSPrinter::printers(bool refresh) const
 {
     if (refresh || !m_PrintersRead) {
-        m_Printers = systemPrinters();
+        m_Printers = cupsqueue::printers();
         m_PrintersRead = true;
     }
     return m_Printers;
@@ -366,7 +231,7 @@ void VSPrinter::setDevice(const QString& name)
         m_Device = DefaultDevice();
         return;
     }
-    if (name == PdfDevice() || printers(true).contains(name)) {
+    if (name == PdfDevice() || printers(true).contains(name) || !ServerAway().isEmpty()) {
         m_Device = name;
         return;
     }
@@ -377,10 +242,7 @@ QString VSPrinter::Driver() const
 {
     if (m_Device == PdfDevice())
         return PdfDevice();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(m_Device);
-    if (info.isNull())
-        return QString();
-    return info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
+    return cupsqueue::driver(m_Device);
 }
 
 // ---------------------------------------------------------------- paper
@@ -402,13 +264,9 @@ bool VSPrinter::PaperSupported(int16_t code) const
         return false;
     if (m_Device == PdfDevice())
         return true;
-    const QPrinterInfo info = QPrinterInfo::printerInfo(m_Device);
-    if (info.isNull())
-        return false;
     if (code == PaperUser)
-        return info.supportsCustomPageSizes();
-    const auto sizes = info.supportedPageSizes();
-    return std::any_of(sizes.begin(), sizes.end(), [e](const QPageSize& s) { return s.id() == e->id; });
+        return cupsqueue::takesCustomSizes(m_Device);
+    return cupsqueue::hasPaper(m_Device, e->id);
 }
 
 void VSPrinter::setPaperSize(int16_t code)
@@ -1281,6 +1139,13 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
 
     const QPrinterInfo info = QPrinterInfo::printerInfo(device);
     if (info.isNull()) {
+        // A printer the server does not answer for is no print made on the
+        // PDF printer: the server is said.
+        if (const QString away = ServerAway(); !away.isEmpty()) {
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
+            m_ErrorDevice = device;
+            m_ErrorReason = away;
+        }
         RaiseError(errPrinterUnavailable);
         return false;
     }
@@ -1288,19 +1153,24 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     // a job whose paper it lacks (the queue's own default, CUPS's
     // media-default, which a user's own default in ~/.cups/lpoptions does
     // not change): said once for each such paper, the print goes on.
-    QList<QPageSize> unknown;
+    // Each paper is asked of the printer once (its driver's range may be
+    // read from the server).
+    QList<QPageSize> taken, unknown;
     QString chosen;
+    const auto among = [](const QList<QPageSize>& list, const QPageSize& size) {
+        return std::any_of(list.begin(), list.end(), [&](const QPageSize& u) { return u.isEquivalentTo(size); });
+    };
     for (int n = from; n <= to; ++n) {
         const QPageSize size = pageSizeOf(*Page(n));
-        if (printerTakes(info, size) || std::any_of(unknown.begin(), unknown.end(),
-                                                    [&](const QPageSize& u) { return u.isEquivalentTo(size); }))
+        if (among(taken, size) || among(unknown, size))
             continue;
-        unknown << size;
-        if (chosen.isEmpty()) {
-            chosen = paperOfCups(queueState(device).mediaDefault);
-            if (chosen.isEmpty())
-                chosen = info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+        if (cupsqueue::takes(device, info, size)) {
+            taken << size;
+            continue;
         }
+        unknown << size;
+        if (chosen.isEmpty())
+            chosen = cupsqueue::paperForLackingJobs(device, info);
         const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
                                             "son pilote l'imprime sur %5")
                                  .arg(device, paperName(*Page(n)))
@@ -1341,26 +1211,32 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     // A queue that does not accept jobs, or a server that has lost the
     // printer, leaves no job at all, and nothing of what the print would
     // have said.
-    const ipp_status_t status = cupsLastError();
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        const QString why = QString::fromUtf8(cupsLastErrorString());
-        const QueueState state = queueState(device);
-        if (status == IPP_STATUS_ERROR_NOT_FOUND || state.gone) {
+    if (const cupsqueue::Answer answer = cupsqueue::lastAnswer(); !answer.ok) {
+        const QString why = answer.text;
+        const cupsqueue::State state = cupsqueue::state(device);
+        if (answer.notFound || state.gone) {
             msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2 ; %3)")
                             .arg(device, why, m_DocName));
             RaiseError(errPrinterUnavailable);
             return false;
         }
+        if (const QString away = answer.unavailable ? ServerAway() : QString(); !away.isEmpty()) {
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
+            m_ErrorDevice = device;
+            m_ErrorReason = away;
+            RaiseError(errPrinterUnavailable);
+            return false;
+        }
         msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)").arg(device, why, m_DocName));
         m_ErrorDevice = device;
-        if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
+        if (answer.notAccepting) {
             m_ErrorReason = QStringLiteral("la file d'attente n'accepte pas de travaux");
             if (!state.message.isEmpty())
                 m_ErrorReason += QStringLiteral(" (") + state.message + QLatin1Char(')');
         } else {
             m_ErrorReason = why;
         }
-        RaiseError(status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? errPrinterUnavailable : errPrinterRefused);
+        RaiseError(answer.unavailable ? errPrinterUnavailable : errPrinterRefused);
         return false;
     }
     for (const Notice& n : said) {
@@ -1368,7 +1244,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         m_Notices << n;
     }
     // A stopped queue takes the job and keeps it until it is started again.
-    if (const QueueState state = queueState(device); state.known && state.stopped) {
+    if (const cupsqueue::State state = cupsqueue::state(device); state.known && state.stopped) {
         const QString reasons = state.reasons();
         const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
                                             "%3 et l'imprimera quand elle sera redémarrée")

@@ -82,7 +82,7 @@ public:
     int NDevices() const;
     QString Devices(int index) const;           // 0 .. NDevices()-1; "" out of range
     QString Device() const;                     // printer of the next document / print
-    void setDevice(const QString& name);        // "" = default printer; unknown: error 3, unchanged
+    void setDevice(const QString& name);        // "" = default printer; unknown: error 3, unchanged (see ServerAway)
     QString Driver() const;                     // driver (make and model) of Device()
     // The system's default printer; without one, the first printer (by name)
     // that takes jobs, passing over a queue that CUPS reports stopped or
@@ -95,6 +95,12 @@ public:
     // is never proposed.
     static QString ProposedDevice(const QString& device);
     static QString PdfDevice() { return QStringLiteral("PDF"); }
+    // "" while the print server answers, or where the machine has none;
+    // else what a person reads of it: "le serveur d'impression <serveur> ne
+    // répond pas (<CUPS's reason>)". A printer named while the server is
+    // away can be neither found nor said not to exist: setDevice keeps it,
+    // and its print is not made (error 3), saying this.
+    static QString ServerAway();
     // CUPS's reasons for a queue's state (printer-state-reasons keywords,
     // then the administrator's message) as a person reads them, in French:
     // "en pause : file arrêtée (essai)". A keyword not known here is given
@@ -294,8 +300,9 @@ public:
     int16_t Zoom() const { return m_Zoom; }
     void setZoom(int16_t percent);              // 10..1000; raises zoomChanged when it changes
     int16_t Error() const { return m_Error; }
-    // For the last error of a print that a printer refused (errPrinterRefused):
-    // the printer, and the reason CUPS gave, as a person reads it; "" otherwise.
+    // For the last error of a print that a printer refused (errPrinterRefused),
+    // or that could not reach a printer's server (errPrinterUnavailable): the
+    // printer, and the reason, as a person reads it; "" otherwise.
     QString ErrorDevice() const { return m_ErrorDevice; }
     QString ErrorReason() const { return m_ErrorReason; }
     // Sets the error code and raises the error event (tests, and the control itself).

@@ -53,10 +53,15 @@ protected:
 
 } // namespace
 
+// On every driver, the generic one and real office printers' drivers as
+// cups-filters ships them (the Fuji Xerox's, which takes sizes of the
+// user's, the HP's), each frame's text stands where the built-in PDF
+// printer puts it, within a point.
 TEST_F(ImprimanteCups, EachSheetReachesAPrinterWithMarginsOnTheModelsPaperAndOrientation)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinRefus")});
+    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinPiloteFuji"), QStringLiteral("BrivalinPiloteHP"),
+                                                  QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinRefus")});
     struct Cas {
         const char* nom;
         const char* papier;
@@ -70,23 +75,45 @@ TEST_F(ImprimanteCups, EachSheetReachesAPrinterWithMarginsOnTheModelsPaperAndOri
         {"lettre", "Letter", 12240, 15840, false, {{612, 792}}},
     };
     for (const Cas& c : cas) {
-        const QString nom = nomDuTravail(c.nom);
-        SCOPED_TRACE(qPrintable(nom));
-        frmDoc* w = modele(nom, QLatin1String(c.papier), c.largeur, c.hauteur);
-        ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
-        if (c.paysage) {
-            w->fm_Ajouter_feuille(false);
-            w->x_Doc->Pages().Item(2)->setOrientation(1);
-            // 22.9 cm from the left edge: only a landscape A4 holds it.
-            ajouterCadre(w, 2, 12983, 1134, 2500, 800, QStringLiteral("Lointain"));
+        QList<Page> attendues;
+        for (const char* imprimante : {"PDF", "BrivalinMarges", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
+            const QString nom = nomDuTravail(c.nom) + QLatin1Char('-') + QLatin1String(imprimante);
+            SCOPED_TRACE(qPrintable(nom));
+            frmDoc* w = modele(nom, QLatin1String(c.papier), c.largeur, c.hauteur);
+            ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+            if (c.paysage) {
+                w->fm_Ajouter_feuille(false);
+                w->x_Doc->Pages().Item(2)->setOrientation(1);
+                // 22.9 cm from the left edge: only a landscape A4 holds it.
+                ajouterCadre(w, 2, 12983, 1134, 2500, 800, QStringLiteral("Lointain"));
+            }
+            DialogueImprimante dlg;
+            dlg.repondre(true, QLatin1String(imprimante));
+            w->mnu_Imprimer_Click();
+            EXPECT_EQ(dlg.requests.size(), 1u);
+            fermer(w);
+            if (QLatin1String(imprimante) == QLatin1String("PDF")) {
+                attendues = pages(job->pdf(nom));
+                feuillesAttendues(attendues, c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
+                continue;
+            }
+            const QList<Page> recues = travailLu(nom);
+            feuillesAttendues(recues, c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
+            ASSERT_EQ(recues.size(), attendues.size());
+            for (int i = 0; i < recues.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+                // A sheet the driver turned is read along the other side.
+                if (recues[i].tournee != attendues[i].tournee)
+                    continue;
+                const QString mot = i == 0 ? QStringLiteral("Recto") : QStringLiteral("Lointain");
+                const Mot* recu = recues[i].mot(mot);
+                const Mot* attendu = attendues[i].mot(mot);
+                ASSERT_TRUE(recu && attendu) << qPrintable(mot);
+                EXPECT_NEAR(recu->boite.left(), attendu->boite.left(), 1);
+                EXPECT_NEAR(recu->boite.top(), attendu->boite.top(), 1);
+                EXPECT_NEAR(recu->boite.bottom(), attendu->boite.bottom(), 1);
+            }
         }
-        DialogueImprimante dlg;
-        dlg.repondre(true, QStringLiteral("BrivalinMarges"));
-        w->mnu_Imprimer_Click();
-        EXPECT_EQ(dlg.requests.size(), 1u);
-
-        feuillesAttendues(travailLu(nom), c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
-        fermer(w);
     }
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
@@ -170,7 +197,8 @@ TEST_F(ImprimanteCups, AfterARefusedPrintACustomSizeKeepsItsWidth)
 TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")});
+    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinPiloteFuji"),
+                                                  QStringLiteral("BrivalinMarges")});
     struct Cas {
         const char* nom;
         const char* imprimante;
@@ -191,6 +219,15 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
          "L'imprimante BrivalinMarges n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
          "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 ",
          "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 "},
+        // a driver that takes sizes of the user's, up to 612 x 1008 pt
+        {"a3-fuji", "BrivalinPiloteFuji", "A3", 16838, 23811,
+         "L'imprimante BrivalinPiloteFuji n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format A3 de la page 1 ",
+         "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format A3 de la page 1 "},
+        {"vaste-fuji", "BrivalinPiloteFuji", "Perso", 24000, 28000,
+         "L'imprimante BrivalinPiloteFuji n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format personnalisé 42,3 x 49,4 cm de la page 1 ",
+         "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format personnalisé 42,3 x 49,4 cm de la page 1 "},
     };
     for (const Cas& c : cas) {
         const QString nom = nomDuTravail(c.nom);
@@ -220,4 +257,44 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
         EXPECT_EQ(job->apercu()->x_Page1, -1);
         fermer(w);
     }
+}
+
+// A printer chosen in the dialog whose print server no longer answers when
+// the job is handed over: the print is not made, nor written as a PDF file
+// in its stead, and the user's box names the printer, the server and CUPS's
+// reason.
+TEST_F(ImprimanteCups, APrinterWhoseServerDoesNotAnswerTellsTheUser)
+{
+    SERVEUR_CUPS_REQUIS();
+    ServeurPropre propre;
+    ASSERT_FALSE(propre.socket.isEmpty());
+    const QByteArray socket = propre.socket.toLocal8Bit();
+    qputenv("CUPS_SERVER", socket);
+    cupsSetServer(socket.constData());
+    job = std::make_unique<JobPropre>();
+    VSPrinter::setPrinterSource({});   // the server's own printers
+    propre.arreter();
+    const QString nom = nomDuTravail("serveur-absent");
+    frmDoc* w = modele(nom, QStringLiteral("A4"), 11906, 16837);
+    ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+    DialogueImprimante dlg;
+    dlg.repondre(true, QStringLiteral("BrivalinMarges"));
+    QStringList journal;
+    msgbox::setLogSink([&](const QString& l) { journal << l; });
+    w->mnu_Imprimer_Click();
+    msgbox::setLogSink({});
+    serveur();   // the shared server again
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString attendu = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
+                                           "L'imprimante BrivalinMarges n'est pas disponible : le serveur d'impression ")
+                            + propre.socket + QStringLiteral(" ne répond pas (");
+    EXPECT_TRUE(boxes.boxes.front().prompt.startsWith(attendu)) << qPrintable(boxes.boxes.front().prompt);
+    EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+    photo(boxes.boxes.front(), QStringLiteral("imprimante-serveur-absent"));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("Impression sur BrivalinMarges impossible : le serveur d'impression ") + propre.socket);
+    })) << qPrintable(journal.join(QLatin1Char('\n')));
+    EXPECT_FALSE(QFile::exists(job->pdf(nom)));
+    EXPECT_EQ(job->apercu()->x_Page1, -1);
+    fermer(w);
 }

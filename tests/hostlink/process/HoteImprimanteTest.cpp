@@ -35,6 +35,10 @@ void modele(const QString& chemin, const QString& papier, int largeur, int haute
 
 } // namespace
 
+// On every driver, the generic one and real office printers' drivers as
+// cups-filters ships them (the Fuji Xerox's, which takes sizes of the
+// user's, the HP's), each frame's text stands where the built-in PDF
+// printer puts it, within a point.
 TEST(HoteImprimante, ADirectPrintReachesAPrinterWithMarginsOnTheModelsPaperAndOrientation)
 {
     PROGRAMME_REQUIS();
@@ -58,14 +62,39 @@ TEST(HoteImprimante, ADirectPrintReachesAPrinterWithMarginsOnTheModelsPaperAndOr
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     for (const Cas& c : cas) {
-        const QString spool = QStringLiteral("hote-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.modele));
-        SCOPED_TRACE(qPrintable(spool));
-        ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinMarges)", QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
-                              "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "ENDPRINT"}));
-        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
-        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+        const QString reference = QStringLiteral("hote-%1-%2-pdf").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.modele));
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
+                              "SETSPOOLNAME(" + reference + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        const QList<Page> attendues = pages(prog.dossier("editions") + "/" + reference + ".pdf");
+        for (const char* imprimante : {"BrivalinMarges", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
+            const QString spool = QStringLiteral("hote-%1-%2-%3")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(QLatin1String(c.modele), QLatin1String(imprimante));
+            SCOPED_TRACE(qPrintable(spool));
+            ASSERT_TRUE(h.ordres({QStringLiteral("SETDEVICE(%1)").arg(QLatin1String(imprimante)),
+                                  QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
+                                  "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+            EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+            EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
 
-        feuillesAttendues(travailLu(spool), c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
+            const QList<Page> recues = travailLu(spool);
+            feuillesAttendues(recues, c.feuilles, {QStringLiteral("Recto"), QStringLiteral("Lointain")});
+            ASSERT_EQ(attendues.size(), recues.size());
+            for (int i = 0; i < recues.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+                // A sheet the driver turned is read along the other side.
+                if (recues[i].tournee != attendues[i].tournee)
+                    continue;
+                const char* mot = i == 0 ? "Recto" : "Lointain";
+                const Mot* recu = recues[i].mot(QLatin1String(mot));
+                const Mot* attendu = attendues[i].mot(QLatin1String(mot));
+                ASSERT_TRUE(recu && attendu) << mot;
+                EXPECT_NEAR(recu->boite.left(), attendu->boite.left(), 1);
+                EXPECT_NEAR(recu->boite.top(), attendu->boite.top(), 1);
+                EXPECT_NEAR(recu->boite.bottom(), attendu->boite.bottom(), 1);
+            }
+        }
     }
 }
 
@@ -95,9 +124,11 @@ TEST(HoteImprimante, ADirectPrintThatThePrinterRefusesIsAnError)
 }
 
 // A printer that lacks the model's paper (A3, a custom size on the generic
-// PDF printer, whose own paper is Letter) prints on the paper its driver
-// chooses, whatever paper an earlier job had: the log names both, and the
-// host reads "INCOMPLET".
+// PDF printer, whose own paper is Letter; on the Fuji Xerox's driver, which
+// takes sizes of the user's up to 612 x 1008 pt, A3, a two-page A3 and a
+// custom 1200 x 1400 pt) prints on the paper its driver chooses, whatever
+// paper an earlier job had: the log names both, and the host reads
+// "INCOMPLET". A custom size within the driver's range is no such case.
 TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
 {
     PROGRAMME_REQUIS();
@@ -107,39 +138,65 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
     modele(prog.dossier("modeles") + "/Petit.dbn", QStringLiteral("A5"), 8391, 11906, false);
     modele(prog.dossier("modeles") + "/Grand.dbn", QStringLiteral("A3"), 16838, 23811, false);
     modele(prog.dossier("modeles") + "/Perso.dbn", QStringLiteral("Perso"), 9000, 13000, false);   // 450 x 650 points
+    modele(prog.dossier("modeles") + "/Vaste.dbn", QStringLiteral("Perso"), 24000, 28000, false);  // 1200 x 1400 points
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     struct Cas {
         const char* modele;
         const char* imprimante;
+        int pages;
         const char* statut;
         const char* format;   // the model's paper the printer lacks; none when it has it
+        const char* pilote;   // the driver's paper
+        QSize feuille;        // the sheet received, points; none: the printer's to choose
     };
+    const QSize lettre(612, 792), a4(595, 842);
     const Cas cas[] = {
-        {"Petit", "PDF", "OK", nullptr},
-        {"Grand", "BrivalinMarges", "INCOMPLET", "A3"},
-        {"Petit", "PDF", "OK", nullptr},
-        {"Perso", "BrivalinMarges", "INCOMPLET", "personnalisé 15,9 x 22,9 cm"},
+        {"Petit", "PDF", 1, "OK", nullptr, nullptr, {}},
+        {"Grand", "BrivalinMarges", 1, "INCOMPLET", "A3", "Letter", lettre},
+        {"Petit", "PDF", 1, "OK", nullptr, nullptr, {}},
+        {"Perso", "BrivalinMarges", 1, "INCOMPLET", "personnalisé 15,9 x 22,9 cm", "Letter", lettre},
+        {"Grand", "BrivalinPiloteFuji", 1, "INCOMPLET", "A3", "A4", a4},
+        {"Grand", "BrivalinPiloteFuji", 2, "INCOMPLET", "A3", "A4", a4},
+        {"Vaste", "BrivalinPiloteFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", {}},
+        {"Perso", "BrivalinPiloteFuji", 1, "OK", nullptr, nullptr, QSize(450, 650)},
     };
     int n = 0;
     for (const Cas& c : cas) {
         const QString spool = QStringLiteral("hote-%1-papier-%2").arg(QCoreApplication::applicationPid()).arg(++n);
         SCOPED_TRACE(qPrintable(spool));
-        ASSERT_TRUE(h.ordres({QStringLiteral("SETDEVICE(%1)").arg(QLatin1String(c.imprimante)),
-                              QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
-                              "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+        QStringList ordres{QStringLiteral("SETDEVICE(%1)").arg(QLatin1String(c.imprimante)),
+                           QStringLiteral("STARTPRINT(%1,,x,3)").arg(QLatin1String(c.modele)),
+                           "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)"};
+        for (int p = 2; p <= c.pages; ++p)
+            ordres << "NEWHEADER(F" + QString::number(p) + ")";
+        ordres << "ENDPRINT";
+        ASSERT_TRUE(h.ordres(ordres));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QLatin1String(c.statut)) << journal(prog).toStdString();
         EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
-        if (!c.format)
+        if (QLatin1String(c.imprimante) == QLatin1String("PDF"))
             continue;
+        const QList<Page> recues = travailLu(spool);
+        ASSERT_EQ(recues.size(), c.pages);
+        for (const Page& p : recues) {
+            if (c.feuille.isValid())
+                EXPECT_NEAR(p.largeur, c.feuille.width(), 1) << p;
+            if (c.feuille.isValid())
+                EXPECT_NEAR(p.hauteur, c.feuille.height(), 1) << p;
+            EXPECT_TRUE(p.mot(QStringLiteral("Recto"))) << p;
+        }
         const QString j = journal(prog);
-        EXPECT_TRUE(j.contains(QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format %1 "
-                                              "de la page 1 (%2) ; son pilote l'imprime sur Letter")
-                                   .arg(QString::fromUtf8(c.format), spool)))
+        const QString ligne = QStringLiteral("ANOMALIE édition incomplète : l'imprimante n'a pas le papier du modèle (%1)").arg(spool);
+        if (!c.format) {
+            EXPECT_FALSE(j.contains(ligne)) << j.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(j.contains(QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
+                                              "de la page 1 (%3) ; son pilote l'imprime sur %4")
+                                   .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), spool,
+                                        QLatin1String(c.pilote))))
             << j.toStdString();
-        EXPECT_TRUE(j.contains("ANOMALIE édition incomplète : l'imprimante n'a pas le papier du modèle (" + spool + ")"))
-            << j.toStdString();
-        feuillesAttendues(travailLu(spool), {QSize(612, 792)}, {QStringLiteral("Recto")});
+        EXPECT_TRUE(j.contains(ligne)) << j.toStdString();
     }
 }
 
@@ -176,4 +233,49 @@ TEST(HoteImprimante, APrintMadeOnAQueueWithoutADriverOrAStoppedQueueIsNoError)
     EXPECT_FALSE(j.contains(QStringLiteral("Erreur rencontrée"), Qt::CaseInsensitive)) << j.toStdString();
     EXPECT_FALSE(j.contains(QStringLiteral("ERREUR"))) << j.toStdString();
     EXPECT_TRUE(travaux(arret).isEmpty());
+}
+
+// A print to a printer named while its print server does not answer is no
+// print to an unknown printer: nothing is written in its stead as a PDF
+// file, the host reads "ERREUR", and the log names the printer, the server
+// and CUPS's reason; whether the server stopped before SETDEVICE or between
+// it and ENDPRINT. The next print, to the PDF printer, is made.
+TEST(HoteImprimante, ANamedPrinterWhoseServerDoesNotAnswerIsAnError)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    for (const bool avantChoix : {true, false}) {
+        SCOPED_TRACE(avantChoix ? "arrêté avant SETDEVICE" : "arrêté après SETDEVICE");
+        ServeurPropre serveur;
+        ASSERT_FALSE(serveur.socket.isEmpty());
+        Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur.socket); });
+        modele(prog.dossier("modeles") + "/Page.dbn", QStringLiteral("A4"), 11906, 16837, false);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        const QString fait = QStringLiteral("hote-%1-avant-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + fait + ")",
+                              "NEWHEADER(F1)", "ENDPRINT"}));
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        if (avantChoix)
+            serveur.arreter();
+        ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinMarges)"}));
+        if (!avantChoix)
+            serveur.arreter();
+        const QString absent = QStringLiteral("hote-%1-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + absent + ")", "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), fait);
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + absent + ".pdf"));
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Impression sur BrivalinMarges impossible : le serveur d'impression " + serveur.socket
+                               + " ne répond pas (")) << j.toStdString();
+        EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + absent)) << j.toStdString();
+        EXPECT_FALSE(j.contains("imprimante inconnue")) << j.toStdString();
+        // The PDF printer still prints.
+        const QString apres = QStringLiteral("hote-%1-apres-absent").arg(QCoreApplication::applicationPid());
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Page,,x,3)", "SETSPOOLNAME(" + apres + ")",
+                              "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/" + apres + ".pdf"));
+    }
 }

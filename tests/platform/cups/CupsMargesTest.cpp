@@ -113,6 +113,12 @@ QStringList gauches(const QList<Page>& recues)
 
 } // namespace
 
+// On every driver, the generic one and real office printers' drivers as
+// cups-filters ships them (hardware margins of 11 pt on the Fuji Xerox,
+// which takes sizes of the user's; 18 and 36 pt on the HP), every page is
+// drawn from the paper's corner: each word stands where the built-in PDF
+// printer puts it, to the point, whether the print goes straight to the
+// printer or through the printer dialog.
 TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
 {
     SERVEUR_CUPS_REQUIS();
@@ -129,59 +135,99 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
         {"a5", VSPrinter::PaperA5, {0, 1}, {a5, a5p}},
         {"lettre", VSPrinter::PaperLetter, {0}, {lettre}},
     };
-    for (const bool dialogue : {false, true}) {
-        for (const Cas& c : cas) {
-            const QString nom = QStringLiteral("marges-%1-%2-%3")
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(QLatin1String(c.nom))
-                                    .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
-            SCOPED_TRACE(qPrintable(nom));
-            VSPrinter vp;
-            vp.setDevice(dialogue ? VSPrinter::PdfDevice() : QStringLiteral("BrivalinMarges"));
-            documenter(vp, nom, c.papier, c.orientations);
-            Dialogue dlg(QStringLiteral("BrivalinMarges"));
-            ASSERT_TRUE(vp.PrintDoc(dialogue));
-            EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
-            EXPECT_EQ(vp.Error(), VSPrinter::errNone);
+    // What the built-in PDF printer writes, the reference.
+    VSPrinter::setPdfFolder([] { return testsupport::tempRoot(); });
+    QMap<QString, QList<Page>> references;
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("reference-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
+        VSPrinter vp;
+        vp.setDevice(VSPrinter::PdfDevice());
+        documenter(vp, nom, c.papier, c.orientations);
+        ASSERT_TRUE(vp.PrintDoc(false));
+        references.insert(QLatin1String(c.nom), pages(vp.PdfPath()));
+        feuillesAttendues(references.value(QLatin1String(c.nom)), c.feuilles);
+        QFile::remove(vp.PdfPath());
+    }
+    VSPrinter::setPdfFolder({});
+    for (const char* file : {"BrivalinMarges", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
+        const QString imprimante = QLatin1String(file);
+        for (const bool dialogue : {false, true}) {
+            for (const Cas& c : cas) {
+                const QString nom = QStringLiteral("marges-%1-%2-%3-%4")
+                                        .arg(QCoreApplication::applicationPid())
+                                        .arg(imprimante, QLatin1String(c.nom))
+                                        .arg(dialogue ? QStringLiteral("dialogue") : QStringLiteral("direct"));
+                SCOPED_TRACE(qPrintable(nom));
+                VSPrinter vp;
+                vp.setDevice(dialogue ? VSPrinter::PdfDevice() : imprimante);
+                documenter(vp, nom, c.papier, c.orientations);
+                Dialogue dlg(imprimante);
+                ASSERT_TRUE(vp.PrintDoc(dialogue));
+                EXPECT_EQ(dlg.demandes, dialogue ? 1 : 0);
+                EXPECT_EQ(vp.Error(), VSPrinter::errNone);
 
-            const QList<Page> recues = travailLu(nom);
-            feuillesAttendues(recues, c.feuilles);
-            for (int i = 0; i < recues.size() && i < c.feuilles.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
-                // Each word where it was drawn, from the paper's corner: the
-                // left one 1440 twips (72 pt) from the left edge, its line at
-                // 2000 twips (100 pt) from the top; the right one ending
-                // 1134 twips (56.7 pt) before the right edge.
-                const auto [g, d] = lus(recues[i], QStringLiteral("gauche%1").arg(i + 1), QStringLiteral("droite%1").arg(i + 1));
-                ASSERT_FALSE(g.isNull() || d.isNull()) << "mots absents";
-                EXPECT_NEAR(g.left(), 72, 3);
-                EXPECT_NEAR(g.top(), 100, 6);
-                EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
-                EXPECT_NEAR(d.top(), g.top(), 1);
+                const QList<Page> recues = travailLu(nom);
+                const QList<Page> reference = references.value(QLatin1String(c.nom));
+                feuillesAttendues(recues, c.feuilles);
+                for (int i = 0; i < recues.size() && i < c.feuilles.size() && i < reference.size(); ++i) {
+                    SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
+                    // Each word where it was drawn, from the paper's corner: the
+                    // left one 1440 twips (72 pt) from the left edge, its line at
+                    // 2000 twips (100 pt) from the top; the right one ending
+                    // 1134 twips (56.7 pt) before the right edge.
+                    const QString gauche = QStringLiteral("gauche%1").arg(i + 1), droite = QStringLiteral("droite%1").arg(i + 1);
+                    const auto [g, d] = lus(recues[i], gauche, droite);
+                    ASSERT_FALSE(g.isNull() || d.isNull()) << "mots absents";
+                    EXPECT_NEAR(g.left(), 72, 3);
+                    EXPECT_NEAR(g.top(), 100, 6);
+                    EXPECT_NEAR(d.right(), recues[i].largeur - 56.7, 3);
+                    EXPECT_NEAR(d.top(), g.top(), 1);
+                    // and where the PDF printer puts it, within a point
+                    const auto [rg, rd] = lus(reference[i], gauche, droite);
+                    ASSERT_FALSE(rg.isNull() || rd.isNull()) << "mots absents du PDF de référence";
+                    EXPECT_NEAR(g.left(), rg.left(), 1);
+                    EXPECT_NEAR(g.top(), rg.top(), 1);
+                    EXPECT_NEAR(d.right(), rd.right(), 1);
+                    EXPECT_NEAR(d.bottom(), rd.bottom(), 1);
+                }
             }
         }
     }
 }
 
 // A paper the printer lacks (A3, a custom size on the generic PDF printer,
-// whose own paper is Letter) goes out on the paper its driver chooses: the
-// control says so, once, naming both papers, and the print is made without
-// an error. The document records its paper while another printer is the
-// control's: the paper is the printer's that prints to decide.
+// whose own paper is Letter; A3 or a custom size beyond the sheets that the
+// Fuji Xerox's driver takes, though it takes sizes of the user's, up to
+// 612 x 1008 pt) goes out on the paper its driver chooses: the control says
+// so, once, naming both papers, and the print is made without an error. The
+// document records its paper while another printer is the control's: the
+// paper is the printer's that prints to decide. A size of the user's within
+// the driver's range is taken, and nothing is said.
 TEST(CupsMarges, APaperThePrinterLacksIsSaid)
 {
     SERVEUR_CUPS_REQUIS();
     struct Cas {
         const char* nom;
         const char* dispositif;   // the control's printer while the document is recorded
+        const char* imprimante;   // the printer chosen in the dialog
         int16_t papier;
         double largeur, hauteur;  // custom size, twips
-        const char* format;
+        const char* format;       // the paper said, none when the printer takes it
+        const char* pilote;       // the driver's own paper
+        QSize feuille;            // the sheet of the job's first page, points; none: the
+                                  // printer's to choose (the Fuji Xerox's driver asks it
+                                  // for a sheet of any size, PAPER=AUTO)
     };
+    const QSize lettre(612, 792), a4(595, 842);
     const Cas cas[] = {
-        {"a3", "PDF", VSPrinter::PaperA3, 0, 0, "A3"},
-        {"a3-marges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3"},
-        {"perso", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm"},
+        {"a3", "PDF", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
+        {"a3-marges", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
+        {"perso", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
+         "Letter", lettre},
+        {"a3-fuji", "PDF", "BrivalinPiloteFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", a4},
+        {"vaste-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 24000, 28000, "personnalisé 42,3 x 49,4 cm",
+         "A4", QSize()},
+        {"perso-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, QSize(450, 650)},
     };
     // The user's own default paper for that printer (lp's and the printer
     // dialog's, in the private home of the tests) is not what the queue
@@ -192,7 +238,7 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
     {
         QFile f(preferences);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Dest BrivalinMarges PageSize=A4\n");
+        f.write("Dest BrivalinMarges PageSize=A4\nDest BrivalinPiloteFuji PageSize=Letter\n");
     }
     for (const Cas& c : cas) {
         const QString nom = QStringLiteral("inconnu-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
@@ -217,23 +263,31 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
             documenter(vp, nom, c.papier, {0, 1});
         }
         EXPECT_EQ(vp.Error(), VSPrinter::errNone);
-        Dialogue dlg(QStringLiteral("BrivalinMarges"));
+        Dialogue dlg(QLatin1String(c.imprimante));
         QSignalSpy erreurs(&vp, &VSPrinter::error);
         EXPECT_TRUE(vp.PrintDoc(true));
         msgbox::setLogSink({});
         EXPECT_EQ(vp.Error(), VSPrinter::errNone);
         EXPECT_EQ(erreurs.count(), 0);
-        const QString ligne = QStringLiteral("Impression sur BrivalinMarges : l'imprimante ne connaît pas le format %1 "
-                                             "de la page 1 (%2) ; son pilote l'imprime sur Letter")
-                                  .arg(QString::fromUtf8(c.format), nom);
+        const QList<Page> recues = travailLu(nom);
+        ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
+        if (c.feuille.isValid()) {
+            EXPECT_NEAR(recues[0].largeur, c.feuille.width(), 1);
+            EXPECT_NEAR(recues[0].hauteur, c.feuille.height(), 1);
+        }
+        if (!c.format) {
+            EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(QLatin1Char('\n')));
+            EXPECT_TRUE(vp.Notices().isEmpty());
+            continue;
+        }
+        const QString ligne = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
+                                             "de la page 1 (%3) ; son pilote l'imprime sur %4")
+                                  .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), nom,
+                                       QLatin1String(c.pilote));
         EXPECT_EQ(journal, QStringList{ligne});
         ASSERT_EQ(vp.Notices().size(), 1);
         EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::PaperMissing);
         EXPECT_EQ(vp.Notices().front().text, ligne);
-        const QList<Page> recues = travailLu(nom);
-        ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
-        EXPECT_NEAR(recues[0].largeur, 612, 1);
-        EXPECT_NEAR(recues[0].hauteur, 792, 1);
     }
     QFile::remove(preferences);
 }

@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,33 @@ inline QString dossierServeur()
 {
     return QFileInfo(QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"))).absolutePath();
 }
+
+// A private CUPS server of a test's own (scripts/cups-private, the same
+// queues), beside the shared one, which the test stops while it prints (as
+// a service restart leaves it); `socket` "" when it did not start.
+class ServeurPropre
+{
+public:
+    ServeurPropre() : m_dossier(QFileInfo(dossierServeur()).absolutePath() + QStringLiteral("/absent-XXXXXX"))
+    {
+        QProcess p;
+        p.start(script(), {QStringLiteral("start"), m_dossier.path()});
+        if (p.waitForFinished(60000) && p.exitCode() == 0)
+            socket = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    }
+    ~ServeurPropre() { arreter(); }
+    void arreter()
+    {
+        QProcess p;
+        p.start(script(), {QStringLiteral("stop"), m_dossier.path()});
+        p.waitForFinished(60000);
+    }
+    QString socket;
+
+private:
+    static QString script() { return QStringLiteral(BRIVALIN_SOURCE_DIR "/scripts/cups-private"); }
+    QTemporaryDir m_dossier;
+};
 
 // Where BrivalinMarges and BrivalinRefus leave their jobs.
 inline QString dossierTravaux()

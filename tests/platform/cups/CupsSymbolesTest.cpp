@@ -1,7 +1,8 @@
 // Barcodes printed through a CUPS queue whose filters rewrite the document
-// (the cups-pdf queue of the private server, through Ghostscript) still
-// decode: a Data Matrix symbol (dmtxread) and a Code 128 symbol (zbarimg),
-// the page read back as a picture at 300 and at 600 dots per inch.
+// (the cups-pdf queue of the private server, through Ghostscript; real
+// office printers' drivers of cups-filters, with their hardware margins)
+// still decode: a Data Matrix symbol (dmtxread) and a Code 128 symbol
+// (zbarimg), the page read back as a picture at 300 and at 600 dots per inch.
 
 #include "platform/barcode/BarcodeFonts.h"
 #include "platform/barcode/Code128Encoder.h"
@@ -76,45 +77,51 @@ TEST(CupsSymboles, BarcodesPrintedThroughACupsPdfQueueDecode)
         {"debut12", QString(), 12},
         {"apres11", QStringLiteral("Code : "), 11},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        const QString titre = QStringLiteral("symboles-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.nom));
-        auto dm = cadreSymbole(c.avant, barcode::DataMatrixEncoder().encode(matrice), barcode::PoliceDataMatrix, c.taille);
-        auto code = cadreSymbole(QString(), barcode::Code128Encoder().encode(lineaire), barcode::PoliceCode128, 14);
+    for (const char* file : {"BrivalinPDF", "BrivalinPiloteFuji", "BrivalinPiloteHP"}) {
+        for (const Cas& c : cas) {
+            const QString imprimante = QLatin1String(file);
+            const QString titre = QStringLiteral("symboles-%1-%2-%3")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(QLatin1String(c.nom), imprimante);
+            SCOPED_TRACE(qPrintable(titre));
+            auto dm = cadreSymbole(c.avant, barcode::DataMatrixEncoder().encode(matrice), barcode::PoliceDataMatrix, c.taille);
+            auto code = cadreSymbole(QString(), barcode::Code128Encoder().encode(lineaire), barcode::PoliceCode128, 14);
 
-        VSPrinter vp;
-        vp.setDevice(QStringLiteral("BrivalinPDF"));
-        vp.setDocName(titre);
-        vp.setPaperSize(VSPrinter::PaperA4);
-        vp.StartDoc();
-        dm->setPrintDevice(vp.hDC());
-        dm->setPrintOffset(1440, 1440);
-        dm->PrintPage(1);
-        code->setPrintDevice(vp.hDC());
-        code->setPrintOffset(1440, 8000);
-        code->PrintPage(1);
-        vp.EndDoc();
-        ASSERT_TRUE(vp.PrintDoc(false));
+            VSPrinter vp;
+            vp.setDevice(imprimante);
+            vp.setDocName(titre);
+            vp.setPaperSize(VSPrinter::PaperA4);
+            vp.StartDoc();
+            dm->setPrintDevice(vp.hDC());
+            dm->setPrintOffset(1440, 1440);
+            dm->PrintPage(1);
+            code->setPrintDevice(vp.hDC());
+            code->setPrintOffset(1440, 8000);
+            code->PrintPage(1);
+            vp.EndDoc();
+            ASSERT_TRUE(vp.PrintDoc(false));
 
-        const QString pdf = attendreSortiePdf(titre);
-        ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de cups-pdf pour " << qPrintable(titre);
-        for (const int dpi : {300, 600}) {
-            SCOPED_TRACE(testing::Message() << dpi << " dpi");
-            const QString base = testsupport::tempRoot() + QStringLiteral("/%1-%2").arg(titre).arg(dpi);
-            // the upper part of the page, where both frames stand (6 x 9.5 in)
-            outil(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-                                                QStringLiteral("-png"), QStringLiteral("-x"), QStringLiteral("0"),
-                                                QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
-                                                QString::number(6 * dpi), QStringLiteral("-H"),
-                                                QString::number(dpi * 19 / 2), QStringLiteral("-singlefile"), pdf, base});
-            const QString image = base + QStringLiteral(".png");
-            ASSERT_TRUE(QFile::exists(image));
-            EXPECT_EQ(lire(QStringLiteral("dmtxread"), {QStringLiteral("-m"), QStringLiteral("60000"),
-                                                         QStringLiteral("-N"), QStringLiteral("1")}, image),
-                      matrice);
-            EXPECT_EQ(lire(QStringLiteral("zbarimg"), {QStringLiteral("-q")}, image), QStringLiteral("CODE-128:") + lineaire);
-            QFile::remove(image);
+            // cups-pdf's file, or the one the driver hands to the printer
+            const QString pdf = imprimante == QLatin1String("BrivalinPDF") ? attendreSortiePdf(titre) : attendreTravail(titre);
+            ASSERT_FALSE(pdf.isEmpty()) << "aucun PDF de " << qPrintable(imprimante) << " pour " << qPrintable(titre);
+            for (const int dpi : {300, 600}) {
+                SCOPED_TRACE(testing::Message() << dpi << " dpi");
+                const QString base = testsupport::tempRoot() + QStringLiteral("/%1-%2").arg(titre).arg(dpi);
+                // the upper part of the page, where both frames stand (6 x 9.5 in)
+                outil(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                                    QStringLiteral("-png"), QStringLiteral("-x"), QStringLiteral("0"),
+                                                    QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
+                                                    QString::number(6 * dpi), QStringLiteral("-H"),
+                                                    QString::number(dpi * 19 / 2), QStringLiteral("-singlefile"), pdf, base});
+                const QString image = base + QStringLiteral(".png");
+                ASSERT_TRUE(QFile::exists(image));
+                EXPECT_EQ(lire(QStringLiteral("dmtxread"), {QStringLiteral("-m"), QStringLiteral("60000"),
+                                                             QStringLiteral("-N"), QStringLiteral("1")}, image),
+                          matrice);
+                EXPECT_EQ(lire(QStringLiteral("zbarimg"), {QStringLiteral("-q")}, image), QStringLiteral("CODE-128:") + lineaire);
+                QFile::remove(image);
+            }
+            QFile::remove(pdf);
         }
-        QFile::remove(pdf);
     }
 }

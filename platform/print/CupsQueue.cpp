@@ -1,0 +1,303 @@
+#include "platform/print/CupsQueue.h"
+
+#include <QHash>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <algorithm>
+#include <cups/cups.h>
+
+namespace cupsqueue {
+
+namespace {
+PrinterSource g_printerSource;
+}
+
+void setPrinterSource(PrinterSource source)
+{
+    g_printerSource = std::move(source);
+}
+
+QStringList printers()
+{
+    QStringList names = g_printerSource ? g_printerSource() : QPrinterInfo::availablePrinterNames();
+    names.removeIf([](const QString& n) { return n.isEmpty() || n.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0; });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+bool hasPrinterSource()
+{
+    return bool(g_printerSource);
+}
+
+Server server()
+{
+    Server s;
+    s.name = QString::fromUtf8(cupsServer());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const ipp_status_t status = cupsLastError();
+    // Any answer, "no default printer" included, is the server's.
+    if (response || status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        ippDelete(response);
+        return s;
+    }
+    s.reason = QString::fromUtf8(cupsLastErrorString());
+    s.state = s.name == QLatin1String("localhost") ? Server::None : Server::Away;
+    return s;
+}
+
+QString systemDefault()
+{
+    return g_printerSource ? QString() : QPrinterInfo::defaultPrinterName();
+}
+
+QString reasonsAndMessage(const QString& reasons, const QString& message)
+{
+    if (reasons.isEmpty() || message.isEmpty())
+        return reasons + message;
+    return reasons + QStringLiteral(" : ") + message;
+}
+
+QString reasonsInFrench(const QStringList& keywords, const QString& message)
+{
+    // The reasons of RFC 8011 and CUPS that a queue usually gives, each
+    // with its severity suffix ("-report", "-warning", "-error") left out.
+    static const QHash<QString, QString> reasons = {
+        {QStringLiteral("paused"), QStringLiteral("mise en pause")},
+        {QStringLiteral("moving-to-paused"), QStringLiteral("en train de se mettre en pause")},
+        {QStringLiteral("shutdown"), QStringLiteral("arrêt de l'imprimante")},
+        {QStringLiteral("stopping"), QStringLiteral("en train de s'arrêter")},
+        {QStringLiteral("stopped-partly"), QStringLiteral("arrêtée en partie")},
+        {QStringLiteral("offline"), QStringLiteral("hors ligne")},
+        {QStringLiteral("timed-out"), QStringLiteral("sans réponse")},
+        {QStringLiteral("connecting-to-device"), QStringLiteral("connexion à l'imprimante en cours")},
+        {QStringLiteral("media-empty"), QStringLiteral("plus de papier")},
+        {QStringLiteral("media-needed"), QStringLiteral("papier à charger")},
+        {QStringLiteral("media-low"), QStringLiteral("presque plus de papier")},
+        {QStringLiteral("media-jam"), QStringLiteral("bourrage papier")},
+        {QStringLiteral("toner-empty"), QStringLiteral("toner vide")},
+        {QStringLiteral("toner-low"), QStringLiteral("toner presque vide")},
+        {QStringLiteral("marker-supply-empty"), QStringLiteral("encre ou toner épuisé")},
+        {QStringLiteral("marker-supply-low"), QStringLiteral("encre ou toner presque épuisé")},
+        {QStringLiteral("marker-waste-full"), QStringLiteral("réservoir d'encre usagée plein")},
+        {QStringLiteral("cover-open"), QStringLiteral("capot ouvert")},
+        {QStringLiteral("door-open"), QStringLiteral("porte ouverte")},
+        {QStringLiteral("interlock-open"), QStringLiteral("verrou de sécurité ouvert")},
+        {QStringLiteral("input-tray-missing"), QStringLiteral("bac d'alimentation absent")},
+        {QStringLiteral("output-tray-missing"), QStringLiteral("bac de sortie absent")},
+        {QStringLiteral("output-area-full"), QStringLiteral("bac de sortie plein")},
+        {QStringLiteral("spool-area-full"), QStringLiteral("file d'attente pleine")},
+        {QStringLiteral("fuser-over-temp"), QStringLiteral("unité de fusion trop chaude")},
+        {QStringLiteral("fuser-under-temp"), QStringLiteral("unité de fusion pas encore chaude")},
+        {QStringLiteral("cups-missing-filter"), QStringLiteral("filtre d'impression manquant")},
+        {QStringLiteral("cups-insecure-filter"), QStringLiteral("filtre d'impression refusé")},
+        {QStringLiteral("other"), QStringLiteral("autre raison")},
+    };
+    QStringList words;
+    for (const QString& k : keywords) {
+        QString base = k;
+        for (const char* suffix : {"-report", "-warning", "-error"})
+            if (base.endsWith(QLatin1String(suffix))) {
+                base.chop(int(qstrlen(suffix)));
+                break;
+            }
+        const QString mot = reasons.value(base);
+        if (!words.contains(mot.isEmpty() ? k : mot))
+            words << (mot.isEmpty() ? k : mot);
+    }
+    return reasonsAndMessage(words.join(QStringLiteral(", ")), message);
+}
+
+State state(const QString& name)
+{
+    State state;
+    const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toUtf8();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", queue.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
+                                         "printer-is-accepting-jobs", "media-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const ipp_status_t status = cupsLastError();
+    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        state.gone = status == IPP_STATUS_ERROR_NOT_FOUND;
+        ippDelete(response);
+        return state;
+    }
+    state.known = true;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.stopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        state.accepting = ippGetBoolean(a, 0) != 0;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
+                state.reasonKeywords << QString::fromUtf8(r);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
+            state.message = QString::fromUtf8(m);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
+        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
+            state.mediaDefault = QString::fromUtf8(m);
+    ippDelete(response);
+    return state;
+}
+
+bool holds(const QString& name)
+{
+    const State s = state(name);
+    return s.known && (s.stopped || !s.accepting);
+}
+
+QString paperOfCups(const QString& media)
+{
+    const QByteArray name = media.toUtf8();
+    const pwg_media_t* m = pwgMediaForPWG(name.constData());
+    if (!m)
+        m = pwgMediaForLegacy(name.constData());
+    if (!m)
+        m = pwgMediaForPPD(name.constData());
+    if (!m)
+        return QString();
+    if (m->ppd && *m->ppd)
+        return QString::fromUtf8(m->ppd);
+    return QPageSize(QSizeF(m->width / 100.0, m->length / 100.0), QPageSize::Millimeter, QString(),
+                     QPageSize::FuzzyMatch).name();
+}
+
+QString paperForLackingJobs(const QString& name, const QPrinterInfo& info)
+{
+    const QString media = paperOfCups(state(name).mediaDefault);
+    if (!media.isEmpty())
+        return media;
+    return info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+}
+
+QString driver(const QString& name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        return QString();
+    return info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
+}
+
+namespace {
+
+// The PPD of a queue as the server gives it, its lines; none for a queue
+// without one, or a server that does not answer.
+QStringList ppdLines(const QString& name)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    const QByteArray resource = "/printers/" + QUrl::toPercentEncoding(name.section(QLatin1Char('/'), 0, 0)) + ".ppd";
+    if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+        return {};
+    file.seek(0);
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+}
+
+// The number a PPD gives a keyword (`*MaxMediaWidth: "612"`); 0 without one.
+double ppdNumber(const QStringList& lines, const QString& keyword)
+{
+    const QString start = QLatin1Char('*') + keyword + QLatin1Char(':');
+    for (const QString& line : lines)
+        if (line.startsWith(start)) {
+            QString value = line.mid(start.size()).trimmed();
+            value.remove(QLatin1Char('"'));
+            bool ok = false;
+            const double n = value.toDouble(&ok);
+            return ok && n > 0 ? n : 0;
+        }
+    return 0;
+}
+
+} // namespace
+
+PaperRange customRange(const QString& name, const QPrinterInfo& info)
+{
+    PaperRange range;
+    const QSizeF qtMin = info.minimumPhysicalPageSize().size(QPageSize::Point);
+    const QSizeF qtMax = info.maximumPhysicalPageSize().size(QPageSize::Point);
+    if (qtMax.width() > 0 && qtMax.height() > 0) {
+        range.max = qtMax;
+        if (qtMin.width() > 0 && qtMin.height() > 0)
+            range.min = qtMin;
+        return range;
+    }
+    // Qt reads only the range of the driver's *ParamCustomPageSize: many
+    // drivers give theirs as the sheet's limits.
+    const QStringList ppd = ppdLines(name);
+    const QSizeF ppdMax(ppdNumber(ppd, QStringLiteral("MaxMediaWidth")), ppdNumber(ppd, QStringLiteral("MaxMediaHeight")));
+    if (ppdMax.width() > 0 && ppdMax.height() > 0) {
+        range.max = ppdMax;
+        const QSizeF ppdMin(ppdNumber(ppd, QStringLiteral("MinMediaWidth")), ppdNumber(ppd, QStringLiteral("MinMediaHeight")));
+        if (ppdMin.width() > 0 && ppdMin.height() > 0)
+            range.min = ppdMin;
+        return range;
+    }
+    // Else up to its largest paper.
+    for (const QPageSize& s : info.supportedPageSizes()) {
+        const QSizeF points = s.size(QPageSize::Point);
+        if (points.width() * points.height() > range.max.width() * range.max.height())
+            range.max = points;
+    }
+    return range;
+}
+
+bool takes(const QString& name, const QPrinterInfo& info, const QPageSize& size)
+{
+    const auto sizes = info.supportedPageSizes();
+    // A queue without a driver declares no paper: it takes the document as
+    // it is sent.
+    if (sizes.isEmpty())
+        return true;
+    if (std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) { return s.isEquivalentTo(size); }))
+        return true;
+    if (!info.supportsCustomPageSizes())
+        return false;
+    // A size of the user's within the driver's range, the sheet fed either way.
+    const PaperRange range = customRange(name, info);
+    const QSizeF points = size.size(QPageSize::Point);
+    constexpr double kTolerance = 0.5;
+    const auto within = [&](double width, double height) {
+        return width <= range.max.width() + kTolerance && height <= range.max.height() + kTolerance
+               && width >= range.min.width() - kTolerance && height >= range.min.height() - kTolerance;
+    };
+    return within(points.width(), points.height()) || within(points.height(), points.width());
+}
+
+bool hasPaper(const QString& name, QPageSize::PageSizeId id)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    const auto sizes = info.supportedPageSizes();
+    return std::any_of(sizes.begin(), sizes.end(), [id](const QPageSize& s) { return s.id() == id; });
+}
+
+bool takesCustomSizes(const QString& name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return !info.isNull() && info.supportsCustomPageSizes();
+}
+
+Answer lastAnswer()
+{
+    Answer a;
+    const ipp_status_t status = cupsLastError();
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        return a;
+    a.ok = false;
+    a.notFound = status == IPP_STATUS_ERROR_NOT_FOUND;
+    a.notAccepting = status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
+    a.unavailable = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    a.text = QString::fromUtf8(cupsLastErrorString());
+    return a;
+}
+
+} // namespace cupsqueue

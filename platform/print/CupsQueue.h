@@ -1,0 +1,113 @@
+#pragma once
+// What the print system says of its printers: the list of queues, the
+// default one, a queue's state (stopped, refusing jobs, its reasons), its
+// driver, the papers it takes, and the answer the server gave to the last
+// request of this thread. Nothing here draws or prints: the print control
+// (VSPrinter) asks, and decides.
+
+#include <QPageSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QPrinterInfo;
+
+namespace cupsqueue {
+
+// The system's printers sorted by name (case ignored), without "PDF".
+QStringList printers();
+// The system's default printer; "" without one (or with a test's list).
+QString systemDefault();
+// Replaces the list of system printers (tests); an empty function restores it.
+using PrinterSource = std::function<QStringList()>;
+void setPrinterSource(PrinterSource source);
+// True while a test's list stands for the system's printers.
+bool hasPrinterSource();
+
+// Whether the print server answers. `None` is a machine without a print
+// server at all: none named (no CUPS_SERVER, no ServerName of CUPS's client
+// settings) and no local server's socket, so that CUPS falls back on
+// "localhost", where nothing listens. A server named, or whose socket is
+// there, that does not answer is `Away`.
+struct Server {
+    enum State { Answers, Away, None };
+    State state = Answers;
+    QString name;       // the server CUPS asks (a socket's path, a host)
+    QString reason;     // CUPS's words when it does not answer
+};
+Server server();
+
+// A queue's reasons, then its administrator's message, each when given.
+QString reasonsAndMessage(const QString& reasons, const QString& message);
+// CUPS's reasons for a queue's state (printer-state-reasons keywords, then
+// the administrator's message) as a person reads them, in French.
+QString reasonsInFrench(const QStringList& keywords, const QString& message);
+
+// What CUPS says of a queue now (its printer attributes); `known` false
+// when the server does not know it (gone, or a name of a test's own list)
+// or cannot be asked.
+struct State {
+    bool known = false;
+    bool gone = false;          // the server answered that it does not exist
+    bool stopped = false;
+    bool accepting = true;
+    QStringList reasonKeywords; // printer-state-reasons, "none" left out
+    QString message;            // printer-state-message
+    QString mediaDefault;       // media-default: the paper a job gets when its own is not there
+
+    // The keywords, then the message, as CUPS gives them.
+    QString reasons() const { return reasonsAndMessage(reasonKeywords.join(QLatin1Char(',')), message); }
+};
+State state(const QString& name);
+
+// True when the queue would not print a job now: CUPS reports it stopped
+// or refusing jobs.
+bool holds(const QString& name);
+
+// The name a person gives a paper of CUPS ("na_letter_8.5x11in": Letter);
+// "" for a name CUPS does not know.
+QString paperOfCups(const QString& media);
+
+// The paper a queue gives a job whose paper it lacks, as a person names it:
+// its own default (CUPS's media-default, which a user's own default in
+// ~/.cups/lpoptions does not change), else its driver's; "?" without one.
+QString paperForLackingJobs(const QString& name, const QPrinterInfo& info);
+
+// The driver (make and model) of a queue; "CUPS" for a queue without one,
+// "" for a printer the system does not have.
+QString driver(const QString& name);
+
+// The sizes of the user's that a printer's driver takes, in points (width
+// and height of the sheet): Qt's range where it has one, else the driver's
+// *MinMediaWidth/Height and *MaxMediaWidth/Height, else up to its largest
+// paper; `min` empty when the driver gives no least size.
+struct PaperRange {
+    QSizeF min;
+    QSizeF max;
+};
+PaperRange customRange(const QString& name, const QPrinterInfo& info);
+
+// True when the printer `name` (described by `info`) takes that paper: one
+// of its own, or, when its driver takes sizes of the user's, a size within
+// customRange(), the sheet fed either way. A queue without a driver takes
+// any paper.
+bool takes(const QString& name, const QPrinterInfo& info, const QPageSize& size);
+// True when the printer has that paper among its own; false for a printer
+// the system does not have.
+bool hasPaper(const QString& name, QPageSize::PageSizeId id);
+// True when the printer's driver takes sizes of the user's.
+bool takesCustomSizes(const QString& name);
+
+// The answer of the last request this thread made to the print server (a
+// job's creation included).
+struct Answer {
+    bool ok = true;
+    bool notFound = false;      // no such printer
+    bool notAccepting = false;  // the queue does not accept jobs
+    bool unavailable = false;   // the service cannot take the request now
+    QString text;               // CUPS's own words
+};
+Answer lastAnswer();
+
+} // namespace cupsqueue
