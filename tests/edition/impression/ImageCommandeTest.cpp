@@ -348,7 +348,7 @@ TEST_F(ImageCommande, EveryJobOfAHostEditionSplitByCommandSheetsWritesItsOwnPdf)
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " spool \"" << c.spool << "\"");
         QFile::remove(trace);
-        job = std::make_unique<JobPropre>();
+        nouveauJob();
         frmDoc* w = ouvrir(g_Racine_Documents + QStringLiteral("/Cmd.dbn"), c.mode);
         ASSERT_NE(w, nullptr);
         if (*c.spool)

@@ -108,6 +108,13 @@ protected:
         job.reset();
         WindowTest::TearDown();
     }
+    // Another job in place of this one: the old job is ended first, since
+    // its end clears the list of printers the new one gives.
+    void nouveauJob(QStringList printers = {})
+    {
+        job.reset();
+        job = std::make_unique<JobPropre>(std::move(printers));
+    }
     std::unique_ptr<JobPropre> job;
 };
 

@@ -60,7 +60,7 @@ protected:
 TEST_F(ImprimanteCups, EachSheetReachesAPrinterWithMarginsOnTheModelsPaperAndOrientation)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinPiloteFuji"), QStringLiteral("BrivalinPiloteHP"),
+    nouveauJob(QStringList{QStringLiteral("BrivalinPiloteFuji"), QStringLiteral("BrivalinPiloteHP"),
                                                   QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinRefus")});
     struct Cas {
         const char* nom;
@@ -121,7 +121,7 @@ TEST_F(ImprimanteCups, EachSheetReachesAPrinterWithMarginsOnTheModelsPaperAndOri
 TEST_F(ImprimanteCups, APrinterThatRefusesTheJobTellsTheUser)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinRefus")});
+    nouveauJob(QStringList{QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinRefus")});
     const QString nom = nomDuTravail("refus");
     frmDoc* w = modele(nom, QStringLiteral("A4"), 11906, 16837);
     ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
@@ -146,7 +146,7 @@ TEST_F(ImprimanteCups, APrinterThatRefusesTheJobTellsTheUser)
 TEST_F(ImprimanteCups, AnA3ModelPrintedToThePdfPrinterStaysOnA3)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")});
+    nouveauJob(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinMarges")});
     const QString nom = nomDuTravail("a3-pdf");
     frmDoc* w = modele(nom, QStringLiteral("A3"), 16838, 23811);
     ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
@@ -169,7 +169,7 @@ TEST_F(ImprimanteCups, AnA3ModelPrintedToThePdfPrinterStaysOnA3)
 TEST_F(ImprimanteCups, AfterARefusedPrintACustomSizeKeepsItsWidth)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>();
+    nouveauJob();
     const QString refus = nomDuTravail("refus-avant");
     frmDoc* w = modele(refus, QStringLiteral("A5"), 8391, 11906);
     ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
@@ -197,7 +197,7 @@ TEST_F(ImprimanteCups, AfterARefusedPrintACustomSizeKeepsItsWidth)
 TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
 {
     SERVEUR_CUPS_REQUIS();
-    job = std::make_unique<JobPropre>(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinPiloteFuji"),
+    nouveauJob(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinPiloteFuji"),
                                                   QStringLiteral("BrivalinMarges")});
     struct Cas {
         const char* nom;
@@ -244,7 +244,8 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
         ASSERT_EQ(boxes.boxes.size(), 1u);
         const QStringList lignes = boxes.boxes.front().prompt.split(QStringLiteral("\r\n"));
         ASSERT_EQ(lignes.size(), c.journal ? 2 : 1);
-        EXPECT_EQ(lignes[0], QString::fromUtf8(c.boite).arg(nom));
+        const QString boite = QString::fromUtf8(c.boite);
+        EXPECT_EQ(lignes[0], boite.contains(QLatin1String("%1")) ? boite.arg(nom) : boite);
         photo(boxes.boxes.front(), QStringLiteral("imprimante-") + QLatin1String(c.nom));
         if (c.journal) {
             EXPECT_TRUE(lignes[1].startsWith(QString::fromUtf8(c.journal))) << qPrintable(lignes[1]);
@@ -271,7 +272,7 @@ TEST_F(ImprimanteCups, APrinterWhoseServerDoesNotAnswerTellsTheUser)
     const QByteArray socket = propre.socket.toLocal8Bit();
     qputenv("CUPS_SERVER", socket);
     cupsSetServer(socket.constData());
-    job = std::make_unique<JobPropre>();
+    nouveauJob();
     VSPrinter::setPrinterSource({});   // the server's own printers
     propre.arreter();
     const QString nom = nomDuTravail("serveur-absent");
