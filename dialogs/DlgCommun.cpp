@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -52,8 +54,9 @@ void DlgBase::finaliserFenetre()
 
 void DlgBase::focusSurChangementOnglet(QTabWidget* tabs, QWidget* bouton)
 {
+    // (the tab the first activation brings forward is not the user's switch)
     connect(tabs, &QTabWidget::currentChanged, this, [this, bouton](int) {
-        if (m_active)
+        if (m_active && !m_enActivation)
             bouton->setFocus();
     });
 }
@@ -74,7 +77,34 @@ void DlgBase::activer()
     if (m_active)
         return;
     m_active = true;
+    m_enActivation = true;
     Form_Activate();
+    m_enActivation = false;
+    clavierAuPremierChamp();
+}
+
+void DlgBase::clavierAuPremierChamp()
+{
+    // Unless the activation put it somewhere, Qt would give the keyboard to
+    // the first control of the focus chain: the tab bar of a dialog with
+    // tabs, where the letters typed at once go nowhere.
+    QWidget* fw = focusWidget();
+    if (fw && fw != this && !qobject_cast<QTabBar*>(fw))
+        return;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->window() != this || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this) || !w->isEnabled())
+            continue;
+        if (qobject_cast<QTabWidget*>(w) || qobject_cast<QTabBar*>(w) || qobject_cast<QPushButton*>(w))
+            continue;
+        if (auto* texte = qobject_cast<QLineEdit*>(w); texte && texte->isReadOnly())
+            continue;   // a value shown, not typed
+        // a box's own line edit is reached through its box
+        QWidget* boite = w;
+        while (boite->parentWidget() && boite->parentWidget() != this && boite->parentWidget()->focusProxy() == boite)
+            boite = boite->parentWidget();
+        boite->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }
 
 void DlgBase::showEvent(QShowEvent* e)

@@ -30,7 +30,10 @@ public:
     bool estActive() const { return m_active; }
 
 protected:
-    // Called once, at the first activation.
+    // Called once, at the first activation. The keyboard goes afterwards to
+    // the first box of the page shown (the first enabled control of the
+    // focus chain other than the tabs, the push buttons and a read-only
+    // text), unless Form_Activate put it somewhere.
     virtual void Form_Activate() {}
     void showEvent(QShowEvent* e) override;
     // Fixed size, no minimise/maximise, centred, main window's icon.
@@ -43,7 +46,9 @@ protected:
                         const QString& texteAnnuler);
 
 private:
+    void clavierAuPremierChamp();
     bool m_active = false;
+    bool m_enActivation = false;
 };
 
 // "Saisie non valide : " CR LF + message, OK only, no icon, the program's title.

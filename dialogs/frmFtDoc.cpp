@@ -66,7 +66,7 @@ void frmFtDoc::construire()
         gl->addWidget(lblMeasurement[unite++], row, col + 2);
     };
 
-    // 0 "&Général"
+    // 0 "Gé&néral"
     auto* ge = new QWidget();
     auto* gel = new QVBoxLayout(ge);
     auto* gf = new QGroupBox(QStringLiteral("Fichier"), ge);
@@ -89,7 +89,9 @@ void frmFtDoc::construire()
     gel->addWidget(gf);
     gel->addWidget(gc);
     gel->addStretch();
-    Onglets->addTab(ge, QStringLiteral("&Général"));
+    // N: G is the margin box "Gauche"'s (letters of the tabs, of the page
+    // shown and of the buttons are never shared).
+    Onglets->addTab(ge, QStringLiteral("Gé&néral"));
 
     // 1 "&Format papier"
     auto* fp = new QWidget();
@@ -99,7 +101,8 @@ void frmFtDoc::construire()
     cbo_PaperSize = new QComboBox(gp);
     gpl->addWidget(cbo_PaperSize, 0, 0, 1, 3);
     boite(gpl, 1, 0, QStringLiteral("&Largeur:"), txt_PaperWidth);
-    boite(gpl, 2, 0, QStringLiteral("&Hauteur:"), txt_PaperHeight);
+    // U: H is the margin box "Haut"'s
+    boite(gpl, 2, 0, QStringLiteral("Ha&uteur:"), txt_PaperHeight);
     auto* go = new QGroupBox(QStringLiteral("Orientation"), fp);
     auto* gol = new QHBoxLayout(go);
     auto* golv = new QVBoxLayout();

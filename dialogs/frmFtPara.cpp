@@ -148,13 +148,18 @@ frmTableau::frmTableau()
         s->setRange(1, 99);
         s->setFixedWidth(60);
     }
-    lay->addWidget(new QLabel(QStringLiteral("Lignes")), 0, 0);
+    // Each box and button has an Alt letter of its own.
+    auto* lignes = new QLabel(QStringLiteral("&Lignes"));
+    lignes->setBuddy(UpD_lignes);
+    auto* colonnes = new QLabel(QStringLiteral("&Colonnes"));
+    colonnes->setBuddy(UpD_colonnes);
+    lay->addWidget(lignes, 0, 0);
     lay->addWidget(UpD_lignes, 0, 1);
-    lay->addWidget(new QLabel(QStringLiteral("Colonnes")), 1, 0);
+    lay->addWidget(colonnes, 1, 0);
     lay->addWidget(UpD_colonnes, 1, 1);
-    btnOK = new QPushButton(QStringLiteral("Ok"), this);
+    btnOK = new QPushButton(QStringLiteral("&Ok"), this);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    btnCancel = new QPushButton(QStringLiteral("&Annuler"), this);
     btnCancel->setAutoDefault(false);
     lay->addWidget(btnOK, 0, 2);
     lay->addWidget(btnCancel, 1, 2);

@@ -66,9 +66,10 @@ frmApercu::frmApercu()
     gris.setColor(QPalette::Window, QColor(128, 128, 128));
     apercu->setPalette(gris);
     apercu->viewport()->setAutoFillBackground(true);
-    btn_Imprimer = new QPushButton(QStringLiteral("Imprimer ..."), this);
-    btn_ImprimerTout = new QPushButton(QStringLiteral("Imprimer tout"), this);
-    btn_Quitter = new QPushButton(QStringLiteral("Annuler"), this);
+    // Each button has an Alt letter of its own.
+    btn_Imprimer = new QPushButton(QStringLiteral("&Imprimer ..."), this);
+    btn_ImprimerTout = new QPushButton(QStringLiteral("Imprimer &tout"), this);
+    btn_Quitter = new QPushButton(QStringLiteral("&Annuler"), this);
     btn_Imprimer->setMinimumWidth(85);
     btn_ImprimerTout->setMinimumWidth(93);
     btn_Quitter->setMinimumWidth(90);

@@ -86,10 +86,13 @@ void frmDoc::buildEditMenus()
     item(e, mnu_InitCoulCadre, QStringLiteral("Ré&initialiser les couleurs du texte"), &frmDoc::mnu_InitCoulCadre_Click);
     e->addSeparator();
     item(e, mnu_Chercher, QStringLiteral("C&hercher..."), &frmDoc::mnu_Chercher_Click, QKeySequence(Qt::CTRL | Qt::Key_F));
-    item(e, mnu_Remplacer, QStringLiteral("R&emplacer..."), &frmDoc::mnu_Remplacer_Click, QKeySequence(Qt::CTRL | Qt::Key_H));
+    item(e, mnu_Remplacer, QStringLiteral("&Remplacer..."), &frmDoc::mnu_Remplacer_Click, QKeySequence(Qt::CTRL | Qt::Key_H));
     e->addSeparator();
     item(e, mnu_Selectout, QStringLiteral("&Tout sélectionner"), &frmDoc::mnu_Selectout_Click, QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(e, &QMenu::aboutToShow, this, &frmDoc::mnu_Edition_Click);
+    // Annuler and Répéter are named by what the frame can take back, from
+    // the start: "Impossible d'annuler" until there is something.
+    fm_Maj_Annuler_Repeter();
 }
 
 void frmDoc::buildPopups()
@@ -160,6 +163,11 @@ void frmDoc::connecterEdition(TXTextControl* tx)
             m_pointPopup = pointEcran(cadre(idx), x, y);
             fm_Popup_cadre(idx);
         }
+    });
+    // The Menu key and Shift+F10 open the same pop-up at the caret.
+    connect(tx, &TXTextControl::ContextMenu, this, [this](int idx, int x, int y) {
+        m_pointPopup = pointEcran(cadre(idx), x, y);
+        fm_Popup_cadre(idx);
     });
     connect(tx, &TXTextControl::MouseMove, this, [this](int idx, int button, int shift, int x, int y) {
         // A rubber band goes on over the frames.

@@ -196,14 +196,35 @@ Reply ask(const Request& r)
     return avecExtension(r, reply);
 }
 
+QString fileTypeName(const QFileInfo& info)
+{
+    if (info.isDir())
+        return {};
+    // The suffix alone names the type: the system's type database knows
+    // none of these and would read a model's text as plain text.
+    static const struct { const char* suffixe; const char* nom; } types[] = {
+        {"dbn", "Modèle de document Brivalin"},
+        {"ebn", "Edition Brivalin"},
+        {"cbn", "Catalogue Brivalin"},
+    };
+    const QString suffixe = info.suffix();
+    for (const auto& t : types)
+        if (suffixe.compare(QLatin1String(t.suffixe), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(t.nom);
+    return {};
+}
+
 namespace {
-// Qt's French texts lack the types its file dialogs give a folder and a
-// drive in their list ("Folder", "Drive"): they are given here.
+// The types of the file dialogs' list: our own files by their own names,
+// and what Qt's French texts lack for a folder and a drive ("Folder",
+// "Drive"). Asked from the thread that reads the folder.
 class TypesEnFrancais : public QFileIconProvider
 {
 public:
     QString type(const QFileInfo& info) const override
     {
+        if (const QString nom = fileTypeName(info); !nom.isEmpty())
+            return nom;
         const QString t = QFileIconProvider::type(info);
         if (t == QLatin1String("Folder"))
             return QStringLiteral("Dossier");

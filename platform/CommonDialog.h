@@ -13,6 +13,7 @@
 #include <memory>
 
 class QFileDialog;
+class QFileInfo;
 class QPushButton;
 class QWidget;
 
@@ -80,6 +81,10 @@ int fromQColor(const QColor& c);
 // The Qt name filters of a "label|pattern" filter text: "label (*.a *.b)",
 // a label that already shows its patterns in brackets showing them once.
 QStringList nameFilters(const QString& filter);
+// The type the file dialogs' list gives a file of ours, by its suffix
+// ("Facture.dbn": "Modèle de document Brivalin"); "" for any other file and
+// for a folder.
+QString fileTypeName(const QFileInfo& info);
 // The open or save dialog of a request, ready to be shown: title, folder,
 // filters, file name, its columns fitted (fitFileDialogColumns) and the
 // types of its list in French.

@@ -301,18 +301,10 @@ void frmComRepertoire::btn_Nouveau_Click()
                      QStringLiteral("Fonction : btn_Nouveau_Click"));
         return;
     }
-    // The list stays on the folder the new one was made in, so that its
-    // other sub-folders stay in sight, with the new one highlighted: the
-    // label names it and OK takes it.
-    allerA(courant);
-    for (int i = 0; m_itemDossier && i < m_itemDossier->childCount(); ++i) {
-        QTreeWidgetItem* it = m_itemDossier->child(i);
-        if (nettoyer(it->data(0, Qt::UserRole).toString()) == nettoyer(chemin)) {
-            Dir_box->setCurrentItem(it);
-            Dir_box->scrollToItem(it);
-        }
-    }
+    // The list goes into the new folder (the volume list to its volume),
+    // and the label names it.
     lbl_repertoire->setText(chemin);
+    allerA(chemin);
 }
 
 // ---------------------------------------------------------------------------

@@ -474,6 +474,9 @@ signals:
     // button 1 left, 2 right, 4 middle; x, y in display units of the control.
     void MouseDown(int index, int button, int shift, int x, int y);
     void MouseMove(int index, int button, int shift, int x, int y);
+    // The pop-up menu asked from the keyboard (the Menu key, Shift+F10):
+    // x, y the foot of the caret, in display units of the control.
+    void ContextMenu(int index, int x, int y);
     void Moved(int index);       // moved by the user
     void Resized(int index);     // resized by the user
     void FieldEntered(int index, int field);

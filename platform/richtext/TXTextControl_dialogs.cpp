@@ -25,10 +25,13 @@ using namespace txctl;
 
 namespace {
 
-// OK and Cancel as the last row of a dialog's form.
+// OK and Cancel as the last row of a dialog's form, with their Alt letters
+// (O, A) whatever texts Qt has.
 void addOkCancel(QDialog& dlg, QFormLayout* form)
 {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Annuler"));
     form->addRow(box);
     QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -222,12 +225,13 @@ void TXTextControl::ParagraphDialog()
     auto* first = twipsBox(bf.textIndent());
     auto* before = twipsBox(bf.topMargin() - bf.doubleProperty(PropPadTop));
     auto* after = twipsBox(bf.bottomMargin() - bf.doubleProperty(PropPadBottom));
-    form->addRow(QStringLiteral("Alignement :"), align);
-    form->addRow(QStringLiteral("Retrait à gauche :"), left);
-    form->addRow(QStringLiteral("Retrait à droite :"), right);
-    form->addRow(QStringLiteral("Première ligne :"), first);
-    form->addRow(QStringLiteral("Espace avant :"), before);
-    form->addRow(QStringLiteral("Espace après :"), after);
+    // Each box has an Alt letter of its own, A and O staying the buttons'.
+    form->addRow(QStringLiteral("A&lignement :"), align);
+    form->addRow(QStringLiteral("Retrait à &gauche :"), left);
+    form->addRow(QStringLiteral("Retrait à &droite :"), right);
+    form->addRow(QStringLiteral("&Première ligne :"), first);
+    form->addRow(QStringLiteral("Espace a&vant :"), before);
+    form->addRow(QStringLiteral("Espace ap&rès :"), after);
     addOkCancel(dlg, form);
     const int alignement = align->currentIndex();
     const QList<int> debut = {left->value(), right->value(), first->value(), before->value(), after->value()};

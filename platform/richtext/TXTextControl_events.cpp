@@ -17,7 +17,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,29 @@ bool nextCell(QTextCursor& c, bool back)
     return false;
 }
 
+// The pop-up menu's keys: the Menu key, and Shift+F10.
+bool contextMenuKey(const QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return (e->key() == Qt::Key_Menu && m == Qt::NoModifier) || (e->key() == Qt::Key_F10 && m == Qt::ShiftModifier);
+}
+
+// The foot of the caret, in the control's own coordinates (a table cell's
+// text included).
+QPointF caretFoot(const QTextCursor& c, QAbstractTextDocumentLayout* layout)
+{
+    const QTextBlock b = c.block();
+    const QTextLayout* l = b.layout();
+    if (!layout || !l || !b.isValid())
+        return {};
+    const QPointF origin = layout->blockBoundingRect(b).topLeft();
+    const int inBlock = c.position() - b.position();
+    const QTextLine line = l->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return origin;
+    return origin + QPointF(line.cursorToX(inBlock), line.y() + line.height());
+}
+
 int buttonCode(Qt::MouseButtons b)
 {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
@@ -174,6 +199,12 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         e->accept();
         if (vk == 0 && vkFromQt(e->key()) != 0)
             return;                                  // the handler took the key
+        if (contextMenuKey(e)) {
+            const QPointF foot = caretFoot(caret(), Impl::layout(*this));
+            const double k = Unit * m_zoom / 100.0;
+            emit ContextMenu(m_index, int(std::lround(foot.x() * k)), int(std::lround(foot.y() * k)));
+            return;
+        }
         if (m_programEditing || m_editMode == 2)
             return;
         const bool ctrl = e->modifiers() & Qt::ControlModifier;

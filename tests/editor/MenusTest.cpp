@@ -465,8 +465,9 @@ TEST_F(Menus, TheParagraphRulerSetsTabsAndIndentsOfTheFocusedFrame)
 }
 
 // No two items of the Edition menu share an access letter (a shared letter
-// only moves between them): "&Répéter" and "R&emplacer...", as the menu is
-// built and once it has been opened.
+// only moves between them), as the menu is built and once it has been
+// opened: "&Remplacer..." keeps R, Annuler and Répéter being named by what
+// the frame can take back ("Impossible de répéter").
 TEST_F(Menus, NoTwoItemsOfTheEditMenuShareAnAccessLetter)
 {
     frmDoc* w = modele();
@@ -483,6 +484,7 @@ TEST_F(Menus, NoTwoItemsOfTheEditMenuShareAnAccessLetter)
             EXPECT_EQ(textes.size(), 1) << quand << ": " << textes.join(QStringLiteral(", ")).toStdString();
     };
     verifier("as built");
+    EXPECT_EQ(w->mnu_Remplacer->text(), QStringLiteral("&Remplacer..."));
     activer(w, f);
     w->mnu_Edition_Click();
     verifier("once opened");

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -116,7 +117,9 @@ TEST(FileDialog, EveryColumnIsWholeAtTheFirstSize)
 
 // The open dialog of models and editions under French texts: its filters
 // name their patterns once ("Fichiers Brivalin (*.dbn *.ebn)", not followed
-// by a second bracket), and a folder's type in its list is French.
+// by a second bracket), a folder's type in its list is French, and our own
+// files are typed by their own names, not by what their text looks like
+// ("document texte brut").
 TEST(FileDialog, FiltersAndTypesReadInFrench)
 {
     const testsupport::UserLocale francais("fr_FR.UTF-8");
@@ -124,9 +127,21 @@ TEST(FileDialog, FiltersAndTypesReadInFrench)
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
     QDir(dossier.path()).mkdir(QStringLiteral("Archives"));
-    QFile f(dossier.filePath(QStringLiteral("Facture.dbn")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const struct { const char* nom; const char* type; } types[] = {
+        {"Archives", "Dossier"},
+        {"Facture.dbn", "Modèle de document Brivalin"},
+        {"Facture_E1.ebn", "Edition Brivalin"},
+        {"VENTES.CBN", "Catalogue Brivalin"},
+    };
+    for (const auto& t : types) {
+        if (QString::fromUtf8(t.nom) == QLatin1String("Archives"))
+            continue;
+        QFile f(dossier.filePath(QString::fromUtf8(t.nom)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // text, as a model's first lines are
+        f.write("[Document]\r\nVersion=1.8\r\nCatalogue=Ventes\r\n");
+        f.close();
+    }
 
     commondialog::Request r;
     r.kind = commondialog::Kind::Open;
@@ -143,14 +158,19 @@ TEST(FileDialog, FiltersAndTypesReadInFrench)
     dlg->show();
     auto* vue = dlg->findChild<QTreeView*>();
     ASSERT_NE(vue, nullptr);
-    QString type;
-    ASSERT_TRUE(testsupport::attendre([&] {
+    // every file shown, the catalogue too
+    dlg->setNameFilters({QStringLiteral("Tous (*)")});
+    QMap<QString, QString> lus;
+    testsupport::attendre([&] {
         QAbstractItemModel* m = vue->model();
-        for (int row = 0; row < m->rowCount(vue->rootIndex()); ++row)
-            if (m->index(row, 0, vue->rootIndex()).data().toString() == QLatin1String("Archives"))
-                type = m->index(row, 2, vue->rootIndex()).data().toString();
-        return !type.isEmpty();
-    }));
-    EXPECT_EQ(type, QStringLiteral("Dossier"));
+        for (int row = 0; row < m->rowCount(vue->rootIndex()); ++row) {
+            const QString type = m->index(row, 2, vue->rootIndex()).data().toString();
+            if (!type.isEmpty())
+                lus[m->index(row, 0, vue->rootIndex()).data().toString()] = type;
+        }
+        return lus.size() == int(std::size(types));
+    });
+    for (const auto& t : types)
+        EXPECT_EQ(lus.value(QString::fromUtf8(t.nom)), QString::fromUtf8(t.type)) << t.nom;
     dlg->hide();
 }

@@ -153,23 +153,26 @@ TEST_F(Choix, FolderChooserNewFolder)
         EXPECT_EQ(boxes.boxes[1].prompt, QString::fromUtf8(c.message));
         EXPECT_EQ(ch.lbl_repertoire->text(), d);
     }
-    // The new folder is highlighted among the other sub-folders of the
-    // folder it was made in, which stay in sight; OK takes it.
+    // The folder list goes into the new folder, and the label names the
+    // list's folder; OK takes it. A folder made there goes in again.
     testsupport::MsgBoxRecorder boxes;
     boxes.answerText("Nouveau");
     ch.btn_Nouveau->click();
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(QFileInfo(d + "/Nouveau").isDir());
-    EXPECT_EQ(ch.lbl_repertoire->text(), d + "/Nouveau");
-    EXPECT_EQ(ch.dossierCourant(), d);
-    QStringList montres;
-    for (QTreeWidgetItemIterator it(ch.Dir_box); *it; ++it)
-        montres << (*it)->text(0);
-    EXPECT_TRUE(montres.contains("Existant")) << montres.join(", ").toStdString();
+    EXPECT_EQ(ch.dossierCourant(), d + "/Nouveau");
+    EXPECT_EQ(ch.lbl_repertoire->text(), ch.dossierCourant());
     ASSERT_NE(ch.Dir_box->currentItem(), nullptr);
     EXPECT_EQ(ch.Dir_box->currentItem()->text(0), "Nouveau");
+    EXPECT_EQ(ch.Dir_box->currentItem()->childCount(), 0) << "the list shows the new folder's own sub-folders";
+    testsupport::MsgBoxRecorder encore;
+    encore.answerText("Sous");
+    ch.btn_Nouveau->click();
+    EXPECT_EQ(encore.boxes.size(), 1);
+    EXPECT_EQ(ch.dossierCourant(), d + "/Nouveau/Sous");
+    EXPECT_EQ(ch.lbl_repertoire->text(), ch.dossierCourant());
     ch.Btn_ok->click();
-    EXPECT_EQ(ch.x_rep_choisi, d + "/Nouveau");
+    EXPECT_EQ(ch.x_rep_choisi, d + "/Nouveau/Sous");
 }
 
 // A folder too long for its line shows with an ellipsis in its middle, its
