@@ -532,11 +532,11 @@ void fm_Commande_EndPrint()
         if (horsGroupe > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsGroupe)
                    + QStringLiteral(" ligne(s) au-delà des lignes de leur groupe"));
-        // So are the values of rows that no group of the model has.
+        // So are the values of negative rows, which no group of the model has.
         const int32_t sansGroupe = fenetre->x_Doc->RowsOfNoGroup();
         if (sansGroupe > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(sansGroupe)
-                   + QStringLiteral(" ligne(s) négative(s) ou d'un groupe inconnu"));
+                   + QStringLiteral(" ligne(s) négative(s)"));
         // So are barcodes no reader can scan.
         const int32_t codesCoupes = fenetre->x_Doc->BarcodesCut();
         if (codesCoupes > 0)
