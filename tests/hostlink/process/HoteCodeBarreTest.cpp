@@ -171,6 +171,9 @@ TEST(HoteCodeBarre, ACode128ValuePrintsWholeWithFontsThatLackTheWordJoiner)
     }
     Programme prog(10, {}, [&conf](QSettings&, QProcessEnvironment& env) { env.insert("FONTCONFIG_FILE", conf); });
     modele(prog.dossier("modeles") + "/Client.dbn", QStringLiteral("Code client : "), 12, 3969);
+    // For pictures: the model, to show on screen.
+    if (const QString d = qEnvironmentVariable("BRIVALIN_CAPTURES"); !d.isEmpty() && QDir().mkpath(d))
+        QFile::copy(prog.dossier("modeles") + "/Client.dbn", d + "/Client.dbn");
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     int n = 0;
