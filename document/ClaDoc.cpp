@@ -191,9 +191,11 @@ bool ClaDoc::CountRowOutOfGroup(const QString& p_RowGroup, int16_t p_RowNum)
     return countOnSheet(p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum), m_RowsOutOfGroup);
 }
 
-bool ClaDoc::CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum)
+bool ClaDoc::CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum, bool lost)
 {
-    return countOnSheet(QLatin1Char('\t') + p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum), m_RowsOfNoGroup);
+    int32_t uncounted = 0;
+    return countOnSheet(QLatin1Char('\t') + p_RowGroup + QLatin1Char('\n') + QString::number(p_RowNum),
+                        lost ? m_RowsOfNoGroup : uncounted);
 }
 
 void ClaDoc::InitEdition()

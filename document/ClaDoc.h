@@ -113,10 +113,11 @@ public:
     // Rows of the edition that their fixed group could not hold so far.
     int32_t RowsOutOfGroup() const { return m_RowsOutOfGroup; }
     // A row that no group of the model has (a negative row number, a group
-    // the model lacks): counted once per sheet as above; true when it was not
-    // counted yet.
-    bool CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum);
-    // Rows of the edition that belonged to no group of the model so far.
+    // the model lacks): true once per sheet as above; counted only when
+    // values of the edition are lost with it (`lost`), not for a row that
+    // carries none (a NEWROW of a group the model lacks).
+    bool CountRowOfNoGroup(const QString& p_RowGroup, int16_t p_RowNum, bool lost = true);
+    // Rows of the edition whose values were lost for want of a group so far.
     int32_t RowsOfNoGroup() const { return m_RowsOfNoGroup; }
     // Barcodes of the edition whose symbol did not fit its frame's line, so
     // that no reader can scan it; counted by the filling.

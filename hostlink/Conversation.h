@@ -57,6 +57,8 @@ struct Conversation {
     bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
     bool editionFermee = false;             // its edition's window was closed before its ENDPRINT
     qint64 ordresAbandonnes = 0;            // orders of that edition dropped since
+    qint64 entetesEnFile = 0;               // of those dropped at the close, the ones left in the
+                                            // TCP queue to end the copy mode in their place
     QString spoolEditionFermee;             // the name that edition's log is archived under
 
     // ---- its logs: one for its edition, one for its catalogue ----

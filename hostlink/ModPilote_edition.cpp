@@ -110,8 +110,9 @@ void editionFermee(int c, frmDoc* doc)
     if (doc->x_Doc)
         r.spoolEditionFermee = nomPublie(*doc->x_Doc);
     qint64 n = 0;
+    r.entetesEnFile = 0;
     if (frmSocketTCP* t = frmSocketTCP::instance())
-        n = t->fa_Abandonner_edition(c);
+        n = t->fa_Abandonner_edition(c, &r.entetesEnFile);
     tracer(QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin : ") + QString::number(n)
            + QStringLiteral(" commande(s) de l'édition abandonnée(s)"));
 }
@@ -126,6 +127,7 @@ void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool a
     }
     h.editionFermee = false;
     h.ordresAbandonnes = 0;
+    h.entetesEnFile = 0;
     const QString spool = std::exchange(h.spoolEditionFermee, {});
     if (!archiver || spool.isEmpty()) {
         fa_App_Fermer_journal(h.journalEdition);
@@ -145,6 +147,17 @@ bool fa_Pil_Ordre_abandonne(const QString& word)
     Conversation& h = hote();
     if (!h.editionFermee || !tour::fa_Ordre_remplissage(word))
         return false;
+    // A header dropped still ends the copy mode, as it does when it runs:
+    // the host's next catalogue entries are not copy variables.
+    if (tour::fa_Ordre_fin_exemplaires(word)) {
+        h.g_ModeExemplaire = false;
+        h.g_NbExemplaires = 0;
+        // One dropped at the close already, left in the queue for this.
+        if (h.entetesEnFile > 0) {
+            --h.entetesEnFile;
+            return true;
+        }
+    }
     ++h.ordresAbandonnes;
     return true;
 }
@@ -532,11 +545,11 @@ void fm_Commande_EndPrint()
         if (horsGroupe > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(horsGroupe)
                    + QStringLiteral(" ligne(s) au-delà des lignes de leur groupe"));
-        // So are the values of rows that no group of the model has.
+        // So are the values of negative rows, which no group of the model has.
         const int32_t sansGroupe = fenetre->x_Doc->RowsOfNoGroup();
         if (sansGroupe > 0)
             tracer(QStringLiteral("ERREUR édition incomplète : ") + QString::number(sansGroupe)
-                   + QStringLiteral(" ligne(s) négative(s) ou d'un groupe inconnu"));
+                   + QStringLiteral(" ligne(s) négative(s)"));
         // So are barcodes no reader can scan.
         const int32_t codesCoupes = fenetre->x_Doc->BarcodesCut();
         if (codesCoupes > 0)

@@ -297,6 +297,12 @@ bool fa_Ordre_remplissage(const QString& word)
     return mots.contains(word);
 }
 
+bool fa_Ordre_fin_exemplaires(const QString& word)
+{
+    static const QStringList mots = {"NEWHEADER", "STARTCAT", "ADDNODE"};
+    return mots.contains(word);
+}
+
 bool fa_Ordre_edition(const QString& word)
 {
     static const QStringList mots = {"SETDEVICE", "STARTPRINT",    "SETSPOOLNAME", "ENDPRINT",

@@ -107,6 +107,9 @@ bool fa_Ordre_edition(const QString& word);
 // copy block's SELECTCOPY and ENDSELECTCOPY, which a catalogue shares, the
 // edition's SETSPOOLNAME and ENDPRINT, another edition's) runs in its place.
 bool fa_Ordre_remplissage(const QString& word);
+// True when an order word ends the copy mode (SELECTCOPY's) as it runs
+// (NEWHEADER, STARTCAT, ADDNODE): dropped, it still ends it, in its place.
+bool fa_Ordre_fin_exemplaires(const QString& word);
 
 // The end of conversation `c`: once no message is handled, `reprise` runs
 // (it takes back what `c` left: its edition when it owns the open one), then

@@ -310,24 +310,33 @@ void frmSocketTCP::fa_Couper()
         onFermeture(m_client);
 }
 
-qint64 frmSocketTCP::fa_Abandonner_edition(int conversation)
+qint64 frmSocketTCP::fa_Abandonner_edition(int conversation, qint64* enFile)
 {
+    if (enFile)
+        *enFile = 0;
     if (conversation == 0 || conversation != m_conversation)
         return 0;
     // The orders that fill the edition, up to its end (its ENDPRINT, or the
     // STARTPRINT of another), were sent for it; the host's other orders
-    // (its catalogue's, its copy mode's) stay in their place.
+    // (its catalogue's, its copy mode's) stay in their place. A header
+    // also ends the copy mode: it stays there too, to end it where the host
+    // sent it, and is dropped when it comes up.
     const auto mot = [](const QString& c) { return c.left(c.indexOf(u'(')).trimmed(); };
     const auto fin = std::find_if(x_FIFO.begin(), x_FIFO.end(), [&mot](const QString& c) {
         const QString m = mot(c);
         return m == QLatin1String("ENDPRINT") || m == QLatin1String("STARTPRINT");
     });
+    const qint64 gardes = qint64(std::count_if(x_FIFO.begin(), fin, [&mot](const QString& c) {
+        return tour::fa_Ordre_remplissage(mot(c)) && tour::fa_Ordre_fin_exemplaires(mot(c));
+    }));
     const auto reste = std::remove_if(x_FIFO.begin(), fin, [&mot](const QString& c) {
-        return tour::fa_Ordre_remplissage(mot(c));
+        return tour::fa_Ordre_remplissage(mot(c)) && !tour::fa_Ordre_fin_exemplaires(mot(c));
     });
     const qint64 n = qint64(std::distance(reste, fin));
     x_FIFO.erase(reste, fin);
-    return n;
+    if (enFile)
+        *enFile = gardes;
+    return n + gardes;
 }
 
 void frmSocketTCP::fa_Arret_en_attente()

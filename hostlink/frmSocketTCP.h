@@ -67,9 +67,12 @@ public:
 
     // The window of conversation `conversation`'s edition was closed before
     // its ENDPRINT: the orders that fill that edition still queued (those
-    // before its ENDPRINT, tour::fa_Ordre_remplissage) are dropped at once;
-    // its other orders stay in their place. Returns how many.
-    qint64 fa_Abandonner_edition(int conversation);
+    // before its ENDPRINT, tour::fa_Ordre_remplissage) are dropped at once,
+    // but for those that end the copy mode (tour::fa_Ordre_fin_exemplaires),
+    // which stay in their place to end it there, dropped as they come up
+    // (*enFile says how many); its other orders stay in their place. Returns
+    // how many are dropped, those left in the queue included.
+    qint64 fa_Abandonner_edition(int conversation, qint64* enFile = nullptr);
 
     // A stop of the program was asked for: until it is cancelled
     // (fa_Reprendre_apres_arret) or ends the program, nothing listens, so

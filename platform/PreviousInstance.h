@@ -1,8 +1,11 @@
 #pragma once
 // The previous-instance test: one lock file per user and login session in
 // the runtime folder (<runtime>/brivalin/instance-<session>.lock). The
-// program that holds it is the running instance; a second start of the same
-// user and session finds it taken.
+// running instance holds a lock of the system on that file, which the system
+// gives back when the instance ends however it ends (a kill too): a second
+// start of the same user and session finds it taken, and a start after an
+// instance that died takes it, whatever process numbers either had (in a
+// container, the dead instance's number may be the new one's own).
 
 #include <QString>
 

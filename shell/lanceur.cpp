@@ -18,6 +18,7 @@
 // still finds it. Its messages are in French; it ends with status 127 when
 // the program cannot be started.
 #include "platform/ProgramLocation.h"
+#include "shell/lanceur_entree.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,7 +33,7 @@
 #define BRIVALIN_DOSSIER_PROGRAMME ""
 #endif
 
-// On x86-64 the signals are blocked by the program's very first
+// On x86-64 Linux the signals are blocked by the program's very first
 // instructions, its entry point (linked with -e brivalin_entree), before the
 // C library sets itself up: that set-up touches pages of the program and
 // may wait for a processor on a busy machine, and a signal meanwhile would
@@ -41,7 +42,10 @@
 // own entry, registers and stack as the system left them but for those the
 // system call uses (rax, rcx, r11, rsi, rdi, r10 and rdx, which the system
 // leaves at 0 in a static program). Elsewhere main blocks them first thing.
-#if defined(__x86_64__) && defined(BRIVALIN_ENTREE_BLOQUANTE)
+#if defined(BRIVALIN_ENTREE_BLOQUANTE) && !defined(BRIVALIN_ENTREE_PROPRE)
+#error "linked with -e brivalin_entree, which this compiler does not build (shell/lanceur_entree.h)"
+#endif
+#if defined(BRIVALIN_ENTREE_PROPRE) && defined(BRIVALIN_ENTREE_BLOQUANTE)
 asm(R"(
         .text
         .globl  brivalin_entree

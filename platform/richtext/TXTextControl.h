@@ -239,10 +239,15 @@ public:
     // Whether the current field's text is kept whole on one line: it goes
     // whole to the next line when the rest of a line is too short, whatever
     // characters it holds (a Code 128 symbol's font text holds '-', '/' or
-    // '.', where lines would break). A word joiner (U+2060, drawn as nothing)
-    // stands between each two of its characters in the text; FieldText gives
-    // the text without them. Kept while the field's text is written again;
-    // not stored with the text, which keeps its joiners.
+    // '.', where lines would break). A word joiner (U+2060) stands between
+    // each two of its characters in the document, in the control's text font
+    // at 1 point, whose blank it is drawn as whatever fonts the system has (in
+    // a barcode font it would be drawn as that font's blank, a Code 128
+    // symbol's bars, wherever no system font has it); what the text is read
+    // through (Text, SelText, FieldText, TableCellText, the clipboard)
+    // has none, whether the field is kept whole or its text came so from a
+    // file. Kept while the field's text is written again; not stored with the
+    // text, which keeps its joiners.
     bool FieldKeptWhole() const;
     void setFieldKeptWhole(bool on);
     // Whether the current field's text stands on one line, within the

@@ -250,7 +250,7 @@ QString TXTextControl::Text() const
 {
     QString t = doc()->toPlainText();
     t.replace(QChar::ObjectReplacementCharacter, QString());
-    return t;
+    return withoutJoiners(t);
 }
 
 void TXTextControl::setText(const QString& text)

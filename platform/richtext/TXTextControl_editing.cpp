@@ -166,18 +166,24 @@ namespace {
 
 // The selection as the clipboard gets it: the labels of fields the editor
 // shows in its highlight take back their own colours, so that neither a
-// paste here nor another program gets the highlight as real formatting.
+// paste here nor another program gets the highlight as real formatting, and
+// the text of a field kept whole comes without the joiners that keep it so.
 QTextDocumentFragment clipboardFragment(const QTextCursor& selection, const TXTextControl::FieldColours& colours)
 {
     QTextDocumentFragment frag(selection);
-    if (!colours)
+    const bool joints = frag.toPlainText().contains(QChar(WordJoiner));
+    if (!colours && !joints)
         return frag;
     QTextDocument copy;
     QTextCursor(&copy).insertFragment(frag);
-    const FormatPieces pieces = labelsWithoutHighlight(&copy, colours);
-    if (pieces.isEmpty())
+    const FormatPieces pieces = colours ? labelsWithoutHighlight(&copy, colours) : FormatPieces();
+    if (pieces.isEmpty() && !joints)
         return frag;
-    setFormats(copy, pieces);
+    if (!pieces.isEmpty())
+        setFormats(copy, pieces);
+    const QString joint = QString(QChar(WordJoiner));
+    for (QTextCursor j = copy.find(joint); !j.isNull(); j = copy.find(joint, j))
+        j.removeSelectedText();
     QTextCursor c(&copy);
     c.select(QTextCursor::Document);
     return QTextDocumentFragment(c);

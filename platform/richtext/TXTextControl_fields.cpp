@@ -353,8 +353,6 @@ int TXTextControl::FieldEnd() const { return currentRange(*this, doc()).end; }
 
 namespace {
 
-constexpr char16_t WordJoiner = 0x2060;
-
 // The text with a word joiner between each two of its characters (between
 // graphemes, so that a letter keeps its accents), none around a line break.
 QString joined(const QString& text)
@@ -374,6 +372,22 @@ QString joined(const QString& text)
     return out;
 }
 
+// The format of a joiner in a field of format `f`: the field's, in the
+// control's text font at 1 point. The text shaper draws a joiner as its
+// font's blank; a barcode font's blank is a symbol's bars (the space is a
+// Code 128 value), which a joiner in the field's own font would draw over
+// the symbol wherever no system font has the joiner (DejaVu Sans has it,
+// the Liberation and URW fonts do not). Of no width, and too small to make
+// its line higher.
+QTextCharFormat joinerFormat(const QTextCharFormat& f)
+{
+    QTextCharFormat j = f;
+    j.clearProperty(QTextFormat::FontStyleName);
+    j.setFontFamilies(QStringList{QStringLiteral("Arial")});
+    j.setFontPointSize(1);
+    return j;
+}
+
 } // namespace
 
 QString TXTextControl::FieldText() const
@@ -384,9 +398,9 @@ QString TXTextControl::FieldText() const
     c.setPosition(r.end, QTextCursor::KeepAnchor);
     QString t = c.selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    if (d->wholeFields.contains(r.number))
-        t.remove(QChar(WordJoiner));
-    return t;
+    // Without the joiners of a field kept whole, whether it is kept whole
+    // still or its text came so from a file (which keeps them).
+    return withoutJoiners(t);
 }
 
 void TXTextControl::setFieldText(const QString& text)
@@ -403,16 +417,28 @@ void TXTextControl::setFieldText(const QString& text)
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (d->wholeFields.contains(r.number))
+    const bool whole = d->wholeFields.contains(r.number);
+    if (whole)
         t = joined(t);
+    const QTextCharFormat fj = joinerFormat(f);
     c.beginEditBlock();
     c.removeSelectedText();
     const QStringList parts = t.split(QLatin1Char('\n'));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             c.insertBlock();
-        if (!parts[i].isEmpty())
-            c.insertText(parts[i], f);
+        if (!whole) {
+            if (!parts[i].isEmpty())
+                c.insertText(parts[i], f);
+            continue;
+        }
+        const QStringList pieces = parts[i].split(QChar(WordJoiner));
+        for (int k = 0; k < pieces.size(); ++k) {
+            if (k > 0)
+                c.insertText(QString(QChar(WordJoiner)), fj);
+            if (!pieces[k].isEmpty())
+                c.insertText(pieces[k], f);
+        }
     }
     c.endEditBlock();
     if (d->batchDepth == 0)
@@ -567,13 +593,18 @@ bool TXTextControl::FieldKeptWhole() const
 
 void TXTextControl::setFieldKeptWhole(bool on)
 {
-    const int n = currentRange(*this, doc()).number;
+    const FieldRange r = currentRange(*this, doc());
+    const int n = r.number;
     if (on == d->wholeFields.contains(n))
         return;
     if (!on)
         d->wholeFields.remove(n);
-    const QString avant = FieldText();   // as the text holds it
-    QString t = QString(avant).remove(QChar(WordJoiner));
+    // The text as the document holds it, joiners and all.
+    QTextCursor c(doc());
+    c.setPosition(r.start);
+    c.setPosition(r.end, QTextCursor::KeepAnchor);
+    const QString avant = c.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QString t = withoutJoiners(avant);
     if (on) {
         d->wholeFields.insert(n);
         t = joined(t);

@@ -42,7 +42,7 @@ QString TXTextControl::SelText() const
 {
     QString t = caret().selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return t;
+    return withoutJoiners(t);
 }
 
 void TXTextControl::setSelText(const QString& text)

@@ -54,6 +54,16 @@ enum Prop {
 };
 
 constexpr double Unit = TXTextControl::TwipsPerUnit;
+// The word joiner that stands between each two characters of a field kept
+// whole on its line (FieldKeptWhole): the layout's, drawn as nothing by the
+// barcode font that shapes such a field, never part of the text read.
+constexpr char16_t WordJoiner = 0x2060;
+// The text as it is read: without word joiners.
+inline QString withoutJoiners(QString text)
+{
+    text.remove(QChar(WordJoiner));
+    return text;
+}
 constexpr int DefaultFrameWidth = 20;
 constexpr int DefaultFrameDist = 0;
 constexpr double DocMargin = 2;   // layout units between the frame's edge and the text

@@ -292,7 +292,7 @@ QString TXTextControl::TableCellText(int table, int row, int col) const
     c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
     QString t = c.selectedText();
     t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return t;
+    return withoutJoiners(t);
 }
 
 void TXTextControl::setTableCellText(int table, int row, int col, const QString& text)

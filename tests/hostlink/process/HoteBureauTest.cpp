@@ -1026,3 +1026,66 @@ TEST(HoteBureau, AClosedEditionWindowDropsOnlyThatEditionsOrders)
     }
     EXPECT_TRUE(prog.enMarche());
 }
+
+// A host builds a catalogue in the copy mode of its edition (SELECTCOPY with
+// no ENDSELECTCOPY yet) and the user closes that edition's window: the
+// host's next header, dropped with the edition's orders, still ends the copy
+// mode, so the entry that follows it is an ordinary variable, over TCP
+// whether the header came after the close or waited in the queue at it, and
+// over the local socket.
+TEST(HoteBureau, AHeaderDroppedWithAClosedEditionStillEndsTheCopyMode)
+{
+    PROGRAMME_REQUIS();
+    Bureau bureau;
+    BUREAU_REQUIS(bureau);
+    Programme prog(100, {}, bureau.reglage("100"));
+    const QString principale = bureau.fenetre("^Brivalin");
+    ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+    struct Cas {
+        const char* nom;
+        bool tcp;
+        QStringList avant;   // after the edition's first header and the catalogue's start
+        QStringList apres;   // after the close, before ENDCAT
+        const char* abandonnees;   // the close's count of dropped orders
+    };
+    const QStringList copie = {"SELECTCOPY(2)", "ADDVAR(,Copie,C,,A,10,,0)"};
+    const QStringList suite = {"NEWHEADER(H2)", "ADDVAR(,Simple,S,,A,10,,0)"};
+    const Cas cas[] = {
+        {"EnteteTcpApres", true, copie, suite, "0"},
+        {"EnteteTcpEnFile", true, copie + suite, {}, "1"},
+        {"EnteteDde", false, copie, suite, "0"},
+    };
+    for (const Cas& c : cas) {
+        const QString nom = QString::fromLatin1(c.nom);
+        SCOPED_TRACE(c.nom);
+        const QStringList debut = {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + nom + ")",
+                                   "NEWHEADER(H1)", "STARTCAT(" + nom + ",Titre,1)"};
+        HoteTcp h;
+        HoteDde d;
+        const auto envoyer = [&](const QStringList& ordres) {
+            return c.tcp ? h.ordres(ordres) : d.executer(ordres);
+        };
+        if (c.tcp)
+            ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        else
+            ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        ASSERT_TRUE(envoyer(debut + c.avant)) << journal(prog).toStdString();
+        ASSERT_TRUE(fermerEditionHote(bureau, prog, principale)) << journal(prog).toStdString();
+        ASSERT_TRUE(envoyer(c.apres + QStringList{"ENDCAT"})) << journal(prog).toStdString();
+        EXPECT_EQ(entrees(prog, nom), QStringList({"Copie*", "Simple"})) << journal(prog).toStdString();
+        ASSERT_TRUE(envoyer({"ENDPRINT"}));
+        EXPECT_EQ(c.tcp ? h.envoyer("GETVAR exec_ok") : d.requete("REQUEST exec_ok"),
+                  c.tcp ? QStringLiteral("ERREUR") : QStringLiteral("DATA ERREUR"));
+        // The header is counted once, at the close or at ENDPRINT.
+        const QString a = archive(prog, nom);
+        EXPECT_TRUE(a.contains(QStringLiteral("] ANOMALIE fenêtre de l'édition fermée avant sa fin : %1 commande(s)")
+                                   .arg(QLatin1String(c.abandonnees))))
+            << a.toStdString();
+        EXPECT_TRUE(a.contains(QLatin1String(c.abandonnees) == QLatin1String("1")
+                                   ? QStringLiteral("] ERREUR édition non imprimée : sa fenêtre a été fermée\r\n")
+                                   : QStringLiteral("] ERREUR édition non imprimée : sa fenêtre a été fermée (1 "
+                                                    "commande(s) abandonnée(s) depuis)\r\n")))
+            << a.toStdString();
+    }
+    EXPECT_TRUE(prog.enMarche());
+}

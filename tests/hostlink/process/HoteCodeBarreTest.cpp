@@ -124,3 +124,70 @@ TEST(HoteCodeBarre, ACode128ValuePrintsWholeWhateverSignsItHolds)
         }
     }
 }
+
+// On a system whose fonts lack the word joiner (U+2060) that keeps a Code
+// 128 symbol whole on its line, the Liberation and URW fonts alone, without
+// DejaVu, the symbol prints the same and scans, whether it goes whole to the
+// next line or stays on the text's line.
+TEST(HoteCodeBarre, ACode128ValuePrintsWholeWithFontsThatLackTheWordJoiner)
+{
+    PROGRAMME_REQUIS();
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "pdftoppm or zbarimg is not installed";
+    const QStringList dossiers = {QStringLiteral("/usr/share/fonts/truetype/liberation2"),
+                                  QStringLiteral("/usr/share/fonts/opentype/urw-base35")};
+    for (const QString& d : dossiers)
+        if (!QFileInfo(d).isDir())
+            GTEST_SKIP() << d.toStdString() << " is missing (fonts-liberation2 and fonts-urw-base35, scripts/setup)";
+    QTemporaryDir polices(testsupport::tempRoot() + "/polices-XXXXXX");
+    ASSERT_TRUE(polices.isValid());
+    const QString conf = polices.path() + "/fonts.conf";
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString t = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n";
+        for (const QString& d : dossiers)
+            t += "  <dir>" + d + "</dir>\n";
+        // The system's rules (its aliases: sans-serif, Arial...) without its folders.
+        t += "  <cachedir>" + polices.path() + "/cache</cachedir>\n"
+             "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+        f.write(t.toUtf8());
+    }
+    // None of those fonts has the joiner (else this would show nothing).
+    if (const QString fcList = QStandardPaths::findExecutable(QStringLiteral("fc-list")); !fcList.isEmpty()) {
+        QProcess fc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FONTCONFIG_FILE", conf);
+        fc.setProcessEnvironment(env);
+        fc.start(fcList, {QStringLiteral(":charset=2060"), QStringLiteral("file")});
+        ASSERT_TRUE(fc.waitForFinished(60000));
+        ASSERT_EQ(QString::fromUtf8(fc.readAllStandardOutput()).trimmed(), QString());
+        fc.start(fcList, {QStringLiteral(":"), QStringLiteral("family")});
+        ASSERT_TRUE(fc.waitForFinished(60000));
+        const QString familles = QString::fromUtf8(fc.readAllStandardOutput());
+        ASSERT_TRUE(familles.contains("Liberation Sans")) << familles.toStdString();
+        ASSERT_FALSE(familles.contains("DejaVu")) << familles.toStdString();
+    }
+    Programme prog(10, {}, [&conf](QSettings&, QProcessEnvironment& env) { env.insert("FONTCONFIG_FILE", conf); });
+    modele(prog.dossier("modeles") + "/Client.dbn", QStringLiteral("Code client : "), 12, 3969);
+    // For pictures: the model, to show on screen.
+    if (const QString d = qEnvironmentVariable("BRIVALIN_CAPTURES"); !d.isEmpty() && QDir().mkpath(d))
+        QFile::copy(prog.dossier("modeles") + "/Client.dbn", d + "/Client.dbn");
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    int n = 0;
+    for (const char* v : {"DUPONT-FILS-42", "REF/2024.001", "A/12"}) {
+        const QString valeur = QString::fromLatin1(v);
+        SCOPED_TRACE(v);
+        const QString spool = QStringLiteral("sans-joint-%1").arg(++n);
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Client,,x,3)", "SETSPOOLNAME(" + spool + ")",
+                              "NEWHEADER(H1)", "SETFIELD(CodeClient,0," + valeur + ")", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
+        const QString pdf = prog.dossier("editions") + "/" + spool + ".pdf";
+        ASSERT_TRUE(QFile::exists(pdf)) << journal(prog).toStdString();
+        if (const QString d = qEnvironmentVariable("BRIVALIN_CAPTURES"); !d.isEmpty() && QDir().mkpath(d))
+            QFile::copy(pdf, d + "/" + spool + ".pdf");
+        EXPECT_EQ(lu(pdf, prog.dir.path()), "CODE-128:" + valeur);
+    }
+}

@@ -174,9 +174,11 @@ TEST(HoteCompteRendu, RowsAFixedGroupCannotHoldAreNamedAndTheEditionIsNotOk)
 }
 
 // Rows that no group of the invoice has, a negative one or one of a group
-// it lacks, are named once each and the edition reads "INCOMPLET", with fixed
-// rows and with a dynamic body, printed and on screen; a header variable
-// sent with a negative row still reaches its field, which reads "OK".
+// it lacks, are named once each, with fixed rows and with a dynamic body,
+// printed and on screen. A negative row's values are lost: the edition reads
+// "INCOMPLET". A NEWROW of a group the invoice lacks carries no value, and a
+// header variable sent with a negative row still reaches its field: nothing
+// is lost, the edition reads "OK".
 TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
 {
     PROGRAMME_REQUIS();
@@ -186,17 +188,19 @@ TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
     struct Cas {
         const char* nom;
         QStringList ordres;
-        const char* ligne;   // the line logged, none for an edition that reads "OK"
+        const char* ligne;   // the line logged, none when there is none
+        bool complete;       // the edition reads "OK"
     };
     const QString negative = QStringLiteral(
         "ANOMALIE ligne négative : groupe Lignes, ligne -1, entête F1 (les lignes se comptent à partir de 1)");
     const QString inconnu = QStringLiteral("ANOMALIE ligne d'un groupe inconnu : groupe Inconnu, ligne 2, entête F1 "
                                            "(le modèle n'a pas de groupe de ce nom)");
     const std::vector<Cas> cas = {
-        {"Negative", {"SETFIELD(Article,-1,Perdu)"}, "negative"},
-        {"Inconnu", {"NEWROW(Inconnu,2)"}, "inconnu"},
-        {"NouvelleNegative", {"NEWROW(Lignes,-1)", "SETFIELD(Article,-1,Perdu)", "SETFIELD(Quantite,-1,9)"}, "negative"},
-        {"Entete", {"SETFIELD(Nom,-1,Dupont)"}, nullptr},
+        {"Negative", {"SETFIELD(Article,-1,Perdu)"}, "negative", false},
+        {"Inconnu", {"NEWROW(Inconnu,2)"}, "inconnu", true},
+        {"NouvelleNegative", {"NEWROW(Lignes,-1)", "SETFIELD(Article,-1,Perdu)", "SETFIELD(Quantite,-1,9)"}, "negative",
+         false},
+        {"Entete", {"SETFIELD(Nom,-1,Dupont)"}, nullptr, true},
     };
     for (const bool dynamique : {false, true}) {
         if (dynamique)
@@ -222,11 +226,14 @@ TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
                     continue;
                 }
                 const QString ligne = QLatin1String(c.ligne) == QLatin1String("negative") ? negative : inconnu;
-                EXPECT_EQ(statut, QStringLiteral("INCOMPLET")) << j.toStdString();
+                EXPECT_EQ(statut, c.complete ? QStringLiteral("OK") : QStringLiteral("INCOMPLET")) << j.toStdString();
                 EXPECT_EQ(j.count("] ANOMALIE ligne"), 1) << j.toStdString();
                 EXPECT_EQ(j.count("] " + ligne + "\r\n"), 1) << j.toStdString();
-                EXPECT_TRUE(j.contains("] ERREUR édition incomplète : 1 ligne(s) négative(s) ou d'un groupe inconnu\r\n"))
-                    << j.toStdString();
+                if (c.complete)
+                    EXPECT_FALSE(j.contains("ERREUR édition incomplète")) << j.toStdString();
+                else
+                    EXPECT_TRUE(j.contains("] ERREUR édition incomplète : 1 ligne(s) négative(s)\r\n"))
+                        << j.toStdString();
                 if (mode == 3) {
                     const QString t = texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf");
                     EXPECT_TRUE(t.contains("Art1")) << t.toStdString();

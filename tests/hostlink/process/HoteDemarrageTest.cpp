@@ -2,11 +2,15 @@
 // before anything waits for a user, with or without a display and whatever
 // the state of the log folder; the file log off leaves no file; the TCP
 // port is the one configured, over the whole 16-bit range, and one outside
-// it is refused by name.
+// it is refused by name. A station killed in a container starts again.
 
 #include "HoteSupport.h"
+#include "shell/lanceur_entree.h"
 
 #include <QDirIterator>
+#include <QMap>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace hotetest;
@@ -51,6 +55,66 @@ quint16 portLibreHaut()
             return p;
     }
     return 0;
+}
+
+// The first process named `nom` among the descendants of process `racine`
+// (0 when there is none).
+qint64 descendant(qint64 racine, const QByteArray& nom)
+{
+    QMap<qint64, qint64> parents;
+    QMap<qint64, QByteArray> noms;
+    for (const QString& n : QDir("/proc").entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = n.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile f("/proc/" + n + "/stat");
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold blanks and brackets.
+        const QByteArray s = f.readAll();
+        const qsizetype ouvre = s.indexOf('('), ferme = s.lastIndexOf(')');
+        if (ouvre < 0 || ferme < ouvre)
+            continue;
+        noms[pid] = s.mid(ouvre + 1, ferme - ouvre - 1);
+        parents[pid] = s.mid(ferme + 2).split(' ').value(1).toLongLong();
+    }
+    for (auto it = noms.begin(); it != noms.end(); ++it) {
+        if (it.value() != nom)
+            continue;
+        for (qint64 p = parents.value(it.key()), n = 0; p > 1 && n < 64; p = parents.value(p), ++n)
+            if (p == racine)
+                return it.key();
+    }
+    return 0;
+}
+
+// Why a process cannot be started in a PID namespace of its own here, ""
+// when it can.
+QString sansConteneur()
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return QStringLiteral("unshare is not installed (util-linux)");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(unshare, {"--pid", "--fork", "--mount-proc", "true"});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "unshare --pid --fork --mount-proc is not permitted here: " + QString::fromLocal8Bit(p.readAll());
+    return QString();
+}
+
+// What the host reads from both carriers of a running station: its version
+// over TCP, and the local socket's acknowledgement.
+void repond(Programme& prog)
+{
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << (prog.enMarche() ? "the program is running" : "the program has ended")
+                                        << "\n" << prog.p.readAll().toStdString() << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    HoteDde d;
+    ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
+    EXPECT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
 }
 
 } // namespace
@@ -152,4 +216,74 @@ TEST(HoteDemarrage, PortTcpIsTheConfiguredPortOrRefusedByName)
         EXPECT_FALSE(log.contains("Liaison TCP à l'écoute")) << log.toStdString();
         EXPECT_TRUE(prog.enMarche());
     }
+}
+
+// A station in a container (a PID namespace of its own, where it has PID 2
+// under the container's first process) killed outright, as an out-of-memory
+// killer or `docker kill` does, starts again with the same runtime folder and
+// answers its host on both carriers, though the dead instance had the process
+// number the new one gets. While it runs, another start of the same user in
+// another container ends at once, and the station goes on answering.
+TEST(HoteDemarrage, AStationKilledInAContainerStartsAgainAndAnswers)
+{
+    PROGRAMME_REQUIS();
+    if (const QString raison = sansConteneur(); !raison.isEmpty())
+        GTEST_SKIP() << raison.toStdString();
+    const QStringList conteneur = {"--pid", "--fork", "--mount-proc", "--kill-child=SIGKILL", "/bin/sh", "-c",
+                                   "\"$0\" & wait", programme()};
+    Programme prog(10, conteneur, {}, QStandardPaths::findExecutable(QStringLiteral("unshare")));
+    for (int fois = 1; fois <= 3; ++fois) {
+        SCOPED_TRACE("start " + std::to_string(fois));
+        repond(prog);
+        const qint64 pid = descendant(prog.p.processId(), "brivalin");
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(prog.finiDans(30000));
+        prog.p.start(prog.p.program(), prog.p.arguments());
+        ASSERT_TRUE(prog.p.waitForStarted(10000));
+    }
+    repond(prog);
+    QProcess autre;
+    autre.setProcessEnvironment(prog.p.processEnvironment());
+    autre.start(prog.p.program(), prog.p.arguments());
+    ASSERT_TRUE(autre.waitForFinished(30000)) << "a second instance must end by itself";
+    EXPECT_EQ(autre.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(autre.exitCode(), 0);
+    repond(prog);
+    // Its end, as a service manager asks for it.
+    const qint64 pid = descendant(prog.p.processId(), "brivalin");
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(prog.finiDans(30000));
+}
+
+// Where the launcher has an entry point of its own (its header says where),
+// the system starts it there, before the C library: the link named that
+// entry, and names none where the launcher has none.
+TEST(HoteDemarrage, TheLauncherStartsAtItsOwnEntryWhereItHasOne)
+{
+    PROGRAMME_REQUIS();
+#ifndef BRIVALIN_ENTREE_PROPRE
+    GTEST_SKIP() << "the launcher has no entry point of its own on this system";
+#else
+    const QString nm = QStandardPaths::findExecutable(QStringLiteral("nm"));
+    if (nm.isEmpty())
+        GTEST_SKIP() << "nm is not installed (binutils)";
+    QFile f(programme());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray entete = f.read(64);
+    ASSERT_EQ(entete.left(4), QByteArray("\x7f" "ELF"));
+    ASSERT_EQ(entete.at(4), 2) << "a 64-bit ELF file";
+    quint64 entree = 0;
+    std::memcpy(&entree, entete.constData() + 24, sizeof entree);
+    QProcess p;
+    p.start(nm, {programme()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    quint64 adresse = 0;
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
+        if (l.endsWith(" brivalin_entree"))
+            adresse = l.split(' ').value(0).toULongLong(nullptr, 16);
+    ASSERT_NE(adresse, 0u) << "no brivalin_entree in the launcher";
+    EXPECT_EQ(entree, adresse);
+#endif
 }

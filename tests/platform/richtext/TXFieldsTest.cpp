@@ -199,6 +199,38 @@ TEST_F(TwoFields, APasteNeverCopiesFieldMarks)
     EXPECT_EQ(tx->FieldText(), QStringLiteral("[Nom]"));
 }
 
+// A field kept whole on its line (a Code 128 symbol) is read as its text
+// alone: the joiners that keep it whole reach neither the control's text, its
+// selection, the clipboard (plain or formatted) nor, once the content is
+// saved and loaded again, the field's text.
+TEST_F(TwoFields, AFieldKeptWholeIsReadWithoutItsJoiners)
+{
+    const QString code = QStringLiteral("AB-12/C.D 7");
+    tx->setFieldCurrent(1);
+    tx->setFieldKeptWhole(true);
+    tx->setFieldText(code);
+    ASSERT_TRUE(tx->FieldKeptWhole());
+    const QString joint = QString(QChar(0x2060));
+    EXPECT_EQ(tx->FieldText(), code);
+    EXPECT_EQ(tx->Text(), "Nom : " + code + " et [Ville]");
+    select(tx->FieldStart() - 1, tx->FieldEnd() - tx->FieldStart() + 1);
+    EXPECT_EQ(tx->SelText(), code);
+    select(0, tx->TextLength());
+    EXPECT_EQ(tx->SelText(), "Nom : " + code + " et [Ville]");
+    tx->Clip(TXTextControl::ClipCopy);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), "Nom : " + code + " et [Ville]");
+    EXPECT_FALSE(mime->html().contains(joint) || mime->html().contains("&#8288;")) << mime->html().toStdString();
+    EXPECT_TRUE(mime->html().contains(code)) << mime->html().toStdString();
+
+    TXTextControl back(4);
+    ASSERT_TRUE(back.LoadFromMemory(tx->SaveToMemory()));
+    back.setFieldCurrent(1);
+    EXPECT_EQ(back.FieldText(), code);
+    EXPECT_EQ(back.Text(), "Nom : " + code + " et [Ville]");
+}
+
 TEST_F(TwoFields, CutOverAFieldEdgeIsRefusedAndCopyLeavesTheText)
 {
     select(3, 5);
