@@ -42,15 +42,27 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
 {
     frmApercu& a = ap();
     a.x_Device = ask ? QStringLiteral("?") : QString();
+    // Of the printers the pattern names, the first queue by name that takes
+    // jobs, as the printer dialog proposes one; else the first match (a
+    // queue that CUPS reports stopped or refusing jobs, or the PDF printer),
+    // whose print then says what became of it.
+    QString first;
     const int n = a.vp->NDevices();
     for (int i = 0; i < n; ++i) {
         const QString name = a.vp->Devices(i);
-        if (fc_Comparer_joker(name, pattern)) {
+        if (!fc_Comparer_joker(name, pattern))
+            continue;
+        if (name != VSPrinter::PdfDevice() && VSPrinter::TakesJobs(name)) {
             a.x_Device = name;
             return true;
         }
+        if (first.isEmpty())
+            first = name;
     }
-    return false;
+    if (first.isEmpty())
+        return false;
+    a.x_Device = first;
+    return true;
 }
 
 namespace {
@@ -190,6 +202,12 @@ void fm_Creer_fichier_impression(int16_t orientation)
 // ---------------------------------------------------------------------------
 // ending the job
 
+void fa_Imp_Tracer_imprimante(const QString& device)
+{
+    fa_App_Tracer(QStringLiteral("Imprimante  = ") + device);
+    fa_App_Tracer(QStringLiteral("Driver      = ") + VSPrinter::DriverOf(device));
+}
+
 void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     frmApercu& a = ap();
@@ -228,10 +246,11 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         a.x_TraceImp.clear();
-        if (g_Journal) {
-            fa_App_Tracer(QStringLiteral("Imprimante  = ") + vp.Device());
-            fa_App_Tracer(QStringLiteral("Driver      = ") + vp.Driver());
-        }
+        // A print through the printer dialog names the printer chosen
+        // there, once it has printed.
+        const bool dialogue = !p_Apercu && (p_AfficherListe || a.x_Device == QLatin1String("?"));
+        if (g_Journal && !dialogue)
+            fa_Imp_Tracer_imprimante(vp.Device());
         if (p_Apercu) {
             fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
             a.montrer();
@@ -242,8 +261,10 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
-            const bool dialogue = p_AfficherListe || a.x_Device == QLatin1String("?");
-            if (!vp.PrintDoc(dialogue)) {
+            const bool imprime = vp.PrintDoc(dialogue);
+            if (g_Journal && dialogue)
+                fa_Imp_Tracer_imprimante(vp.PrintedDevice().isEmpty() ? vp.Device() : vp.PrintedDevice());
+            if (!imprime) {
                 a.x_EchecImpression = true;
                 fa_App_Tracer(QStringLiteral("ERREUR impression directe non faite : ") + vp.DocName());
             } else if (a.fm_Signaler_avis(dialogue)) {

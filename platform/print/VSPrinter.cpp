@@ -5,6 +5,8 @@
 #include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
+#include "platform/DataFile.h"
+#include "platform/SafeSave.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/MsgBox.h"
 
@@ -17,12 +19,12 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <cerrno>
 #include <cups/cups.h>
 #include <map>
 
@@ -283,6 +285,11 @@ QString VSPrinter::ProposedDevice(const QString& device)
     return PdfDevice();
 }
 
+bool VSPrinter::TakesJobs(const QString& device)
+{
+    return device == PdfDevice() || !queueHolds(device);
+}
+
 QString VSPrinter::queueReasons(const QStringList& keywords, const QString& message)
 {
     // The reasons of RFC 8011 and CUPS that a queue usually gives, each
@@ -375,9 +382,14 @@ void VSPrinter::setDevice(const QString& name)
 
 QString VSPrinter::Driver() const
 {
-    if (m_Device == PdfDevice())
+    return DriverOf(m_Device);
+}
+
+QString VSPrinter::DriverOf(const QString& device)
+{
+    if (device == PdfDevice())
         return PdfDevice();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(m_Device);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(device);
     if (info.isNull())
         return QString();
     return info.makeAndModel().isEmpty() ? QStringLiteral("CUPS") : info.makeAndModel();
@@ -1142,6 +1154,52 @@ QString VSPrinter::PdfPath() const
     return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
 }
 
+namespace {
+
+// The file a PDF is written into. Qt's PDF writer does not look at what its
+// writes return: the first one that fails (a full disk, a failing device)
+// is kept here, and so is a failure of the last writes and of the close.
+class PdfFile : public QFile
+{
+public:
+    explicit PdfFile(const QString& name) : QFile(name) {}
+    // 0 while every write went through; else the run-time error of the
+    // first failure (61 for a full disk).
+    int failure() const { return m_failure; }
+    // Writes out what is buffered and closes the file.
+    void finish()
+    {
+        if (!isOpen())
+            return;
+        errno = 0;
+        if (!flush())
+            note();
+        close();
+        if (error() != QFileDevice::NoError)
+            note();
+    }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        errno = 0;
+        const qint64 n = QFile::writeData(data, len);
+        if (n != len)
+            note();
+        return n;
+    }
+
+private:
+    void note()
+    {
+        if (m_failure == 0)
+            m_failure = datafile::writeErrorOf(*this);
+    }
+    int m_failure = 0;
+};
+
+} // namespace
+
 bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
                          QList<Notice>& notices)
 {
@@ -1187,6 +1245,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
 bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
     m_Notices.clear();
+    m_PrintedDevice.clear();
     m_ErrorDevice.clear();
     m_ErrorReason.clear();
     const int count = PageCount();
@@ -1217,6 +1276,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         req.maxPage = count;
         req.pdfPath = PdfPath();
         req.offerCopies = withCopies;
+        req.paper = pageSizeOf(*Page(from));
+        req.landscape = Page(from)->Orientation() == 1;
         const printerdialog::Reply reply = printerdialog::ask(req);
         if (!reply.accepted) {
             RaiseError(errCancelled);
@@ -1234,6 +1295,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         options = reply.options;
     }
 
+    m_PrintedDevice = outputFile.isEmpty() ? device : PdfDevice();
     QString failure;
     QList<Notice> said;
     if (device == PdfDevice() || !outputFile.isEmpty()) {
@@ -1244,31 +1306,39 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             return false;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, file.errorString()));
-            RaiseError(errDisk);
-            return false;
-        }
-        bool ok = false;
-        {
-            QPdfWriter writer(&file);
-            writer.setResolution(1440);
-            writer.setCreator(QStringLiteral("Brivalin"));
-            writer.setTitle(m_DocName);
-            // A PDF file has no number of copies or page order that every
-            // reader prints: the copies are pages of the file, in the order
-            // asked.
-            QList<int> pages;
-            for (int c = 1; c <= (collate ? copies : 1); ++c)
-                for (int i = 0; i <= to - from; ++i)
-                    for (int k = 1; k <= (collate ? 1 : copies); ++k)
-                        pages << (lastPageFirst ? to - i : from + i);
-            ok = renderTo(writer, PdfDevice(), pages, failure, said);
-        }
-        if (!ok || !file.commit()) {
-            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
-            file.cancelWriting();
+        // Written whole beside its name, then put in its place: a file that
+        // could not be written whole (a full disk) leaves the one of that
+        // name as it was.
+        try {
+            safesave::checkTarget(path);
+            safesave::TempFile temp(path);
+            PdfFile file(temp.path());
+            if (!safesave::openForWriting(file, QIODevice::WriteOnly))
+                datafile::raise(datafile::writeErrorOf(file));
+            bool ok = false;
+            {
+                QPdfWriter writer(&file);
+                writer.setResolution(1440);
+                writer.setCreator(QStringLiteral("Brivalin"));
+                writer.setTitle(m_DocName);
+                // A PDF file has no number of copies or page order that every
+                // reader prints: the copies are pages of the file, in the order
+                // asked.
+                QList<int> pages;
+                for (int c = 1; c <= (collate ? copies : 1); ++c)
+                    for (int i = 0; i <= to - from; ++i)
+                        for (int k = 1; k <= (collate ? 1 : copies); ++k)
+                            pages << (lastPageFirst ? to - i : from + i);
+                ok = renderTo(writer, PdfDevice(), pages, failure, said);
+            }
+            file.finish();
+            if (file.failure() != 0)
+                datafile::raise(file.failure());
+            if (!ok)
+                throw AppError(datafile::ErrDevice, failure);
+            safesave::commit(temp, path, QString());
+        } catch (const std::exception& e) {
+            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, apperr::describe(e)));
             RaiseError(errDisk);
             return false;
         }
@@ -1281,6 +1351,11 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
 
     const QPrinterInfo info = QPrinterInfo::printerInfo(device);
     if (info.isNull()) {
+        // Removed since it was chosen: said as when it goes while the pages
+        // are handed over.
+        if (queueState(device).gone)
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2)")
+                            .arg(device, m_DocName));
         RaiseError(errPrinterUnavailable);
         return false;
     }
@@ -1369,7 +1444,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     }
     // A stopped queue takes the job and keeps it until it is started again.
     if (const QueueState state = queueState(device); state.known && state.stopped) {
-        const QString reasons = state.reasons();
+        const QString reasons = queueReasons(state.reasonKeywords, state.message);
         const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
                                             "%3 et l'imprimera quand elle sera redémarrée")
                                  .arg(device, reasons.isEmpty() ? QStringLiteral("sans raison donnée") : reasons,
