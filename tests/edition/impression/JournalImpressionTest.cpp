@@ -51,10 +51,11 @@ TEST_F(JournalImpression, AUsersPrintNamesThePrinterChosenInTheDialog)
         bool accepte;
         const char* choisie;
         const char* nommee;
+        const char* pilote;   // its driver, as the log names it
     };
     const Cas cas[] = {
-        {"pdf", true, "PDF", "PDF"},
-        {"annule", false, "PDF", "Atelier"},
+        {"pdf", true, "PDF", "PDF", "PDF"},
+        {"annule", false, "PDF", "Atelier", ""},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -70,10 +71,11 @@ TEST_F(JournalImpression, AUsersPrintNamesThePrinterChosenInTheDialog)
         const QStringList imprimantes = g_lignes.filter(QStringLiteral("Imprimante  = "));
         EXPECT_EQ(imprimantes, QStringList{QStringLiteral("Imprimante  = ") + QLatin1String(c.nommee)}) << qPrintable(g_lignes.join('\n'));
         const QStringList pilotes = g_lignes.filter(QStringLiteral("Driver      = "));
-        EXPECT_EQ(pilotes, QStringList{QStringLiteral("Driver      = ") + VSPrinter::DriverOf(QLatin1String(c.nommee))})
+        EXPECT_EQ(pilotes, QStringList{QStringLiteral("Driver      = ") + QLatin1String(c.pilote)})
             << qPrintable(g_lignes.join('\n'));
-        if (c.accepte)
+        if (c.accepte) {
             EXPECT_TRUE(QFile::exists(job->pdf(w->x_Doc->FileName)));
+        }
         fermer(w);
     }
 }

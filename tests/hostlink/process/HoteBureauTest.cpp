@@ -1042,8 +1042,11 @@ TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Quittee)", "NEWHEADER(Q1)",
-                          "SETFIELD(Numero,0,Q1)"}))
+                          "SETFIELD(Numero,0,Q1)", "INITVARLIST"}))
         << journal(prog).toStdString();
+    // Its orders have run.
+    ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,Q1)\r\n[")) << journal(prog).toStdString();
+    ASSERT_TRUE(attendreJournal(prog, " INITVARLIST\r\n")) << journal(prog).toStdString();
     const QString principale = bureau.fenetre("^Brivalin");
     ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
     bureau.touche(principale, "alt+F4");

@@ -43,8 +43,9 @@ TEST(HoteImprimanteChoix, APatternPrintsOnTheFirstMatchingQueueThatTakesJobs)
         EXPECT_TRUE(j.contains(QStringLiteral("] Imprimante  = %1\r\n").arg(QLatin1String(c.imprimante)))) << j.toStdString();
         const bool arret = QLatin1String(c.imprimante) == QLatin1String("BrivalinArret");
         EXPECT_EQ(j.contains("Impression sur BrivalinArret : la file d'attente est arrêtée"), arret) << j.toStdString();
-        if (!arret)
+        if (!arret) {
             EXPECT_FALSE(attendreTravail(spool).isEmpty()) << j.toStdString();
+        }
     }
 }
 
@@ -56,7 +57,7 @@ TEST(HoteImprimanteChoix, AQueueRemovedBeforeThePrintIsToldGone)
     PROGRAMME_REQUIS();
     SERVEUR_CUPS_REQUIS();
     const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
-    const QString file = QStringLiteral("BrivalinEphemere%1").arg(QCoreApplication::applicationPid());
+    const QString file = QStringLiteral("ZzEphemere%1").arg(QCoreApplication::applicationPid());
     auto lpadmin = [&](const QStringList& args) {
         QProcess p;
         p.start("lpadmin", QStringList{"-h", serveur} + args);
