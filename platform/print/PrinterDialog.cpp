@@ -122,8 +122,9 @@ void preparerProprietes(QDialog& proprietes, const Request& request)
     }
     if (auto* b = proprietes.findChild<QRadioButton*>(QLatin1String(request.landscape ? "landscape" : "portrait")))
         b->setChecked(true);
-    const QString pourquoi = QStringLiteral("Le papier, l'orientation et les marges sont ceux du modèle : "
-                                            "chaque page s'imprime sur son papier, depuis le coin de la feuille.");
+    const QString pourquoi = QStringLiteral("Le papier et l'orientation sont ceux du modèle : chaque page "
+                                            "s'imprime sur son papier, dessinée depuis le coin de la feuille, "
+                                            "quelles que soient ces marges.");
     for (const char* nom : {"pageSizeCombo", "pageWidth", "pageHeight", "portrait", "landscape",
                             "reverseLandscape", "reversePortrait", "topMargin", "leftMargin", "rightMargin",
                             "bottomMargin"})
