@@ -118,7 +118,11 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
         return false;
     a.x_FormAppel = window;
     a.x_DocImp = document;
-    a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
+    const QString voulue = a.x_Device == QLatin1String("?") ? QString() : a.x_Device;
+    a.vp->setDevice(voulue);
+    // A printer named for the job that is gone since (the control keeps
+    // its printer then): the job prints on no other.
+    a.x_ImprimantePartie = !voulue.isEmpty() && a.vp->Device() != voulue ? voulue : QString();
     a.x_Page1 = 0;
     a.x_Travail = 1;
     static QMetaObject::Connection s_fenetre;
@@ -250,7 +254,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
         // there, once it has printed.
         const bool dialogue = !p_Apercu && (p_AfficherListe || a.x_Device == QLatin1String("?"));
         if (g_Journal && !dialogue)
-            fa_Imp_Tracer_imprimante(vp.Device());
+            fa_Imp_Tracer_imprimante(a.x_ImprimantePartie.isEmpty() ? vp.Device() : a.x_ImprimantePartie);
         if (p_Apercu) {
             fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
             a.montrer();
@@ -261,7 +265,13 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
-            const bool imprime = vp.PrintDoc(dialogue);
+            bool imprime = false;
+            if (!dialogue && !a.x_ImprimantePartie.isEmpty())
+                fa_App_Tracer(QStringLiteral("Impression sur ") + a.x_ImprimantePartie
+                              + QStringLiteral(" impossible : l'imprimante n'existe plus (") + vp.DocName()
+                              + QLatin1Char(')'));
+            else
+                imprime = vp.PrintDoc(dialogue);
             if (g_Journal && dialogue)
                 fa_Imp_Tracer_imprimante(vp.PrintedDevice().isEmpty() ? vp.Device() : vp.PrintedDevice());
             if (!imprime) {
@@ -290,6 +300,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_DocImp = nullptr;
     a.x_Page1 = -1;
     a.x_Travail = 1;
+    a.x_ImprimantePartie.clear();
     // Its recorded pages (hundreds of megabytes for a model of many frames)
     // would otherwise stay until the next print starts.
     if (direct)

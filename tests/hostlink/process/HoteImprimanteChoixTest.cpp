@@ -49,37 +49,49 @@ TEST(HoteImprimanteChoix, APatternPrintsOnTheFirstMatchingQueueThatTakesJobs)
     }
 }
 
-// A queue removed between the host's SETDEVICE and its ENDPRINT: the print
-// is not made, its log line says the printer no longer exists, and the
-// host reads ERREUR.
+// A queue removed after the host's SETDEVICE, before its STARTPRINT or
+// before its ENDPRINT: the print is not made (on no other printer), its
+// log line says the printer no longer exists, and the host reads ERREUR.
 TEST(HoteImprimanteChoix, AQueueRemovedBeforeThePrintIsToldGone)
 {
     PROGRAMME_REQUIS();
     SERVEUR_CUPS_REQUIS();
     const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
-    const QString file = QStringLiteral("ZzEphemere%1").arg(QCoreApplication::applicationPid());
     auto lpadmin = [&](const QStringList& args) {
         QProcess p;
         p.start("lpadmin", QStringList{"-h", serveur} + args);
         return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
-    // The server knows only its own backend; this queue never gets a job.
-    ASSERT_TRUE(lpadmin({"-p", file, "-E", "-v", "brivalin-dossier:" + dossierTravaux()}));
-    // Never left to the other tests' printer lists.
-    const std::unique_ptr<void, std::function<void(void*)>> menage(reinterpret_cast<void*>(1), [&](void*) {
-        lpadmin({"-x", file});
-    });
     Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    const QString spool = QStringLiteral("hote-%1-partie").arg(QCoreApplication::applicationPid());
-    ASSERT_TRUE(h.ordres({"SETDEVICE(" + file + ")", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")",
-                          "NEWHEADER(F1)", "SETFIELD(Numero,0,F1)"}));
-    ASSERT_TRUE(lpadmin({"-x", file}));
-    ASSERT_TRUE(h.ordres({"ENDPRINT"}));
-    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
-    EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QString());
-    const QString j = journal(prog);
-    EXPECT_TRUE(j.contains("Impression sur " + file + " impossible : l'imprimante n'existe plus")) << j.toStdString();
-    EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + spool)) << j.toStdString();
+    for (const bool avantStartprint : {false, true}) {
+        SCOPED_TRACE(avantStartprint ? "avant STARTPRINT" : "avant ENDPRINT");
+        const QString file = QStringLiteral("ZzEphemere%1%2").arg(QCoreApplication::applicationPid()).arg(int(avantStartprint));
+        // The server knows only its own backend; this queue never gets a job.
+        ASSERT_TRUE(lpadmin({"-p", file, "-E", "-v", "brivalin-dossier:" + dossierTravaux()}));
+        // Never left to the other tests' printer lists.
+        const std::unique_ptr<void, std::function<void(void*)>> menage(reinterpret_cast<void*>(1), [&](void*) {
+            lpadmin({"-x", file});
+        });
+        const QString spool = QStringLiteral("hote-%1-partie%2").arg(QCoreApplication::applicationPid()).arg(int(avantStartprint));
+        ASSERT_TRUE(h.ordres({"SETDEVICE(" + file + ")", "INITVARLIST"}));
+        if (avantStartprint) {
+            // Its SETDEVICE has run once the next message is answered.
+            h.envoyer("GETVAR exec_ok");
+            ASSERT_TRUE(lpadmin({"-x", file}));
+        }
+        ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)",
+                              "SETFIELD(Numero,0,F1)", "INITVARLIST"}));
+        ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,F1)\r\n")) << journal(prog).toStdString();
+        if (!avantStartprint)
+            ASSERT_TRUE(lpadmin({"-x", file}));
+        ASSERT_TRUE(h.ordres({"ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QString());
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Impression sur " + file + " impossible : l'imprimante n'existe plus")) << j.toStdString();
+        EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + spool)) << j.toStdString();
+        EXPECT_TRUE(travaux(spool).isEmpty());
+    }
 }
