@@ -42,13 +42,26 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
 {
     frmApercu& a = ap();
     a.x_Device = ask ? QStringLiteral("?") : QString();
+    // Of the printers the pattern names, the first queue by name that takes
+    // jobs, as the printer dialog proposes one; else the first match (a
+    // queue that CUPS reports stopped or refusing jobs, or the PDF printer),
+    // whose print then says what became of it.
+    QString first;
     const int n = a.vp->NDevices();
     for (int i = 0; i < n; ++i) {
         const QString name = a.vp->Devices(i);
-        if (fc_Comparer_joker(name, pattern)) {
+        if (!fc_Comparer_joker(name, pattern))
+            continue;
+        if (name != VSPrinter::PdfDevice() && VSPrinter::TakesJobs(name)) {
             a.x_Device = name;
             return true;
         }
+        if (first.isEmpty())
+            first = name;
+    }
+    if (!first.isEmpty()) {
+        a.x_Device = first;
+        return true;
     }
     // A print server that does not answer lists no printer: the one named
     // is neither found nor said not to exist. It stays chosen, and its
@@ -114,7 +127,11 @@ bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document)
         return false;
     a.x_FormAppel = window;
     a.x_DocImp = document;
-    a.vp->setDevice(a.x_Device == QLatin1String("?") ? QString() : a.x_Device);
+    const QString voulue = a.x_Device == QLatin1String("?") ? QString() : a.x_Device;
+    a.vp->setDevice(voulue);
+    // A printer named for the job that is gone since (the control keeps
+    // its printer then): the job prints on no other.
+    a.x_ImprimantePartie = !voulue.isEmpty() && a.vp->Device() != voulue ? voulue : QString();
     a.x_Page1 = 0;
     a.x_Travail = 1;
     static QMetaObject::Connection s_fenetre;
@@ -198,6 +215,12 @@ void fm_Creer_fichier_impression(int16_t orientation)
 // ---------------------------------------------------------------------------
 // ending the job
 
+void fa_Imp_Tracer_imprimante(const QString& device)
+{
+    fa_App_Tracer(QStringLiteral("Imprimante  = ") + device);
+    fa_App_Tracer(QStringLiteral("Driver      = ") + VSPrinter::DriverOf(device));
+}
+
 void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     frmApercu& a = ap();
@@ -236,10 +259,11 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         a.x_TraceImp.clear();
-        if (g_Journal) {
-            fa_App_Tracer(QStringLiteral("Imprimante  = ") + vp.Device());
-            fa_App_Tracer(QStringLiteral("Driver      = ") + vp.Driver());
-        }
+        // A print through the printer dialog names the printer chosen
+        // there, once it has printed.
+        const bool dialogue = !p_Apercu && (p_AfficherListe || a.x_Device == QLatin1String("?"));
+        if (g_Journal && !dialogue)
+            fa_Imp_Tracer_imprimante(a.x_ImprimantePartie.isEmpty() ? vp.Device() : a.x_ImprimantePartie);
         if (p_Apercu) {
             fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
             a.montrer();
@@ -250,8 +274,16 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("x_Device  = ") + a.x_Device);
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
-            const bool dialogue = p_AfficherListe || a.x_Device == QLatin1String("?");
-            if (!vp.PrintDoc(dialogue)) {
+            bool imprime = false;
+            if (!dialogue && !a.x_ImprimantePartie.isEmpty())
+                fa_App_Tracer(QStringLiteral("Impression sur ") + a.x_ImprimantePartie
+                              + QStringLiteral(" impossible : l'imprimante n'existe plus (") + vp.DocName()
+                              + QLatin1Char(')'));
+            else
+                imprime = vp.PrintDoc(dialogue);
+            if (g_Journal && dialogue)
+                fa_Imp_Tracer_imprimante(vp.PrintedDevice().isEmpty() ? vp.Device() : vp.PrintedDevice());
+            if (!imprime) {
                 a.x_EchecImpression = true;
                 fa_App_Tracer(QStringLiteral("ERREUR impression directe non faite : ") + vp.DocName());
             } else if (a.fm_Signaler_avis(dialogue)) {
@@ -277,6 +309,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_DocImp = nullptr;
     a.x_Page1 = -1;
     a.x_Travail = 1;
+    a.x_ImprimantePartie.clear();
     // Its recorded pages (hundreds of megabytes for a model of many frames)
     // would otherwise stay until the next print starts.
     if (direct)

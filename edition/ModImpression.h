@@ -22,6 +22,8 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask);
 // Arms the job for a window and its document; False, nothing changed,
 // unless the job is idle.
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document);
+// Logs the printer of a print and its driver (the file log on).
+void fa_Imp_Tracer_imprimante(const QString& device);
 // Creates the print file of an armed job (first printed sheet).
 void fm_Creer_fichier_impression(int16_t orientation);
 // Sets the paper before a document starts (width and height: custom size only).

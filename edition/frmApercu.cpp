@@ -1,5 +1,6 @@
 #include "edition/frmApercu.h"
 
+#include "edition/ModImpression.h"
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
@@ -216,7 +217,10 @@ void frmApercu::btn_Imprimer_Click()
         if (vp->PageCount() >= 1) {
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
-            if (vp->PrintDoc(true))
+            const bool imprime = vp->PrintDoc(true);
+            if (g_Journal && !vp->PrintedDevice().isEmpty())
+                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            if (imprime)
                 fm_Signaler_avis(true);
             x_TraceImp.clear();
         }
@@ -257,7 +261,10 @@ void frmApercu::btn_ImprimerTout_Click()
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
             const bool choisie = x_Device == QLatin1String("?");
-            if (vp->PrintDoc(choisie)) {
+            const bool imprime = vp->PrintDoc(choisie);
+            if (g_Journal && choisie && !vp->PrintedDevice().isEmpty())
+                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            if (imprime) {
                 if (!choisie)
                     signalerFichierPdf(*vp);
                 fm_Signaler_avis(true);

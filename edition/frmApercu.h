@@ -36,6 +36,7 @@ public:
     bool x_Erreur = false;         // an error was reported since the last start or end of a document, or since the paper was set
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
+    QString x_ImprimantePartie;    // the printer named for the job, gone when the job started: it prints on no other
     bool x_EchecImpression = false; // a direct print of the document's jobs was not made (file not written, cancelled)
     // A direct print of the document's jobs was made on another paper than
     // the model's (the printer lacks it): the edition is incomplete.

@@ -37,6 +37,7 @@ void fa_Pil_Couper_liaisons()
 
 void fa_Pil_Decharger_porteurs()
 {
+    fa_Pil_Terminer_editions_fermees();
     fa_Pil_Couper_liaisons();
     yield::end(frmSocketTCP::instance());
     yield::end(frmComCnDDE::instance());

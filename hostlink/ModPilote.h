@@ -87,6 +87,10 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
+// The program ends: each host's edition whose window was closed before its
+// ENDPRINT, which will never run now, ends with its line and its log
+// archived under its spool name.
+void fa_Pil_Terminer_editions_fermees();
 // The windows that a conversation's record holds when the record ends go as
 // a STARTPRINT takes them: the window its last direct print kept, and the
 // window of a printed edition it still names, are taken away

@@ -100,8 +100,11 @@ void editionFermee(int c, frmDoc* doc)
         tracer(kArretAvantFin);
         return;
     }
+    // A host's stop: no ENDPRINT of it will run, its log is archived now
+    // under the name its print would have published.
     if (!arret.isEmpty()) {
-        tracer(QStringLiteral("ERREUR édition non imprimée : ") + arret + QStringLiteral(" avant sa fin"));
+        r.spoolEditionFermee = doc->x_Doc ? nomPublie(*doc->x_Doc) : QString();
+        terminerEditionFermee(r, QStringLiteral("ERREUR édition non imprimée : ") + arret + QStringLiteral(" avant sa fin"));
         return;
     }
     r.editionFermee = true;
@@ -140,6 +143,15 @@ void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool a
         tracer(QStringLiteral("ERREUR archivage du journal de l'édition ") + spool + QStringLiteral(" : ")
                + apperr::describe(e));
     }
+}
+
+void fa_Pil_Terminer_editions_fermees()
+{
+    tour::fa_Pour_chaque_conversation([](int, Conversation& r) {
+        if (r.editionFermee)
+            terminerEditionFermee(r, QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, "
+                                                    "le programme s'arrête avant son ENDPRINT"));
+    });
 }
 
 bool fa_Pil_Ordre_abandonne(const QString& word)
@@ -569,15 +581,17 @@ void fm_Commande_EndPrint()
         if (papier)
             tracer(QStringLiteral("ANOMALIE édition incomplète : l'imprimante n'a pas le papier du modèle (") + spool
                    + QStringLiteral(")"));
-        fa_App_Archiver_journal(hote().journalEdition, spool);
         // A direct print that could not be written publishes no name: the
-        // host reads "ERREUR" and its previous spool name.
+        // host reads "ERREUR" and its previous spool name. Its line closes
+        // the edition's own log.
         frmApercu* a = frmApercu::instance();
         const bool echec = mode >= 3 && a && a->x_EchecImpression;
         if (echec)
             tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
-        else if (auto* p = panneau())
-            p->setDocFinal(spool);
+        fa_App_Archiver_journal(hote().journalEdition, spool);
+        if (!echec)
+            if (auto* p = panneau())
+                p->setDocFinal(spool);
         // The stops this print armed are its host's own. Only a print that
         // was written ends the program when its host reads DocFinal; the
         // stop on leaving is armed as before, by a direct print of mode 3.

@@ -4,8 +4,11 @@
 // printer and pages (and logged), so a print station never waits. What the
 // dialog offers reaches the print: the printer, the pages, the copies and
 // their order, both sides, odd or even pages, the printer's own options;
-// what a print cannot honour (a range of separate pages) is not offered.
+// what a print cannot honour (a range of separate pages, another paper or
+// orientation than the document's, other margins) is not offered. Its texts
+// are French, with an access letter for each of its own buttons.
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +26,11 @@ struct Request {
     int maxPage = 1;
     QString pdfPath;       // file written when "PDF" is chosen
     bool offerCopies = true; // false: the number of copies is not asked
+    // The document's paper and orientation (its first page's), which the
+    // printer's properties show: each page prints on its own, so they
+    // offer no other.
+    QPageSize paper;
+    bool landscape = false;
 };
 
 struct Reply {

@@ -5,6 +5,8 @@
 #include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
+#include "platform/DataFile.h"
+#include "platform/SafeSave.h"
 #include "platform/print/CupsQueue.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/MsgBox.h"
@@ -18,12 +20,12 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -193,6 +195,11 @@ QString VSPrinter::ServerAway()
     return QStringLiteral("le serveur d'impression %1 ne répond pas (%2)").arg(server.name, server.reason);
 }
 
+bool VSPrinter::TakesJobs(const QString& device)
+{
+    return device == PdfDevice() || !cupsqueue::holds(device);
+}
+
 QString VSPrinter::queueReasons(const QStringList& keywords, const QString& message)
 {
     return cupsqueue::reasonsInFrench(keywords, message);
@@ -240,9 +247,14 @@ void VSPrinter::setDevice(const QString& name)
 
 QString VSPrinter::Driver() const
 {
-    if (m_Device == PdfDevice())
+    return DriverOf(m_Device);
+}
+
+QString VSPrinter::DriverOf(const QString& device)
+{
+    if (device == PdfDevice())
         return PdfDevice();
-    return cupsqueue::driver(m_Device);
+    return cupsqueue::driver(device);
 }
 
 // ---------------------------------------------------------------- paper
@@ -1000,6 +1012,52 @@ QString VSPrinter::PdfPath() const
     return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
 }
 
+namespace {
+
+// The file a PDF is written into. Qt's PDF writer does not look at what its
+// writes return: the first one that fails (a full disk, a failing device)
+// is kept here, and so is a failure of the last writes and of the close.
+class PdfFile : public QFile
+{
+public:
+    explicit PdfFile(const QString& name) : QFile(name) {}
+    // 0 while every write went through; else the run-time error of the
+    // first failure (61 for a full disk).
+    int failure() const { return m_failure; }
+    // Writes out what is buffered and closes the file.
+    void finish()
+    {
+        if (!isOpen())
+            return;
+        errno = 0;
+        if (!flush())
+            note();
+        close();
+        if (error() != QFileDevice::NoError)
+            note();
+    }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        errno = 0;
+        const qint64 n = QFile::writeData(data, len);
+        if (n != len)
+            note();
+        return n;
+    }
+
+private:
+    void note()
+    {
+        if (m_failure == 0)
+            m_failure = datafile::writeErrorOf(*this);
+    }
+    int m_failure = 0;
+};
+
+} // namespace
+
 bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
                          QList<Notice>& notices)
 {
@@ -1045,6 +1103,7 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
 bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
     m_Notices.clear();
+    m_PrintedDevice.clear();
     m_ErrorDevice.clear();
     m_ErrorReason.clear();
     const int count = PageCount();
@@ -1075,6 +1134,8 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         req.maxPage = count;
         req.pdfPath = PdfPath();
         req.offerCopies = withCopies;
+        req.paper = pageSizeOf(*Page(from));
+        req.landscape = Page(from)->Orientation() == 1;
         const printerdialog::Reply reply = printerdialog::ask(req);
         if (!reply.accepted) {
             RaiseError(errCancelled);
@@ -1092,6 +1153,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         options = reply.options;
     }
 
+    m_PrintedDevice = outputFile.isEmpty() ? device : PdfDevice();
     QString failure;
     QList<Notice> said;
     if (device == PdfDevice() || !outputFile.isEmpty()) {
@@ -1102,31 +1164,39 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             return false;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, file.errorString()));
-            RaiseError(errDisk);
-            return false;
-        }
-        bool ok = false;
-        {
-            QPdfWriter writer(&file);
-            writer.setResolution(1440);
-            writer.setCreator(QStringLiteral("Brivalin"));
-            writer.setTitle(m_DocName);
-            // A PDF file has no number of copies or page order that every
-            // reader prints: the copies are pages of the file, in the order
-            // asked.
-            QList<int> pages;
-            for (int c = 1; c <= (collate ? copies : 1); ++c)
-                for (int i = 0; i <= to - from; ++i)
-                    for (int k = 1; k <= (collate ? 1 : copies); ++k)
-                        pages << (lastPageFirst ? to - i : from + i);
-            ok = renderTo(writer, PdfDevice(), pages, failure, said);
-        }
-        if (!ok || !file.commit()) {
-            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, failure.isEmpty() ? file.errorString() : failure));
-            file.cancelWriting();
+        // Written whole beside its name, then put in its place: a file that
+        // could not be written whole (a full disk) leaves the one of that
+        // name as it was.
+        try {
+            safesave::checkTarget(path);
+            safesave::TempFile temp(path);
+            PdfFile file(temp.path());
+            if (!safesave::openForWriting(file, QIODevice::WriteOnly))
+                datafile::raise(datafile::writeErrorOf(file));
+            bool ok = false;
+            {
+                QPdfWriter writer(&file);
+                writer.setResolution(1440);
+                writer.setCreator(QStringLiteral("Brivalin"));
+                writer.setTitle(m_DocName);
+                // A PDF file has no number of copies or page order that every
+                // reader prints: the copies are pages of the file, in the order
+                // asked.
+                QList<int> pages;
+                for (int c = 1; c <= (collate ? copies : 1); ++c)
+                    for (int i = 0; i <= to - from; ++i)
+                        for (int k = 1; k <= (collate ? 1 : copies); ++k)
+                            pages << (lastPageFirst ? to - i : from + i);
+                ok = renderTo(writer, PdfDevice(), pages, failure, said);
+            }
+            file.finish();
+            if (file.failure() != 0)
+                datafile::raise(file.failure());
+            if (!ok)
+                throw AppError(datafile::ErrDevice, failure);
+            safesave::commit(temp, path, QString());
+        } catch (const std::exception& e) {
+            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, apperr::describe(e)));
             RaiseError(errDisk);
             return false;
         }
@@ -1145,6 +1215,11 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
             msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
             m_ErrorDevice = device;
             m_ErrorReason = away;
+        } else if (cupsqueue::state(device).gone) {
+            // Removed since it was chosen: said as when it goes while the
+            // pages are handed over.
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2)")
+                            .arg(device, m_DocName));
         }
         RaiseError(errPrinterUnavailable);
         return false;
@@ -1245,13 +1320,13 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
     }
     // A stopped queue takes the job and keeps it until it is started again.
     if (const cupsqueue::State state = cupsqueue::state(device); state.known && state.stopped) {
-        const QString reasons = state.reasons();
+        const QString reasons = cupsqueue::reasonsInFrench(state.reasonKeywords, state.message);
         const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
                                             "%3 et l'imprimera quand elle sera redémarrée")
                                  .arg(device, reasons.isEmpty() ? QStringLiteral("sans raison donnée") : reasons,
                                       m_DocName);
         msgbox::log(line);
-        m_Notices << Notice{Notice::QueueStopped, device, line, queueReasons(state.reasonKeywords, state.message)};
+        m_Notices << Notice{Notice::QueueStopped, device, line, reasons};
     }
     return true;
 }

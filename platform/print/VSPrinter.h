@@ -84,6 +84,7 @@ public:
     QString Device() const;                     // printer of the next document / print
     void setDevice(const QString& name);        // "" = default printer; unknown: error 3, unchanged (see ServerAway)
     QString Driver() const;                     // driver (make and model) of Device()
+    static QString DriverOf(const QString& device); // driver of any printer ("" for an unknown one)
     // The system's default printer; without one, the first printer (by name)
     // that takes jobs, passing over a queue that CUPS reports stopped or
     // refusing jobs; else "PDF".
@@ -94,6 +95,9 @@ public:
     // would; else "PDF". A queue that CUPS reports stopped or refusing jobs
     // is never proposed.
     static QString ProposedDevice(const QString& device);
+    // False for a queue that CUPS reports stopped or refusing jobs (the
+    // queues ProposedDevice passes over); true for any other name.
+    static bool TakesJobs(const QString& device);
     static QString PdfDevice() { return QStringLiteral("PDF"); }
     // "" while the print server answers, or where the machine has none;
     // else what a person reads of it: "le serveur d'impression <serveur> ne
@@ -283,6 +287,9 @@ public:
         QString reasons;    // QueueStopped: CUPS's reasons, in French (queueReasons)
     };
     const QList<Notice>& Notices() const { return m_Notices; }
+    // The printer the last PrintDoc printed on, or tried to: the one chosen
+    // in the printer dialog, "PDF" for a PDF file; "" when it was cancelled.
+    QString PrintedDevice() const { return m_PrintedDevice; }
     // The paper of a recorded page as a person names it: "A3", or
     // "personnalisé 15,88 x 22,93 cm".
     static QString paperName(const VSPage& page);
@@ -386,6 +393,7 @@ private:
     int16_t m_Zoom = 100;
     int16_t m_Error = 0;
     QString m_ErrorDevice, m_ErrorReason;
+    QString m_PrintedDevice;
     QList<Notice> m_Notices;
     std::unique_ptr<Table> m_Table;
 };

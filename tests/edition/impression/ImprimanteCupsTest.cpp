@@ -214,7 +214,7 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
          "L'imprimante BrivalinArret est arrêtée (mise en pause : file arrêtée (essai)) : le travail d'impression %1 "
          "attend dans sa file et sera imprimé quand elle sera redémarrée.",
          nullptr,
-         "Impression sur BrivalinArret : la file d'attente est arrêtée (paused : file arrêtée (essai)) ; CUPS garde le travail "},
+         "Impression sur BrivalinArret : la file d'attente est arrêtée (mise en pause : file arrêtée (essai)) ; CUPS garde le travail "},
         {"a3", "BrivalinMarges", "A3", 16838, 23811,
          "L'imprimante BrivalinMarges n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
          "Impression sur BrivalinMarges : l'imprimante ne connaît pas le format A3 de la page 1 ",

@@ -178,7 +178,13 @@ TEST(HoteFins, AStopWithItsHostsEditionOpenIsLoggedAsTheStop)
             continue;
         const QString j = journal(prog);
         EXPECT_TRUE(j.contains("Arrêt de l'application demandé par l'hôte")) << j.toStdString();
-        QFile edition(prog.dossier("journaux") + "/Facture.log");
+        // Its log archived under its spool name, as its ENDPRINT would have
+        // archived it, not left to the next print of the model.
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("journaux") + "/Facture.log")) << j.toStdString();
+        const QStringList archives = QDir(prog.dossier("journaux"))
+                                         .entryList({"Arretee." + QString::number(prog.port) + ".*.log"}, QDir::Files);
+        ASSERT_EQ(archives.size(), 1) << j.toStdString();
+        QFile edition(prog.dossier("journaux") + "/" + archives.front());
         ASSERT_TRUE(edition.open(QIODevice::ReadOnly)) << j.toStdString();
         const QString lignes = QString::fromUtf8(edition.readAll());
         EXPECT_TRUE(lignes.contains(

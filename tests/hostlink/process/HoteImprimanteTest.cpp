@@ -227,7 +227,7 @@ TEST(HoteImprimante, APrintMadeOnAQueueWithoutADriverOrAStoppedQueueIsNoError)
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     EXPECT_EQ(h.envoyer("GETVAR DocFinal"), arret);
     const QString j = journal(prog);
-    EXPECT_TRUE(j.contains("Impression sur BrivalinArret : la file d'attente est arrêtée (paused : file arrêtée (essai)) ; "
+    EXPECT_TRUE(j.contains("Impression sur BrivalinArret : la file d'attente est arrêtée (mise en pause : file arrêtée (essai)) ; "
                            "CUPS garde le travail " + arret + " et l'imprimera quand elle sera redémarrée"))
         << j.toStdString();
     EXPECT_FALSE(j.contains(QStringLiteral("Erreur rencontrée"), Qt::CaseInsensitive)) << j.toStdString();

@@ -372,7 +372,7 @@ TEST(CupsMarges, AStoppedQueueHoldingTheJobIsSaid)
     EXPECT_TRUE(vp.PrintDoc(false));
     msgbox::setLogSink({});
     EXPECT_EQ(vp.Error(), VSPrinter::errNone);
-    const QString ligne = QStringLiteral("Impression sur BrivalinArret : la file d'attente est arrêtée (paused : "
+    const QString ligne = QStringLiteral("Impression sur BrivalinArret : la file d'attente est arrêtée (mise en pause : "
                                          "file arrêtée (essai)) ; CUPS garde le travail %1 et l'imprimera quand elle "
                                          "sera redémarrée").arg(nom);
     EXPECT_EQ(journal, QStringList{ligne});
