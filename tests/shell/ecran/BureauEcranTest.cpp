@@ -8,6 +8,7 @@
 
 #include "document/ClaDoc.h"
 #include "editor/BarreFormat.h"
+#include "edition/frmApercu.h"
 #include "hostlink/Conversation.h"
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModTour.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -400,4 +402,56 @@ TEST_F(BureauEcran, ARestoredDocumentWindowTakesAUsableSize)
     EXPECT_TRUE(cadreDe(hote)->isMinimized());
     for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
         EXPECT_TRUE(s->isMinimized() || s->isMaximized() || utilisable(s)) << taille(s);
+}
+
+// The invoice worked in, maximised, its caret inside its frame's text:
+// Fichier > "Aperçu avant impression..." closed by Échap or its "Annuler",
+// and Ctrl+P's printer dialog closed by Échap, print the frame without its
+// caret and leave the keyboard in the frame at the caret, as it was (see
+// clavierAFacture).
+TEST_F(BureauEcran, ThePreviewAndThePrinterDialogLeaveTheCaretWhereItWas)
+{
+    SUR_ECRAN();
+    enum Porte { ApercuEchap, ApercuAnnuler, ImprimerEchap };
+    struct Cas {
+        const char* nom;
+        Porte porte;
+    };
+    for (const Cas& c : {Cas{"aperçu fermé par Échap", ApercuEchap}, Cas{"aperçu fermé par Annuler", ApercuAnnuler},
+                         Cas{"Ctrl+P fermé par Échap", ImprimerEchap}}) {
+        SCOPED_TRACE(c.nom);
+        facture = ouvrir(g_Racine_Documents + "/Facture.dbn");
+        ASSERT_NE(facture, nullptr);
+        ASSERT_NO_FATAL_FAILURE(taperDansFacture());
+        const Curseur avant = curseur();
+        ASSERT_GT(avant.position, 0);
+        if (c.porte == ImprimerEchap) {
+            bool dialogue = false;
+            ecran::auClavier([&] { ASSERT_TRUE(ecran::touches({"ctrl+p"})); },
+                             [&](QDialog&) {
+                                 dialogue = true;
+                                 return QList<QStringList>{};
+                             });
+            EXPECT_TRUE(dialogue) << "the printer dialog opened";
+        } else {
+            QMenu* fichier = menuDe(facture, QStringLiteral("&Fichier"));
+            ASSERT_TRUE(fichier && ecran::ouvrir(facture, fichier));
+            ASSERT_TRUE(ecran::clic(fichier, fichier->actionGeometry(facture->mnu_Apercu).center()));
+            frmApercu* apercu = frmApercu::instance();
+            ASSERT_TRUE(apercu);
+            ASSERT_TRUE(testsupport::attendre([&] { return apercu->isVisible() && apercu->isActiveWindow(); }));
+            QCoreApplication::processEvents();
+            if (c.porte == ApercuEchap)
+                ASSERT_TRUE(ecran::touches({"Escape"}));
+            else
+                ASSERT_TRUE(ecran::clic(static_cast<const QWidget*>(apercu->btn_Quitter)));
+            ASSERT_TRUE(testsupport::attendre([&] { return !apercu->isVisible(); }));
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return main->isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-apres-impression-%1").arg(int(c.porte)));
+        EXPECT_EQ(main->docActif(), facture);
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
+    }
 }
