@@ -214,9 +214,11 @@ public:
     QProcess wm;
 };
 
+// Skipped without the tools; with them, a display that does not come up fails.
 #define BUREAU_REQUIS(b)                                                                                               \
-    if (!(b).pret)                                                                                                     \
-    GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString()
+    if (!(b).present)                                                                                                  \
+        GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString();                      \
+    ASSERT_TRUE((b).pret) << "no virtual display with a window manager: " << (b).raison.toStdString()
 
 // How many times the program's logs hold a text.
 int fois(const Programme& prog, const QString& texte)
