@@ -45,22 +45,27 @@ public:
         }
         wm.setProcessEnvironment(env);
         wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.start("openbox", {"--sm-disable"});
-        wm.waitForStarted(10000);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
-            if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-                pret = true;
-                return;
+        // A loaded machine may keep the window manager from naming itself
+        // in time: it is started again, three times at most.
+        for (int essai = 0; essai < 3; ++essai) {
+            arreterWm();
+            wm.start("openbox", {"--sm-disable"});
+            wm.waitForStarted(10000);
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
+                if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+                    pret = true;
+                    return;
+                }
+                QThread::msleep(100);
             }
-            QThread::msleep(100);
+            raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
+                                                      : QStringLiteral("openbox ended: "))
+                     + QString::fromLocal8Bit(wm.readAll());
         }
-        raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
-                                                  : QStringLiteral("openbox ended: "))
-                 + QString::fromLocal8Bit(wm.readAll());
     }
-    ~Bureau()
+    void arreterWm()
     {
         if (wm.state() != QProcess::NotRunning) {
             wm.terminate();
@@ -69,6 +74,7 @@ public:
             wm.waitForFinished(5000);
         }
     }
+    ~Bureau() { arreterWm(); }
     QProcessEnvironment environnement() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -346,7 +346,8 @@ protected:
             return;
         WindowTest::SetUp();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+        // A guard only: a loaded machine may take long to show it.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
     }
     void TearDown() override
     {
