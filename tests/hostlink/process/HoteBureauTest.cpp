@@ -109,8 +109,9 @@ public:
     {
         return xdotool({"search", "--onlyvisible", "--name", motif}).split('\n', Qt::SkipEmptyParts);
     }
-    // A window shown whose title matches, other than those of `deja`; "" when none comes.
-    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 60000) const
+    // A window shown whose title matches, other than those of `deja`; "" when
+    // none comes (within two minutes: a guard, a loaded machine starts slowly).
+    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 120000) const
     {
         QElapsedTimer t;
         t.start();
