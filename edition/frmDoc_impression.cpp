@@ -172,6 +172,10 @@ void frmDoc::fm_Imprimer_cadre(int16_t p_idx)
     TXTextControl* tx = cadre(p_idx);
     if (!tx)
         return;
+    // The frame is printed without its selection; the user finds the caret
+    // and the selection where they were (the pictures placed for the print
+    // and taken away again leave the text as it was).
+    const TXTextControl::Extremites selection = tx->SelExtremites();
     try {
         fm_Inserer_images_champs(p_idx);
         fa_Imp_Imprimer_cadre(*tx, *F);
@@ -184,9 +188,11 @@ void frmDoc::fm_Imprimer_cadre(int16_t p_idx)
             fm_Retirer_images_champs(p_idx);
         } catch (const std::exception&) {
         }
+        tx->setSelExtremites(selection);
         throw;
     }
     fm_Retirer_images_champs(p_idx);
+    tx->setSelExtremites(selection);
 }
 
 bool frmDoc::fm_Edition_sans_temoin() const

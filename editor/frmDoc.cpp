@@ -623,8 +623,7 @@ void frmDoc::fa_Doc_Activer()
         ecrirePanneau(QStringLiteral("Ligne"), QStringLiteral(" "));
         ecrirePanneau(QStringLiteral("Msg"), g_Journal ? QStringLiteral("Traçage avec sortie fichier activé.")
                                                       : QStringLiteral(" "));
-        if (SheetItem* s = page(x_Doc->CurrentPageIdx()); s && x_Doc->CurrentPageIdx() > 0)
-            s->setFocus();
+        fm_Clavier_a_l_activation();
         if (x_Doc->Edition() == 0 && x_PremiereActivation && !x_Rejets.isEmpty()) {
             fm_Afficher_Rejets(0, QStringLiteral("Eléments rejetés ou modifiés à l'ouverture du modèle de document"));
             v_Rejets_Chargement = x_Rejets;
@@ -632,6 +631,33 @@ void frmDoc::fa_Doc_Activer()
         }
         x_PremiereActivation = false;
     } catch (const std::exception&) {
+    }
+}
+
+void frmDoc::fm_Clavier_a_l_activation()
+{
+    // The keyboard goes to this window unless it is in another top-level
+    // window (a dialog, another program's): on the window itself (where its
+    // sub-window puts it when it comes forward maximised) it would reach no
+    // control.
+    const QWidget* fw = QApplication::focusWidget();
+    if (!fw || fw->window() == window())
+        pic_Espace->setFocus(Qt::ActiveWindowFocusReason);
+    // The frame that had the keyboard takes it back at its caret, and the
+    // status bar names it; without one, the current sheet takes it.
+    TXTextControl* tx = fm_Controle_actif();
+    SheetItem* feuille = page(x_Doc->CurrentPageIdx());
+    if (tx && tx->isVisible() && feuille && x_Doc->CurrentPageIdx() > 0 && feuille->isAncestorOf(tx)) {
+        tx->setFocus(Qt::ActiveWindowFocusReason);
+        if (m_scene->focusItem() == tx) {
+            if (TXTextControl* tag = idCadre(tx->Index()))
+                x_Id_cadre_actif = tag->Text();
+            x_Position_curseur[1] = tx->CaretLine() + 1;
+            x_Position_curseur[2] = tx->CaretColumn();
+            fm_Afficher_statut_ligne();
+        }
+    } else if (feuille && x_Doc->CurrentPageIdx() > 0) {
+        feuille->setFocus();
     }
 }
 

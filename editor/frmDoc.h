@@ -138,6 +138,9 @@ public:
     // Activation and deactivation by the main window.
     void fa_Doc_Activer();
     void fa_Doc_Desactiver();
+    // The keyboard at the window's activation: the frame that last had it,
+    // at its caret, else the current sheet.
+    void fm_Clavier_a_l_activation();
     // The one way a document window goes, whatever takes it away (its close
     // box, File > Close, the main window's close, a host's order, the end of
     // the program): hidden with its sub-window, out of the window list and

@@ -315,10 +315,13 @@ void frmDoc::fm_Rendre_clavier()
     if (!x_Doc || !isVisible() || !pic_Espace)
         return;
     // Where a command put the keyboard, it stays. It is lost on the menu bar,
-    // on no widget, or on the work area whose sheet lost its focused item (a
-    // menu reached with Alt takes the keyboard from the work area twice).
+    // on no widget, on the window itself or its sub-window (a maximised
+    // window restored to its place), or on the work area whose sheet lost its
+    // focused item (a menu reached with Alt takes the keyboard from the work
+    // area twice).
     QWidget* fw = QApplication::focusWidget();
-    if (fw && fw != menuBar() && fw != window() && (fw != pic_Espace || m_scene->focusItem()))
+    if (fw && fw != menuBar() && fw != window() && fw != this && fw != parentWidget()
+        && (fw != pic_Espace || m_scene->focusItem()))
         return;
     pic_Espace->setFocus(Qt::OtherFocusReason);
     if (TXTextControl* tx = fm_Controle_actif(); tx && tx->isVisible())

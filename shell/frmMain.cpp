@@ -105,6 +105,11 @@ void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_a
         setGeometry(m->fa_Main_Place_cascade(this));
     if ((p_avant & Qt::WindowMaximized) && (p_apres & Qt::WindowMinimized))
         m->fa_Main_Fenetre_reduite(this);
+    // The active window restored from its bar: its activation, which found
+    // it minimised, runs now that it shows (the keyboard back in its frame).
+    if ((p_avant & Qt::WindowMinimized) && !(p_apres & Qt::WindowMinimized) && m_doc
+        && m->mdiArea()->activeSubWindow() == this && m->docActif() == m_doc)
+        m_doc->fa_Doc_Activer();
 }
 
 bool DocSubWindow::surBoutonFermer(const QPoint& p) const
@@ -729,6 +734,17 @@ QRect frmMain::fa_Main_Place_cascade(const QMdiSubWindow* p_fenetre) const
 
 void frmMain::fa_Main_Arranger(int p_Arrangement)
 {
+    // A maximised window restored to its place hands the keyboard to its
+    // sub-window: the active document gives it back to its frame once the
+    // windows are placed.
+    struct ClavierRendu {
+        const frmMain* m;
+        ~ClavierRendu()
+        {
+            if (frmDoc* d = m->docActif())
+                d->fm_Rendre_clavier();
+        }
+    } clavier{this};
     const Disposition d(m_mdi);
     const QList<QMdiSubWindow*>& icones = d.icones;
     const QList<QMdiSubWindow*>& fenetres = d.fenetres;

@@ -304,6 +304,15 @@ public:
     // Caret line and column, counted from 0 (line within the whole text).
     int CaretLine() const;
     int CaretColumn() const;
+    // The selection's two ends, the fixed one first and the caret's last
+    // (SelStart and SelLength do not tell which end the caret is at), and
+    // the selection put back from them.
+    struct Extremites {
+        int ancre = 0;
+        int curseur = 0;
+    };
+    Extremites SelExtremites() const;
+    void setSelExtremites(const Extremites& e);
 
     // ---- paragraph frame (borders) ------------------------------------------------------
     // Read: bits of every selected paragraph (a side counts when all have it);

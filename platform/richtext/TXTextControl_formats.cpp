@@ -38,6 +38,19 @@ void TXTextControl::setSelLength(int len)
     update();
 }
 
+TXTextControl::Extremites TXTextControl::SelExtremites() const
+{
+    return {caret().anchor(), caret().position()};
+}
+
+void TXTextControl::setSelExtremites(const Extremites& e)
+{
+    const int end = TextLength();
+    caret().setPosition(std::clamp(e.ancre, 0, end));
+    caret().setPosition(std::clamp(e.curseur, 0, end), QTextCursor::KeepAnchor);
+    update();
+}
+
 QString TXTextControl::SelText() const
 {
     QString t = caret().selectedText();

@@ -45,22 +45,27 @@ public:
         }
         wm.setProcessEnvironment(env);
         wm.setProcessChannelMode(QProcess::MergedChannels);
-        wm.start("openbox", {"--sm-disable"});
-        wm.waitForStarted(10000);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
-            if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-                pret = true;
-                return;
+        // A loaded machine may keep the window manager from naming itself
+        // in time: it is started again, three times at most.
+        for (int essai = 0; essai < 3; ++essai) {
+            arreterWm();
+            wm.start("openbox", {"--sm-disable"});
+            wm.waitForStarted(10000);
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
+                if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
+                    pret = true;
+                    return;
+                }
+                QThread::msleep(100);
             }
-            QThread::msleep(100);
+            raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
+                                                      : QStringLiteral("openbox ended: "))
+                     + QString::fromLocal8Bit(wm.readAll());
         }
-        raison = (wm.state() == QProcess::Running ? QStringLiteral("openbox did not come up within a minute: ")
-                                                  : QStringLiteral("openbox ended: "))
-                 + QString::fromLocal8Bit(wm.readAll());
     }
-    ~Bureau()
+    void arreterWm()
     {
         if (wm.state() != QProcess::NotRunning) {
             wm.terminate();
@@ -69,6 +74,7 @@ public:
             wm.waitForFinished(5000);
         }
     }
+    ~Bureau() { arreterWm(); }
     QProcessEnvironment environnement() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,8 +109,9 @@ public:
     {
         return xdotool({"search", "--onlyvisible", "--name", motif}).split('\n', Qt::SkipEmptyParts);
     }
-    // A window shown whose title matches, other than those of `deja`; "" when none comes.
-    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 60000) const
+    // A window shown whose title matches, other than those of `deja`; "" when
+    // none comes (within two minutes: a guard, a loaded machine starts slowly).
+    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 120000) const
     {
         QElapsedTimer t;
         t.start();
@@ -214,9 +221,11 @@ public:
     QProcess wm;
 };
 
+// Skipped without the tools; with them, a display that does not come up fails.
 #define BUREAU_REQUIS(b)                                                                                               \
-    if (!(b).pret)                                                                                                     \
-    GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString()
+    if (!(b).present)                                                                                                  \
+        GTEST_SKIP() << "no virtual display with a window manager: " << (b).raison.toStdString();                      \
+    ASSERT_TRUE((b).pret) << "no virtual display with a window manager: " << (b).raison.toStdString()
 
 // How many times the program's logs hold a text.
 int fois(const Programme& prog, const QString& texte)

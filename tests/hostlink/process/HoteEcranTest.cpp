@@ -66,9 +66,11 @@ public:
     }
 };
 
+// Skipped without the tools; with them, a display that does not come up fails.
 #define ECRAN_REQUIS(e)                                                                                                \
-    if (!(e).pret())                                                                                                   \
-    GTEST_SKIP() << "no virtual display (Xvfb, xdotool)"
+    if (!(e).present)                                                                                                  \
+        GTEST_SKIP() << "no virtual display (Xvfb, xdotool)";                                                          \
+    ASSERT_TRUE((e).pret()) << "Xvfb did not start: " << (e).erreur.toStdString()
 
 } // namespace
 

@@ -247,7 +247,9 @@ public:
 // A virtual display of the test's own: Xvfb chooses a free display number
 // and writes it on its output. `present` is false when Xvfb or one of the
 // `outils` is not installed; `affichage` is ":n" once the display is up,
-// `erreur` what Xvfb wrote when it did not come up.
+// `erreur` what Xvfb wrote when it did not come up. Where the tools are
+// installed, a display that does not come up fails the test that needs it
+// (it is not skipped).
 class EcranVirtuel
 {
 public:
@@ -260,22 +262,27 @@ public:
             if (QStandardPaths::findExecutable(o).isEmpty())
                 return;
         present = true;
-        x.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", ecran});
-        QByteArray sortie;
-        QElapsedTimer t;
-        t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 20000 && x.state() != QProcess::NotRunning) {
-            x.waitForReadyRead(200);
-            sortie += x.readAllStandardOutput();
+        // A loaded machine may let a start fail: tried three times.
+        for (int essai = 0; essai < 3 && affichage.isEmpty(); ++essai) {
+            arreter();
+            x.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", ecran});
+            QByteArray sortie;
+            QElapsedTimer t;
+            t.start();
+            while (!sortie.contains('\n') && t.elapsed() < 60000 && x.state() != QProcess::NotRunning) {
+                x.waitForReadyRead(200);
+                sortie += x.readAllStandardOutput();
+            }
+            bool ok = false;
+            const int numero = sortie.trimmed().toInt(&ok);
+            if (ok)
+                affichage = ":" + QString::number(numero);
+            else
+                erreur = QString::fromLocal8Bit(sortie + x.readAllStandardError());
         }
-        bool ok = false;
-        const int numero = sortie.trimmed().toInt(&ok);
-        if (ok)
-            affichage = ":" + QString::number(numero);
-        else
-            erreur = QString::fromLocal8Bit(sortie + x.readAllStandardError());
     }
-    ~EcranVirtuel()
+    ~EcranVirtuel() { arreter(); }
+    void arreter()
     {
         if (x.state() != QProcess::NotRunning) {
             x.terminate();

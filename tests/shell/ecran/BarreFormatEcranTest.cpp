@@ -26,7 +26,10 @@ protected:
     {
         auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         const int h = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
-        return ecran::clic(sub, QPoint(sub->width() / 2, h / 2));
+        // True once the window is the active one (a loaded machine may take
+        // a while to hand it the activation).
+        return ecran::clic(sub, QPoint(sub->width() / 2, h / 2))
+               && testsupport::attendre([&] { return sub->mdiArea()->activeSubWindow() == sub; });
     }
     // Runs a menu item that opens a modal dialog, with the mouse, and closes
     // the dialog with Escape once it is up and has the keyboard; its title.

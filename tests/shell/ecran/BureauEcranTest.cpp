@@ -7,6 +7,8 @@
 #include "tests/shell/ecran/EcranSupport.h"
 
 #include "document/ClaDoc.h"
+#include "editor/BarreFormat.h"
+#include "edition/frmApercu.h"
 #include "hostlink/Conversation.h"
 #include "hostlink/ModPilote.h"
 #include "hostlink/ModTour.h"
@@ -15,6 +17,7 @@
 
 #include <QFile>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -98,20 +101,46 @@ protected:
             << "the letter typed reaches the invoice's frame";
     }
 
-    // The keyboard is the invoice's. Where the invoice stayed active, the
-    // letter typed goes on in its frame; where the user had activated
-    // another window, the invoice active again has the keyboard on its
-    // sheets: Page suivante shows its second sheet.
-    void clavierAFacture(bool reactivee)
+    // Where the caret of the invoice's frame stands, and the frame's text.
+    struct Curseur {
+        int position = -1;
+        int longueur = 0;
+        QString texte;
+    };
+    Curseur curseur() const { return {texte->SelStart(), texte->SelLength(), texte->Text()}; }
+
+    // The keyboard is in the invoice's frame at its caret, as it was left
+    // (`avant`): the frame is the format bar's and the status bar names it,
+    // a letter typed at once, no click first, lands at the caret, and
+    // Page suivante then shows the invoice's second sheet.
+    void clavierAFacture(const Curseur& avant)
     {
-        if (!reactivee) {
-            taperDansFacture(false);
-            return;
-        }
+        ASSERT_NE(texte, nullptr);
+        EXPECT_EQ(texte->SelStart(), avant.position) << "the caret stays where it was";
+        EXPECT_EQ(texte->SelLength(), avant.longueur) << "the selection stays as it was";
+        EXPECT_TRUE(testsupport::attendre([&] { return BarreFormat::instance()->controle() == texte; }))
+            << "the format bar speaks for the invoice's frame";
+        EXPECT_TRUE(main->panneau(QStringLiteral("Ligne")).contains(QStringLiteral("Cadre")))
+            << main->panneau(QStringLiteral("Ligne")).toStdString();
+        QString attendu = avant.texte;
+        attendu.insert(avant.position, QStringLiteral("k"));
+        ASSERT_TRUE(ecran::taper(QStringLiteral("k")));
+        EXPECT_TRUE(testsupport::attendre([&] { return texte->Text() == attendu; }))
+            << "the letter typed lands at the caret: " << texte->Text().toStdString();
         ASSERT_EQ(facture->x_Doc->CurrentPageIdx(), 1);
         ASSERT_TRUE(ecran::touches({"Next"}));
         EXPECT_TRUE(testsupport::attendre([&] { return facture->x_Doc->CurrentPageIdx() == 2; }))
             << "Page suivante reaches the invoice";
+    }
+
+    // Every window closed, the host forgotten: the next case starts afresh.
+    void toutFermer()
+    {
+        for (frmDoc* w : frmDoc::fenetres())
+            fermer(w);
+        fa_Pil_Reinitialiser();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        texte = nullptr;
     }
 
     // The document windows in the order they are stacked, the top one last.
@@ -176,8 +205,9 @@ protected:
 // never activated; Ctrl+F4 or Fichier > Fermer once the user has brought it
 // forward from the Fenêtres menu; the host's own end of its print, with the
 // window left as it was or brought forward by the user. The invoice is the
-// active document again, on top of the others, and has the keyboard (see
-// clavierAFacture): "Modèle de document 1", opened first, stays behind.
+// active document again, on top of the others, and has the keyboard in its
+// frame at its caret (see clavierAFacture): "Modèle de document 1", opened
+// first, stays behind.
 TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
 {
     SUR_ECRAN();
@@ -185,21 +215,20 @@ TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
     struct Cas {
         const char* nom;
         Porte porte;
-        bool cascade;
     };
-    for (const Cas& c : {Cas{"case de fermeture de la fenêtre réduite", CaseReduite, false},
-                         Cas{"Ctrl+F4 après Fenêtres", CtrlF4, false},
-                         Cas{"Fichier > Fermer après Fenêtres", FichierFermer, false},
-                         Cas{"fin de l'impression de l'hôte", FinDeLHote, false},
-                         Cas{"fin de l'impression de l'hôte après Fenêtres", FinApresFenetres, false},
-                         Cas{"case de fermeture, fenêtres en cascade", CaseReduite, true},
-                         Cas{"Ctrl+F4 après Fenêtres, fenêtres en cascade", CtrlF4, true}}) {
-        SCOPED_TRACE(c.nom);
-        texte = nullptr;
-        ASSERT_NO_FATAL_FAILURE(preparer(c.cascade));
+    for (const bool cascade : {false, true})
+        for (const Cas& c : {Cas{"case de fermeture de la fenêtre réduite", CaseReduite},
+                             Cas{"Ctrl+F4 après Fenêtres", CtrlF4},
+                             Cas{"Fichier > Fermer après Fenêtres", FichierFermer},
+                             Cas{"fin de l'impression de l'hôte", FinDeLHote},
+                             Cas{"fin de l'impression de l'hôte après Fenêtres", FinApresFenetres}}) {
+        SCOPED_TRACE(std::string(c.nom) + (cascade ? ", fenêtres en cascade" : ", documents agrandis"));
+        ASSERT_NO_FATAL_FAILURE(preparer(cascade));
         QMdiSubWindow* sousHote = cadreDe(hote);
         const QMdiSubWindow* sousFacture = cadreDe(facture);
         const bool maximisee = sousFacture->isMaximized();
+        ASSERT_NE(maximisee, cascade);
+        const Curseur avant = curseur();
         switch (c.porte) {
         case CaseReduite:
             ASSERT_TRUE(cliquerBouton(sousHote, QStyle::SC_TitleBarCloseButton));
@@ -226,21 +255,85 @@ TEST_F(BureauEcran, ClosingAHostsWindowLeavesTheUsersDocumentActive)
         ASSERT_TRUE(testsupport::attendre([&] { return !main->mdiArea()->subWindowList().contains(sousHote); }))
             << "the host's window goes";
         QCoreApplication::processEvents();
-        ecran::photo(QStringLiteral("bureau-apres-fermeture-%1").arg(int(c.porte) + (c.cascade ? 10 : 0)));
+        ecran::photo(QStringLiteral("bureau-apres-fermeture-%1").arg(int(c.porte) + (cascade ? 10 : 0)));
         EXPECT_EQ(main->docActif(), facture) << (main->docActif() ? main->docActif()->caption().toStdString() : "");
         ASSERT_FALSE(pile().isEmpty());
         EXPECT_EQ(pile().last(), sousFacture) << "the invoice stays in front";
         EXPECT_EQ(sousFacture->isMaximized(), maximisee);
         EXPECT_FALSE(cadreDe(modele)->isMaximized() && !maximisee);
-        // The keyboard is the invoice's: a key pressed at once, no click first,
-        // reaches it.
-        const bool reactivee = c.porte == CtrlF4 || c.porte == FichierFermer || c.porte == FinApresFenetres;
-        ASSERT_NO_FATAL_FAILURE(clavierAFacture(reactivee));
-        // The next case starts afresh.
-        for (frmDoc* w : frmDoc::fenetres())
-            fermer(w);
-        fa_Pil_Reinitialiser();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
+    }
+}
+
+// The invoice, worked in, goes behind and comes back by each door that
+// brings a document back or rearranges the windows, its windows maximised
+// or cascaded: Fenêtres > the model then Fenêtres > the invoice, Ctrl+Tab
+// there and back, Fenêtres > "En cascade", Fenêtres > "Mosaïque verticale",
+// the invoice minimised and restored from its bar. The invoice is active with
+// the keyboard in its frame at its caret (see clavierAFacture).
+TEST_F(BureauEcran, ADocumentBroughtBackHasTheKeyboardAtItsFramesCaret)
+{
+    SUR_ECRAN();
+    enum Porte { Fenetres, CtrlTab, EnCascade, Mosaique, Reduite };
+    struct Cas {
+        const char* nom;
+        Porte porte;
+    };
+    for (const bool cascade : {false, true})
+        for (const Cas& c : {Cas{"Fenêtres aller et retour", Fenetres}, Cas{"Ctrl+Tab aller et retour", CtrlTab},
+                             Cas{"Fenêtres > En cascade", EnCascade}, Cas{"Fenêtres > Mosaïque verticale", Mosaique},
+                             Cas{"réduite puis restaurée par sa barre", Reduite}}) {
+        SCOPED_TRACE(std::string(c.nom) + (cascade ? ", fenêtres en cascade" : ", documents agrandis"));
+        ASSERT_NO_FATAL_FAILURE(preparer(cascade));
+        QMdiSubWindow* sousFacture = cadreDe(facture);
+        if (c.porte == CtrlTab) {
+            const QMdiSubWindow* sousHote = cadreDe(hote);
+            fa_Pil_Executer_ordre(QStringLiteral("ENDPRINT"));
+            ASSERT_TRUE(testsupport::attendre([&] { return !main->mdiArea()->subWindowList().contains(sousHote); }));
+        }
+        const Curseur avant = curseur();
+        const auto menuFenetres = [&](QAction* entree) {
+            QMenu* menu = menuDe(facture, QStringLiteral("&Fenêtres"));
+            return menu && ecran::ouvrir(facture, menu) && ecran::clic(menu, menu->actionGeometry(entree).center());
+        };
+        switch (c.porte) {
+        case Fenetres:
+            ASSERT_TRUE(activerParFenetres(cadreDe(modele)));
+            ASSERT_TRUE(activerParFenetres(sousFacture));
+            break;
+        case CtrlTab:
+            // Between the user's two documents, once the host is gone.
+            ASSERT_TRUE(ecran::touches({"ctrl+Tab"}));
+            ASSERT_TRUE(testsupport::attendre([&] { return main->docActif() == modele; }));
+            ASSERT_TRUE(ecran::touches({"ctrl+Tab"}));
+            break;
+        case EnCascade:
+            ASSERT_TRUE(menuFenetres(facture->mnu_Cascade));
+            break;
+        case Mosaique:
+            ASSERT_TRUE(menuFenetres(facture->mnu_MosaiqueV));
+            break;
+        case Reduite:
+            // Minimised, the invoice comes back from its bar's "Restaurer"
+            // where its bar shows (cascade), from Fenêtres where the model,
+            // maximised in its place, covers it.
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+            ASSERT_TRUE(testsupport::attendre(
+                [&] { return sousFacture->isMinimized() && (cascade || main->docActif() == modele); }));
+            QCoreApplication::processEvents();
+            ecran::photo(QStringLiteral("bureau-facture-reduite-%1").arg(cascade ? 10 : 0));
+            if (cascade)
+                ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarNormalButton));
+            else
+                ASSERT_TRUE(activerParFenetres(sousFacture));
+            break;
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return main->docActif() == facture && !sousFacture->isMinimized(); }));
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-retour-%1").arg(int(c.porte) + (cascade ? 10 : 0)));
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
     }
 }
 
@@ -255,13 +348,14 @@ TEST_F(BureauEcran, ClosingTheActiveDocumentBringsBackTheOneUsedBeforeIt)
     ASSERT_TRUE(modele && facture && autre);
     ASSERT_TRUE(activerParFenetres(cadreDe(facture)));
     ASSERT_NO_FATAL_FAILURE(taperDansFacture());
+    const Curseur avant = curseur();
     ASSERT_TRUE(activerParFenetres(cadreDe(autre)));
     ASSERT_TRUE(ecran::touches({"ctrl+F4"}));
     ASSERT_TRUE(testsupport::attendre([&] { return frmDoc::fenetres().size() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(main->docActif(), facture) << (main->docActif() ? main->docActif()->caption().toStdString() : "");
     EXPECT_TRUE(cadreDe(facture)->isMaximized());
-    ASSERT_NO_FATAL_FAILURE(clavierAFacture(true));
+    ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
 }
 
 // The user's documents, opened maximised, and a host's window built
@@ -308,4 +402,56 @@ TEST_F(BureauEcran, ARestoredDocumentWindowTakesAUsableSize)
     EXPECT_TRUE(cadreDe(hote)->isMinimized());
     for (QMdiSubWindow* s : main->mdiArea()->subWindowList())
         EXPECT_TRUE(s->isMinimized() || s->isMaximized() || utilisable(s)) << taille(s);
+}
+
+// The invoice worked in, maximised, its caret inside its frame's text:
+// Fichier > "Aperçu avant impression..." closed by Échap or its "Annuler",
+// and Ctrl+P's printer dialog closed by Échap, print the frame without its
+// caret and leave the keyboard in the frame at the caret, as it was (see
+// clavierAFacture).
+TEST_F(BureauEcran, ThePreviewAndThePrinterDialogLeaveTheCaretWhereItWas)
+{
+    SUR_ECRAN();
+    enum Porte { ApercuEchap, ApercuAnnuler, ImprimerEchap };
+    struct Cas {
+        const char* nom;
+        Porte porte;
+    };
+    for (const Cas& c : {Cas{"aperçu fermé par Échap", ApercuEchap}, Cas{"aperçu fermé par Annuler", ApercuAnnuler},
+                         Cas{"Ctrl+P fermé par Échap", ImprimerEchap}}) {
+        SCOPED_TRACE(c.nom);
+        facture = ouvrir(g_Racine_Documents + "/Facture.dbn");
+        ASSERT_NE(facture, nullptr);
+        ASSERT_NO_FATAL_FAILURE(taperDansFacture());
+        const Curseur avant = curseur();
+        ASSERT_GT(avant.position, 0);
+        if (c.porte == ImprimerEchap) {
+            bool dialogue = false;
+            ecran::auClavier([&] { ASSERT_TRUE(ecran::touches({"ctrl+p"})); },
+                             [&](QDialog&) {
+                                 dialogue = true;
+                                 return QList<QStringList>{};
+                             });
+            EXPECT_TRUE(dialogue) << "the printer dialog opened";
+        } else {
+            QMenu* fichier = menuDe(facture, QStringLiteral("&Fichier"));
+            ASSERT_TRUE(fichier && ecran::ouvrir(facture, fichier));
+            ASSERT_TRUE(ecran::clic(fichier, fichier->actionGeometry(facture->mnu_Apercu).center()));
+            frmApercu* apercu = frmApercu::instance();
+            ASSERT_TRUE(apercu);
+            ASSERT_TRUE(testsupport::attendre([&] { return apercu->isVisible() && apercu->isActiveWindow(); }));
+            QCoreApplication::processEvents();
+            if (c.porte == ApercuEchap)
+                ASSERT_TRUE(ecran::touches({"Escape"}));
+            else
+                ASSERT_TRUE(ecran::clic(static_cast<const QWidget*>(apercu->btn_Quitter)));
+            ASSERT_TRUE(testsupport::attendre([&] { return !apercu->isVisible(); }));
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return main->isActiveWindow(); }));
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-apres-impression-%1").arg(int(c.porte)));
+        EXPECT_EQ(main->docActif(), facture);
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
+    }
 }

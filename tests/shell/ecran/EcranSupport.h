@@ -6,7 +6,8 @@
 // itself again there in a child process on the xcb platform, and passes
 // when the child passes. In the child the body goes on: real windows that a
 // real window manager activates, driven with the mouse and the keyboard
-// through xdotool. Without Xvfb, openbox or xdotool the test is skipped.
+// through xdotool. Without Xvfb, openbox or xdotool the test is skipped; with
+// them, a display that does not come up (tried three times) fails the test.
 //
 // With BRIVALIN_CAPTURES naming a folder, photo() writes pictures of the
 // screen there.
@@ -62,6 +63,29 @@ public:
                 manque = QStringLiteral("%1 is missing (scripts/setup installs it)").arg(QString::fromLatin1(outil));
                 return;
             }
+        installe = true;
+        // A loaded machine may let a start fail (a display number taken
+        // meanwhile, a window manager slow to name itself): tried again.
+        for (int essai = 0; essai < 3; ++essai) {
+            if (essai > 0)
+                arreter();
+            manque = demarrer();
+            if (manque.isEmpty())
+                return;
+        }
+    }
+    ~Affichage() { arreter(); }
+    Affichage(const Affichage&) = delete;
+    Affichage& operator=(const Affichage&) = delete;
+
+    bool installe = false;   // Xvfb, openbox and the tools are there
+    QString manque;          // why there is no display, "" when there is one
+    QString nom;             // ":n"
+
+private:
+    // Starts the display and its window manager; "" once both are up, else why not.
+    QString demarrer()
+    {
         m_x.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
         QByteArray sortie;
         QElapsedTimer t;
@@ -72,10 +96,8 @@ public:
         }
         bool ok = false;
         const int numero = sortie.trimmed().toInt(&ok);
-        if (!ok) {
-            manque = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(sortie + m_x.readAllStandardError());
-            return;
-        }
+        if (!ok)
+            return QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(sortie + m_x.readAllStandardError());
         nom = QStringLiteral(":") + QString::number(numero);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), nom);
@@ -89,19 +111,19 @@ public:
         m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
         // The window manager is up once it has named itself on the root window.
         t.restart();
-        while (t.elapsed() < 60000) {
+        while (t.elapsed() < 60000 && m_wm.state() != QProcess::NotRunning) {
             QProcess p;
             p.setProcessEnvironment(env);
             p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            p.waitForFinished(5000);
+            p.waitForFinished(10000);
             if (p.readAllStandardOutput().contains("window id"))
-                return;
+                return {};
             QThread::msleep(100);
         }
         m_wm.waitForReadyRead(100);
-        manque = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_wm.readAll());
+        return QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_wm.readAll());
     }
-    ~Affichage()
+    void arreter()
     {
         for (QProcess* p : {&m_wm, &m_x})
             if (p->state() != QProcess::NotRunning) {
@@ -111,13 +133,7 @@ public:
                 p->waitForFinished(5000);
             }
     }
-    Affichage(const Affichage&) = delete;
-    Affichage& operator=(const Affichage&) = delete;
 
-    QString manque;   // why there is no display, "" when there is one
-    QString nom;      // ":n"
-
-private:
     QProcess m_x;
     QProcess m_wm;
 };
@@ -126,8 +142,11 @@ private:
 inline void relancerSurEcran()
 {
     Affichage affichage;
-    if (!affichage.manque.isEmpty())
+    // Without the tools the test cannot run here; with them, a display that
+    // does not come up is a failure, never a pass in disguise.
+    if (!affichage.installe)
         GTEST_SKIP() << affichage.manque.toStdString();
+    ASSERT_TRUE(affichage.manque.isEmpty()) << affichage.manque.toStdString();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString nom = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -367,7 +386,8 @@ protected:
             return;
         WindowTest::SetUp();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+        // A guard only: a loaded machine may take long to show it.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
     }
     void TearDown() override
     {
