@@ -90,14 +90,18 @@ QStringList saveFolders(QTemporaryDir& a, std::unique_ptr<QTemporaryDir>& b)
 } // namespace
 
 // Says a full disk, naming the document (never its hidden temporary file,
-// never as a component's or an input/output error).
+// never as a component's or an input/output error). The words are looked
+// for in the message without the document's path, whose folder has a
+// random name.
 static void expectDiskFull(const QString& prompt, const QString& document)
 {
     EXPECT_TRUE(prompt.contains(QStringLiteral("Disque plein"))) << qPrintable(prompt);
     EXPECT_TRUE(prompt.contains(document)) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral(".tmp"))) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral("OLE"))) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral("[57]"))) << qPrintable(prompt);
+    QString words = prompt;
+    words.remove(document);
+    EXPECT_FALSE(words.contains(QStringLiteral(".tmp"))) << qPrintable(prompt);
+    EXPECT_FALSE(words.contains(QStringLiteral("OLE"))) << qPrintable(prompt);
+    EXPECT_FALSE(words.contains(QStringLiteral("[57]"))) << qPrintable(prompt);
 }
 
 // A disk that fills up at any byte of the save: the save reports the failure
