@@ -306,8 +306,10 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
                                                   + QLatin1Char('\t') + QString::number(qulonglong(faite.st_ino)))))
             pourquoiNonNotee = errno;
         const int err = safesave::nameWithoutReplacing(ecrite, nom);
-        if (err == 0)
+        if (err == 0) {
             copie = nom;
+            filefault::step("copie nommee");
+        }
         else if (err != EEXIST)
             raison = QString::fromLocal8Bit(std::strerror(err));
     }

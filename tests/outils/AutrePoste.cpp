@@ -10,15 +10,21 @@
 // brivalin_autre_poste modele|catalogue <path> --boucle
 // saves once for each line read on the standard input, with that line as
 // its title, and answers each on the standard output: "OK" when the save
-// went through, "ECHEC" when it failed; ends at the end of the input.
+// went through, "ECHEC" when it failed; ends at the end of the input. Its
+// folder answers as a busy file server does: each step of a save takes a
+// few milliseconds, more or fewer (making the backup's second name up to
+// twenty), so that two programs' saves overlap in every way.
 
 #include "document/ClaDoc.h"
 #include "document/DocFile.h"
+#include "platform/FileFault.h"
 #include "platform/MsgBox.h"
 #include "rules/ClaCat.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cstdio>
 
@@ -63,6 +69,9 @@ int main(int argc, char** argv)
     msgbox::setLogSink([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     if (args[3] != QLatin1String("--boucle"))
         return save(kind, path, args[3]);
+    filefault::setStepHook([](const char* step) {
+        QThread::msleep(QRandomGenerator::global()->bounded(qstrcmp(step, "sauvegarde liee") == 0 ? 20 : 3));
+    });
     char line[4096];
     while (std::fgets(line, sizeof line, stdin)) {
         const QString title = QString::fromUtf8(line).trimmed();

@@ -24,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 using namespace filetest;
@@ -470,6 +472,9 @@ TEST(SharedFolder, TwoProgramsSavingOneDocumentInALoopLoseNoSaveReportedDone)
                 titles[i] = QStringLiteral("Poste %1 tour %2").arg(i + 1).arg(round);
                 programs[i].write((titles[i] + QLatin1Char('\n')).toUtf8());
             }
+            // Both lines sent before either answer is awaited.
+            for (QProcess& p : programs)
+                p.waitForBytesWritten(60000);
             bool told[2] = {false, false};
             for (int i = 0; i < 2; ++i) {
                 while (!programs[i].canReadLine())
@@ -619,5 +624,36 @@ TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
         if (d.hasBlocks) {
             EXPECT_TRUE(s.doc.Modified());
         }
+    }
+}
+
+// A stopped save's temporary file named with a process number that runs
+// here (a process of another process namespace, a container's, had it) is
+// removed by the next save once no lock is held on it and it is ten minutes
+// old; one on which a lock is held (its save runs, wherever) stays.
+TEST(SharedFolder, ALeftoverIsJudgedByItsLockNotByItsProcessNumber)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        // The number of a process that runs here: this test's parent.
+        const QString stem = dir.filePath(QLatin1Char('.') + QLatin1String(d.name) + QLatin1Char('.')
+                                          + QString::number(::getppid()) + QLatin1Char('.'));
+        const QString abandoned = stem + QStringLiteral("abcdefghij.tmp");
+        const QString held = stem + QStringLiteral("klmnopqrst.tmp");
+        for (const QString& f : {abandoned, held}) {
+            writeAll(f, "une sauvegarde arrêtée");
+            ASSERT_TRUE(age(f, 3600));
+        }
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(safesave::lockOpenFile(fd, false));
+        EXPECT_TRUE(s.save(QStringLiteral("Après")));
+        EXPECT_FALSE(QFileInfo::exists(abandoned));
+        EXPECT_TRUE(QFileInfo::exists(held));
+        ::close(fd);
     }
 }
