@@ -191,8 +191,9 @@ qulonglong numeroDe(const QString& chemin)
 // before the copy takes that name, "<name>\t<hidden name>\t<file number>":
 // the name once the copy has it; the copy still hidden once its end has
 // let it go (its lock; the end was killed before naming it), then named by
-// this start; nothing when the name went to another file (another copy took
-// it first, which has a line of its own). "" when the line names no copy.
+// this start; the name still, when the copy is gone from its hidden name and
+// a file has that name under another number (the folder copied or restored
+// elsewhere). "" when the line names no copy.
 QString copieDeLaLigne(const QString& dossier, const QString& ligne)
 {
     const QStringList champs = ligne.split(QLatin1Char('\t'));
@@ -209,8 +210,11 @@ QString copieDeLaLigne(const QString& dossier, const QString& ligne)
     if (numero == 0 || numeroDe(nom) == numero)
         return numero == 0 ? QString() : champs[0];
     const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
+    if (fd < 0) {
+        // The copy named, its file number changed since (the folder copied
+        // or restored elsewhere): the name.
+        return numeroDe(nom) != 0 ? champs[0] : QString();
+    }
     // The end that writes it names it meanwhile: this start waits for it.
     safesave::lockOpenFile(fd, true);
     struct stat st {};
