@@ -159,8 +159,7 @@ public:
             ADD_FAILURE() << "the other machine did not end";
             return m_code = -1;
         }
-        if (m_process.exitCode() != 0)
-            m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_code = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     const QString& errors() const { return m_errors; }
@@ -655,5 +654,24 @@ TEST(SharedFolder, ALeftoverIsJudgedByItsLockNotByItsProcessNumber)
         EXPECT_FALSE(QFileInfo::exists(abandoned));
         EXPECT_TRUE(QFileInfo::exists(held));
         ::close(fd);
+    }
+}
+
+// A machine whose mount keeps no locks saves all the same, and its log says
+// that another save of the file may have run at the same moment.
+TEST(SharedFolder, ASaveWhereTheFolderOffersNoLockSaysSo)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        OtherMachine other(d.kind, path, QStringLiteral("Sans verrou"), QString(), false, Reach::NoLocks);
+        ASSERT_EQ(other.end(), 0) << qPrintable(other.errors());
+        EXPECT_TRUE(other.errors().contains(QStringLiteral("Sauvegarde de ") + path + QStringLiteral(" sans verrou")))
+            << qPrintable(other.errors());
+        EXPECT_TRUE(other.errors().contains(QStringLiteral("a pu se faire en même temps que celui-ci")))
+            << qPrintable(other.errors());
+        EXPECT_TRUE(readAll(path).contains("Sans verrou"));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
     }
 }
