@@ -1,20 +1,25 @@
-// Saves of one catalogue on one shared folder by two program instances: two
-// print stations (real processes, each with its own settings, data and run
-// folders) whose catalogues folder is the same, and one host per station (a
-// thread of this bench on the TCP host link) that builds and saves the same
-// catalogue as fast as it can for 60 s: STARTCAT with a title of its own for
-// each save, a few variables, ENDCAT, then GETVAR exec_ok (empty: saved,
-// "ERREUR": the save failed and said why).
+// Saves of one catalogue on one shared folder by two or three program
+// instances: print stations (real processes, each with its own settings,
+// data and run folders) whose catalogues folder is the same, and one host
+// per station (a thread of this bench on the TCP host link). Each round,
+// every host builds the same catalogue with a title of its own (STARTCAT, a
+// few variables), then all send ENDCAT at the same moment and read GETVAR
+// exec_ok (empty: saved, "ERREUR": the save failed and said so). Once every
+// host has its answer, the file and its backup (".bak") are read.
 //
-// After each save reported done, its host reads the file: the save is
-// undone when the file then holds a version whose own save had been reported
-// done before this one began (an older version put back over it). A third
-// thread reads the file all along and counts the versions it sees come back
-// after another had replaced them. At the end, the hidden temporary files
-// left in the folder are counted.
+// A save reported done must be the file or the backup, unless a later save
+// of the same round replaced it with it as its own backup and was replaced
+// in turn: with k saves reported done in a round, k - 2 of them are rightly
+// in neither (with three stations, the first of three: the second kept it,
+// the third kept the second). Any more is a version lost: counted as "done,
+// in neither file nor backup". At the end, the hidden temporary files left
+// in the folder are counted.
 //
-// Usage: shared_saves [seconds [program]]   (default 60 s, the program built
-// beside this bench)
+// Usage: shared_saves [seconds [program]] [--stations 2|3] [--no-links LIB]
+// (default 60 s, two stations, the program built beside this bench).
+// --no-links starts the stations with LIB (tests/machines' library of a
+// folder without hard links, build/tests/machines/libbrivalin_sans_liens.so)
+// loaded on the shared folder.
 
 #include "bench/BenchHotes.h"
 #include "platform/SafeSave.h"
@@ -22,16 +27,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
 #include <QSettings>
 #include <QTcpServer>
 
 #include <atomic>
-#include <mutex>
+#include <barrier>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,27 +61,9 @@ QString titreDuFichier(const QString& chemin)
     return fin < 0 ? QString() : QString::fromLatin1(d.mid(de, fin - de));
 }
 
-// When each save began (ENDCAT sent) and was reported (exec_ok read), in ms
-// of the run.
-struct Moments {
-    qint64 debut = 0;
-    qint64 rapporte = -1; // -1: not reported done (yet, or failed)
-};
-
-struct Releve {
-    std::mutex verrou;
-    QHash<QString, Moments> sauvegardes;
-    std::atomic<int> reussies{0};
-    std::atomic<int> echouees{0};
-    std::atomic<int> defaites{0};
-    std::atomic<int> illisibles{0};
-    std::atomic<int> sansReponse{0};
-    std::atomic<bool> fin{false};
-    QElapsedTimer horloge;
-};
-
 // A station of `racine` whose catalogues folder is `catalogues`.
-bool demarrer(QProcess& p, const QString& programme, const QString& racine, const QString& catalogues, quint16 port)
+bool demarrer(QProcess& p, const QString& programme, const QString& racine, const QString& catalogues, quint16 port,
+              const QString& sansLiens)
 {
     banc::preparerStation(racine, port, "10", false);
     {
@@ -85,138 +71,170 @@ bool demarrer(QProcess& p, const QString& programme, const QString& racine, cons
         s.setValue("Configuration/Racine_Catalogues", catalogues);
         s.setValue("Configuration/Version", "1.8");
     }
-    return banc::demarrerStation(p, programme, racine);
+    if (sansLiens.isEmpty())
+        return banc::demarrerStation(p, programme, racine);
+    QProcessEnvironment env = banc::environnementProgramme(racine);
+    env.insert("LD_PRELOAD", sansLiens);
+    env.insert("BRIVALIN_SANS_LIENS", catalogues);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(programme, {});
+    return p.waitForStarted(10000);
 }
 
-// One host: saves the catalogue until the end of the run.
-void hote(int numero, quint16 port, const QString& fichier, Releve& r)
-{
-    banc::HoteTcp h;
-    if (!h.connecter(port)) {
-        std::printf("host %d could not connect on port %u\n", numero, port);
-        r.fin = true;
-        return;
-    }
-    for (int n = 1; !r.fin; ++n) {
-        const QString t = titre(numero, n);
-        bool ok = h.envoyer(QStringLiteral("STARTCAT(Partage,%1,%2)").arg(t).arg(n)) == QLatin1String("OK");
-        ok = ok && h.envoyer(QStringLiteral("ADDNODE(,CLIENT,Client,0)")) == QLatin1String("OK");
-        for (int v = 1; ok && v <= 20; ++v)
-            ok = h.envoyer(QStringLiteral("ADDVAR(CLIENT,Champ%1,Champ %1,Variable %1 de %2,A,30,,1)").arg(v).arg(t))
-                 == QLatin1String("OK");
-        if (!ok) {
-            ++r.sansReponse;
-            std::printf("host %d: an order of save %d got no OK\n", numero, n);
-            break;
-        }
-        const qint64 debut = r.horloge.elapsed();
-        {
-            std::lock_guard<std::mutex> l(r.verrou);
-            r.sauvegardes.insert(t, Moments{debut, -1});
-        }
-        const QString fin = h.envoyer(QStringLiteral("ENDCAT"));
-        const QString execOk = h.envoyer(QStringLiteral("GETVAR exec_ok"));
-        if (fin != QLatin1String("OK") || execOk == QLatin1String("(pas de réponse)")) {
-            ++r.sansReponse;
-            break;
-        }
-        if (!execOk.isEmpty()) {
-            ++r.echouees;
-            continue;
-        }
-        const qint64 rapporte = r.horloge.elapsed();
-        ++r.reussies;
-        const QString lu = titreDuFichier(fichier);
-        std::lock_guard<std::mutex> l(r.verrou);
-        r.sauvegardes[t].rapporte = rapporte;
-        const auto trouve = r.sauvegardes.constFind(lu);
-        if (lu.isEmpty() || trouve == r.sauvegardes.constEnd())
-            ++r.illisibles;
-        else if (trouve->rapporte >= 0 && trouve->rapporte < debut)
-            ++r.defaites;
-    }
-    h.envoyer(QStringLiteral("STOPBRIVALIN"));
-}
+// What one round's host did.
+struct Sauvegarde {
+    QString titre;
+    bool faite = false;   // reported done
+    bool echouee = false; // reported failed
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     banc::Processus processus(argc, argv, true);
-    const int secondes = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
-    const QString programme = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : QCoreApplication::applicationDirPath() + "/../brivalin";
+    int secondes = 60;
+    int stations = 2;
+    QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
+    QString sansLiens;
+    const QStringList args = QCoreApplication::arguments();
+    int positionnel = 0;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--stations" && i + 1 < args.size())
+            stations = std::clamp(args[++i].toInt(), 2, 3);
+        else if (args[i] == "--no-links" && i + 1 < args.size())
+            sansLiens = QFileInfo(args[++i]).absoluteFilePath();
+        else if (positionnel++ == 0)
+            secondes = std::max(1, args[i].toInt());
+        else
+            programme = args[i];
+    }
     const QString racine = processus.dossier();
     const QString catalogues = racine + "/catalogues-partages";
     QDir().mkpath(catalogues);
     const QString fichier = catalogues + "/Partage.cbn";
+    const QString sauvegarde = catalogues + "/Partage.cbn.bak";
 
-    QProcess postes[2];
-    quint16 ports[2] = {banc::portLibre(), 0};
-    // A port of its own for the second station (the first is not taken yet).
-    for (quint16 p = quint16(ports[0] + 1); p < 65000 && ports[1] == 0; ++p) {
-        QTcpServer s;
-        if (s.listen(QHostAddress::LocalHost, p))
-            ports[1] = p;
-    }
-    for (int i = 0; i < 2; ++i) {
-        const QString station = racine + QStringLiteral("/poste%1").arg(i + 1);
-        if (ports[i] == 0 || !demarrer(postes[i], programme, station, catalogues, ports[i]))
+    std::vector<std::unique_ptr<QProcess>> postes;
+    std::vector<quint16> ports;
+    std::vector<std::unique_ptr<QTcpServer>> reserves;
+    for (int i = 0; i < stations; ++i) {
+        // A port of its own for each station: held until all are chosen.
+        auto s = std::make_unique<QTcpServer>();
+        if (!s->listen(QHostAddress::LocalHost, 0))
             return 1;
+        ports.push_back(s->serverPort());
+        reserves.push_back(std::move(s));
     }
-    std::printf("two print stations of %s (processes %lld and %lld) save one catalogue, %s, through their TCP "
-                "hosts for %d s\n",
-                qPrintable(programme), postes[0].processId(), postes[1].processId(), qPrintable(fichier), secondes);
+    reserves.clear();
+    for (int i = 0; i < stations; ++i) {
+        postes.push_back(std::make_unique<QProcess>());
+        const QString station = racine + QStringLiteral("/poste%1").arg(i + 1);
+        if (!demarrer(*postes.back(), programme, station, catalogues, ports[size_t(i)], sansLiens)) {
+            std::printf("station %d did not start\n", i + 1);
+            return 1;
+        }
+    }
+    std::printf("%d print stations of %s save one catalogue, %s, through their TCP hosts for %d s%s\n", stations,
+                qPrintable(programme), qPrintable(fichier), secondes,
+                sansLiens.isEmpty() ? "" : ", on a folder without hard links");
     std::fflush(stdout);
 
-    Releve r;
-    r.horloge.start();
-    // A reader of the file all along: a version seen again after another
-    // replaced it came back.
-    std::atomic<int> retours{0};
-    std::atomic<int> lectures{0};
-    std::thread lecteur([&] {
-        QSet<QString> vus;
-        QString dernier;
-        while (!r.fin) {
-            const QString t = titreDuFichier(fichier);
-            ++lectures;
-            if (!t.isEmpty() && t != dernier) {
-                if (vus.contains(t)) {
-                    ++retours;
-                    std::printf("  version %s came back after %s\n", qPrintable(t), qPrintable(dernier));
-                }
-                vus.insert(t);
-                dernier = t;
-            }
+    std::vector<Sauvegarde> tour(static_cast<size_t>(stations));
+    std::atomic<bool> fin{false};
+    std::atomic<int> sansReponse{0};
+    int tours = 0, faites = 0, echouees = 0, perdues = 0, illisibles = 0;
+    QElapsedTimer horloge;
+    horloge.start();
+    // Once every host has its answer: the file and its backup read, the
+    // round judged, and the end decided.
+    auto juger = [&]() noexcept {
+        ++tours;
+        const QString f = titreDuFichier(fichier), b = titreDuFichier(sauvegarde);
+        int k = 0, ailleurs = 0;
+        for (const Sauvegarde& s : tour) {
+            echouees += s.echouee ? 1 : 0;
+            if (!s.faite)
+                continue;
+            ++k;
+            if (s.titre != f && s.titre != b)
+                ++ailleurs;
         }
-    });
-    std::thread hotes[2] = {std::thread(hote, 1, ports[0], fichier, std::ref(r)),
-                            std::thread(hote, 2, ports[1], fichier, std::ref(r))};
-    while (!r.fin && r.horloge.elapsed() < qint64(secondes) * 1000)
-        QThread::msleep(100);
-    r.fin = true;
+        faites += k;
+        if (f.isEmpty())
+            ++illisibles;
+        const int perdu = std::max(0, ailleurs - std::max(0, k - 2));
+        if (perdu > 0 && perdues < 10)
+            std::printf("  round %d: %d done, the file holds %s, the backup %s\n", tours, k, qPrintable(f),
+                        qPrintable(b));
+        perdues += perdu;
+        if (horloge.elapsed() >= qint64(secondes) * 1000 || sansReponse > 0)
+            fin = true;
+    };
+    std::barrier prets(stations);
+    std::barrier finis(stations, juger);
+    auto hote = [&](int numero) {
+        banc::HoteTcp h;
+        const bool connecte = h.connecter(ports[size_t(numero)]);
+        if (!connecte) {
+            std::printf("host %d could not connect\n", numero + 1);
+            ++sansReponse;
+        }
+        for (int n = 1; !fin; ++n) {
+            Sauvegarde& s = tour[size_t(numero)];
+            s = Sauvegarde{titre(numero + 1, n)};
+            bool ok = connecte
+                      && h.envoyer(QStringLiteral("STARTCAT(Partage,%1,%2)").arg(s.titre).arg(n)) == QLatin1String("OK");
+            ok = ok && h.envoyer(QStringLiteral("ADDNODE(,CLIENT,Client,0)")) == QLatin1String("OK");
+            for (int v = 1; ok && v <= 20; ++v)
+                ok = h.envoyer(QStringLiteral("ADDVAR(CLIENT,Champ%1,Champ %1,Variable %1 de %2,A,30,,1)")
+                                   .arg(v)
+                                   .arg(s.titre))
+                     == QLatin1String("OK");
+            if (connecte && !ok) {
+                ++sansReponse;
+                std::printf("host %d: an order of save %d got no OK\n", numero + 1, n);
+            }
+            prets.arrive_and_wait();
+            if (ok && sansReponse == 0) {
+                const QString finCat = h.envoyer(QStringLiteral("ENDCAT"));
+                const QString execOk = h.envoyer(QStringLiteral("GETVAR exec_ok"));
+                if (finCat != QLatin1String("OK") || execOk == QLatin1String("(pas de réponse)"))
+                    ++sansReponse;
+                else if (execOk.isEmpty())
+                    s.faite = true;
+                else
+                    s.echouee = true;
+            }
+            finis.arrive_and_wait();
+        }
+        if (connecte)
+            h.envoyer(QStringLiteral("STOPBRIVALIN"));
+    };
+    std::vector<std::thread> hotes;
+    for (int i = 0; i < stations; ++i)
+        hotes.emplace_back(hote, i);
     for (std::thread& t : hotes)
         t.join();
-    lecteur.join();
-    for (QProcess& p : postes)
-        if (!p.waitForFinished(30000))
-            p.kill();
+    for (auto& p : postes)
+        if (!p->waitForFinished(30000))
+            p->kill();
 
     QStringList restes;
     for (const QString& nom : QDir(catalogues).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
         if (safesave::isTempName(nom))
             restes << nom;
-    const double duree = double(r.horloge.elapsed()) / 1000.0;
-    std::printf("  saves reported done:        %d (%.1f/s)\n", r.reussies.load(), r.reussies / duree);
-    std::printf("  saves reported failed:      %d\n", r.echouees.load());
-    std::printf("  reported saves undone:      %d\n", r.defaites.load());
-    std::printf("  versions come back:         %d (in %d readings of the file)\n", retours.load(), lectures.load());
-    std::printf("  file unreadable after save: %d\n", r.illisibles.load());
-    std::printf("  temporaries left:           %d\n", int(restes.size()));
+    const double duree = double(horloge.elapsed()) / 1000.0;
+    std::printf("  rounds:                                 %d\n", tours);
+    std::printf("  saves reported done:                    %d (%.1f/s)\n", faites, faites / duree);
+    std::printf("  saves reported failed (said so):        %d\n", echouees);
+    std::printf("  done, in neither file nor backup:       %d\n", perdues);
+    std::printf("  file unreadable after a round:          %d\n", illisibles);
+    std::printf("  temporaries left:                       %d\n", int(restes.size()));
     for (const QString& nom : restes)
         std::printf("    %s\n", qPrintable(nom));
-    if (r.sansReponse > 0)
-        std::printf("  orders without their reply: %d\n", r.sansReponse.load());
-    return r.sansReponse > 0 ? 1 : 0;
+    if (sansReponse > 0)
+        std::printf("  orders without their reply:             %d\n", sansReponse.load());
+    return sansReponse > 0 ? 1 : 0;
 }

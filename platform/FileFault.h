@@ -14,8 +14,9 @@ namespace filefault {
 using WriteHook = std::function<bool(const QString& path, qint64 offset, qint64 bytes)>;
 // Called at each named step of a save ("temporaire ecrit", "sauvegarde liee",
 // "fichier renomme" just after the rename onto the target, "fichier remplace"
-// once the target is checked), and "liste prise" once a start has taken the
-// list of recovery copies to name; a test may end the process there, or hold
+// once the target is checked), "liste prise" once a start has taken the
+// list of recovery copies to name, and "copie nommee" once a recovery copy
+// has its name; a test may end the process there, or hold
 // it while another save runs.
 using StepHook = std::function<void(const char* step)>;
 

@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
 #include "platform/FileFault.h"
+#include "platform/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,9 +20,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace safesave {
 namespace {
@@ -123,14 +126,87 @@ void lockWhole(int fd, short type)
     lockCall(fd, F_OFD_SETLK, F_SETLK, type, lk);
 }
 
-// True when some other open file (of any process, or of another machine
-// where the file system carries locks) holds a lock on the file. No locks
-// kept here: false, the other signs decide.
-bool lockedByAnother(int fd)
+// Takes the lock `type` on the whole open file, held by the open file
+// itself (or by the process where the system has no locks of open files),
+// waiting for another's when `wait`. False, with errno, when it is not held.
+bool takeLock(int fd, short type, bool wait)
 {
-    struct flock lk {};
-    return lockCall(fd, F_OFD_GETLK, F_GETLK, F_WRLCK, lk) == 0 && lk.l_type != F_UNLCK;
+    for (;;) {
+        struct flock lk {};
+        if (lockCall(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, wait ? F_SETLKW : F_SETLK, type, lk) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
+
+// The lock that orders the saves of one file, from the moment a save makes
+// its backup until the backup has its name: a write lock on a hidden file
+// beside the file, ".<name>.verrou", held by the open file itself, so that a
+// save of another process or of another machine (where the file system
+// carries locks to its server, as NFS and SMB do) waits for it. Where the
+// folder offers no lock, the save goes on without it and the log says that
+// another save of the file may have run at the same moment.
+void removeIfNames(const QString& path, int fd);
+
+class SaveLock
+{
+public:
+    explicit SaveLock(const QString& target)
+    {
+        const QFileInfo fi(target);
+        m_path = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".verrou");
+        const QByteArray path = native(m_path);
+        // The lock file is removed by the save that holds its lock, as it
+        // ends: a save that got the lock of a file no longer named so opens
+        // the name again.
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (m_fd < 0) {
+                m_why = errno;
+                return;
+            }
+            const bool held = takeLock(m_fd, F_WRLCK, true);
+            m_why = errno;
+            if (held && namesFile(m_path, m_fd))
+                return;
+            if (!held && m_why != ESTALE) {
+                removeIfNames(m_path, m_fd);
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SaveLock()
+    {
+        if (m_fd < 0)
+            return;
+        removeIfNames(m_path, m_fd);
+        ::close(m_fd);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+    // Says in the log, when the lock is not held, that another save may have
+    // run beside this one.
+    void sayWhenNotHeld(const QString& target) const
+    {
+        if (m_fd >= 0)
+            return;
+        msgbox::log(QStringLiteral("Sauvegarde de ") + target + QStringLiteral(" sans verrou (") + m_path
+                    + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(m_why))
+                    + QStringLiteral(") : un autre enregistrement du même fichier, d'un autre programme ou d'une "
+                                     "autre machine, a pu se faire en même temps que celui-ci."));
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_why = 0;
+};
 
 // The live temporary files of this process: name to the descriptor that
 // created it.
@@ -451,41 +527,75 @@ bool isOtherPid(qint64 pid)
     return pid > 0 && pid <= kMaxPid && pid != QCoreApplication::applicationPid();
 }
 
-// True when the temporary file `path`, made by process `pid` (another one
-// the system can have), is certainly left by a stopped save: see
-// removeStaleTemps. `now` is the file server's present time.
+// True when the temporary file `path`, made by process `pid`, is certainly
+// left by a stopped save: see removeStaleTemps. `now` is the file server's
+// present time.
 bool isLeftOver(const QByteArray& path, qint64 pid, qint64 now)
 {
+    if (liveTemps().contains(QFile::decodeName(path)))
+        return false;
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
+    struct flock lk {};
+    // Where the file system keeps locks, the process that made the file holds
+    // a lock on it as long as it lives, wherever it runs (another process
+    // namespace, another machine whose file server carries locks): no lock
+    // held, no process behind it, whatever its number is here.
+    const bool locksKept = lockCall(fd, F_OFD_GETLK, F_GETLK, F_WRLCK, lk) == 0;
     const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
                            && st.st_nlink == 1 && now - qint64(st.st_mtim.tv_sec) >= kStaleAge
-                           && !lockedByAnother(fd);
+                           && !(locksKept && lk.l_type != F_UNLCK);
     ::close(fd);
     if (!candidate)
         return false;
-    // A process of that number that runs, or that this user may not ask
-    // about, may still be saving.
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (locksKept)
+        return true;
+    // No locks here: a process of that number that runs, or that this user
+    // may not ask about, may still be saving.
+    return isOtherPid(pid) && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the lock file of a save (see SaveLock) that no save holds: one
+// left by a save stopped midway. Taken first, as a save takes it, so that a
+// save that opened it meanwhile opens the name again.
+void removeUnusedSaveLock(const QString& path)
+{
+    static const QRegularExpression lockName(QStringLiteral("^\\.(.+)\\.verrou$"));
+    const auto m = lockName.match(QFileInfo(path).fileName());
+    if (!m.hasMatch() || !isOwnKind(m.captured(1)))
+        return;
+    const int fd = ::open(native(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size == 0
+        && takeLock(fd, F_WRLCK, false))
+        removeIfNames(path, fd);
+    ::close(fd);
 }
 
 // Removes the temporary files of the folder `folder` whose saves were
-// stopped.
+// stopped, and the lock files of saves that no save holds.
 void removeStaleTempsIn(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList entries = dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = dir.entryList({QStringLiteral(".*.tmp"), QStringLiteral(".*.verrou")},
+                                              QDir::Files | QDir::Hidden | QDir::System);
     qint64 now = -1;
     for (const QString& entry : entries) {
+        if (entry.endsWith(QLatin1String(".verrou"))) {
+            removeUnusedSaveLock(dir.filePath(entry));
+            continue;
+        }
         auto m = tempPattern().match(entry);
         if (!m.hasMatch())
             m = olderTempPattern().match(entry);
         if (!m.hasMatch() || !isOwnKind(m.captured(1)))
             continue;
         const qint64 pid = m.captured(2).toLongLong();
-        if (!isOtherPid(pid))
+        if (pid <= 0 || pid > kMaxPid)
             continue;
         if (now < 0 && (now = serverNow(folder)) < 0)
             return;
@@ -512,9 +622,38 @@ bool namesFile(const QString& path, int fd)
            && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
+int nameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray f = native(from), t = native(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM)
+        return errno;
+    // A file system without that move: a second name made by a hard link
+    // (which fails on a name taken), then the first name taken away.
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // Nor hard links: a plain move, once no file has that name.
+    struct stat st {};
+    if (::lstat(t.constData(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+}
+
+bool lockOpenFile(int fd, bool wait)
+{
+    return takeLock(fd, F_WRLCK, wait);
+}
+
 bool isLeftOverOf(const QString& path, qint64 pid)
 {
-    if (!isOtherPid(pid))
+    if (pid <= 0 || pid > kMaxPid)
         return false;
     const qint64 now = serverNow(QFileInfo(path).absolutePath());
     return now >= 0 && isLeftOver(native(path), pid, now);
@@ -570,13 +709,34 @@ struct Descriptor {
     }
 };
 
+// True when the file `path` holds what the open file `fd` holds: the same
+// file, or a copy of it (where the folder has no hard links, a backup is one).
+bool holdsSame(const QString& path, int fd)
+{
+    if (namesFile(path, fd))
+        return true;
+    const int other = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (other < 0)
+        return false;
+    struct stat a {}, b {};
+    bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && S_ISREG(b.st_mode) && a.st_size == b.st_size;
+    QByteArray x(1 << 16, Qt::Uninitialized), y(1 << 16, Qt::Uninitialized);
+    for (off_t at = 0; same && at < a.st_size;) {
+        const ssize_t n = ::pread(fd, x.data(), size_t(x.size()), at);
+        same = n > 0 && ::pread(other, y.data(), size_t(n), at) == n && std::memcmp(x.constData(), y.constData(), size_t(n)) == 0;
+        at += n > 0 ? n : 0;
+    }
+    ::close(other);
+    return same;
+}
+
 [[noreturn]] void raiseReplacedMeanwhile(const QString& backup, int written)
 {
     QString text = datafile::describeError(datafile::ErrPathAccess)
                    + QStringLiteral(" : un autre enregistrement (d'un autre programme ou d'une autre machine) a "
                                     "remplacé le fichier au moment où cette sauvegarde le remplaçait.\r\nLe sien a "
                                     "été laissé en place : le fichier ne contient pas cette version");
-    if (!backup.isEmpty() && namesFile(backup, written))
+    if (!backup.isEmpty() && holdsSame(backup, written))
         text += QStringLiteral(", que l'autre enregistrement a gardée comme sauvegarde .bak.");
     else
         text += QStringLiteral(", et cette sauvegarde n'a pas changé la sauvegarde .bak.");
@@ -625,6 +785,13 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     if (::stat(native(target).constData(), &oldStat) == 0 && !S_ISDIR(oldStat.st_mode))
         ::fchmod(temp.m_fd, oldStat.st_mode & 07777);
 
+    // From here until the backup has its name, the saves of this file by
+    // other programs and machines wait: the file this save replaces is the
+    // one it keeps as the backup, and no version a save has put in place
+    // is replaced without becoming the next one's backup.
+    const SaveLock ordered(target);
+    ordered.sayWhenNotHeld(target);
+
     // The old file, held open and locked until its backup has its name: its
     // second name is a temporary one meanwhile, and if that name goes, the
     // backup is still written from here.
@@ -652,7 +819,30 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
         backupTemp.removeIfStill();
         raiseTempLost();
     }
-    if (::rename(native(temp.m_path).constData(), native(target).constData()) != 0) {
+    // The new file takes the name. Where the system can, the two names are
+    // swapped in one step, so that the save learns which file it replaced:
+    // when that is not the one it kept (a save that took no lock replaced it
+    // meanwhile), the one it replaced becomes the backup instead.
+    const QByteArray tempName = native(temp.m_path), targetName = native(target);
+    bool swapped = false;
+    if (!backupTemp.isEmpty()
+        && ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, targetName.constData(), RENAME_EXCHANGE) == 0) {
+        swapped = true;
+        const Named replaced = namedAs(temp.m_path);
+        struct stat kept {};
+        const bool sameAsKept = oldFile.fd >= 0 ? ::fstat(oldFile.fd, &kept) == 0 && kept.st_dev == replaced.device
+                                                      && kept.st_ino == replaced.inode
+                                                : backupTemp.device == replaced.device
+                                                      && backupTemp.inode == replaced.inode;
+        if (sameAsKept || replaced.isEmpty()) {
+            replaced.removeIfStill();
+        } else {
+            backupTemp.removeIfStill();
+            backupTemp = replaced;
+            ::close(std::exchange(oldFile.fd, ::open(tempName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)));
+        }
+    }
+    if (!swapped && ::rename(tempName.constData(), targetName.constData()) != 0) {
         const int err = errno;
         backupTemp.removeIfStill();
         raiseErrno(err);
@@ -660,8 +850,9 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     filefault::step("fichier renomme");
     if (!namesFile(target, temp.m_fd)) {
         // Another save (of another program, or another machine sharing the
-        // folder) replaced the file as this one did: its file stays, and so
-        // does the backup, whatever it made of it; this save fails.
+        // folder) that took no lock replaced the file as this one did: its
+        // file stays, and so does the backup, whatever it made of it; this
+        // save fails.
         backupTemp.removeIfStill();
         raiseReplacedMeanwhile(backupPath, temp.m_fd);
     }

@@ -14,14 +14,27 @@
 // new file is in place: at every moment the target exists whole, old or new,
 // and the previous backup is replaced only by a whole one.
 //
-// In a folder that other programs and machines share, a save never writes,
-// renames or links anything over a file that is not the one it put there.
-// Its one rename over the target replaces whatever is there, as a later save
-// does; after it, a save that finds another's file at the target's name (a
-// save of another program or machine replaced it at the same moment) leaves
-// that file, and the backup, as they are: it fails, with a message saying
-// the file was replaced by another and not by this version, and whether the
-// other save kept this version as the backup. The old version never takes
+// In a folder that other programs and machines share, the saves of one file
+// take their turns from the making of the backup until the backup has its
+// name: each holds a lock on a hidden file beside the file,
+// ".<name>.verrou" (a lock of the open file, which other processes see, and
+// other machines where the file system carries locks to its server, as NFS
+// and SMB do), and the others wait for it. So the version a save replaces is
+// the one it keeps as its backup, and a version a save put in place is
+// replaced only by a save that keeps it as the backup: every save reported
+// done is the file or its backup until a second save replaces it. Where the
+// system can, the new file and the old one swap names in one step, so that
+// the save learns which file it replaced; when that is not the one it kept
+// (a save that took no lock replaced it meanwhile), the one it replaced is
+// kept instead. Where the folder offers no lock, the save goes on and the
+// log says that another save of the file may have run at the same moment.
+// A save never writes, renames or links anything over a file that is not
+// the one it put there. After its rename, a save that finds another's file
+// at the target's name (a save of another program or machine that took no
+// lock replaced it at the same moment) leaves that file, and the backup, as
+// they are: it fails, with a message saying the file was replaced by another
+// and not by this version, and whether the other save kept this version as
+// the backup (a second name of it, or a copy where the folder has no links). The old version never takes
 // the target's name back over another's file. A save that reports success
 // leaves no temporary name of its own: the backup's temporary name, when the
 // rename onto the backup changed nothing (another save had made the backup
@@ -124,22 +137,38 @@ QString hiddenName(const QString& near);
 // file goes: a regular file of this user with a single name, under a
 // temporary name made for a model, an edition, a catalogue or a backup
 // (".dbn", ".ebn", ".cbn", ".bak"), or for one of a hidden name of those
-// kinds (hiddenName), by a process number the system can have,
-// that no process holds a lock on, whose process does not run here, and that
-// was last written at least ten minutes before the present time of the
-// folder's file server (read from a file just made there, never from this
-// machine's clock).
+// kinds (hiddenName), by a process number the system can have, that no
+// process holds a lock on (the process that made it holds one as long as it
+// lives, wherever it runs: another process namespace, whose numbers mean
+// other processes here, or another machine whose file system carries
+// locks), and that was last written at least ten minutes before the present
+// time of the folder's file server (read from a file just made there, never
+// from this machine's clock). Only where the file system keeps no locks is
+// a file whose process number runs here left alone.
 void removeStaleTemps(const QString& target, const QString& backup = QString());
 // True when `path` names (without following a link) the file open as `fd`,
 // and that file still has a name.
 bool namesFile(const QString& path, int fd);
 // True when the file `path`, which process `pid` made for itself under a name
-// of its own, is certainly left by that process stopped midway, by the rule
-// above: a regular file of this user with a single name, that no process
-// holds a lock on, whose process (another one the system can have) does not
-// run here, last written at least ten minutes before the present time of its
-// folder's file server.
+// of its own (and holds a lock on while it lives), is certainly left by that
+// process stopped midway, by the rule above: a regular file of this user
+// with a single name, that no process holds a lock on (where the file
+// system keeps none: whose process does not run here), last written at
+// least ten minutes before the present time of its folder's file server.
 bool isLeftOverOf(const QString& path, qint64 pid);
+
+// Gives the file `from` the name `to` (in the same folder) only when no file
+// has it: in one step where the file system can; else as a second name made
+// by a hard link, the first then taken away; else, on a file system without
+// hard links, by a plain move once no file has that name. 0 once named, or
+// errno (EEXIST: the name is taken); `from` keeps its name on failure.
+int nameWithoutReplacing(const QString& from, const QString& to);
+// Takes a write lock on the whole open file `fd` (opened for writing), held
+// by the open file itself: other processes, and other machines where the
+// file system carries locks, see it, and it goes when the file is closed or
+// its process dies. With `wait`, waits for another's lock. False, with
+// errno, when it is not held.
+bool lockOpenFile(int fd, bool wait);
 
 // Raises AppError when `target` cannot be saved to: 75 when its final file is
 // a folder or is read-only (no write permission), or when `backup` (if given)

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/FileNames.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "services/ModApplication.h"
 #include "services/ModComOutils1.h"
 #include "services/global.h"
@@ -190,26 +191,12 @@ QString fm_Format_heure()
 }
 
 // Moves a closed log file to a new name in the same folder, only when no
-// file has that name: true once moved. The check and the move are one step
-// of the file system, so no file that appears meanwhile is replaced.
+// file has that name: true once moved (see safesave::nameWithoutReplacing).
 bool fm_Deplacer_sans_remplacer(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray cible = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, cible.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that move: a second name made by a hard link
-    // (which fails on a name taken), then the first name taken away.
-    if (::link(source.constData(), cible.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // Nor hard links: a plain move, once no file has that name.
-    return !QFileInfo::exists(to) && QFile::rename(from, to);
+    const int err = safesave::nameWithoutReplacing(from, to);
+    errno = err;
+    return err == 0;
 }
 
 // Moves a closed log file onto a name of the folder that no file had: one

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -71,30 +70,12 @@ QStringList& aSignaler()
 // True once this start took the list (until its notice).
 bool s_prise = false;
 
-// Gives the file `de` the name `vers` only when no file has it, in one step
-// (or, where the file system cannot, as a second name, the first then
-// removed); 0, or errno (EEXIST: the name is taken).
-int nommerSansRemplacer(const QString& de, const QString& vers)
-{
-    const QByteArray d = QFile::encodeName(de), v = QFile::encodeName(vers);
-    if (::renameat2(AT_FDCWD, d.constData(), AT_FDCWD, v.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    if (::link(d.constData(), v.constData()) != 0)
-        return errno;
-    ::unlink(d.constData());
-    return 0;
-}
-
-
 // Puts a lock on the whole open file, waiting for one held by another (an
 // end writing its line, a start reading the list): held by the open file
 // itself, so it goes when that file is closed.
 void verrouiller(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    safesave::lockOpenFile(fd, true);
 }
 
 // Adds the copy `nom` to the folder's list for the next start. The line goes
@@ -135,7 +116,7 @@ QStringList lireEtRetirer(const QString& nom, int fd, bool attendre)
     QStringList noms;
     if (attendre)
         verrouiller(fd);
-    else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    else if (!safesave::lockOpenFile(fd, false)) {
         ::close(fd);
         return noms;
     }
@@ -165,30 +146,97 @@ QStringList prendreListesOrphelines(const QString& dossier)
         const QString chemin = dossier + QLatin1Char('/') + entree;
         if (!m.hasMatch() || !safesave::isLeftOverOf(chemin, m.captured(1).toLongLong()))
             continue;
-        const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0)
             noms += lireEtRetirer(chemin, fd, false);
     }
     return noms;
 }
 
-// Takes the folder's list: renamed to a name of this process's own, so that
-// no other start reads it and each end that is writing into it finishes
-// first (its lock), then read once and removed; and the lists that starts
-// killed before the end of their reading left.
+// Takes the folder's list: locked (once each end that is writing into it
+// has finished), then renamed to a name of this process's own, so that no
+// other start reads it, then read once and removed; and the lists that
+// starts killed before the end of their reading left. The lock is held from
+// before the list has this start's name, so that a list under a start's name
+// and not locked is one whose start is gone.
 QStringList prendreListe(const QString& dossier)
 {
     QStringList noms = prendreListesOrphelines(dossier);
     const QString liste = dossier + QLatin1Char('/') + kASignaler;
     const QString prise = liste + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
                           + QLatin1Char('.') + QString::number(QRandomGenerator::system()->generate64(), 36);
-    if (::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0)
+    const int fd = ::open(QFile::encodeName(liste).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return noms;
+    verrouiller(fd);
+    if (!safesave::namesFile(liste, fd)
+        || ::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0) {
+        ::close(fd);
+        return noms;
+    }
     filefault::step("liste prise");
-    const int fd = ::open(QFile::encodeName(prise).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0)
-        noms += lireEtRetirer(prise, fd, true);
+    noms += lireEtRetirer(prise, fd, true);
     return noms;
+}
+
+// The number of the file `chemin` names (without following a link); 0 when
+// none.
+qulonglong numeroDe(const QString& chemin)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(chemin).constData(), &st) == 0 && S_ISREG(st.st_mode) ? qulonglong(st.st_ino) : 0;
+}
+
+// The copy a line of the list names: a copy's name; or, as an end writes it
+// before the copy takes that name, "<name>\t<hidden name>\t<file number>":
+// the name once the copy has it; the copy still hidden once its end has
+// let it go (its lock; the end was killed before naming it), then named by
+// this start; the name still, when the copy is gone from its hidden name and
+// a file has that name under another number (the folder copied or restored
+// elsewhere). "" when the line names no copy.
+QString copieDeLaLigne(const QString& dossier, const QString& ligne)
+{
+    const QStringList champs = ligne.split(QLatin1Char('\t'));
+    for (const QString& c : champs)
+        if (c.isEmpty() || c.contains(QLatin1Char('/')) || c.startsWith(QLatin1String("..")) || c == QLatin1String("."))
+            return QString();
+    if (champs.size() == 1)
+        return ligne;
+    if (champs.size() != 3)
+        return QString();
+    const qulonglong numero = champs[2].toULongLong();
+    const QString nom = dossier + QLatin1Char('/') + champs[0];
+    const QString cachee = dossier + QLatin1Char('/') + champs[1];
+    if (numero == 0 || numeroDe(nom) == numero)
+        return numero == 0 ? QString() : champs[0];
+    const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // The copy named, its file number changed since (the folder copied
+        // or restored elsewhere): the name.
+        return numeroDe(nom) != 0 ? champs[0] : QString();
+    }
+    // The end that writes it names it meanwhile: this start waits for it.
+    safesave::lockOpenFile(fd, true);
+    struct stat st {};
+    QString prise;
+    if (::fstat(fd, &st) == 0 && qulonglong(st.st_ino) == numero) {
+        if (numeroDe(nom) == numero)
+            prise = champs[0];
+        else if (safesave::namesFile(cachee, fd)) {
+            const QString base = nom.left(nom.size() - 4);
+            const QString ext = nom.right(4);
+            for (int n = 1; n < 10000 && prise.isEmpty(); ++n) {
+                const QString essai = n == 1 ? nom : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+                const int err = safesave::nameWithoutReplacing(cachee, essai);
+                if (err == 0)
+                    prise = QFileInfo(essai).fileName();
+                else if (err != EEXIST)
+                    break;
+            }
+        }
+    }
+    ::close(fd);
+    return prise;
 }
 
 } // namespace
@@ -237,26 +285,52 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     // Then it is given a free name without replacing anything: never over
     // another copy (two documents of one name, an earlier end, another
     // instance of the same user ending at the same moment); a name taken
-    // already gives " (2)", " (3)"...
+    // already gives " (2)", " (3)"... Each name is noted in the list for the
+    // next start before the copy takes it, with the copy's hidden name and
+    // its file number, and the copy is locked meanwhile: a kill between the
+    // two leaves a line by which the next start finds the copy, named or
+    // not (see copieDeLaLigne).
+    const int verrou = ::open(QFile::encodeName(ecrite).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    struct stat faite {};
+    if (verrou >= 0) {
+        safesave::lockOpenFile(verrou, false);
+        ::fstat(verrou, &faite);
+    }
     QString copie;
     QString raison;
+    bool notee = true;
+    int pourquoiNonNotee = 0;
     for (int n = 1; n < 10000 && copie.isEmpty() && raison.isEmpty(); ++n) {
         const QString nom = n == 1 ? base + ext : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
-        const int err = nommerSansRemplacer(ecrite, nom);
-        if (err == 0)
+        struct stat pris {};
+        if (::lstat(QFile::encodeName(nom).constData(), &pris) == 0)
+            continue;
+        if (verrou >= 0 && notee
+            && !(notee = noterCopie(dossier, QFileInfo(nom).fileName() + QLatin1Char('\t') + QFileInfo(ecrite).fileName()
+                                                  + QLatin1Char('\t') + QString::number(qulonglong(faite.st_ino)))))
+            pourquoiNonNotee = errno;
+        const int err = safesave::nameWithoutReplacing(ecrite, nom);
+        if (err == 0) {
             copie = nom;
+            filefault::step("copie nommee");
+        }
         else if (err != EEXIST)
             raison = QString::fromLocal8Bit(std::strerror(err));
     }
+    if (verrou >= 0)
+        ::close(verrou);
     if (copie.isEmpty()) {
-        QFile::remove(ecrite);
-        return QStringLiteral(" perdues : impossible de nommer la copie dans ") + dossier + QStringLiteral(" (")
+        // The copy written stays, under its hidden name.
+        return QStringLiteral(" gardées sous le nom caché ") + ecrite
+               + QStringLiteral(" (impossible de lui donner son nom : ")
                + (raison.isEmpty() ? QStringLiteral("tous les noms de copie de ce document sont pris") : raison)
                + QLatin1Char(')');
     }
-    if (!noterCopie(dossier, QFileInfo(copie).fileName()))
+    if (verrou < 0 && !(notee = noterCopie(dossier, QFileInfo(copie).fileName())))
+        pourquoiNonNotee = errno;
+    if (!notee)
         return QStringLiteral(" gardées dans ") + copie + QStringLiteral(" (non notées pour le prochain démarrage : ")
-               + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+               + QString::fromLocal8Bit(std::strerror(pourquoiNonNotee)) + QLatin1Char(')');
     return QStringLiteral(" gardées dans ") + copie;
 }
 
@@ -267,9 +341,9 @@ QStringList fa_App_Prendre_recuperation_a_signaler()
         return {};
     s_prise = true;
     QStringList prises;
-    for (const QString& nom : prendreListe(dossier))
-        if (!nom.isEmpty() && !nom.contains(QLatin1Char('/')) && !aSignaler().contains(nom)
-            && QFileInfo(dossier + QLatin1Char('/') + nom).isFile()) {
+    for (const QString& ligne : prendreListe(dossier))
+        if (const QString nom = copieDeLaLigne(dossier, ligne);
+            !nom.isEmpty() && !aSignaler().contains(nom) && QFileInfo(dossier + QLatin1Char('/') + nom).isFile()) {
             aSignaler() << nom;
             prises << nom;
         }

@@ -90,14 +90,18 @@ QStringList saveFolders(QTemporaryDir& a, std::unique_ptr<QTemporaryDir>& b)
 } // namespace
 
 // Says a full disk, naming the document (never its hidden temporary file,
-// never as a component's or an input/output error).
+// never as a component's or an input/output error). The words are looked
+// for in the message without the document's path, whose folder has a
+// random name.
 static void expectDiskFull(const QString& prompt, const QString& document)
 {
     EXPECT_TRUE(prompt.contains(QStringLiteral("Disque plein"))) << qPrintable(prompt);
     EXPECT_TRUE(prompt.contains(document)) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral(".tmp"))) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral("OLE"))) << qPrintable(prompt);
-    EXPECT_FALSE(prompt.contains(QStringLiteral("[57]"))) << qPrintable(prompt);
+    QString words = prompt;
+    words.remove(document);
+    EXPECT_FALSE(words.contains(QStringLiteral(".tmp"))) << qPrintable(prompt);
+    EXPECT_FALSE(words.contains(QStringLiteral("OLE"))) << qPrintable(prompt);
+    EXPECT_FALSE(words.contains(QStringLiteral("[57]"))) << qPrintable(prompt);
 }
 
 // A disk that fills up at any byte of the save: the save reports the failure
@@ -817,9 +821,9 @@ struct LiveChild {
 } // namespace
 
 // A save removes what saves stopped midway left in its folder, whichever
-// document they were writing, once its process is gone and it is ten minutes
-// old. A save that may be under way (its process runs, its file is young,
-// or locked), links, second names of other files, folders, names of other
+// document they were writing, once no lock is held on it (whatever process
+// number its name gives) and it is ten minutes old. A save that may be under
+// way (its file is young, or locked), links, second names of other files, folders, names of other
 // kinds of file (a user's own hidden files that look alike) and every other
 // name stay.
 TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
@@ -862,9 +866,12 @@ TEST(SaveTargets, LeftOversOfStoppedSavesInTheFolderAreRemoved)
         {".photo.jpg." + d + ".abcdEFGH12.tmp", old, File, false},
         {".notes.txt.20240101120000." + d + ".tmp", old, File, false},
         {".Autre.dbn." + d + ".youngYOUNG.tmp", young, File, false},
-        {".Autre.dbn." + l + ".abcdEFGH12.tmp", old, File, false},     // its process runs
-        {".%doc." + l + ".abcdEFGH12.tmp", old, File, false},
-        {".Autre.dbn." + own + ".abcdEFGH12.tmp", old, File, false},
+        // A number that runs here, this process's own too, but no lock: the
+        // save that made it ran in another process namespace (a container)
+        // and is gone; a save under way holds its lock (above).
+        {".Autre.dbn." + l + ".abcdEFGH12.tmp", old, File, true},
+        {".%doc." + l + ".abcdEFGH12.tmp", old, File, true},
+        {".Autre.dbn." + own + ".abcdEFGH12.tmp", old, File, true},
         {".Autre.dbn." + d + ".linkLINK12.tmp", old, Link, false},
         {".Autre.dbn." + d + ".dirDIRdir1.tmp", old, Folder, false},
         {"Autre.dbn." + d + ".abcdEFGH12.tmp", old, File, false},      // not hidden

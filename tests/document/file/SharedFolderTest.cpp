@@ -15,13 +15,18 @@
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 using namespace filetest;
@@ -58,37 +63,125 @@ QString fakeTimeLibrary()
     return QString();
 }
 
+// True when a process waits for a lock on the file `path` (the kernel's
+// list of locks shows it).
+bool someoneWaitsForALockOn(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino)) + ' ';
+    for (const QByteArray& line : locks.readAll().split('\n'))
+        if (line.contains("->") && line.contains(inode))
+            return true;
+    return false;
+}
+
+// The file that orders the saves of `path`.
+QString saveLockOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".verrou");
+}
+
+// How the other machine reaches the folder.
+enum class Reach {
+    Locks,   // its file system carries locks, as this one's
+    NoLocks, // its mount keeps no locks (every lock fails)
+};
+
 // Another machine saves a model or a catalogue ("modele", "catalogue") at
 // `path`, its clock `clockAhead` ahead of this one's ("+2h"; empty: the
 // same); with `ownNamespace` false, another program of this machine. Its
-// exit code: 0 when its save went through.
-int otherMachineSaves(const char* kind, const QString& path, const QString& title, const QString& clockAhead = {},
-                      bool ownNamespace = true)
+// save runs whole, or until it waits for a save of this process to end
+// (its lock): see runUntilEndOrWaiting and end.
+class OtherMachine
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!clockAhead.isEmpty()) {
-        env.insert(QStringLiteral("LD_PRELOAD"), fakeTimeLibrary());
-        env.insert(QStringLiteral("FAKETIME"), clockAhead);
-        // The files' dates come from the file server, not from its clock.
-        env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
-        env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+public:
+    OtherMachine(const char* kind, const QString& path, const QString& title, const QString& clockAhead = {},
+                 bool ownNamespace = true, Reach reach = Reach::Locks)
+        : m_path(path)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList preload;
+        if (env.contains(QStringLiteral("LD_PRELOAD")))
+            preload << env.value(QStringLiteral("LD_PRELOAD"));
+        if (!clockAhead.isEmpty()) {
+            preload << fakeTimeLibrary();
+            env.insert(QStringLiteral("FAKETIME"), clockAhead);
+            // The files' dates come from the file server, not from its clock.
+            env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
+            env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        }
+        if (reach == Reach::NoLocks) {
+            preload << QStringLiteral(BRIVALIN_VERROUS_NFS_LIB);
+            env.insert(QStringLiteral("BRIVALIN_SANS_VERROUS"), QStringLiteral("1"));
+        }
+        if (!preload.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), preload.join(QLatin1Char(':')));
+        m_process.setProcessEnvironment(env);
+        const QStringList saver{QStringLiteral(BRIVALIN_AUTRE_POSTE), QString::fromLatin1(kind), path, title};
+        if (ownNamespace)
+            m_process.start(QStringLiteral("unshare"), kOwnNamespace + saver);
+        else
+            m_process.start(saver.first(), saver.mid(1));
     }
-    p.setProcessEnvironment(env);
-    const QStringList saver{QStringLiteral(BRIVALIN_AUTRE_POSTE), QString::fromLatin1(kind), path, title};
-    if (ownNamespace)
-        p.start(QStringLiteral("unshare"), kOwnNamespace + saver);
-    else
-        p.start(saver.first(), saver.mid(1));
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "the other machine did not end";
-        return -1;
+    ~OtherMachine() { end(); }
+
+    // Lets the save run until it ends or waits for the lock of this
+    // process's save of the same file: true when it waits.
+    bool runUntilEndOrWaiting()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20))
+                return false;
+            if (someoneWaitsForALockOn(saveLockOf(m_path)))
+                return true;
+        }
+        ADD_FAILURE() << "the other machine neither ended nor waited";
+        return false;
     }
-    if (p.exitCode() != 0)
-        ADD_FAILURE() << "the other machine: " << p.readAllStandardError().constData();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+
+    // Its exit code once it has ended: 0 when its save went through.
+    int end()
+    {
+        if (m_ended)
+            return m_code;
+        m_ended = true;
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            ADD_FAILURE() << "the other machine did not end";
+            return m_code = -1;
+        }
+        m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_code = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    const QString& errors() const { return m_errors; }
+
+private:
+    QString m_path;
+    QProcess m_process;
+    bool m_ended = false;
+    int m_code = -1;
+    QString m_errors;
+};
+
+// Another machine's save run whole at once; its exit code (0: it went
+// through).
+int otherMachineSaves(const char* kind, const QString& path, const QString& title, const QString& clockAhead = {},
+                      bool ownNamespace = true, Reach reach = Reach::Locks)
+{
+    OtherMachine other(kind, path, title, clockAhead, ownNamespace, reach);
+    const int code = other.end();
+    if (code != 0)
+        ADD_FAILURE() << "the other machine: " << qPrintable(other.errors());
+    return code;
 }
 
 // A frame's store that runs `before` once, just before its block is written
@@ -225,29 +318,36 @@ QStringList tempFilesIn(const QString& folder)
 // document (its save clears that document's leftovers), another document of
 // the folder while this save's backup is a second name of the old file
 // dated long ago, or another document from a machine whose clock runs two
-// hours ahead. Both saves go through; the file is this save's, whole, and
-// its backup the version it replaced.
+// hours ahead. Both saves go through, and the file is whole. A save of the
+// same document that comes once this one keeps its backup waits for it, and
+// then keeps this one's version as its own backup; one that came before
+// is this save's backup.
 TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
 {
     if (const QString why = whyNoNamespace(); !why.isEmpty())
         GTEST_SKIP() << qPrintable(why);
+    enum class Holds { Before, Ours, Others };
     struct Case {
         const char* label;
         const char* moment;
         bool sameDocument;   // else a document of the other kind, in the same folder
         bool fileDatedLongAgo;
         const char* clockAhead;
-        bool bakIsOthers; // else the version before both saves
+        Holds file;
+        Holds bak;
     };
     const Case cases[] = {
-        {"même document, pendant l'écriture", "blocs", true, false, "", true},
-        {"même document, écrit", "temporaire ecrit", true, false, "", true},
-        // Both saves make the backup of the same old file: the second rename
-        // onto the backup changes nothing, and its temporary name goes too.
-        {"même document, sauvegarde liée", "sauvegarde liee", true, false, "", false},
-        {"autre document, sauvegarde liée à un fichier ancien", "sauvegarde liee", false, true, "", false},
-        {"autre document, horloge en avance, pendant l'écriture", "blocs", false, false, "+2h", false},
-        {"autre document, horloge en avance, écrit", "temporaire ecrit", false, false, "+2h", false},
+        {"même document, pendant l'écriture", "blocs", true, false, "", Holds::Ours, Holds::Others},
+        {"même document, écrit", "temporaire ecrit", true, false, "", Holds::Ours, Holds::Others},
+        // The other save waits until this one has its backup, then keeps
+        // this one's version as its own.
+        {"même document, sauvegarde liée", "sauvegarde liee", true, false, "", Holds::Others, Holds::Ours},
+        {"autre document, sauvegarde liée à un fichier ancien", "sauvegarde liee", false, true, "", Holds::Ours,
+         Holds::Before},
+        {"autre document, horloge en avance, pendant l'écriture", "blocs", false, false, "+2h", Holds::Ours,
+         Holds::Before},
+        {"autre document, horloge en avance, écrit", "temporaire ecrit", false, false, "+2h", Holds::Ours,
+         Holds::Before},
     };
     for (const Document& d : kDocuments) {
         for (const Case& c : cases) {
@@ -267,28 +367,150 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
             const QByteArray before = readAll(s.path);
             const Document& other = c.sameDocument ? d : kDocuments[&d == &kDocuments[0] ? 1 : 0];
             const QString otherPath = dir.filePath(QString::fromLatin1(other.name));
-            int otherCode = -1;
+            std::unique_ptr<OtherMachine> otherMachine;
             bool sawTemp = false;
             EXPECT_TRUE(s.save(QStringLiteral("Notre version"), QString::fromLatin1(c.moment), [&](const QString& temp) {
                 sawTemp = !temp.isEmpty();
-                otherCode = otherMachineSaves(other.kind, otherPath, QStringLiteral("Autre poste"),
-                                              QString::fromLatin1(c.clockAhead));
+                otherMachine = std::make_unique<OtherMachine>(other.kind, otherPath, QStringLiteral("Autre poste"),
+                                                              QString::fromLatin1(c.clockAhead));
+                otherMachine->runUntilEndOrWaiting();
             }));
             EXPECT_TRUE(sawTemp);
-            EXPECT_EQ(otherCode, 0);
+            ASSERT_TRUE(otherMachine);
+            EXPECT_EQ(otherMachine->end(), 0) << qPrintable(otherMachine->errors());
             EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
-            s.expectWhole(QStringLiteral("Notre version"));
-            // The backup holds the version this save replaced: the other
-            // machine's when it saved the same document first.
-            const QByteArray bak = readAll(dir.filePath(QString::fromLatin1(d.bakName)));
-            if (c.bakIsOthers)
-                EXPECT_TRUE(bak.contains("Autre poste"));
+            const QString fileTitle = c.file == Holds::Ours ? QStringLiteral("Notre version") : QStringLiteral("Autre poste");
+            if (c.sameDocument && c.file == Holds::Others)
+                EXPECT_EQ(s.titleOnDisk(), fileTitle);
             else
-                EXPECT_EQ(bak, before);
+                s.expectWhole(fileTitle);
+            const QByteArray bak = readAll(dir.filePath(QString::fromLatin1(d.bakName)));
+            switch (c.bak) {
+            case Holds::Before: EXPECT_EQ(bak, before); break;
+            case Holds::Ours: EXPECT_TRUE(bak.contains("Notre version")); break;
+            case Holds::Others: EXPECT_TRUE(bak.contains("Autre poste")); break;
+            }
             if (!c.sameDocument)
                 EXPECT_TRUE(readAll(otherPath).contains("Autre poste"));
             EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
         }
+    }
+}
+
+// Another whole save of the same document, by another machine, at each step
+// of this one's save: every save reported done is the file or its backup
+// (none is lost between them), and no temporary file is left.
+TEST(SharedFolder, EverySaveReportedDoneIsTheFileOrItsBackupWhateverStepAnotherRunsAt)
+{
+    const bool ownNamespace = whyNoNamespace().isEmpty();
+    for (const Document& d : kDocuments) {
+        for (const char* step : {"blocs", "temporaire ecrit", "sauvegarde liee", "fichier renomme", "fichier remplace"}) {
+            if (!d.hasBlocks && QLatin1String(step) == QLatin1String("blocs"))
+                continue;
+            SCOPED_TRACE(std::string(d.kind) + " : " + step);
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            Saving s(d, dir.path());
+            ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+            std::unique_ptr<OtherMachine> other;
+            const bool oursDone = s.save(QStringLiteral("Notre version"), QString::fromLatin1(step), [&](const QString&) {
+                other = std::make_unique<OtherMachine>(d.kind, s.path, QStringLiteral("Autre poste"), QString(),
+                                                       ownNamespace);
+                other->runUntilEndOrWaiting();
+            });
+            ASSERT_TRUE(other);
+            const bool othersDone = other->end() == 0;
+            const QString file = s.titleOnDisk();
+            QString bak;
+            {
+                // The backup read as the file it was.
+                const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+                const QString copy = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
+                ASSERT_TRUE(QFile::copy(bakPath, copy));
+                Saving back(d, dir.path());
+                back.path = copy;
+                bak = back.titleOnDisk();
+                QFile::remove(copy);
+            }
+            EXPECT_TRUE(oursDone || othersDone);
+            if (oursDone) {
+                EXPECT_TRUE(file == QStringLiteral("Notre version") || bak == QStringLiteral("Notre version"))
+                    << "fichier : " << qPrintable(file) << ", .bak : " << qPrintable(bak);
+            }
+            if (othersDone) {
+                EXPECT_TRUE(file == QStringLiteral("Autre poste") || bak == QStringLiteral("Autre poste"))
+                    << "fichier : " << qPrintable(file) << ", .bak : " << qPrintable(bak);
+            }
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+        }
+    }
+}
+
+// Two programs save one document again and again at the same moments, as
+// two stations whose folder is one: after each round, every save reported
+// done is the file or its backup.
+TEST(SharedFolder, TwoProgramsSavingOneDocumentInALoopLoseNoSaveReportedDone)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        QProcess programs[2];
+        for (QProcess& p : programs) {
+            p.start(QStringLiteral(BRIVALIN_AUTRE_POSTE), {QString::fromLatin1(d.kind), path, QStringLiteral("--boucle")});
+            ASSERT_TRUE(p.waitForStarted(30000));
+        }
+        Saving reader(d, dir.path());
+        const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+        const QString copy = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
+        int lost = 0;
+        int done = 0;
+        for (int round = 1; round <= 150; ++round) {
+            QString titles[2];
+            for (int i = 0; i < 2; ++i) {
+                titles[i] = QStringLiteral("Poste %1 tour %2").arg(i + 1).arg(round);
+                programs[i].write((titles[i] + QLatin1Char('\n')).toUtf8());
+            }
+            // Both lines sent before either answer is awaited.
+            for (QProcess& p : programs)
+                p.waitForBytesWritten(60000);
+            bool told[2] = {false, false};
+            for (int i = 0; i < 2; ++i) {
+                while (!programs[i].canReadLine())
+                    ASSERT_TRUE(programs[i].waitForReadyRead(60000)) << "program " << i << " did not answer";
+                told[i] = programs[i].readLine().trimmed() == "OK";
+            }
+            const QString file = reader.titleOnDisk();
+            QString bak;
+            if (QFile::exists(bakPath)) {
+                QFile::remove(copy);
+                ASSERT_TRUE(QFile::copy(bakPath, copy));
+                Saving back(d, dir.path());
+                back.path = copy;
+                bak = back.titleOnDisk();
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (!told[i])
+                    continue;
+                ++done;
+                if (file != titles[i] && bak != titles[i]) {
+                    ++lost;
+                    ADD_FAILURE() << "round " << round << ": " << qPrintable(titles[i]) << " reported done, file "
+                                  << qPrintable(file) << ", .bak " << qPrintable(bak);
+                }
+            }
+            if (lost > 3)
+                break;
+        }
+        for (QProcess& p : programs) {
+            p.closeWriteChannel();
+            if (!p.waitForFinished(60000))
+                p.kill();
+        }
+        EXPECT_EQ(lost, 0);
+        EXPECT_GT(done, 0);
+        QFile::remove(copy);
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
     }
 }
 
@@ -366,9 +588,10 @@ TEST(SharedFolder, BackupsTemporaryNameRemovedMidSaveStillKeepsThePreviousVersio
     }
 }
 
-// Another save (another program of this machine, or another machine) puts
-// its file at the name just after this save's rename, before this save has
-// checked the name: its file is left in place, whole, and the backup as it
+// Another save (another program of this machine, or another machine whose
+// mount keeps no locks, so that it cannot wait for this one) puts its file
+// at the name just after this save's rename, before this save has checked
+// the name: its file is left in place, whole, and the backup as it
 // made it (this save's version); this save fails and says so, never that
 // nothing was replaced, and leaves no temporary file.
 TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
@@ -382,7 +605,8 @@ TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
         ASSERT_TRUE(s.save(QStringLiteral("Avant")));
         int otherCode = -1;
         EXPECT_FALSE(s.save(QStringLiteral("Notre version"), QStringLiteral("fichier renomme"), [&](const QString&) {
-            otherCode = otherMachineSaves(d.kind, s.path, QStringLiteral("Autre poste"), {}, ownNamespace);
+            otherCode = otherMachineSaves(d.kind, s.path, QStringLiteral("Autre poste"), {}, ownNamespace,
+                                          Reach::NoLocks);
         }));
         EXPECT_EQ(otherCode, 0);
         EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Autre poste"));
@@ -399,5 +623,55 @@ TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
         if (d.hasBlocks) {
             EXPECT_TRUE(s.doc.Modified());
         }
+    }
+}
+
+// A stopped save's temporary file named with a process number that runs
+// here (a process of another process namespace, a container's, had it) is
+// removed by the next save once no lock is held on it and it is ten minutes
+// old; one on which a lock is held (its save runs, wherever) stays.
+TEST(SharedFolder, ALeftoverIsJudgedByItsLockNotByItsProcessNumber)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        // The number of a process that runs here: this test's parent.
+        const QString stem = dir.filePath(QLatin1Char('.') + QLatin1String(d.name) + QLatin1Char('.')
+                                          + QString::number(::getppid()) + QLatin1Char('.'));
+        const QString abandoned = stem + QStringLiteral("abcdefghij.tmp");
+        const QString held = stem + QStringLiteral("klmnopqrst.tmp");
+        for (const QString& f : {abandoned, held}) {
+            writeAll(f, "une sauvegarde arrêtée");
+            ASSERT_TRUE(age(f, 3600));
+        }
+        const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(safesave::lockOpenFile(fd, false));
+        EXPECT_TRUE(s.save(QStringLiteral("Après")));
+        EXPECT_FALSE(QFileInfo::exists(abandoned));
+        EXPECT_TRUE(QFileInfo::exists(held));
+        ::close(fd);
+    }
+}
+
+// A machine whose mount keeps no locks saves all the same, and its log says
+// that another save of the file may have run at the same moment.
+TEST(SharedFolder, ASaveWhereTheFolderOffersNoLockSaysSo)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        OtherMachine other(d.kind, path, QStringLiteral("Sans verrou"), QString(), false, Reach::NoLocks);
+        ASSERT_EQ(other.end(), 0) << qPrintable(other.errors());
+        EXPECT_TRUE(other.errors().contains(QStringLiteral("Sauvegarde de ") + path + QStringLiteral(" sans verrou")))
+            << qPrintable(other.errors());
+        EXPECT_TRUE(other.errors().contains(QStringLiteral("a pu se faire en même temps que celui-ci")))
+            << qPrintable(other.errors());
+        EXPECT_TRUE(readAll(path).contains("Sans verrou"));
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
     }
 }

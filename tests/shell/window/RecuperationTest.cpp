@@ -298,6 +298,33 @@ TEST_F(Recuperation, AKillWhileACopyIsWrittenLeavesNoCopysNameAndItsLeftoversGo)
     EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copies(nom)[0]).contains(QStringLiteral("Texte à garder")));
 }
 
+// The program killed just after a copy has its name: the next start names
+// that copy, once (its line in the list was written before the name).
+TEST_F(Recuperation, AKillJustAfterACopyHasItsNameLeavesItToTheNextStart)
+{
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        filefault::setStepHook([](const char* s) {
+            if (qstrcmp(s, "copie nommee") == 0)
+                ::raise(SIGKILL);
+        });
+        fa_App_Garder_copie_recuperation(*n, QDateTime::currentDateTime());
+        _exit(0);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+    ASSERT_EQ(copies(nom).size(), 1);
+    EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), copies(nom));
+    fa_App_Signaler_recuperation();
+    EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+    fa_App_Signaler_recuperation();
+}
+
 // Starts while another instance ends and writes its copies: each copy is
 // named by exactly one start, never lost between a start's reading of the
 // list and its end, never named twice.
