@@ -47,6 +47,7 @@
 #include <QPainter>
 #include <functional>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <QToolBar>
@@ -105,6 +106,7 @@ void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_a
         setGeometry(m->fa_Main_Place_cascade(this));
     if ((p_avant & Qt::WindowMaximized) && (p_apres & Qt::WindowMinimized))
         m->fa_Main_Fenetre_reduite(this);
+    m->fa_Main_Barres_en_vue();
     // The active window restored from its bar: its activation, which found
     // it minimised, runs now that it shows (the keyboard back in its frame).
     if ((p_avant & Qt::WindowMinimized) && !(p_apres & Qt::WindowMinimized) && m_doc
@@ -205,6 +207,7 @@ frmMain::frmMain()
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::onSubWindowActivated);
+    m_mdi->viewport()->installEventFilter(this);
     // Ctrl+F4 closes the active document window as its close box does, its
     // closing question first; the File menu shows no shortcut for it.
     auto* fermer = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
@@ -448,6 +451,7 @@ void frmMain::fa_Main_Retirer_fenetre(QMdiSubWindow* p_fenetre)
             suivante->showMaximized();
     }
     m_mdi->removeSubWindow(p_fenetre);
+    fa_Main_Barres_en_vue();
 }
 
 void frmMain::fa_Main_Sortir_de_sa_zone(QMdiSubWindow* p_fenetre)
@@ -474,6 +478,65 @@ void frmMain::fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre)
             return;
         }
     }
+}
+
+void frmMain::fa_Main_Barres_en_vue()
+{
+    if (m_demontage || std::exchange(m_barresAPlacer, true))
+        return;
+    QTimer::singleShot(0, this, &frmMain::fm_Placer_barres);
+}
+
+void frmMain::fm_Placer_barres()
+{
+    m_barresAPlacer = false;
+    if (m_demontage)
+        return;
+    QList<QMdiSubWindow*> icones, agrandies;
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w->isHidden())
+            continue;
+        if (w->isMinimized())
+            icones << w;
+        else if (w->isMaximized())
+            agrandies << w;
+    }
+    // In the cascade the minimised windows stay where the user put them.
+    if (agrandies.isEmpty())
+        return;
+    const QRect zone = m_mdi->viewport()->rect();
+    int haut = zone.bottom() + 1;
+    if (!icones.isEmpty()) {
+        // Left to right along the bottom, a new row above when one is full
+        // (as Fenêtres > Réorganiser les icônes lays them).
+        const int hauteur = icones.constFirst()->height();
+        int x = zone.left(), y = zone.bottom() + 1 - hauteur;
+        for (QMdiSubWindow* w : std::as_const(icones)) {
+            if (x > zone.left() && x + w->width() > zone.right() + 1) {
+                x = zone.left();
+                y -= hauteur;
+            }
+            if (w->pos() != QPoint(x, y))
+                w->move(x, y);
+            // Above the windows behind the maximised one, which may reach
+            // down there.
+            w->raise();
+            x += w->width();
+        }
+        haut = y;
+    }
+    // Never less than half the area, however many rows of bars.
+    const QRect place(zone.left(), zone.top(), zone.width(), std::max(haut - zone.top(), zone.height() / 2));
+    for (QMdiSubWindow* w : std::as_const(agrandies))
+        if (w->geometry() != place)
+            w->setGeometry(place);
+}
+
+bool frmMain::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == m_mdi->viewport() && e->type() == QEvent::Resize)
+        fa_Main_Barres_en_vue();
+    return QMainWindow::eventFilter(o, e);
 }
 
 // ---------------------------------------------------------------------------

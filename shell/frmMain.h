@@ -138,6 +138,13 @@ public:
     // A maximised current window has been minimised: the window used before
     // it takes its place, maximised, as it was when the user last saw it.
     void fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre);
+    // Beside a maximised window, the minimised ones stay in sight: their
+    // bars are laid along the bottom of the area, and the maximised window
+    // takes the area less that row, so that a click on a bar restores its
+    // window. Runs once events are handled, after whatever changed the
+    // windows (a window minimised, restored, maximised, opened or closed,
+    // the main window resized).
+    void fa_Main_Barres_en_vue();
 
     QMdiArea* mdiArea() const { return m_mdi; }
     // The active document window, or null.
@@ -158,9 +165,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildMenus();
+    void fm_Placer_barres();
     void buildToolbar();
     static void fm_Preparer_icones();
     void buildStatusBar();
@@ -177,6 +186,7 @@ private:
     // minimised) is not there.
     QList<QPointer<QMdiSubWindow>> m_utilisees;
     bool m_demontage = false;   // the main window is being deleted
+    bool m_barresAPlacer = false;   // fm_Placer_barres is due
     struct Porteur {
         QPointer<QObject> window;
         bool unload = true;

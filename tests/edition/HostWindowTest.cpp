@@ -95,10 +95,18 @@ TEST_F(HostWindow, AHostEditionLeavesTheDesignersWindowsAsTheyWere)
         QRect cadre;
         bool operator==(const Etat&) const = default;
     };
+    // A maximised window leaves the bottom of the area to the bars of the
+    // minimised windows beside it: its place is counted with that row.
     auto etats = [&] {
         QList<Etat> e;
-        for (frmDoc* w : docs)
-            e << Etat{sousFenetre(w)->windowState(), sousFenetre(w)->geometry()};
+        for (frmDoc* w : docs) {
+            QRect cadre = sousFenetre(w)->geometry();
+            if (sousFenetre(w)->isMaximized())
+                for (const QMdiSubWindow* s : mdi->subWindowList())
+                    if (s->isVisible() && s->isMinimized())
+                        cadre = cadre.united(s->geometry());
+            e << Etat{sousFenetre(w)->windowState(), cadre};
+        }
         return e;
     };
     const QList<Etat> avant = etats();

@@ -58,8 +58,9 @@ protected:
     // The desk of these tests: "Modèle de document 1" opened first, the
     // user's invoice opened next and worked in (a letter typed into its
     // first frame), then a host's direct print built in a minimised window
-    // of its own beside them.
-    void preparer(bool cascade)
+    // of its own beside them (`sansFeuille`: a host's on-screen edition
+    // just started, which has no sheet yet).
+    void preparer(bool cascade, bool sansFeuille = false)
     {
         modele = nouveau();
         ASSERT_NE(modele, nullptr);
@@ -67,9 +68,12 @@ protected:
         ASSERT_NE(facture, nullptr);
         if (cascade)
             main->fa_Main_Arranger(frmMain::Cascade);
-        for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Hote)", "NEWHEADER(H1)",
-                              "SETFIELD(Numero,0,N1)"})
-            fa_Pil_Executer_ordre(QString::fromLatin1(o));
+        if (sansFeuille)
+            fa_Pil_Executer_ordre(QStringLiteral("STARTPRINT(Facture,,x,1)"));
+        else
+            for (const char* o : {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Hote)", "NEWHEADER(H1)",
+                                  "SETFIELD(Numero,0,N1)"})
+                fa_Pil_Executer_ordre(QString::fromLatin1(o));
         hote = tour::fa_Conversation().v_frmDoc;
         ASSERT_NE(hote, nullptr);
         ASSERT_TRUE(cadreDe(hote)->isMinimized());
@@ -163,7 +167,7 @@ protected:
     }
 
     // Fenêtres > the entry of `cible`, clicked in the active window's menu.
-    bool activerParFenetres(QMdiSubWindow* cible)
+    bool choisirDansFenetres(QMdiSubWindow* cible)
     {
         frmDoc* actif = main->docActif();
         QMenu* menu = actif ? menuDe(actif, QStringLiteral("&Fenêtres")) : nullptr;
@@ -171,9 +175,14 @@ protected:
             return false;
         for (QAction* a : menu->actions())
             if (a->text().endsWith(QLatin1Char(' ') + cible->windowTitle()))
-                return ecran::clic(menu, menu->actionGeometry(a).center())
-                       && testsupport::attendre([&] { return main->mdiArea()->activeSubWindow() == cible; });
+                return ecran::clic(menu, menu->actionGeometry(a).center());
         return false;
+    }
+    // The same, `cible` then the active window.
+    bool activerParFenetres(QMdiSubWindow* cible)
+    {
+        return choisirDansFenetres(cible)
+               && testsupport::attendre([&] { return main->mdiArea()->activeSubWindow() == cible; });
     }
 
     // A button of a window's title bar (a minimised window is its title
@@ -451,6 +460,92 @@ TEST_F(BureauEcran, ThePreviewAndThePrinterDialogLeaveTheCaretWhereItWas)
         QCoreApplication::processEvents();
         ecran::photo(QStringLiteral("bureau-apres-impression-%1").arg(int(c.porte)));
         EXPECT_EQ(main->docActif(), facture);
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
+    }
+}
+
+// Beside a maximised document, a minimised window keeps its bar in sight:
+// inside the area, under no other window, the maximised one leaving room for
+// the row of bars, also once the main window is resized. The invoice
+// minimised from its maximised state comes back
+// from a click on its bar's "Restaurer" with the keyboard in its frame at its
+// caret (see clavierAFacture); the host's window, without sheets yet, chosen
+// from Fenêtres, has nothing to show and stays a bar, now in sight, the
+// invoice coming back maximised with the keyboard in its frame.
+TEST_F(BureauEcran, AMinimisedWindowsBarStaysInSightBesideAMaximisedOne)
+{
+    SUR_ECRAN();
+    // The bar of `s` is all in the area's visible part, what shows at each
+    // of its corners and at its middle is that bar, and the maximised window
+    // does not reach under it (its scroll bars and sheet buttons stay in
+    // sight above the row of bars).
+    const auto enVue = [&](QMdiSubWindow* s) {
+        QWidget* zone = main->mdiArea()->viewport();
+        const QRect r = s->geometry();
+        if (!s->isVisible() || !s->isMinimized() || !zone->rect().contains(r))
+            return false;
+        for (const QMdiSubWindow* w : main->mdiArea()->subWindowList())
+            if (w->isVisible() && w->isMaximized() && w->geometry().intersects(r))
+                return false;
+        for (const QPoint& p : {r.center(), r.topLeft() + QPoint(2, 2), r.bottomRight() - QPoint(2, 2)}) {
+            QWidget* vu = zone->childAt(p);
+            if (vu != s && !s->isAncestorOf(vu))
+                return false;
+        }
+        return true;
+    };
+    // The windows from the bottom of the pile up, each with its place.
+    const auto place = [&] {
+        std::string t;
+        for (QMdiSubWindow* s : main->mdiArea()->subWindowList(QMdiArea::StackingOrder)) {
+            const QRect r = s->geometry();
+            t += QStringLiteral("%1 (%2) : %3,%4 %5 x %6 ; ")
+                     .arg(s->windowTitle())
+                     .arg(int(s->windowState()))
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height())
+                     .toStdString();
+        }
+        return t;
+    };
+    enum Porte { FactureReduite, HoteParFenetres };
+    for (const Porte porte : {FactureReduite, HoteParFenetres}) {
+        SCOPED_TRACE(porte == FactureReduite ? "la facture réduite" : "la fenêtre de l'hôte choisie dans Fenêtres");
+        ASSERT_NO_FATAL_FAILURE(preparer(false, porte == HoteParFenetres));
+        QMdiSubWindow* sousFacture = cadreDe(facture);
+        QMdiSubWindow* sousHote = cadreDe(hote);
+        if (porte == HoteParFenetres)
+            ASSERT_EQ(hote->x_Doc->Pages().Count(), 0) << "the host's on-screen edition has no sheet yet";
+        const Curseur avant = curseur();
+        if (porte == FactureReduite) {
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+            ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized() && main->docActif() == modele; }));
+            EXPECT_TRUE(testsupport::attendre([&] { return enVue(sousFacture) && enVue(sousHote); }))
+                << place();
+            EXPECT_TRUE(cadreDe(modele)->isMaximized());
+            QCoreApplication::processEvents();
+            ecran::photo(QStringLiteral("bureau-barres-reduites"));
+            // The main window made smaller: the row of bars follows the
+            // area's new bottom.
+            const QSize taille = main->size();
+            main->resize(taille - QSize(120, 90));
+            EXPECT_TRUE(testsupport::attendre([&] {
+                return main->size() != taille && enVue(sousFacture) && enVue(sousHote);
+            })) << place();
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarNormalButton));
+        } else {
+            ASSERT_TRUE(choisirDansFenetres(sousHote));
+            EXPECT_TRUE(testsupport::attendre([&] { return enVue(sousHote) && main->docActif() == facture; }))
+                << place();
+            QCoreApplication::processEvents();
+            ecran::photo(QStringLiteral("bureau-hote-par-fenetres"));
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return main->docActif() == facture && !sousFacture->isMinimized(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(enVue(sousHote)) << place();
         ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
         toutFermer();
     }
