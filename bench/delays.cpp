@@ -4,7 +4,7 @@
 //     display and, when Xvfb is installed, under a virtual display with the
 //     file log off and on and a log folder that cannot be made (target: 2 s);
 //   - from a TCP host leaving to the next host connected and answered (the
-//     README: the port listens again within 2 seconds);
+//     docs/host.md: the port listens again within 2 seconds);
 //   - a command whose program cannot start, until its box (no wait for the
 //     pause that follows a start), and a command not waited for, until it
 //     returns (its pause only);
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             courant = std::move(suivant);
         }
-        ligne("to the next host's first reply", ms, "(README: within 2000)");
+        ligne("to the next host's first reply", ms, "(docs/host.md: within 2000)");
     }
 
     std::printf("commands and pauses (%d times)\n", n);
