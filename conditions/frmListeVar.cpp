@@ -1,4 +1,5 @@
 #include "conditions/frmListeVar.h"
+#include "platform/AccessKeys.h"
 #include "platform/ModalDialog.h"
 #include "platform/Sablier.h"
 
@@ -550,6 +551,7 @@ void frmListeVar::appliquerMode()
     else
         setWindowTitle(QStringLiteral("Liste des variables"));
     Btn_Annuler->setText(choix ? QStringLiteral("Annuler") : QStringLiteral("Fermer"));
+    accesskeys::complete(this);
     if (g) {
         for (const char* k : {"Sep1", "Sep2", "Sep3", "Sep4", "Arbo", "Liste"})
             bouton(QString::fromLatin1(k))->setVisible(false);

@@ -1,5 +1,6 @@
 #include "dialogs/DlgCommun.h"
 
+#include "platform/AccessKeys.h"
 #include "platform/MSHFlexGrid.h"
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
@@ -111,6 +112,8 @@ void DlgBase::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     activer();
+    // after the first activation, which may change captions
+    accesskeys::complete(this);
 }
 
 void DlgBase::afficherModal()

@@ -16,6 +16,7 @@
 
 #include <QTableWidget>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,31 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// Entrée on the copies' grid opens the copy of the line, as a double click
+// does, instead of pressing the dialog's default button.
+class EntreeOuvre : public QObject
+{
+public:
+    EntreeOuvre(QObject* parent, std::function<void()> ouvrir) : QObject(parent), m_ouvrir(std::move(ouvrir)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        k->accept();
+        m_ouvrir();
+        return true;
+    }
+
+private:
+    std::function<void()> m_ouvrir;
+};
+} // namespace
 
 
 frmFtPage::frmFtPage()
@@ -112,6 +138,7 @@ void frmFtPage::construire()
     connect(btn_exemp_Modifier, &QPushButton::clicked, this, [this] { fm_Modifier_Exemplaire(0); });
     connect(btn_exemp_Cond, &QPushButton::clicked, this, [this] { fm_Modifier_Exemplaire(2); });
     connect(Grid_Exemps, &MSHFlexGrid::DblClick, this, [this] { fm_Modifier_Exemplaire(0); });
+    Grid_Exemps->view()->installEventFilter(new EntreeOuvre(this, [this] { fm_Modifier_Exemplaire(0); }));
     connect(Grid_Exemps, &MSHFlexGrid::Click, this, &frmFtPage::Grid_Exemps_Click);
     connect(Grid_Exemps, &MSHFlexGrid::KeyUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Exemps); });
     connect(Grid_Exemps, &MSHFlexGrid::MouseUp, this, [this] { fc_Grille_Selectionner_ligne(*Grid_Exemps); });

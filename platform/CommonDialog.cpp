@@ -14,8 +14,10 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
@@ -235,9 +237,37 @@ public:
 };
 } // namespace
 
+namespace {
+// A pattern typed as the file's name ("*", "Fact*", "*.ebn") filters the
+// list by it, as the system's dialogs do, instead of being looked for as a
+// file (Qt would answer "*.dbn Fichier introuvable."). Choosing a type in
+// the list of types filters by that type again.
+class BoiteFichiers : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        auto* nom = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString texte = nom ? nom->text().trimmed() : QString();
+        const bool motif = texte.contains(QLatin1Char('*')) || texte.contains(QLatin1Char('?'));
+        auto* modele = findChild<QFileSystemModel*>();
+        if (!motif || texte.contains(QLatin1Char('/')) || !modele) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList motifs;
+        for (const QString& m : texte.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts))
+            motifs << m;
+        modele->setNameFilters(motifs);
+        nom->clear();
+    }
+};
+} // namespace
+
 std::unique_ptr<QFileDialog> fileDialog(const Request& r)
 {
-    auto dlg = std::make_unique<QFileDialog>(modaldialog::opener(), r.title, r.folder);
+    auto dlg = std::make_unique<BoiteFichiers>(modaldialog::opener(), r.title, r.folder);
     // (kept for the program's life: a dialog does not own its provider)
     static TypesEnFrancais* const types = new TypesEnFrancais;
     dlg->setIconProvider(types);

@@ -1,5 +1,6 @@
 #include "shell/frmConfig.h"
 
+#include "platform/AccessKeys.h"
 #include "platform/AppError.h"
 #include "platform/ModalDialog.h"
 #include "platform/MsgBox.h"
@@ -208,6 +209,7 @@ void frmConfig::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     fc_Centrer_sur_ecran(*this);
+    accesskeys::complete(this);
 }
 
 void frmConfig::Form_Load()

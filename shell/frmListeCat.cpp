@@ -1,4 +1,5 @@
 #include "shell/frmListeCat.h"
+#include "platform/AccessKeys.h"
 #include "platform/Sablier.h"
 
 #include "platform/ModalDialog.h"
@@ -107,6 +108,7 @@ void frmListeCat::showEvent(QShowEvent* e)
     m_active = true;
     fc_Centrer_sur_ecran(*this);
     Form_Activate();
+    accesskeys::complete(this);
 }
 
 void frmListeCat::Form_Activate()

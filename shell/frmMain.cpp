@@ -8,6 +8,7 @@
 #include "editor/frmDoc.h"
 #include "platform/AppError.h"
 #include "platform/CommonDialog.h"
+#include "platform/AccessKeys.h"
 #include "platform/MenuKeyboard.h"
 #include "platform/MsgBox.h"
 #include "rules/ModCatalogue.h"
@@ -276,6 +277,8 @@ void frmMain::buildMenus()
                                   [this] { mnu_Apropos_Click(); });
     // Once a menu is closed, the keyboard is where it was.
     menukeyboard::watch(m_menuBar);
+    // Alt with a letter no menu, button or box takes types nothing
+    accesskeys::ignoreUnclaimedAltLetters();
 }
 
 // Toolbar icons by their freedesktop names: the desktop's icon theme when it

@@ -161,22 +161,23 @@ void TXTextControl::FindReplace(int mode)
     // the replacement box only in the replace dialog: a widget left out of
     // the form would show in the dialog's corner, over the first label
     QLineEdit* with = mode == 2 ? new QLineEdit(&dlg) : nullptr;
-    auto* matchCase = new QCheckBox(QStringLiteral("Respecter la casse"), &dlg);
-    auto* whole = new QCheckBox(QStringLiteral("Mot entier"), &dlg);
-    form->addRow(QStringLiteral("Rechercher :"), what);
+    auto* matchCase = new QCheckBox(QStringLiteral("Respecter la &casse"), &dlg);
+    auto* whole = new QCheckBox(QStringLiteral("&Mot entier"), &dlg);
+    form->addRow(QStringLiteral("&Rechercher :"), what);
     if (mode == 2)
-        form->addRow(QStringLiteral("Remplacer par :"), with);
+        form->addRow(QStringLiteral("Remplacer &par :"), with);
     form->addRow(matchCase);
     form->addRow(whole);
+    // Each box and button has an Alt letter of its own.
     auto* box = new QDialogButtonBox(&dlg);
-    auto* next = box->addButton(QStringLiteral("Suivant"), QDialogButtonBox::ActionRole);
+    auto* next = box->addButton(QStringLiteral("&Suivant"), QDialogButtonBox::ActionRole);
     QPushButton* one = nullptr;
     QPushButton* all = nullptr;
     if (mode == 2) {
-        one = box->addButton(QStringLiteral("Remplacer"), QDialogButtonBox::ActionRole);
-        all = box->addButton(QStringLiteral("Remplacer tout"), QDialogButtonBox::ActionRole);
+        one = box->addButton(QStringLiteral("R&emplacer"), QDialogButtonBox::ActionRole);
+        all = box->addButton(QStringLiteral("Remplacer &tout"), QDialogButtonBox::ActionRole);
     }
-    box->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
+    box->addButton(QStringLiteral("&Fermer"), QDialogButtonBox::RejectRole);
     form->addRow(box);
     QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto findNext = [&] {

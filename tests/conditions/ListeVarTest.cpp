@@ -233,7 +233,7 @@ TEST_F(ListeVar, TreeTextsSortingAndExpansionKeptOnTheCatalogue)
 {
     mode(QStringLiteral("LV"));
     f->Afficher();
-    EXPECT_EQ(f->Btn_Annuler->text(), QStringLiteral("Fermer"));
+    EXPECT_EQ(f->Btn_Annuler->text().remove(QLatin1Char('&')), QStringLiteral("Fermer"));
     EXPECT_FALSE(f->btn_Select->isVisibleTo(f));
     // Root level in catalogue order, children sorted by text.
     QTreeWidgetItem* ventes = f->tvw_Arbo->topLevelItem(1);

@@ -9,6 +9,7 @@
 // so that it stays over it.
 
 #include "DialogSupport.h"
+#include "tests/common/LettresAcces.h"
 
 #include "conditions/frmCondCadre.h"
 #include "conditions/frmCondChamp.h"
@@ -42,15 +43,59 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
 #include "platform/ModalDialog.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
 constexpr int kEcranL = 1024;
 constexpr int kEcranH = 768;
 constexpr int kBarreTitre = 32;   // what a window manager adds above a window
+
+// The Alt letters of the windows a keyboard user goes through most: within
+// what each tab shows, no letter reaches two things; every button with a
+// caption has one, and in the search windows every box too (a list window's
+// list has the keyboard when it opens).
+void verifierLettres(QDialog& d, const QString& nom)
+{
+    static const QStringList fenetres = {
+        QStringLiteral("frmFtCadre"), QStringLiteral("frmFtChamp"), QStringLiteral("frmFtImage"),
+        QStringLiteral("frmFtDoc"), QStringLiteral("frmFtPage"), QStringLiteral("frmExemp"),
+        QStringLiteral("frmFtPara"), QStringLiteral("frmConfig"), QStringLiteral("frmListePage"),
+        QStringLiteral("frmListeCat"), QStringLiteral("frmListeVar"), QStringLiteral("frmFtChamp > frmListeVar"),
+        QStringLiteral("Rechercher"), QStringLiteral("Remplacer")};
+    const bool chaqueControle = nom == QLatin1String("Rechercher") || nom == QLatin1String("Remplacer");
+    if (!fenetres.contains(nom))
+        return;
+    auto releve = [&](const QString& onglet) {
+        SCOPED_TRACE((nom + QLatin1Char(' ') + onglet).toStdString());
+        const testsupport::LettresAcces l = testsupport::lettresAcces(d);
+        EXPECT_EQ(l.partagees(), QStringList());
+        QStringList sans;
+        for (const QString& c : l.sansLettre)
+            if (chaqueControle
+                || (c.startsWith(QLatin1String("bouton "))
+                    && std::any_of(c.begin() + 7, c.end(), [](QChar x) { return x.isLetterOrNumber(); })))
+                sans << c;
+        EXPECT_EQ(sans, QStringList());
+    };
+    auto* onglets = d.findChild<QTabWidget*>();
+    if (!onglets || onglets->window() != &d) {
+        releve(QString());
+        return;
+    }
+    const int courant = onglets->currentIndex();
+    for (int i = 0; i < onglets->count(); ++i) {
+        if (!onglets->isTabVisible(i))
+            continue;
+        onglets->setCurrentIndex(i);
+        releve(onglets->tabText(i));
+    }
+    onglets->setCurrentIndex(courant);
+}
 
 // What is checked of a dialog while it is shown; parent null: any.
 void verifier(QDialog& d, const QString& nom, const QWidget* parent, QStringList& vus)
@@ -73,7 +118,7 @@ void verifier(QDialog& d, const QString& nom, const QWidget* parent, QStringList
             continue;
         const QRect r(b->mapTo(&d, QPoint()), b->size());
         EXPECT_TRUE(d.rect().contains(r)) << n << " " << b->text().toStdString();
-    }
+    }    verifierLettres(d, nom);
 }
 
 } // namespace

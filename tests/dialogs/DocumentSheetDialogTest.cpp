@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testsupport::regional;
@@ -372,6 +373,36 @@ TEST(SheetDialog, CopyOrderAfterAddingMovingAndRemoving)
     EXPECT_FALSE(m.page->Exemps().ExistKey(QStringLiteral("Exemp 3")));
     EXPECT_EQ(p2->Exemps().Item(QStringLiteral("Exemp 1"))->Order(), 1);
     EXPECT_EQ(p2->Exemps().Item(QStringLiteral("Exemp 2"))->Order(), 2);
+}
+
+// Entrée on a copy's line of the sheet's properties opens that copy, as a
+// double click does: the sheet's dialog stays open, its default button
+// "Fermer" left alone.
+TEST(SheetDialog, EnterOnACopysLineOpensTheCopy)
+{
+    Modele m;
+    exemplaire(m.page, QStringLiteral("Exemp 1"), 1, QStringLiteral("Client"));
+    exemplaire(m.page, QStringLiteral("Exemp 2"), 2, QStringLiteral("Archive"));
+    frmFtPage d;
+    QString ouvert;
+    bool ouvertePendantCopie = false;
+    Script s([&](QDialog& dlg) {
+        if (auto* e = dynamic_cast<frmExemp*>(&dlg)) {
+            ouvert = e->txt_Title->text();
+            ouvertePendantCopie = d.isVisible();
+            e->btn_Annuler->click();
+            return;
+        }
+        ASSERT_EQ(&dlg, &d);
+        d.Grid_Exemps->setRow(2);
+        d.Grid_Exemps->view()->setFocus();
+        QTest::keyClick(d.Grid_Exemps->view(), Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        d.btn_Fermer_Click();
+    });
+    d.afficherModal();
+    EXPECT_EQ(ouvert, QStringLiteral("Archive"));
+    EXPECT_TRUE(ouvertePendantCopie);
 }
 
 TEST(SheetDialog, ContinuationAndSortRefusals)

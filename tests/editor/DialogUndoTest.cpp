@@ -210,7 +210,7 @@ TEST_F(AnnulerDialogue, EachDialogIsOneStepAfterTheUsersHistory)
                  boites.at(0)->setText(QStringLiteral("e"));
                  boites.at(1)->setText(QStringLiteral("E"));
                  for (QPushButton* b : d.findChildren<QPushButton*>())
-                     if (b->text() == QStringLiteral("Remplacer tout"))
+                     if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Remplacer tout"))
                          b->click();
              }
              d.reject();   // "Fermer"

@@ -80,9 +80,11 @@ TEST_F(Facture, TheFieldDialogIsAModalWindowOfItsOwn)
         EXPECT_EQ(QApplication::activeModalWidget(), &d);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Propriétés du champ [Numero]"));
         // Larger than the main window, yet whole: OK and Annuler can be reached.
-        for (QPushButton* b : d.findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("OK") || b->text() == QStringLiteral("Annuler"))
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            const QString texte = b->text().remove(QLatin1Char('&'));
+            if (texte == QStringLiteral("OK") || texte == QStringLiteral("Annuler"))
                 EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint()), b->size()))) << qPrintable(b->text());
+        }
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible()) << "Escape cancels";
     });

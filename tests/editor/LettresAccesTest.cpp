@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTest>
 #include <QTabWidget>
 #include <functional>
 
@@ -181,4 +182,44 @@ TEST_F(LettresAcces, ShiftF10AndTheMenuKeyOpenTheFramesPopup)
             }
         }
     }
+}
+
+// Alt with a letter that opens nothing types nothing into the box that has
+// the keyboard, which keeps it; AltGr's characters (Ctrl+Alt standing for
+// it, or the third level of the keyboard) and plain letters still type.
+TEST_F(LettresAcces, AnAltChordThatOpensNothingTypesNothing)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const int f = ajouterCadre(w, 1, 500, 500, 6000, 1000, QStringLiteral("abc"));
+    activer(w, f);
+    QStringList tapes;
+    QString lettreLibre;
+    testsupport::ModalScript script;
+    script.then([&](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto* boite = d.findChild<QLineEdit*>();
+        ASSERT_NE(boite, nullptr);
+        boite->setFocus();
+        boite->clear();
+        // a letter that no control of "Rechercher" carries
+        const testsupport::LettresAcces l = testsupport::lettresAcces(d);
+        for (char c = 'z'; c >= 'a'; --c)
+            if (!l.lettres.contains(QLatin1Char(c))) {
+                lettreLibre = QString(QLatin1Char(c));
+                break;
+            }
+        ASSERT_FALSE(lettreLibre.isEmpty());
+        const Qt::Key touche = Qt::Key(Qt::Key_A + (lettreLibre[0].unicode() - 'a'));
+        QTest::keyClick(boite, touche, Qt::AltModifier);
+        tapes << boite->text() << QString::number(QApplication::focusWidget() == boite);
+        QTest::sendKeyEvent(QTest::Click, boite, Qt::Key_E, QStringLiteral("€"), Qt::ControlModifier | Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Click, boite, Qt::Key_E, QStringLiteral("€"), Qt::GroupSwitchModifier);
+        QTest::keyClick(boite, touche);
+        tapes << boite->text();
+        d.reject();
+    });
+    w->TX_Cadre[f]->FindReplace(1);
+    EXPECT_EQ(tapes, QStringList({QString(), QStringLiteral("1"), QStringLiteral("€€") + lettreLibre}));
 }

@@ -12,12 +12,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -173,4 +175,69 @@ TEST(FileDialog, FiltersAndTypesReadInFrench)
     for (const auto& t : types)
         EXPECT_EQ(lus.value(QString::fromUtf8(t.nom)), QString::fromUtf8(t.type)) << t.nom;
     dlg->hide();
+}
+
+// A pattern typed as the name in "Ouvrir" filters the list by it, as the
+// system's dialogs do, and the dialog stays open; a name without one opens
+// that file.
+TEST(FileDialog, APatternTypedAsTheNameFiltersTheList)
+{
+    const testsupport::UserLocale francais("fr_FR.UTF-8");
+    const TextesFrancais textes;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    for (const char* nom : {"Facture.dbn", "Avoir.dbn", "Facture_E1.ebn"}) {
+        QFile f(dossier.filePath(QString::fromUtf8(nom)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Document]\r\n");
+    }
+    commondialog::Request r;
+    r.kind = commondialog::Kind::Open;
+    r.title = QStringLiteral("Ouvrir");
+    r.folder = dossier.path();
+    r.filter = QStringLiteral("Modèles (*.dbn)|*.dbn|Tous|*.*");
+    r.defaultExtension = QStringLiteral("dbn");
+    const auto dlg = commondialog::fileDialog(r);
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->show();
+    auto* vue = dlg->findChild<QTreeView*>();
+    auto* nom = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(vue, nullptr);
+    ASSERT_NE(nom, nullptr);
+    auto montres = [&] {
+        QStringList r;
+        QAbstractItemModel* m = vue->model();
+        for (int row = 0; row < m->rowCount(vue->rootIndex()); ++row)
+            r << m->index(row, 0, vue->rootIndex()).data().toString();
+        r.sort();
+        return r;
+    };
+    const struct { const char* tape; QStringList attendus; } cas[] = {
+        {"*", {"Avoir.dbn", "Facture.dbn", "Facture_E1.ebn"}},
+        {"Fact*", {"Facture.dbn", "Facture_E1.ebn"}},
+        {"*.ebn", {"Facture_E1.ebn"}},
+        {"?voir.*", {"Avoir.dbn"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.tape);
+        int boites = 0;
+        QTimer::singleShot(0, [&] {
+            // a "Fichier introuvable" box would be a modal window of its own
+            if (QWidget* m = QApplication::activeModalWidget(); m && m != dlg.get()) {
+                ++boites;
+                m->close();
+            }
+        });
+        nom->setText(QString::fromUtf8(c.tape));
+        QTest::keyClick(nom, Qt::Key_Return);
+        EXPECT_TRUE(testsupport::attendre([&] { return montres() == c.attendus; })) << montres().join(u' ').toStdString();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), int(QDialog::Rejected));
+        EXPECT_EQ(boites, 0);
+    }
+    nom->setText(QStringLiteral("Avoir"));
+    QTest::keyClick(nom, Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg->selectedFiles(), QStringList{dossier.filePath(QStringLiteral("Avoir.dbn"))});
 }

@@ -219,7 +219,7 @@ TEST_F(Choix, CatalogueTreeKeysAndChoices)
     ASSERT_NE(l.noeud("Ventes\\2024\\Bilan"), nullptr);
     EXPECT_EQ(l.noeud("Ventes\\2024\\Bilan")->parent(), annee);
     EXPECT_EQ(l.noeud("Ventes\\Export")->text(0), "Export");
-    EXPECT_EQ(l.Btn_Annuler->text(), "Annuler");
+    EXPECT_EQ(l.Btn_Annuler->text().remove(QLatin1Char('&')), "Annuler");
 
     // Nothing selected or a folder: nothing happens.
     l.btn_Select->click();
@@ -252,7 +252,7 @@ TEST_F(Choix, CatalogueChooserSansCatalogueCancelAndBrowsing)
         l.x_Mode_Visu = true;
         l.show();
         EXPECT_EQ(l.TreeView1->topLevelItemCount(), 1);
-        EXPECT_EQ(l.Btn_Annuler->text(), "Fermer");
+        EXPECT_EQ(l.Btn_Annuler->text().remove(QLatin1Char('&')), "Fermer");
         l.TreeView1->setCurrentItem(l.TreeView1->topLevelItem(0));
         g_Retour_Cle = "x";
         l.Btn_Annuler->click();
