@@ -107,8 +107,9 @@ void verifier(QDialog& d, const QString& nom, const QWidget* parent, QStringList
     EXPECT_TRUE(d.isVisible()) << n;
     EXPECT_NE(d.windowModality(), Qt::NonModal) << n;
     EXPECT_EQ(QApplication::activeModalWidget(), &d) << n;
-    if (parent)
+    if (parent) {
         EXPECT_EQ(d.parentWidget(), parent) << n;
+    }
     EXPECT_LE(d.width(), kEcranL) << n;
     EXPECT_LE(d.height() + kBarreTitre, kEcranH) << n;
     // A window manager cuts a caption wider than its window.

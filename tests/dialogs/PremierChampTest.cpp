@@ -88,7 +88,8 @@ TEST(PremierChamp, APropertyDialogOpensWithTheKeyboardInItsFirstBox)
         // a box's own line edit (a spin box's, a grid's view) stands for it
         EXPECT_TRUE(clavier && (clavier == attendu || attendu->isAncestorOf(clavier)))
             << (clavier ? clavier->metaObject()->className() : "nowhere");
-        if (qobject_cast<QLineEdit*>(attendu))
+        if (qobject_cast<QLineEdit*>(attendu)) {
             EXPECT_EQ(tape, QStringLiteral("Double")) << "the text shown is replaced by what is typed";
+        }
     }
 }

@@ -77,8 +77,8 @@ struct Cas {
     enum Lieu { Mot, Champ, Cellule, Image } lieu;
     void (frmDoc::*commande)();
     // Answers the dialog: its modal dialog, and the common dialogs.
-    std::function<void(QDialog&, Reponse)> dialogue;
-    std::function<commondialog::Reply(const commondialog::Request&, Reponse)> commun;
+    std::function<void(QDialog&, Reponse)> dialogue = {};
+    std::function<commondialog::Reply(const commondialog::Request&, Reponse)> commun = {};
     // Whether one Annuler takes a change back (what is done to a frame itself
     // is not undone).
     bool annulable = true;
@@ -106,7 +106,7 @@ TEST_F(AnnulerDialogue, EachDialogIsOneStepAfterTheUsersHistory)
     {
         QFile f(texte);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Ligne ajout\xc3\xa9e\n");
+        f.write("Ligne ajout\xc3\xa9" "e\n");
     }
     testsupport::MsgBoxRecorder boites;
     // A file chooser has nothing to confirm unchanged: confirmed, it chooses
@@ -288,10 +288,11 @@ TEST_F(AnnulerDialogue, EachDialogIsOneStepAfterTheUsersHistory)
                 EXPECT_NE(etat(tx), avant) << "the dialog changed nothing";
             else
                 EXPECT_EQ(etat(tx), avant);
-            if (r == Changer && c.annulable)
+            if (r == Changer && c.annulable) {
                 EXPECT_EQ(annulations(tx, avant), 1) << "Annuler steps for one OK";
-            else if (c.annulable)
+            } else if (c.annulable) {
                 EXPECT_EQ(annulations(tx, avant), 0);
+            }
             // What the user typed before the dialog is still there to undo.
             EXPECT_NE(tx->CanUndo(), TXTextControl::UndoNone);
             tx->Undo();

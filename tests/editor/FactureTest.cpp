@@ -82,8 +82,9 @@ TEST_F(Facture, TheFieldDialogIsAModalWindowOfItsOwn)
         // Larger than the main window, yet whole: OK and Annuler can be reached.
         for (QPushButton* b : d.findChildren<QPushButton*>()) {
             const QString texte = b->text().remove(QLatin1Char('&'));
-            if (texte == QStringLiteral("OK") || texte == QStringLiteral("Annuler"))
+            if (texte == QStringLiteral("OK") || texte == QStringLiteral("Annuler")) {
                 EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint()), b->size()))) << qPrintable(b->text());
+            }
         }
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible()) << "Escape cancels";
@@ -128,8 +129,9 @@ TEST_F(Facture, TheSampleModelIsWhatTheProgramWrites)
     int champs = 0;
     for (int i = 1; i <= cadres.Count(); ++i) {
         ClaCadre* f = cadres.Item(i);
-        if (f->RowNum() >= 1)
+        if (f->RowNum() >= 1) {
             EXPECT_GE(f->RowCount(), f->RowNum()) << qPrintable(f->Key());
+        }
         for (int k = 1; k <= f->Champs.Count(); ++k) {
             ++champs;
             const ClaChamp* c = f->Champs.Item(k);

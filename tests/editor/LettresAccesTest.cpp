@@ -93,8 +93,9 @@ TEST_F(LettresAcces, EachButtonAndBoxHasAnAltLetterOfItsOwn)
         for (auto it = releves.cbegin(); it != releves.cend(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
             EXPECT_EQ(it.value().partagees(), QStringList());
-            if (c.chaqueControle)
+            if (c.chaqueControle) {
                 EXPECT_EQ(it.value().sansLettre, QStringList());
+            }
         }
         if (QString::fromUtf8(c.nom).startsWith(QLatin1String("Propriétés"))) {
             // the margins' letters as given, the tabs' and the paper's moved

@@ -291,8 +291,9 @@ TEST_F(Menus, TheFormatBarIsEmptyAndGreyedOnceItsDocumentIsClosed)
     EXPECT_EQ(bar->taille->currentText(), QString());
     for (QAction* a : {bar->gras, bar->italique, bar->souligne, bar->gauche, bar->centre, bar->droite, bar->justifie})
         EXPECT_FALSE(a->isChecked()) << qPrintable(a->toolTip());
-    if (!capture::dossier().isEmpty())
+    if (!capture::dossier().isEmpty()) {
         EXPECT_TRUE(capture::photo(*main, QStringLiteral("barre_format_sans_document")));
+    }
 
     frmDoc* v = modele();
     const int g = ajouterCadre(v, 1, 500, 500, 3000, 1000, QStringLiteral("xyz"));

@@ -214,8 +214,9 @@ TEST_F(EditionTest, OrdersOutOfProtocolOrderLeaveTheProgramReady)
         EXPECT_EQ(panneau->execOk(), QStringLiteral("INCOMPLET"));
         lignes().clear();
         ordres({"ENDPRINT"});
-        if (QString::fromLatin1(mode) == QLatin1String("3"))
+        if (QString::fromLatin1(mode) == QLatin1String("3")) {
             EXPECT_EQ(lignes(), QStringList{"ANOMALIE Imprimer document dans feuille non initialisée"});
+        }
     }
     // Still ready for a catalogue.
     ordres({"STARTCAT(Apres,t,1)", "ENDCAT"});
@@ -349,8 +350,9 @@ TEST_F(EditionTest, AKeptWindowOutlivesEveryYieldOfAMethodOfIt)
     ASSERT_NE(gardee, nullptr);
     ASSERT_GE(gardee->x_Doc->Pages().Count(), 1);
     // A copy of its first sheet to print.
-    if (gardee->x_Doc->Pages().Item(1)->Exemps().Count() == 0)
+    if (gardee->x_Doc->Pages().Item(1)->Exemps().Count() == 0) {
         ASSERT_NE(gardee->x_Doc->Pages().Item(1)->Exemps().Add(QString()), nullptr);
+    }
     bool ordreVenu = false;
     bool entierApresRemplissage = false;
     QEventLoop boucle;

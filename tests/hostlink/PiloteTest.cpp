@@ -49,8 +49,9 @@ TEST_F(PiloteTest, OrdersSplitIntoWordAndParameters)
         lignes().clear();
         fa_Pil_Executer_ordre(QString::fromUtf8(c.ordre));
         EXPECT_EQ(g_NbParams, c.nb);
-        if (c.nb >= 0)
+        if (c.nb >= 0) {
             EXPECT_EQ(g_Params, c.params);
+        }
         EXPECT_EQ(lignes(), QStringList{"Commande non traitée : TEST"});
     }
 }

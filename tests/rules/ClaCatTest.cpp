@@ -333,8 +333,9 @@ TEST_F(CatFile, BadFilesReportRecordAndError)
             expected += QStringLiteral("Enregistrement %1\r\n").arg(c.enreg);
         expected += QStringLiteral("[%1] ").arg(c.error);
         EXPECT_TRUE(box.prompt.startsWith(expected)) << c.name << " " << box.prompt.toStdString();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(cat.FileDescription, QString::fromUtf8(c.text)) << c.name;
+        }
         EXPECT_EQ(cat.FileError, c.error) << c.name;
         EXPECT_EQ(datafile::freeFile(), firstFree) << c.name; // the file is closed again
     }

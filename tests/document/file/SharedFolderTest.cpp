@@ -362,8 +362,9 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
             testsupport::MsgBoxRecorder boxes;
             Saving s(d, dir.path());
             ASSERT_TRUE(s.save(QStringLiteral("Avant")));
-            if (c.fileDatedLongAgo)
+            if (c.fileDatedLongAgo) {
                 ASSERT_TRUE(age(s.path, 3600));
+            }
             const QByteArray before = readAll(s.path);
             const Document& other = c.sameDocument ? d : kDocuments[&d == &kDocuments[0] ? 1 : 0];
             const QString otherPath = dir.filePath(QString::fromLatin1(other.name));
@@ -390,8 +391,9 @@ TEST(SharedFolder, AnotherMachineSavingMeanwhileLeavesTheSaveUnderWayWhole)
             case Holds::Ours: EXPECT_TRUE(bak.contains("Notre version")); break;
             case Holds::Others: EXPECT_TRUE(bak.contains("Autre poste")); break;
             }
-            if (!c.sameDocument)
+            if (!c.sameDocument) {
                 EXPECT_TRUE(readAll(otherPath).contains("Autre poste"));
+            }
             EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
         }
     }
@@ -554,8 +556,9 @@ TEST(SharedFolder, TemporaryFileRemovedOrReplacedUnderTheSaveFailsIt)
                 const QString prompt = boxes.boxes[0].prompt;
                 EXPECT_TRUE(prompt.contains(QStringLiteral("Impossible de sauvegarder ") + s.path)) << qPrintable(prompt);
                 EXPECT_TRUE(prompt.contains(QStringLiteral("supprimé ou remplacé"))) << qPrintable(prompt);
-                if (d.hasBlocks)
+                if (d.hasBlocks) {
                     EXPECT_TRUE(s.doc.Modified());
+                }
             }
         }
     }

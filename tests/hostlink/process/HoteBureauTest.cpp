@@ -385,8 +385,9 @@ TEST(HoteBureau, StopbrivalinAsksTheClosingQuestionEveryTime)
         HoteTcp h;
         ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
         HoteDde d;
-        if (c.ordreLocal)
+        if (c.ordreLocal) {
             ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+        }
         ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)",
                               "SETFIELD(Numero,0,E1)", "ENDPRINT"}))
             << journal(prog).toStdString();
@@ -682,7 +683,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     const QString j = journal(prog);
 
     const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
-    const QStringList facture = QDir(dossier).entryList({"Facture ????-??-?? ??-??-??.dbn"}, QDir::Files);
+    const QStringList facture = QDir(dossier).entryList({"Facture ???\?-?\?-?? ?\?-?\?-??.dbn"}, QDir::Files);
     ASSERT_EQ(facture.size(), 1) << j.toStdString();
     EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + facture[0]).contains("Texte garde facture"))
         << testsupport::frameTexts(dossier + "/" + facture[0]).toStdString();

@@ -221,8 +221,9 @@ TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
                 if (!c.ligne) {
                     EXPECT_EQ(statut, QStringLiteral("OK")) << j.toStdString();
                     EXPECT_FALSE(j.contains("ANOMALIE ligne")) << j.toStdString();
-                    if (mode == 3)
+                    if (mode == 3) {
                         EXPECT_TRUE(texteDuPdf(prog.dossier("editions") + "/" + spool + ".pdf").contains("Dupont"));
+                    }
                     continue;
                 }
                 const QString ligne = QLatin1String(c.ligne) == QLatin1String("negative") ? negative : inconnu;

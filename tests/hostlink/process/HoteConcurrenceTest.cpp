@@ -141,7 +141,7 @@ TEST(HoteConcurrence, TwoHostsRunEditionsSideBySide)
 TEST(HoteConcurrence, AnOrderOfTheOtherCarrierDuringAFillWaitsForIt)
 {
     PROGRAMME_REQUIS();
-    for (const QString ordre : {QStringLiteral("ENDPRINT"), QStringLiteral("STOPBRIVALIN")}) {
+    for (const QString& ordre : {QStringLiteral("ENDPRINT"), QStringLiteral("STOPBRIVALIN")}) {
         SCOPED_TRACE(ordre.toStdString());
         Programme prog(10);
         constexpr int kFactures = 60;
@@ -246,8 +246,8 @@ TEST(HoteConcurrence, ADepartedHostLeavesNothingBehind)
         EXPECT_FALSE(j.contains("Dialogue sans écran")) << j.toStdString();
         EXPECT_TRUE(j.contains(parDde ? "Reprise du travail d'impression" : "commande(s) en file abandonnée(s)"))
             << j.toStdString();
-        if (parDde)   // over TCP its SETDEVICE never ran
-            EXPECT_TRUE(j.contains("Choix d'imprimante de l'hôte parti abandonné : ?")) << j.toStdString();
+        if (parDde) {   // over TCP its SETDEVICE never ran
+            EXPECT_TRUE(j.contains("Choix d'imprimante de l'hôte parti abandonné : ?")) << j.toStdString(); }
     }
 }
 

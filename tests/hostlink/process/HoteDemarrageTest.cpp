@@ -148,8 +148,9 @@ TEST(HoteDemarrage, AStationWithADisplayAnswersItsHostWithoutWaitingForAUserWhat
                               << (prog.enMarche() ? "the program is running" : "the program has ended");
         EXPECT_EQ(version, QStringLiteral("1.8"));
         RecordProperty(std::string("ms_premiere_reponse_journal_") + journalFichier, int(ms));
-        if (QLatin1String(journalFichier) == QLatin1String("0"))
+        if (QLatin1String(journalFichier) == QLatin1String("0")) {
             EXPECT_TRUE(fichiersJournal(prog).isEmpty()) << fichiersJournal(prog).join(", ").toStdString();
+        }
         EXPECT_TRUE(prog.enMarche());
     }
 }

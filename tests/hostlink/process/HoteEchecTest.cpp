@@ -103,8 +103,9 @@ TEST(HoteEchec, ASpoolNameNamesWhatIsWrittenWithTheLogOnOrOff)
             EXPECT_EQ(publie, !c.admis ? "Facture_" + entete : QString::fromUtf8(c.publie ? c.publie : c.spool));
             EXPECT_TRUE(QFileInfo(prog.dossier("editions") + "/" + publie + ".pdf").isFile());
             QFile::remove(prog.dossier("editions") + "/" + publie + ".pdf");
-            if (journalOuvert)
+            if (journalOuvert) {
                 EXPECT_EQ(journauxArchives(prog, publie).size(), 1) << journal(prog).toStdString();
+            }
         }
         // Nothing was written anywhere else.
         QStringList ecrits;
@@ -211,8 +212,9 @@ TEST(HoteEchec, CatalogueNamesAndTheirLogFilesFollowOneRule)
         EXPECT_FALSE(QFileInfo::exists(prog.dir.path() + "/Dehors.cbn"));
         const QString j = journal(prog);
         EXPECT_FALSE(j.contains("fa_Pil_Aiguillage")) << j.toStdString();
-        if (journalOuvert)
+        if (journalOuvert) {
             EXPECT_TRUE(j.contains("ANOMALIE nom refusé (catalogue) : ..\\Dehors"));
+        }
     }
 }
 

@@ -62,8 +62,9 @@ bool arreteParSonHote(HoteTcp& h, Programme& prog)
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
     const bool fini = prog.finiDans(60000);
     EXPECT_TRUE(fini) << journal(prog).toStdString();
-    if (fini)
+    if (fini) {
         EXPECT_EQ(prog.p.exitCode(), 0);
+    }
     return fini;
 }
 
@@ -569,8 +570,9 @@ TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
         EXPECT_TRUE(drapeaux & 02000000) << "socket " << n.toStdString() << " (" << cible << ") is inherited";
         // The ends of a pair of its own (connected, without a name: the
         // signals' pair) never block.
-        if (paires.contains(QByteArray(cible).mid(8).chopped(1)))
+        if (paires.contains(QByteArray(cible).mid(8).chopped(1))) {
             EXPECT_TRUE(drapeaux & 04000) << "socket " << n.toStdString() << " (" << cible << ") blocks";
+        }
     }
 
     ASSERT_EQ(::kill(pid_t(pid), SIGHUP), 0);

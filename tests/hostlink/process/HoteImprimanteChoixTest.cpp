@@ -84,8 +84,9 @@ TEST(HoteImprimanteChoix, AQueueRemovedBeforeThePrintIsToldGone)
         ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)",
                               "SETFIELD(Numero,0,F1)", "INITVARLIST"}));
         ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,F1)\r\n")) << journal(prog).toStdString();
-        if (!avantStartprint)
+        if (!avantStartprint) {
             ASSERT_TRUE(lpadmin({"-x", file}));
+        }
         ASSERT_TRUE(h.ordres({"ENDPRINT"}));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
         EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QString());

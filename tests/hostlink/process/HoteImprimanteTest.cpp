@@ -179,10 +179,12 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
         const QList<Page> recues = travailLu(spool);
         ASSERT_EQ(recues.size(), c.pages);
         for (const Page& p : recues) {
-            if (c.feuille.isValid())
+            if (c.feuille.isValid()) {
                 EXPECT_NEAR(p.largeur, c.feuille.width(), 1) << p;
-            if (c.feuille.isValid())
+            }
+            if (c.feuille.isValid()) {
                 EXPECT_NEAR(p.hauteur, c.feuille.height(), 1) << p;
+            }
             EXPECT_TRUE(p.mot(QStringLiteral("Recto"))) << p;
         }
         const QString j = journal(prog);

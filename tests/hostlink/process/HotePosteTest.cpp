@@ -284,8 +284,9 @@ TEST(HotePoste, ALocalSocketMessageDisarmsTheAutomaticStop)
             HoteTcp a;
             ASSERT_TRUE(a.connecter(prog.port)) << journal(prog).toStdString();
             ASSERT_TRUE(a.ordres(editionPdf("Tcp")));
-            if (messageLocal)
+            if (messageLocal) {
                 ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
+            }
             a.s.disconnectFromHost();
         }
         if (messageLocal) {

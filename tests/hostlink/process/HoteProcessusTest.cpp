@@ -89,8 +89,9 @@ TEST(HoteProcessus, HostLeavingInTheMiddleOfAnEditionThenAnotherConnects)
         // A second host cannot connect while the first is there.
         QTcpSocket second;
         second.connectToHost(QHostAddress::LocalHost, prog.port);
-        if (second.waitForConnected(1000))
+        if (second.waitForConnected(1000)) {
             EXPECT_TRUE(second.waitForDisconnected(20000));
+        }
         EXPECT_EQ(h.envoyer("STARTPRINT(Facture,,x,2)"), QStringLiteral("OK"));
         EXPECT_EQ(h.envoyer("SETFIELD(Nom,0,Dupont)"), QStringLiteral("OK"));
         h.s.write("NEWHEADER(F1");   // half a message, then gone

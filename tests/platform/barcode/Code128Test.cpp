@@ -114,8 +114,9 @@ TEST(Code128Auto, RoundTripAndMinimalLength)
             seulB += (b >= 32 && b < 128) ? 1 : 2;
             enB = enB && (b < 128 || b >= 160);
         }
-        if (enB)
+        if (enB) {
             EXPECT_LE(v.size() - 3, seulB) << t.toStdString();
+        }
     }
 }
 

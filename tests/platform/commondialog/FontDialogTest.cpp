@@ -146,10 +146,12 @@ TEST(FontDialog, WhatTheTextHasOnlyInPartStaysOpenUntilChosen)
         EXPECT_EQ(f.underlineMixed, c.souligne);
         EXPECT_EQ(f.colorMixed, c.couleur);
         EXPECT_FALSE(f.strikeOutMixed);
-        if (!c.style)
+        if (!c.style) {
             EXPECT_TRUE(f.bold && !f.italic);
-        if (!c.souligne)
+        }
+        if (!c.souligne) {
             EXPECT_TRUE(f.underline);
+        }
         EXPECT_EQ(f.name, QStringLiteral("Arial"));
     }
 }

@@ -268,8 +268,9 @@ inline void feuillesAttendues(const QList<Page>& recues, const QList<QSize>& feu
         SCOPED_TRACE(testing::Message() << "page " << i + 1 << " : " << recues[i]);
         EXPECT_NEAR(recues[i].largeur, feuilles[i].width(), 1);
         EXPECT_NEAR(recues[i].hauteur, feuilles[i].height(), 1);
-        if (i < mots.size())
+        if (i < mots.size()) {
             EXPECT_TRUE(recues[i].mot(mots[i])) << qPrintable(mots[i]);
+        }
     }
 }
 

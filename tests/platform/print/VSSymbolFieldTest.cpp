@@ -94,8 +94,9 @@ TEST(VSSymbolField, TheRowsOfADataMatrixFieldTouchOnThePage)
         // Each line's modules start where the line above ends; a line between
         // the first and the last holds its four rows of modules.
         for (int i = 1; i < lignes.size(); ++i) {
-            if (i + 1 < lignes.size())
+            if (i + 1 < lignes.size()) {
                 EXPECT_NEAR(lignes[i].hauteur, c.taille * 20, 1) << "ligne " << i;
+            }
             EXPECT_NEAR(lignes[i].y, lignes[i - 1].y + lignes[i - 1].hauteur, 1) << "ligne " << i;
         }
     }

@@ -822,8 +822,9 @@ TEST_F(ContentKinds, ListsAreWrittenOnlyWhenThereAreAndCheckedWhenRead)
             TXTextControl again;
             ASSERT_TRUE(again.LoadFromMemory(back.SaveToMemory()));
             EXPECT_EQ(listsOf(again), lists);
-            if (!QByteArray(c.name).contains("no list"))
+            if (!QByteArray(c.name).contains("no list")) {
                 EXPECT_EQ(lists, QStringList{QStringLiteral("1 -4 1 1)")});
+            }
         } else {
             EXPECT_EQ(back.Text(), QStringLiteral("avant"));
         }

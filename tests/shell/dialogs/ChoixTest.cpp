@@ -76,13 +76,15 @@ TEST_F(Choix, FolderChooserStartsAtTheFolderAndListsMatchingFiles)
         ch.show();
         EXPECT_EQ(ch.lbl_repertoire->text(), c.dossier) << qPrintable(c.depart);
         EXPECT_EQ(ch.x_rep_depart, c.dossier);
-        if (!c.fichiers.isEmpty())
+        if (!c.fichiers.isEmpty()) {
             EXPECT_EQ(fichiersListes(ch), c.fichiers) << qPrintable(c.depart);
+        }
         EXPECT_FALSE(ch.File_box->isEnabled());
         EXPECT_EQ(!ch.lbl_type_fichiers->isHidden(), c.indices);
         EXPECT_EQ(!ch.lbl_type->isHidden(), c.indices);
-        if (c.indices)
+        if (c.indices) {
             EXPECT_EQ(ch.lbl_type_fichiers->text(), "*.cbn") << "an empty hint takes the pattern";
+        }
     }
 }
 

@@ -47,8 +47,9 @@ TEST_F(Options, LoadShowsTheGlobalsAndThePortRules)
         EXPECT_EQ(d.chk_NumPort->isChecked(), c.coche);
         EXPECT_EQ(d.txtPortSock->isEnabled(), c.coche);
         EXPECT_EQ(d.lbl_NumPort_Ouvert->isHidden(), c.libelle == nullptr);
-        if (c.libelle)
+        if (c.libelle) {
             EXPECT_EQ(d.lbl_NumPort_Ouvert->text(), QString::fromUtf8(c.libelle));
+        }
         EXPECT_EQ(d.Lbl_RacineDocs->text(), g_Racine_Documents);
         EXPECT_EQ(d.Lbl_RacineJnal->text(), g_Racine_Journaux);
         EXPECT_TRUE(d.chk_MainMini->isChecked());

@@ -517,8 +517,9 @@ TEST_F(BureauEcran, AMinimisedWindowsBarStaysInSightBesideAMaximisedOne)
         ASSERT_NO_FATAL_FAILURE(preparer(false, porte == HoteParFenetres));
         QMdiSubWindow* sousFacture = cadreDe(facture);
         QMdiSubWindow* sousHote = cadreDe(hote);
-        if (porte == HoteParFenetres)
+        if (porte == HoteParFenetres) {
             ASSERT_EQ(hote->x_Doc->Pages().Count(), 0) << "the host's on-screen edition has no sheet yet";
+        }
         const Curseur avant = curseur();
         if (porte == FactureReduite) {
             ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));

@@ -226,8 +226,9 @@ TEST_F(ClavierEcran, CtrlZAfterAnEditLeavesTheCaretAtTheEdit)
         if (c.tableau)
             tx->setSelStart(tx->TableCellStart(t, 2, 2));
         ASSERT_TRUE(testsupport::attendre([&] { return tx->SelStart() > 0; }));
-        if (!c.avant.isEmpty())
+        if (!c.avant.isEmpty()) {
             ASSERT_TRUE(ecran::touches(c.avant));
+        }
         const QString texteAvant = tx->Text();
         QGuiApplication::clipboard()->setText(QStringLiteral("Collé"));
         // the variable chooser, where the edit opens it, chooses Ville, the

@@ -60,7 +60,7 @@ protected:
     // The copies of a document in the folder.
     QStringList copies(const QString& nom) const
     {
-        return QDir(dossier).entryList({nom + QStringLiteral(" ????-??-?? ??-??-??*.dbn")}, QDir::Files);
+        return QDir(dossier).entryList({nom + QStringLiteral(" ???\?-?\?-?? ?\?-?\?-??*.dbn")}, QDir::Files);
     }
     static QByteArray contenu(const QString& chemin)
     {
@@ -145,8 +145,9 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
         EXPECT_TRUE(journal.contains(QStringLiteral("Arrêt : modifications non enregistrées de ") + nomNouveau
                                      + QStringLiteral(" (+)") + QString::fromUtf8(c.nouveau)))
             << journal.toStdString();
-        if (c.cadreIllisible)
+        if (c.cadreIllisible) {
             EXPECT_TRUE(journal.contains(QStringLiteral("Le texte du cadre"))) << journal.toStdString();
+        }
         if (c.dossierBloque) {
             EXPECT_TRUE(journal.contains(QStringLiteral(" perdues : impossible de créer le dossier ") + dossier
                                          + QStringLiteral(" (") + dossier + QStringLiteral(" n'est pas un dossier)")))
@@ -166,8 +167,9 @@ TEST_F(Recuperation, ASignalsEndKeepsModifiedDocumentsAsRecoveryCopies)
             EXPECT_TRUE(journal.contains(QStringLiteral(" gardées dans ") + dossier + "/" + copiesModele[0]));
             EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesModele[0]).contains(QStringLiteral("Texte tapé à garder")));
         }
-        if (nouveauGarde)
+        if (nouveauGarde) {
             EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copiesNouveau[0]).contains(QStringLiteral("Nouveau texte gardé")));
+        }
         // Only what was written is listed for the next start.
         EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler().size(), int(modeleGarde) + int(nouveauGarde));
 
