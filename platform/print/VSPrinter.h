@@ -7,6 +7,9 @@
 // an integer 0x00BBGGRR (red in the low byte); -1 and 0x40000000 mean "no
 // single colour" and draw nothing.
 //
+// The drawing is VSPrinter.cpp, the PDF file VSPrinter_pdf.cpp, the job
+// handed to a printer's queue VSPrinter_job.cpp.
+//
 // A document is recorded page by page (StartDoc, NewPage, EndDoc). Each page
 // keeps its drawing operations (VSPage); the ended document stays in the
 // control for the preview (VSPreview) and for PrintDoc until the next StartDoc.
@@ -353,6 +356,13 @@ private:
     // the caller to log once the print is made.
     bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
                   QList<Notice>& notices);
+    // What PrintDoc sends, once its pages and the dialog's answer are known
+    // (VSPrinter_p.h), and the two ways it goes out: a PDF file written at
+    // `path` (VSPrinter_pdf.cpp), or a job on a printer's queue
+    // (VSPrinter_job.cpp). Each says its failure (Error(), the log) itself.
+    struct PrintRun;
+    bool printToPdf(const QString& path, const PrintRun& run);
+    bool printToQueue(const QString& device, const PrintRun& run);
 
     const QStringList& printers(bool refresh) const;
 
