@@ -45,17 +45,16 @@ const PaperEntry* paperEntry(int16_t code)
     return nullptr;
 }
 
-// Gives the device the page's paper and orientation; false when it keeps
-// another. Every page is drawn from the paper's corner (a printer prints in
+// Gives the device that paper (the page's own, or the sheet it goes out on)
+// in the page's orientation; false when it keeps another. Every page is drawn from the paper's corner (a printer prints in
 // full-page mode), so what lies in the band a printer cannot print is lost
 // there, never moved. A printer's driver refuses a layout whose margins are
 // narrower than that band: the page then keeps the driver's margins, which
 // change nothing of where it is drawn. A driver that takes sizes of the
 // user's may take the refused layout's mode all the same, out of full-page
 // mode: the mode is set again after each change, whatever the driver took.
-bool setPageOf(QPagedPaintDevice& device, const VSPage& page)
+bool setPageOf(QPagedPaintDevice& device, const VSPage& page, const QPageSize& size)
 {
-    const QPageSize size = vsprint::pageSizeOf(page);
     const QPageLayout::Orientation orientation = page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
     QPageLayout layout(size, orientation, QMarginsF(0, 0, 0, 0));
     layout.setMode(QPageLayout::FullPageMode);
@@ -87,6 +86,14 @@ Qt::Alignment horizontalOf(int16_t code)
 }
 
 } // namespace
+
+double vsprint::fitOn(const VSPage& page, const QPageSize& sheet)
+{
+    const QSizeF points = sheet.size(QPageSize::Point);
+    if (page.PaperWidth() <= 0 || page.PaperHeight() <= 0 || points.isEmpty())
+        return 1;
+    return std::min({1.0, points.width() * 20 / page.PaperWidth(), points.height() * 20 / page.PaperHeight()});
+}
 
 QPageSize vsprint::pageSizeOf(const VSPage& page)
 {
@@ -981,7 +988,7 @@ void VSPrinter::EndTable()
 // ---------------------------------------------------------------- pages on a device
 
 bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
-                         QList<Notice>& notices)
+                         QList<Notice>& notices, const QList<QPair<QPageSize, QPageSize>>& sheets)
 {
     // Qt's PDF output allocates and frees buffers of several megabytes for
     // every page: keep them in the heap rather than mapping them again.
@@ -990,7 +997,12 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
     bool said = false;   // a page on another paper or orientation, said once
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const VSPage& page = *Page(pages[i]);
-        if (!setPageOf(device, page) && !said) {
+        const QPageSize own = vsprint::pageSizeOf(page);
+        QPageSize sheet = own;
+        for (const auto& [paper, other] : sheets)
+            if (paper.isEquivalentTo(own))
+                sheet = other;
+        if (!setPageOf(device, page, sheet) && !said) {
             // The print goes on: what the page came out on is said.
             said = true;
             const QPageLayout now = device.pageLayout();
@@ -1010,9 +1022,10 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
             failure = QStringLiteral("newPage");
             return false;
         }
-        const double scale = double(device.logicalDpiX()) / 1440.0;
+        const double fit = vsprint::fitOn(page, sheet);
+        const double scale = fit * double(device.logicalDpiX()) / 1440.0;
         painter.resetTransform();
-        painter.scale(scale, double(device.logicalDpiY()) / 1440.0);
+        painter.scale(scale, fit * double(device.logicalDpiY()) / 1440.0);
         page.replay(&painter);
     }
     if (!painter.end()) {

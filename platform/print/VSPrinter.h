@@ -22,6 +22,8 @@
 #include "platform/print/VSPage.h"
 
 #include <QObject>
+#include <QPageSize>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -104,7 +106,7 @@ public:
     static QString PdfDevice() { return QStringLiteral("PDF"); }
     // "" while the print server answers, or where the machine has none;
     // else what a person reads of it: "le serveur d'impression <serveur> ne
-    // répond pas (<CUPS's reason>)". A printer named while the server is
+    // répond pas (<what a connection to it meets>)". A printer named while the server is
     // away can be neither found nor said not to exist: setDevice keeps it,
     // and its print is not made (error 3), saying this.
     static QString ServerAway();
@@ -311,8 +313,10 @@ public:
     void setZoom(int16_t percent);              // 10..1000; raises zoomChanged when it changes
     int16_t Error() const { return m_Error; }
     // For the last error of a print that a printer refused (errPrinterRefused),
-    // or that could not reach a printer's server (errPrinterUnavailable): the
-    // printer, and the reason, as a person reads it; "" otherwise.
+    // that could not reach a printer's server (errPrinterUnavailable), or
+    // whose PDF file could not be written (errDisk, device "PDF": the file
+    // and why, "disque plein"): the printer, and the reason, as a person
+    // reads it; "" otherwise.
     QString ErrorDevice() const { return m_ErrorDevice; }
     QString ErrorReason() const { return m_ErrorReason; }
     // Sets the error code and raises the error event (tests, and the control itself).
@@ -351,11 +355,13 @@ private:
     QFont currentFont() const;
     void drawHeaderFooter(QPainter* p, const QString& text, double top, int page);
     void drawPointList(const QString& points, bool closed);
-    // Renders the given pages (numbers from 1), in that order. A page that
-    // comes out on another paper or orientation is said in `notices`, for
-    // the caller to log once the print is made.
+    // Renders the given pages (numbers from 1), in that order. A page whose
+    // paper is the first of a pair of `sheets` goes out on the second, from
+    // its corner, reduced to fit when it is larger (vsprint::fitOn). A page
+    // that comes out on another paper or orientation than the one asked is
+    // said in `notices`, for the caller to log once the print is made.
     bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
-                  QList<Notice>& notices);
+                  QList<Notice>& notices, const QList<QPair<QPageSize, QPageSize>>& sheets = {});
     // What PrintDoc sends, once its pages and the dialog's answer are known
     // (VSPrinter_p.h), and the two ways it goes out: a PDF file written at
     // `path` (VSPrinter_pdf.cpp), or a job on a printer's queue

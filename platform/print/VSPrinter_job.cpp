@@ -93,30 +93,48 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
     // A paper the printer does not know goes out on the one its queue gives
     // a job whose paper it lacks (the queue's own default, CUPS's
     // media-default, which a user's own default in ~/.cups/lpoptions does
-    // not change): said once for each such paper, the print goes on.
-    // Each paper is asked of the printer once (its driver's range may be
-    // read from the server).
-    QList<QPageSize> taken, unknown;
-    QString chosen;
+    // not change), sent as that paper, the page drawn from its corner and
+    // reduced to fit when it is larger: what the line says is what the
+    // printer is asked for, and a printer that takes only its own papers
+    // (a driverless queue) takes the job. Said once for each such paper,
+    // the print goes on. A queue that names no paper of its own for such a
+    // job does not print it. Each paper is asked of the printer once (its
+    // driver's range may be read from the server).
+    QList<QPageSize> taken;
+    QList<QPair<QPageSize, QPageSize>> sheets;
+    cupsqueue::Sheet chosen;
     const auto among = [](const QList<QPageSize>& list, const QPageSize& size) {
         return std::any_of(list.begin(), list.end(), [&](const QPageSize& u) { return u.isEquivalentTo(size); });
     };
     for (int n = from; n <= to; ++n) {
         const QPageSize size = vsprint::pageSizeOf(*Page(n));
-        if (among(taken, size) || among(unknown, size))
+        if (among(taken, size))
             continue;
         if (cupsqueue::takes(device, info, size)) {
             taken << size;
             continue;
         }
-        unknown << size;
-        if (chosen.isEmpty())
-            chosen = cupsqueue::paperForLackingJobs(device, info);
-        const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
-                                            "son pilote l'imprime sur %5")
-                                 .arg(device, paperName(*Page(n)))
-                                 .arg(n)
-                                 .arg(m_DocName, chosen);
+        if (!chosen.size.isValid())
+            chosen = cupsqueue::sheetForLackingJobs(device, info);
+        if (!chosen.size.isValid()) {
+            m_ErrorDevice = device;
+            m_ErrorReason = QStringLiteral("elle n'a pas le format %1 de la page %2 et ne donne aucun papier pour l'imprimer")
+                                .arg(paperName(*Page(n)))
+                                .arg(n);
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 (%3)").arg(device, m_ErrorReason, m_DocName));
+            RaiseError(errPrinterRefused);
+            return false;
+        }
+        taken << size;
+        sheets << qMakePair(size, chosen.size);
+        const double fit = vsprint::fitOn(*Page(n), chosen.size);
+        QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
+                                      "la page est imprimée sur %5")
+                           .arg(device, paperName(*Page(n)))
+                           .arg(n)
+                           .arg(m_DocName, chosen.name);
+        if (fit < 1)
+            line += QStringLiteral(", réduite à %1 %").arg(qMax(1, int(fit * 100)));
         said << Notice{Notice::PaperMissing, device, line, QString()};
     }
     QPrinter printer(info, QPrinter::HighResolution);
@@ -144,7 +162,7 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
     QList<int> pages;
     for (int i = 0; i <= to - from; ++i)
         pages << (run.lastPageFirst ? to - i : from + i);
-    if (!renderTo(printer, device, pages, failure, said)) {
+    if (!renderTo(printer, device, pages, failure, said, sheets)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
         return false;
     }
@@ -162,10 +180,18 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
             RaiseError(errPrinterUnavailable);
             return false;
         }
-        if (const QString away = answer.unavailable ? ServerAway() : QString(); !away.isEmpty()) {
-            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
+        // A server that does not answer, or whose connection broke while
+        // it was handed the job (CUPS's words are then those of whatever
+        // system call failed last: "Aucun fichier ou dossier de ce type"),
+        // is said as what happened.
+        if (answer.unavailable || answer.lost) {
+            QString reason = ServerAway();
+            if (reason.isEmpty())
+                reason = QStringLiteral("la liaison avec le serveur d'impression %1 a été coupée pendant la remise du travail")
+                             .arg(cupsqueue::serverName());
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, reason, m_DocName));
             m_ErrorDevice = device;
-            m_ErrorReason = away;
+            m_ErrorReason = reason;
             RaiseError(errPrinterUnavailable);
             return false;
         }
@@ -178,7 +204,20 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
         } else {
             m_ErrorReason = why;
         }
-        RaiseError(answer.unavailable ? errPrinterUnavailable : errPrinterRefused);
+        RaiseError(errPrinterRefused);
+        return false;
+    }
+    // A job the print system has already cancelled or aborted (a printer
+    // that refuses what it was sent) is no print made.
+    if (const cupsqueue::JobEnd end = cupsqueue::lastJobEnd(device, m_DocName); end.ended) {
+        m_ErrorDevice = device;
+        m_ErrorReason = QStringLiteral("CUPS a %1 le travail %2")
+                            .arg(end.cancelled ? QStringLiteral("annulé") : QStringLiteral("abandonné"))
+                            .arg(end.id);
+        if (!end.reasons.isEmpty())
+            m_ErrorReason += QStringLiteral(" (") + end.reasons + QLatin1Char(')');
+        msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, m_ErrorReason, m_DocName));
+        RaiseError(errPrinterRefused);
         return false;
     }
     for (const Notice& n : said) {

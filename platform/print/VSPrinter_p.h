@@ -27,5 +27,9 @@ namespace vsprint {
 // The paper of a recorded page: a named size for the papers of the
 // control's table, else the page's own size, exactly.
 QPageSize pageSizeOf(const VSPage& page);
+// The scale a page is drawn at on a sheet of another paper, in the page's
+// orientation, from the sheet's corner: 1 when the page fits on it, else
+// reduced until its whole width and height do.
+double fitOn(const VSPage& page, const QPageSize& sheet);
 
 } // namespace vsprint
