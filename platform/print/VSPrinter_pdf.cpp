@@ -6,6 +6,7 @@
 
 #include "platform/AppError.h"
 #include "platform/DataFile.h"
+#include "platform/FileFault.h"
 #include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/SafeSave.h"
@@ -52,7 +53,7 @@ namespace {
 class PdfFile : public QFile
 {
 public:
-    explicit PdfFile(const QString& name) : QFile(name) {}
+    explicit PdfFile(const QString& name) : QFile(name), m_name(name) {}
     // 0 while every write went through; else the run-time error of the
     // first failure (61 for a full disk).
     int failure() const { return m_failure; }
@@ -72,10 +73,17 @@ public:
 protected:
     qint64 writeData(const char* data, qint64 len) override
     {
+        if (!filefault::writeAllowed(m_name, m_written, len)) {
+            if (m_failure == 0)
+                m_failure = datafile::ErrDiskFull;
+            return -1;
+        }
         errno = 0;
         const qint64 n = QFile::writeData(data, len);
         if (n != len)
             note();
+        if (n > 0)
+            m_written += n;
         return n;
     }
 
@@ -86,6 +94,10 @@ private:
             m_failure = datafile::writeErrorOf(*this);
     }
     int m_failure = 0;
+    // What is written so far, and where (the file may be opened through a
+    // descriptor, which leaves fileName() empty).
+    qint64 m_written = 0;
+    QString m_name;
 };
 
 } // namespace
@@ -96,6 +108,8 @@ bool VSPrinter::printToPdf(const QString& path, const PrintRun& run)
     QList<Notice> said;
     if (path.isEmpty()) {
         msgbox::log(QStringLiteral("Impression PDF refusée : nom de document incorrect \"%1\"").arg(m_DocName));
+        m_ErrorDevice = PdfDevice();
+        m_ErrorReason = QStringLiteral("le nom de document \"%1\" ne peut pas être un nom de fichier").arg(m_DocName);
         RaiseError(errDisk);
         return false;
     }
@@ -132,7 +146,12 @@ bool VSPrinter::printToPdf(const QString& path, const PrintRun& run)
             throw AppError(datafile::ErrDevice, failure);
         safesave::commit(temp, path, QString());
     } catch (const std::exception& e) {
-        msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, apperr::describe(e)));
+        const QString why = apperr::describe(e);
+        msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, why));
+        // What the user reads: the file, and why (a full disk: "disque plein").
+        m_ErrorDevice = PdfDevice();
+        m_ErrorReason = QStringLiteral("le fichier %1 n'a pas pu être écrit (%2)")
+                            .arg(QDir::toNativeSeparators(path), why.left(1).toLower() + why.mid(1));
         RaiseError(errDisk);
         return false;
     }
