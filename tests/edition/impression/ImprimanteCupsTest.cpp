@@ -198,7 +198,7 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
 {
     SERVEUR_CUPS_REQUIS();
     nouveauJob(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinPiloteFuji"),
-                                                  QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinIPP")});
+                                                  QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinPiloteIPP")});
     struct Cas {
         const char* nom;
         const char* imprimante;
@@ -230,10 +230,10 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
          "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format personnalisé 42,3 x 49,4 cm de la page 1 "},
         // a driverless queue, whose IPP Everywhere printer takes only its own
         // papers: the page reaches it on the paper the box names
-        {"a5-ipp", "BrivalinIPP", "A5", 8391, 11906,
-         "L'imprimante BrivalinIPP n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
-         "Impression sur BrivalinIPP : l'imprimante ne connaît pas le format A5 de la page 1 ",
-         "Impression sur BrivalinIPP : l'imprimante ne connaît pas le format A5 de la page 1 "},
+        {"a5-ipp", "BrivalinPiloteIPP", "A5", 8391, 11906,
+         "L'imprimante BrivalinPiloteIPP n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinPiloteIPP : l'imprimante ne connaît pas le format A5 de la page 1 ",
+         "Impression sur BrivalinPiloteIPP : l'imprimante ne connaît pas le format A5 de la page 1 "},
     };
     for (const Cas& c : cas) {
         const QString nom = nomDuTravail(c.nom);
@@ -262,7 +262,7 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
                                 [&](const QString& l) { return l.startsWith(QString::fromUtf8(c.ligne)); }))
             << qPrintable(journal.join(QLatin1Char('\n')));
         EXPECT_EQ(job->apercu()->x_Page1, -1);
-        if (QLatin1String(c.imprimante) == QLatin1String("BrivalinIPP")) {
+        if (QLatin1String(c.imprimante) == QLatin1String("BrivalinPiloteIPP")) {
             EXPECT_TRUE(lignes.size() == 2 && lignes[1].endsWith(QStringLiteral("la page est imprimée sur Letter")))
                 << qPrintable(lignes.join(QLatin1Char('\n')));
             feuillesAttendues(travailLu(nom), {QSize(612, 792)}, {QStringLiteral("Recto")});

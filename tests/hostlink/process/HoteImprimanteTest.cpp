@@ -163,8 +163,8 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
         {"Grand", "BrivalinPiloteFuji", 2, "INCOMPLET", "A3", "A4", a4},
         {"Vaste", "BrivalinPiloteFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", a4},
         {"Perso", "BrivalinPiloteFuji", 1, "OK", nullptr, nullptr, QSize(450, 650)},
-        {"Petit", "BrivalinIPP", 1, "INCOMPLET", "A5", "Letter", lettre},
-        {"Grand", "BrivalinIPP", 2, "INCOMPLET", "A3", "Letter", lettre},
+        {"Petit", "BrivalinPiloteIPP", 1, "INCOMPLET", "A5", "Letter", lettre},
+        {"Grand", "BrivalinPiloteIPP", 2, "INCOMPLET", "A3", "Letter", lettre},
     };
     int n = 0;
     for (const Cas& c : cas) {

@@ -233,9 +233,9 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
          "A4", 49, a4},
         {"perso-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, 100,
          QSize(450, 650)},
-        {"a5-ipp", "PDF", "BrivalinIPP", VSPrinter::PaperA5, 0, 0, "A5", "Letter", 100, lettre},
-        {"a3-ipp", "BrivalinIPP", "BrivalinIPP", VSPrinter::PaperA3, 0, 0, "A3", "Letter", 66, lettre},
-        {"perso-ipp", "BrivalinIPP", "BrivalinIPP", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
+        {"a5-ipp", "PDF", "BrivalinPiloteIPP", VSPrinter::PaperA5, 0, 0, "A5", "Letter", 100, lettre},
+        {"a3-ipp", "BrivalinPiloteIPP", "BrivalinPiloteIPP", VSPrinter::PaperA3, 0, 0, "A3", "Letter", 66, lettre},
+        {"perso-ipp", "BrivalinPiloteIPP", "BrivalinPiloteIPP", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
          "Letter", 100, lettre},
     };
     // The user's own default paper for that printer (lp's and the printer

@@ -81,7 +81,7 @@ inline QString dossierTravaux()
     return dossierServeur() + QStringLiteral("/marges");
 }
 
-// Where the IPP Everywhere printer behind BrivalinIPP (ippeveprinter) keeps
+// Where the IPP Everywhere printer behind BrivalinPiloteIPP (ippeveprinter) keeps
 // the document of each job it received, as <its job id>-<title>.pdf.
 inline QString dossierIpp()
 {
@@ -114,14 +114,14 @@ inline QStringList travaux(const QString& titre)
 
 // The file of the one job whose title holds `titre`, once the queue has
 // handed it over whole (the IPP printer writes it as it receives it: once
-// BrivalinIPP has ended its jobs); "" when none came (a generous guard,
+// BrivalinPiloteIPP has ended its jobs); "" when none came (a generous guard,
 // not a speed).
 inline QString attendreTravail(const QString& titre, int ms = 60000)
 {
     const QDeadlineTimer fin(ms);
     while (!fin.hasExpired()) {
         const QStringList t = travaux(titre);
-        if (!t.isEmpty() && (!t.first().startsWith(dossierIpp() + QLatin1Char('/')) || fileVide(QStringLiteral("BrivalinIPP"))))
+        if (!t.isEmpty() && (!t.first().startsWith(dossierIpp() + QLatin1Char('/')) || fileVide(QStringLiteral("BrivalinPiloteIPP"))))
             return t.first();
         QThread::msleep(100);
     }
