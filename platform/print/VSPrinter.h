@@ -267,10 +267,13 @@ public:
     // error 10; a queue that no longer exists: error 3). Each page goes out
     // on its own paper and orientation, drawn from the paper's corner
     // whatever margins the printer cannot print; the built-in PDF printer
-    // takes any paper. A paper the printer lacks goes out on the printer's
-    // own default paper, and a queue that CUPS reports stopped keeps the job
+    // takes any paper. A paper the printer lacks goes out on the queue's own
+    // default paper, sent as that paper, the page drawn from its corner and
+    // reduced to fit when it is larger (a queue that names no paper of its
+    // own for it: error 10); a queue that CUPS reports stopped keeps the job
     // until it is started again: both are printed jobs, said in the log and
-    // in Notices(). The number of copies chosen in the dialog reaches a
+    // in Notices(). A job that CUPS has already cancelled or aborted when
+    // the print returns is no print made (error 10). The number of copies chosen in the dialog reaches a
     // printer with its collation; with the page order "last page first" the
     // pages are sent last first, so a printer prints them as the built-in
     // PDF printer writes them (each copy whole in turn when collated, else

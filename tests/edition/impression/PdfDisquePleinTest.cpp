@@ -2,10 +2,13 @@
 // names the file and says the disk is full; no file takes its name.
 
 #include "platform/FileFault.h"
+#include "tests/captures/CaptureSupport.h"
 #include "tests/edition/impression/ImpressionSupport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <memory>
 
 using namespace imptest;
 
@@ -49,6 +52,13 @@ TEST_F(PdfDisquePlein, TheUsersBoxNamesTheFileAndTheFullDisk)
                                    + QStringLiteral(" n'a pas pu être écrit (disque plein)")))
             << qPrintable(texte);
         EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+        // The box as the user meets it, in the folder BRIVALIN_CAPTURES
+        // names (none without it).
+        if (!capture::dossier().isEmpty()) {
+            const std::unique_ptr<QMessageBox> boite = msgbox::makeBox(boxes.boxes.front());
+            boite->show();
+            EXPECT_TRUE(capture::photo(*boite, QStringLiteral("pdf-disque-plein-%1").arg(place)));
+        }
         EXPECT_FALSE(QFileInfo::exists(job->pdf(nom)));
         fermer(w);
     }
