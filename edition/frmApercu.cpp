@@ -350,6 +350,9 @@ void frmApercu::vp_Error()
         if (!vp->ErrorReason().isEmpty())
             texte += QStringLiteral(" : ") + vp->ErrorReason();
     }
+    // A PDF file that could not be written: the file, and why.
+    if (code == VSPrinter::errDisk && !vp->ErrorReason().isEmpty())
+        texte += QStringLiteral(" : ") + vp->ErrorReason();
     // A printer whose print server does not answer: the server, and why.
     if (code == VSPrinter::errPrinterUnavailable && !vp->ErrorDevice().isEmpty() && !vp->ErrorReason().isEmpty())
         texte = QStringLiteral("L'imprimante ") + vp->ErrorDevice() + QStringLiteral(" n'est pas disponible : ")

@@ -1,7 +1,9 @@
 #include "platform/print/CupsQueue.h"
 
 #include <QHash>
+#include <QLocalSocket>
 #include <QPrinterInfo>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
@@ -34,6 +36,52 @@ bool hasPrinterSource()
     return bool(g_printerSource);
 }
 
+namespace {
+
+// What a connection to the print server meets, as a person reads it: the
+// server is a local socket's path, or a host with or without its port.
+QString whyUnreachable(const QString& server)
+{
+    const QString nobody = QStringLiteral("aucun service d'impression n'écoute à cette adresse");
+    if (server.startsWith(QLatin1Char('/'))) {
+        QLocalSocket socket;
+        socket.connectToServer(server);
+        if (socket.waitForConnected(5000)) {
+            socket.abort();
+            return QStringLiteral("le service d'impression ne répond pas à ses demandes");
+        }
+        return nobody;
+    }
+    QString host = server;
+    quint16 port = quint16(ippPort());
+    if (const qsizetype colon = server.lastIndexOf(QLatin1Char(':')); colon > 0 && !server.endsWith(QLatin1Char(']'))) {
+        bool ok = false;
+        const uint p = server.mid(colon + 1).toUInt(&ok);
+        if (ok && p > 0 && p < 65536) {
+            host = server.left(colon);
+            port = quint16(p);
+        }
+    }
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    if (socket.waitForConnected(5000)) {
+        socket.abort();
+        return QStringLiteral("le service d'impression ne répond pas à ses demandes");
+    }
+    switch (socket.error()) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("la machine %1 est inconnue du réseau").arg(host);
+    case QAbstractSocket::ConnectionRefusedError:
+        return nobody;
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("la machine %1 ne répond pas au bout de 5 secondes").arg(host);
+    default:
+        return QStringLiteral("la machine %1 ne peut pas être jointe").arg(host);
+    }
+}
+
+} // namespace
+
 Server server()
 {
     Server s;
@@ -45,8 +93,12 @@ Server server()
         ippDelete(response);
         return s;
     }
-    s.reason = QString::fromUtf8(cupsLastErrorString());
     s.state = s.name == QLatin1String("localhost") ? Server::None : Server::Away;
+    // CUPS's own words then are those of whatever system call failed last
+    // ("Mauvais descripteur de fichier"): the server is asked again here,
+    // to say what happened.
+    if (s.state == Server::Away)
+        s.reason = whyUnreachable(s.name);
     return s;
 }
 
@@ -171,12 +223,38 @@ QString paperOfCups(const QString& media)
                      QPageSize::FuzzyMatch).name();
 }
 
-QString paperForLackingJobs(const QString& name, const QPrinterInfo& info)
+Sheet sheetForLackingJobs(const QString& name, const QPrinterInfo& info)
 {
-    const QString media = paperOfCups(state(name).mediaDefault);
-    if (!media.isEmpty())
-        return media;
-    return info.defaultPageSize().isValid() ? info.defaultPageSize().name() : QStringLiteral("?");
+    Sheet sheet;
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    // A size within half a millimetre of another is the same paper.
+    const auto among = [&sizes](const QSizeF& mm) {
+        for (const QPageSize& s : sizes) {
+            const QSizeF own = s.size(QPageSize::Millimeter);
+            if (qAbs(own.width() - mm.width()) <= 0.5 && qAbs(own.height() - mm.height()) <= 0.5)
+                return s;
+        }
+        return QPageSize();
+    };
+    const QByteArray media = state(name).mediaDefault.toUtf8();
+    const pwg_media_t* m = media.isEmpty() ? nullptr : pwgMediaForPWG(media.constData());
+    if (!m && !media.isEmpty())
+        m = pwgMediaForLegacy(media.constData());
+    if (!m && !media.isEmpty())
+        m = pwgMediaForPPD(media.constData());
+    if (m) {
+        sheet.size = among(QSizeF(m->width / 100.0, m->length / 100.0));
+        if (sheet.size.isValid())
+            sheet.name = paperOfCups(QString::fromUtf8(media));
+    }
+    if (!sheet.size.isValid() && info.defaultPageSize().isValid()) {
+        sheet.size = among(info.defaultPageSize().size(QPageSize::Millimeter));
+        if (sheet.size.isValid())
+            sheet.name = info.defaultPageSize().name();
+    }
+    if (sheet.size.isValid() && sheet.name.isEmpty())
+        sheet.name = sheet.size.name();
+    return sheet;
 }
 
 QString driver(const QString& name)
@@ -296,8 +374,80 @@ Answer lastAnswer()
     a.notFound = status == IPP_STATUS_ERROR_NOT_FOUND;
     a.notAccepting = status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
     a.unavailable = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    a.lost = status == IPP_STATUS_ERROR_INTERNAL;
     a.text = QString::fromUtf8(cupsLastErrorString());
     return a;
+}
+
+QString serverName()
+{
+    return QString::fromUtf8(cupsServer());
+}
+
+JobEnd lastJobEnd(const QString& queue, const QString& title)
+{
+    JobEnd end;
+    const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return end;
+    // The jobs come one after another, each opened by its job-id.
+    int id = 0, best = 0, state = 0, bestState = 0;
+    QString jobName, reasons, message, bestReasons, bestMessage;
+    const auto close = [&] {
+        if (id > best && jobName == title) {
+            best = id;
+            bestState = state;
+            bestReasons = reasons;
+            bestMessage = message;
+        }
+        id = state = 0;
+        jobName.clear();
+        reasons.clear();
+        message.clear();
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_JOB) {
+            close();
+            continue;
+        }
+        const char* attr = ippGetName(a);
+        if (!attr)
+            continue;
+        if (qstrcmp(attr, "job-id") == 0)
+            id = ippGetInteger(a, 0);
+        else if (qstrcmp(attr, "job-name") == 0)
+            jobName = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        else if (qstrcmp(attr, "job-state") == 0)
+            state = ippGetInteger(a, 0);
+        else if (qstrcmp(attr, "job-printer-state-message") == 0)
+            message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+        else if (qstrcmp(attr, "job-state-reasons") == 0) {
+            QStringList words;
+            for (int i = 0; i < ippGetCount(a); ++i)
+                if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
+                    words << QString::fromUtf8(r);
+            reasons = words.join(QLatin1Char(','));
+        }
+    }
+    close();
+    ippDelete(response);
+    if (best > 0 && (bestState == IPP_JSTATE_CANCELED || bestState == IPP_JSTATE_ABORTED)) {
+        end.ended = true;
+        end.id = best;
+        end.cancelled = bestState == IPP_JSTATE_CANCELED;
+        end.reasons = reasonsAndMessage(bestReasons, bestMessage);
+    }
+    return end;
 }
 
 } // namespace cupsqueue

@@ -34,7 +34,8 @@ struct Server {
     enum State { Answers, Away, None };
     State state = Answers;
     QString name;       // the server CUPS asks (a socket's path, a host)
-    QString reason;     // CUPS's words when it does not answer
+    QString reason;     // Away: what a connection to it meets, in French
+                        // ("aucun service d'impression n'écoute à cette adresse")
 };
 Server server();
 
@@ -69,10 +70,15 @@ bool holds(const QString& name);
 // "" for a name CUPS does not know.
 QString paperOfCups(const QString& media);
 
-// The paper a queue gives a job whose paper it lacks, as a person names it:
-// its own default (CUPS's media-default, which a user's own default in
-// ~/.cups/lpoptions does not change), else its driver's; "?" without one.
-QString paperForLackingJobs(const QString& name, const QPrinterInfo& info);
+// The sheet a page goes out on when the queue lacks its paper: the queue's
+// own default (CUPS's media-default, which a user's own default in
+// ~/.cups/lpoptions does not change), else its driver's, each only when it
+// is one of the queue's papers; `size` invalid when the queue names none.
+struct Sheet {
+    QPageSize size;     // one of info.supportedPageSizes()
+    QString name;       // as a person names it: "Letter", "A4"
+};
+Sheet sheetForLackingJobs(const QString& name, const QPrinterInfo& info);
 
 // The driver (make and model) of a queue; "CUPS" for a queue without one,
 // "" for a printer the system does not have.
@@ -106,8 +112,24 @@ struct Answer {
     bool notFound = false;      // no such printer
     bool notAccepting = false;  // the queue does not accept jobs
     bool unavailable = false;   // the service cannot take the request now
+    bool lost = false;          // the request did not reach the server whole
+                                // (its connection broke, CUPS's own errors)
     QString text;               // CUPS's own words
 };
 Answer lastAnswer();
+
+// The server CUPS asks (a socket's path, a host), without asking it.
+QString serverName();
+
+// The last job of this user on a queue under that title (the one just
+// handed over), once CUPS has ended it without printing it: `ended` false
+// while it waits, prints or was printed, and when CUPS has no such job.
+struct JobEnd {
+    bool ended = false;
+    int id = 0;
+    bool cancelled = false;     // cancelled (else aborted by the system)
+    QString reasons;            // job-state-reasons, then the printer's message
+};
+JobEnd lastJobEnd(const QString& queue, const QString& title);
 
 } // namespace cupsqueue

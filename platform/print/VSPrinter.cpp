@@ -1,31 +1,26 @@
+// VSPrinter, drawing side: printers and papers, documents and pages, pens
+// and brushes, text, tables, and the pages drawn on a printer or a PDF file.
+// The PDF file is VSPrinter_pdf.cpp, the printer's job VSPrinter_job.cpp.
+
 #include "platform/print/VSPrinter.h"
-#include "platform/FileNames.h"
-#include "platform/SystemColours.h"
-#include "platform/MemoryTuning.h"
-#include "platform/AppFolders.h"
 
 #include "platform/AppError.h"
-#include "platform/DataFile.h"
-#include "platform/SafeSave.h"
+#include "platform/AppFolders.h"
+#include "platform/MemoryTuning.h"
+#include "platform/SystemColours.h"
 #include "platform/print/CupsQueue.h"
-#include "platform/print/PrinterDialog.h"
-#include "platform/MsgBox.h"
+#include "platform/print/VSPrinter_p.h"
 
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QHash>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QPrintEngine>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
-#include <cerrno>
 #include <map>
 
 namespace {
@@ -50,25 +45,16 @@ const PaperEntry* paperEntry(int16_t code)
     return nullptr;
 }
 
-QPageSize pageSizeOf(const VSPage& page)
-{
-    if (const PaperEntry* e = paperEntry(page.PaperCode()))
-        return QPageSize(e->id);
-    return QPageSize(QSizeF(page.PaperWidth() / 20.0, page.PaperHeight() / 20.0), QPageSize::Point,
-                     QString(), QPageSize::ExactMatch);
-}
-
-// Gives the device the page's paper and orientation; false when it keeps
-// another. Every page is drawn from the paper's corner (a printer prints in
+// Gives the device that paper (the page's own, or the sheet it goes out on)
+// in the page's orientation; false when it keeps another. Every page is drawn from the paper's corner (a printer prints in
 // full-page mode), so what lies in the band a printer cannot print is lost
 // there, never moved. A printer's driver refuses a layout whose margins are
 // narrower than that band: the page then keeps the driver's margins, which
 // change nothing of where it is drawn. A driver that takes sizes of the
 // user's may take the refused layout's mode all the same, out of full-page
 // mode: the mode is set again after each change, whatever the driver took.
-bool setPageOf(QPagedPaintDevice& device, const VSPage& page)
+bool setPageOf(QPagedPaintDevice& device, const VSPage& page, const QPageSize& size)
 {
-    const QPageSize size = pageSizeOf(page);
     const QPageLayout::Orientation orientation = page.Orientation() == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
     QPageLayout layout(size, orientation, QMarginsF(0, 0, 0, 0));
     layout.setMode(QPageLayout::FullPageMode);
@@ -100,6 +86,22 @@ Qt::Alignment horizontalOf(int16_t code)
 }
 
 } // namespace
+
+double vsprint::fitOn(const VSPage& page, const QPageSize& sheet)
+{
+    const QSizeF points = sheet.size(QPageSize::Point);
+    if (page.PaperWidth() <= 0 || page.PaperHeight() <= 0 || points.isEmpty())
+        return 1;
+    return std::min({1.0, points.width() * 20 / page.PaperWidth(), points.height() * 20 / page.PaperHeight()});
+}
+
+QPageSize vsprint::pageSizeOf(const VSPage& page)
+{
+    if (const PaperEntry* e = paperEntry(page.PaperCode()))
+        return QPageSize(e->id);
+    return QPageSize(QSizeF(page.PaperWidth() / 20.0, page.PaperHeight() / 20.0), QPageSize::Point,
+                     QString(), QPageSize::ExactMatch);
+}
 
 // ---------------------------------------------------------------- tables
 
@@ -983,83 +985,10 @@ void VSPrinter::EndTable()
     m_CurrentX = m_MarginLeft;
 }
 
-// ---------------------------------------------------------------- printing
-
-bool VSPrinter::isPlainFileName(const QString& name)
-{
-    return filenames::isPlainName(name);
-}
-
-std::function<QString()>& VSPrinter::pdfFolderSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
-
-void VSPrinter::setPdfFolder(std::function<QString()> source)
-{
-    pdfFolderSource() = std::move(source);
-}
-
-QString VSPrinter::PdfPath() const
-{
-    if (!isPlainFileName(m_DocName))
-        return QString();
-    QString folder = pdfFolderSource() ? pdfFolderSource()() : QString();
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(folder).filePath(m_DocName + QStringLiteral(".pdf"));
-}
-
-namespace {
-
-// The file a PDF is written into. Qt's PDF writer does not look at what its
-// writes return: the first one that fails (a full disk, a failing device)
-// is kept here, and so is a failure of the last writes and of the close.
-class PdfFile : public QFile
-{
-public:
-    explicit PdfFile(const QString& name) : QFile(name) {}
-    // 0 while every write went through; else the run-time error of the
-    // first failure (61 for a full disk).
-    int failure() const { return m_failure; }
-    // Writes out what is buffered and closes the file.
-    void finish()
-    {
-        if (!isOpen())
-            return;
-        errno = 0;
-        if (!flush())
-            note();
-        close();
-        if (error() != QFileDevice::NoError)
-            note();
-    }
-
-protected:
-    qint64 writeData(const char* data, qint64 len) override
-    {
-        errno = 0;
-        const qint64 n = QFile::writeData(data, len);
-        if (n != len)
-            note();
-        return n;
-    }
-
-private:
-    void note()
-    {
-        if (m_failure == 0)
-            m_failure = datafile::writeErrorOf(*this);
-    }
-    int m_failure = 0;
-};
-
-} // namespace
+// ---------------------------------------------------------------- pages on a device
 
 bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
-                         QList<Notice>& notices)
+                         QList<Notice>& notices, const QList<QPair<QPageSize, QPageSize>>& sheets)
 {
     // Qt's PDF output allocates and frees buffers of several megabytes for
     // every page: keep them in the heap rather than mapping them again.
@@ -1068,7 +997,12 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
     bool said = false;   // a page on another paper or orientation, said once
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const VSPage& page = *Page(pages[i]);
-        if (!setPageOf(device, page) && !said) {
+        const QPageSize own = vsprint::pageSizeOf(page);
+        QPageSize sheet = own;
+        for (const auto& [paper, other] : sheets)
+            if (paper.isEquivalentTo(own))
+                sheet = other;
+        if (!setPageOf(device, page, sheet) && !said) {
             // The print goes on: what the page came out on is said.
             said = true;
             const QPageLayout now = device.pageLayout();
@@ -1088,245 +1022,15 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
             failure = QStringLiteral("newPage");
             return false;
         }
-        const double scale = double(device.logicalDpiX()) / 1440.0;
+        const double fit = vsprint::fitOn(page, sheet);
+        const double scale = fit * double(device.logicalDpiX()) / 1440.0;
         painter.resetTransform();
-        painter.scale(scale, double(device.logicalDpiY()) / 1440.0);
+        painter.scale(scale, fit * double(device.logicalDpiY()) / 1440.0);
         page.replay(&painter);
     }
     if (!painter.end()) {
         failure = QStringLiteral("end");
         return false;
-    }
-    return true;
-}
-
-bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
-{
-    m_Notices.clear();
-    m_PrintedDevice.clear();
-    m_ErrorDevice.clear();
-    m_ErrorReason.clear();
-    const int count = PageCount();
-    if (m_DocOpen || count == 0)
-        return false;
-    int from = fromPage <= 0 ? 1 : fromPage;
-    int to = toPage <= 0 || toPage > count ? count : toPage;
-    if (from > to)
-        return false;
-
-    QString device = m_Device.isEmpty() ? DefaultDevice() : m_Device;
-    QString outputFile;
-    int copies = 1;
-    bool collate = true;
-    bool lastPageFirst = false;
-    printerdialog::Reply::Sides sides = printerdialog::Reply::OneSided;
-    printerdialog::Reply::PageSet pageSet = printerdialog::Reply::AllPages;
-    QStringList options;
-    if (showDialog) {
-        printerdialog::Request req;
-        const int devices = NDevices();   // reads the system's list once
-        for (int i = 0; i < devices; ++i)
-            req.devices << Devices(i);
-        req.device = ProposedDevice(device);
-        req.fromPage = from;
-        req.toPage = to;
-        req.minPage = 1;
-        req.maxPage = count;
-        req.pdfPath = PdfPath();
-        req.offerCopies = withCopies;
-        req.paper = pageSizeOf(*Page(from));
-        req.landscape = Page(from)->Orientation() == 1;
-        const printerdialog::Reply reply = printerdialog::ask(req);
-        if (!reply.accepted) {
-            RaiseError(errCancelled);
-            return false;
-        }
-        device = reply.device.isEmpty() ? req.device : reply.device;
-        from = qBound(1, reply.fromPage, count);
-        to = qBound(from, reply.toPage, count);
-        copies = withCopies ? qMax(1, reply.copies) : 1;
-        collate = reply.collate;
-        lastPageFirst = withCopies && reply.lastPageFirst;
-        outputFile = reply.outputFile;
-        sides = reply.sides;
-        pageSet = reply.pageSet;
-        options = reply.options;
-    }
-
-    m_PrintedDevice = outputFile.isEmpty() ? device : PdfDevice();
-    QString failure;
-    QList<Notice> said;
-    if (device == PdfDevice() || !outputFile.isEmpty()) {
-        const QString path = outputFile.isEmpty() ? PdfPath() : outputFile;
-        if (path.isEmpty()) {
-            msgbox::log(QStringLiteral("Impression PDF refusée : nom de document incorrect \"%1\"").arg(m_DocName));
-            RaiseError(errDisk);
-            return false;
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // Written whole beside its name, then put in its place: a file that
-        // could not be written whole (a full disk) leaves the one of that
-        // name as it was.
-        try {
-            safesave::checkTarget(path);
-            safesave::TempFile temp(path);
-            PdfFile file(temp.path());
-            if (!safesave::openForWriting(file, QIODevice::WriteOnly))
-                datafile::raise(datafile::writeErrorOf(file));
-            bool ok = false;
-            {
-                QPdfWriter writer(&file);
-                writer.setResolution(1440);
-                writer.setCreator(QStringLiteral("Brivalin"));
-                writer.setTitle(m_DocName);
-                // A PDF file has no number of copies or page order that every
-                // reader prints: the copies are pages of the file, in the order
-                // asked.
-                QList<int> pages;
-                for (int c = 1; c <= (collate ? copies : 1); ++c)
-                    for (int i = 0; i <= to - from; ++i)
-                        for (int k = 1; k <= (collate ? 1 : copies); ++k)
-                            pages << (lastPageFirst ? to - i : from + i);
-                ok = renderTo(writer, PdfDevice(), pages, failure, said);
-            }
-            file.finish();
-            if (file.failure() != 0)
-                datafile::raise(file.failure());
-            if (!ok)
-                throw AppError(datafile::ErrDevice, failure);
-            safesave::commit(temp, path, QString());
-        } catch (const std::exception& e) {
-            msgbox::log(QStringLiteral("Impression PDF impossible : %1 (%2)").arg(path, apperr::describe(e)));
-            RaiseError(errDisk);
-            return false;
-        }
-        for (const Notice& n : said) {
-            msgbox::log(n.text);
-            m_Notices << n;
-        }
-        return true;
-    }
-
-    const QPrinterInfo info = QPrinterInfo::printerInfo(device);
-    if (info.isNull()) {
-        // A printer the server does not answer for is no print made on the
-        // PDF printer: the server is said.
-        if (const QString away = ServerAway(); !away.isEmpty()) {
-            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
-            m_ErrorDevice = device;
-            m_ErrorReason = away;
-        } else if (cupsqueue::state(device).gone) {
-            // Removed since it was chosen: said as when it goes while the
-            // pages are handed over.
-            msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2)")
-                            .arg(device, m_DocName));
-        }
-        RaiseError(errPrinterUnavailable);
-        return false;
-    }
-    // A paper the printer does not know goes out on the one its queue gives
-    // a job whose paper it lacks (the queue's own default, CUPS's
-    // media-default, which a user's own default in ~/.cups/lpoptions does
-    // not change): said once for each such paper, the print goes on.
-    // Each paper is asked of the printer once (its driver's range may be
-    // read from the server).
-    QList<QPageSize> taken, unknown;
-    QString chosen;
-    const auto among = [](const QList<QPageSize>& list, const QPageSize& size) {
-        return std::any_of(list.begin(), list.end(), [&](const QPageSize& u) { return u.isEquivalentTo(size); });
-    };
-    for (int n = from; n <= to; ++n) {
-        const QPageSize size = pageSizeOf(*Page(n));
-        if (among(taken, size) || among(unknown, size))
-            continue;
-        if (cupsqueue::takes(device, info, size)) {
-            taken << size;
-            continue;
-        }
-        unknown << size;
-        if (chosen.isEmpty())
-            chosen = cupsqueue::paperForLackingJobs(device, info);
-        const QString line = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 de la page %3 (%4) ; "
-                                            "son pilote l'imprime sur %5")
-                                 .arg(device, paperName(*Page(n)))
-                                 .arg(n)
-                                 .arg(m_DocName, chosen);
-        said << Notice{Notice::PaperMissing, device, line, QString()};
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setDocName(m_DocName);
-    printer.setCopyCount(copies);
-    printer.setCollateCopies(collate);
-    // The print engine of CUPS does not pass the page order on: the pages
-    // are sent in the order asked, and the server makes the copies of them.
-    printer.setPageOrder(QPrinter::FirstPageFirst);
-    printer.setDuplex(sides == printerdialog::Reply::LongEdge    ? QPrinter::DuplexLongSide
-                      : sides == printerdialog::Reply::ShortEdge ? QPrinter::DuplexShortSide
-                                                                 : QPrinter::DuplexNone);
-    // Odd or even pages are the server's to choose, of the job's pages,
-    // which start at the first page sent: the document's odd pages are the
-    // job's odd ones when that page is odd.
-    if (pageSet != printerdialog::Reply::AllPages) {
-        const int first = lastPageFirst ? to : from;
-        const bool odd = (pageSet == printerdialog::Reply::OddPages) == (first % 2 == 1);
-        options << QStringLiteral("page-set") << (odd ? QStringLiteral("odd") : QStringLiteral("even"));
-    }
-    if (!options.isEmpty())
-        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(printerdialog::kCupsOptionsKey), options);
-    QList<int> pages;
-    for (int i = 0; i <= to - from; ++i)
-        pages << (lastPageFirst ? to - i : from + i);
-    if (!renderTo(printer, device, pages, failure, said)) {
-        RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
-        return false;
-    }
-    // The job is handed to CUPS as the printer ends, and Qt keeps no word of
-    // the answer: the last request of this thread was that job's creation.
-    // A queue that does not accept jobs, or a server that has lost the
-    // printer, leaves no job at all, and nothing of what the print would
-    // have said.
-    if (const cupsqueue::Answer answer = cupsqueue::lastAnswer(); !answer.ok) {
-        const QString why = answer.text;
-        const cupsqueue::State state = cupsqueue::state(device);
-        if (answer.notFound || state.gone) {
-            msgbox::log(QStringLiteral("Impression sur %1 impossible : l'imprimante n'existe plus (%2 ; %3)")
-                            .arg(device, why, m_DocName));
-            RaiseError(errPrinterUnavailable);
-            return false;
-        }
-        if (const QString away = answer.unavailable ? ServerAway() : QString(); !away.isEmpty()) {
-            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, away, m_DocName));
-            m_ErrorDevice = device;
-            m_ErrorReason = away;
-            RaiseError(errPrinterUnavailable);
-            return false;
-        }
-        msgbox::log(QStringLiteral("Impression sur %1 refusée par CUPS : %2 (%3)").arg(device, why, m_DocName));
-        m_ErrorDevice = device;
-        if (answer.notAccepting) {
-            m_ErrorReason = QStringLiteral("la file d'attente n'accepte pas de travaux");
-            if (!state.message.isEmpty())
-                m_ErrorReason += QStringLiteral(" (") + state.message + QLatin1Char(')');
-        } else {
-            m_ErrorReason = why;
-        }
-        RaiseError(answer.unavailable ? errPrinterUnavailable : errPrinterRefused);
-        return false;
-    }
-    for (const Notice& n : said) {
-        msgbox::log(n.text);
-        m_Notices << n;
-    }
-    // A stopped queue takes the job and keeps it until it is started again.
-    if (const cupsqueue::State state = cupsqueue::state(device); state.known && state.stopped) {
-        const QString reasons = cupsqueue::reasonsInFrench(state.reasonKeywords, state.message);
-        const QString line = QStringLiteral("Impression sur %1 : la file d'attente est arrêtée (%2) ; CUPS garde le travail "
-                                            "%3 et l'imprimera quand elle sera redémarrée")
-                                 .arg(device, reasons.isEmpty() ? QStringLiteral("sans raison donnée") : reasons,
-                                      m_DocName);
-        msgbox::log(line);
-        m_Notices << Notice{Notice::QueueStopped, device, line, reasons};
     }
     return true;
 }
@@ -1340,14 +1044,6 @@ QString VSPrinter::paperName(const VSPage& page)
         return QString::number(twips * 2.54 / 1440.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
     };
     return QStringLiteral("personnalisé %1 x %2 cm").arg(cm(page.PaperWidth()), cm(page.PaperHeight()));
-}
-
-void VSPrinter::Action(int16_t code)
-{
-    if (code == paPrint)
-        PrintDoc(false);
-    else if (code == paChoosePrint)
-        PrintDoc(true);
 }
 
 // ---------------------------------------------------------------- preview and errors

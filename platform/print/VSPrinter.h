@@ -7,6 +7,9 @@
 // an integer 0x00BBGGRR (red in the low byte); -1 and 0x40000000 mean "no
 // single colour" and draw nothing.
 //
+// The drawing is VSPrinter.cpp, the PDF file VSPrinter_pdf.cpp, the job
+// handed to a printer's queue VSPrinter_job.cpp.
+//
 // A document is recorded page by page (StartDoc, NewPage, EndDoc). Each page
 // keeps its drawing operations (VSPage); the ended document stays in the
 // control for the preview (VSPreview) and for PrintDoc until the next StartDoc.
@@ -19,6 +22,8 @@
 #include "platform/print/VSPage.h"
 
 #include <QObject>
+#include <QPageSize>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -101,7 +106,7 @@ public:
     static QString PdfDevice() { return QStringLiteral("PDF"); }
     // "" while the print server answers, or where the machine has none;
     // else what a person reads of it: "le serveur d'impression <serveur> ne
-    // répond pas (<CUPS's reason>)". A printer named while the server is
+    // répond pas (<what a connection to it meets>)". A printer named while the server is
     // away can be neither found nor said not to exist: setDevice keeps it,
     // and its print is not made (error 3), saying this.
     static QString ServerAway();
@@ -262,10 +267,13 @@ public:
     // error 10; a queue that no longer exists: error 3). Each page goes out
     // on its own paper and orientation, drawn from the paper's corner
     // whatever margins the printer cannot print; the built-in PDF printer
-    // takes any paper. A paper the printer lacks goes out on the printer's
-    // own default paper, and a queue that CUPS reports stopped keeps the job
+    // takes any paper. A paper the printer lacks goes out on the queue's own
+    // default paper, sent as that paper, the page drawn from its corner and
+    // reduced to fit when it is larger (a queue that names no paper of its
+    // own for it: error 10); a queue that CUPS reports stopped keeps the job
     // until it is started again: both are printed jobs, said in the log and
-    // in Notices(). The number of copies chosen in the dialog reaches a
+    // in Notices(). A job that CUPS has already cancelled or aborted when
+    // the print returns is no print made (error 10). The number of copies chosen in the dialog reaches a
     // printer with its collation; with the page order "last page first" the
     // pages are sent last first, so a printer prints them as the built-in
     // PDF printer writes them (each copy whole in turn when collated, else
@@ -308,8 +316,10 @@ public:
     void setZoom(int16_t percent);              // 10..1000; raises zoomChanged when it changes
     int16_t Error() const { return m_Error; }
     // For the last error of a print that a printer refused (errPrinterRefused),
-    // or that could not reach a printer's server (errPrinterUnavailable): the
-    // printer, and the reason, as a person reads it; "" otherwise.
+    // that could not reach a printer's server (errPrinterUnavailable), or
+    // whose PDF file could not be written (errDisk, device "PDF": the file
+    // and why, "disque plein"): the printer, and the reason, as a person
+    // reads it; "" otherwise.
     QString ErrorDevice() const { return m_ErrorDevice; }
     QString ErrorReason() const { return m_ErrorReason; }
     // Sets the error code and raises the error event (tests, and the control itself).
@@ -348,11 +358,20 @@ private:
     QFont currentFont() const;
     void drawHeaderFooter(QPainter* p, const QString& text, double top, int page);
     void drawPointList(const QString& points, bool closed);
-    // Renders the given pages (numbers from 1), in that order. A page that
-    // comes out on another paper or orientation is said in `notices`, for
-    // the caller to log once the print is made.
+    // Renders the given pages (numbers from 1), in that order. A page whose
+    // paper is the first of a pair of `sheets` goes out on the second, from
+    // its corner, reduced to fit when it is larger (vsprint::fitOn). A page
+    // that comes out on another paper or orientation than the one asked is
+    // said in `notices`, for the caller to log once the print is made.
     bool renderTo(class QPagedPaintDevice& device, const QString& deviceName, const QList<int>& pages, QString& failure,
-                  QList<Notice>& notices);
+                  QList<Notice>& notices, const QList<QPair<QPageSize, QPageSize>>& sheets = {});
+    // What PrintDoc sends, once its pages and the dialog's answer are known
+    // (VSPrinter_p.h), and the two ways it goes out: a PDF file written at
+    // `path` (VSPrinter_pdf.cpp), or a job on a printer's queue
+    // (VSPrinter_job.cpp). Each says its failure (Error(), the log) itself.
+    struct PrintRun;
+    bool printToPdf(const QString& path, const PrintRun& run);
+    bool printToQueue(const QString& device, const PrintRun& run);
 
     const QStringList& printers(bool refresh) const;
 

@@ -198,7 +198,7 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
 {
     SERVEUR_CUPS_REQUIS();
     nouveauJob(QStringList{QStringLiteral("BrivalinArret"), QStringLiteral("BrivalinPiloteFuji"),
-                                                  QStringLiteral("BrivalinMarges")});
+                                                  QStringLiteral("BrivalinMarges"), QStringLiteral("BrivalinPiloteIPP")});
     struct Cas {
         const char* nom;
         const char* imprimante;
@@ -228,6 +228,12 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
          "L'imprimante BrivalinPiloteFuji n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
          "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format personnalisé 42,3 x 49,4 cm de la page 1 ",
          "Impression sur BrivalinPiloteFuji : l'imprimante ne connaît pas le format personnalisé 42,3 x 49,4 cm de la page 1 "},
+        // a driverless queue, whose IPP Everywhere printer takes only its own
+        // papers: the page reaches it on the paper the box names
+        {"a5-ipp", "BrivalinPiloteIPP", "A5", 8391, 11906,
+         "L'imprimante BrivalinPiloteIPP n'a pas le papier du modèle : le document n'est pas imprimé tel qu'il est dessiné.",
+         "Impression sur BrivalinPiloteIPP : l'imprimante ne connaît pas le format A5 de la page 1 ",
+         "Impression sur BrivalinPiloteIPP : l'imprimante ne connaît pas le format A5 de la page 1 "},
     };
     for (const Cas& c : cas) {
         const QString nom = nomDuTravail(c.nom);
@@ -256,14 +262,19 @@ TEST_F(ImprimanteCups, APaperThePrinterLacksAndAStoppedQueueAreToldToTheUser)
                                 [&](const QString& l) { return l.startsWith(QString::fromUtf8(c.ligne)); }))
             << qPrintable(journal.join(QLatin1Char('\n')));
         EXPECT_EQ(job->apercu()->x_Page1, -1);
+        if (QLatin1String(c.imprimante) == QLatin1String("BrivalinPiloteIPP")) {
+            EXPECT_TRUE(lignes.size() == 2 && lignes[1].endsWith(QStringLiteral("la page est imprimée sur Letter")))
+                << qPrintable(lignes.join(QLatin1Char('\n')));
+            feuillesAttendues(travailLu(nom), {QSize(612, 792)}, {QStringLiteral("Recto")});
+        }
         fermer(w);
     }
 }
 
 // A printer chosen in the dialog whose print server no longer answers when
 // the job is handed over: the print is not made, nor written as a PDF file
-// in its stead, and the user's box names the printer, the server and CUPS's
-// reason.
+// in its stead, and the user's box names the printer, the server and what
+// happened, in French.
 TEST_F(ImprimanteCups, APrinterWhoseServerDoesNotAnswerTellsTheUser)
 {
     SERVEUR_CUPS_REQUIS();
@@ -288,8 +299,8 @@ TEST_F(ImprimanteCups, APrinterWhoseServerDoesNotAnswerTellsTheUser)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     const QString attendu = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
                                            "L'imprimante BrivalinMarges n'est pas disponible : le serveur d'impression ")
-                            + propre.socket + QStringLiteral(" ne répond pas (");
-    EXPECT_TRUE(boxes.boxes.front().prompt.startsWith(attendu)) << qPrintable(boxes.boxes.front().prompt);
+                            + propre.socket + QStringLiteral(" ne répond pas (aucun service d'impression n'écoute à cette adresse)");
+    EXPECT_EQ(boxes.boxes.front().prompt, attendu);
     EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
     photo(boxes.boxes.front(), QStringLiteral("imprimante-serveur-absent"));
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString& l) {

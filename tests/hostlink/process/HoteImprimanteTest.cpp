@@ -126,9 +126,12 @@ TEST(HoteImprimante, ADirectPrintThatThePrinterRefusesIsAnError)
 // A printer that lacks the model's paper (A3, a custom size on the generic
 // PDF printer, whose own paper is Letter; on the Fuji Xerox's driver, which
 // takes sizes of the user's up to 612 x 1008 pt, A3, a two-page A3 and a
-// custom 1200 x 1400 pt) prints on the paper its driver chooses, whatever
-// paper an earlier job had: the log names both, and the host reads
-// "INCOMPLET". A custom size within the driver's range is no such case.
+// custom 1200 x 1400 pt; A5 and A3 on a driverless queue for an IPP
+// Everywhere printer, which takes only its own papers) prints on the paper
+// its queue gives such a job, whatever paper an earlier job had: the
+// printer receives the page on the paper the log names with the model's,
+// and the host reads "INCOMPLET". A custom size within the driver's range
+// is no such case.
 TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
 {
     PROGRAMME_REQUIS();
@@ -158,8 +161,10 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
         {"Perso", "BrivalinMarges", 1, "INCOMPLET", "personnalisé 15,9 x 22,9 cm", "Letter", lettre},
         {"Grand", "BrivalinPiloteFuji", 1, "INCOMPLET", "A3", "A4", a4},
         {"Grand", "BrivalinPiloteFuji", 2, "INCOMPLET", "A3", "A4", a4},
-        {"Vaste", "BrivalinPiloteFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", {}},
+        {"Vaste", "BrivalinPiloteFuji", 1, "INCOMPLET", "personnalisé 42,3 x 49,4 cm", "A4", a4},
         {"Perso", "BrivalinPiloteFuji", 1, "OK", nullptr, nullptr, QSize(450, 650)},
+        {"Petit", "BrivalinPiloteIPP", 1, "INCOMPLET", "A5", "Letter", lettre},
+        {"Grand", "BrivalinPiloteIPP", 2, "INCOMPLET", "A3", "Letter", lettre},
     };
     int n = 0;
     for (const Cas& c : cas) {
@@ -194,7 +199,7 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
             continue;
         }
         EXPECT_TRUE(j.contains(QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
-                                              "de la page 1 (%3) ; son pilote l'imprime sur %4")
+                                              "de la page 1 (%3) ; la page est imprimée sur %4")
                                    .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), spool,
                                         QLatin1String(c.pilote))))
             << j.toStdString();
@@ -270,7 +275,7 @@ TEST(HoteImprimante, ANamedPrinterWhoseServerDoesNotAnswerIsAnError)
         EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + absent + ".pdf"));
         const QString j = journal(prog);
         EXPECT_TRUE(j.contains("Impression sur BrivalinMarges impossible : le serveur d'impression " + serveur.socket
-                               + " ne répond pas (")) << j.toStdString();
+                               + " ne répond pas (aucun service d'impression n'écoute à cette adresse)")) << j.toStdString();
         EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + absent)) << j.toStdString();
         EXPECT_FALSE(j.contains("imprimante inconnue")) << j.toStdString();
         // The PDF printer still prints.

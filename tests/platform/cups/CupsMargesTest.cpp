@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace cupstest;
@@ -198,11 +199,15 @@ TEST(CupsMarges, EveryPageReachesAPrinterWithMarginsOnItsPaperAndOrientation)
 // A paper the printer lacks (A3, a custom size on the generic PDF printer,
 // whose own paper is Letter; A3 or a custom size beyond the sheets that the
 // Fuji Xerox's driver takes, though it takes sizes of the user's, up to
-// 612 x 1008 pt) goes out on the paper its driver chooses: the control says
-// so, once, naming both papers, and the print is made without an error. The
-// document records its paper while another printer is the control's: the
-// paper is the printer's that prints to decide. A size of the user's within
-// the driver's range is taken, and nothing is said.
+// 612 x 1008 pt; A5, A3 or a custom size on a driverless queue for an IPP
+// Everywhere printer, which takes only its own papers) goes out on the
+// paper the queue gives such a job, the page drawn from its corner and
+// reduced to fit when it is larger: the control says so, once, naming both
+// papers and the reduction, the printer receives the page on the paper
+// named, and the print is made without an error. The document records its
+// paper while another printer is the control's: the paper is the printer's
+// that prints to decide. A size of the user's within the driver's range is
+// taken, and nothing is said.
 TEST(CupsMarges, APaperThePrinterLacksIsSaid)
 {
     SERVEUR_CUPS_REQUIS();
@@ -213,21 +218,25 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         int16_t papier;
         double largeur, hauteur;  // custom size, twips
         const char* format;       // the paper said, none when the printer takes it
-        const char* pilote;       // the driver's own paper
-        QSize feuille;            // the sheet of the job's first page, points; none: the
-                                  // printer's to choose (the Fuji Xerox's driver asks it
-                                  // for a sheet of any size, PAPER=AUTO)
+        const char* pilote;       // the queue's own paper, which the page goes out on
+        int reduite;              // the page's scale on it, per cent (100: its own size)
+        QSize feuille;            // the sheet of the job's first page, points
     };
     const QSize lettre(612, 792), a4(595, 842);
     const Cas cas[] = {
-        {"a3", "PDF", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
-        {"a3-marges", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", lettre},
+        {"a3", "PDF", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", 66, lettre},
+        {"a3-marges", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperA3, 0, 0, "A3", "Letter", 66, lettre},
         {"perso", "BrivalinMarges", "BrivalinMarges", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
-         "Letter", lettre},
-        {"a3-fuji", "PDF", "BrivalinPiloteFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", a4},
+         "Letter", 100, lettre},
+        {"a3-fuji", "PDF", "BrivalinPiloteFuji", VSPrinter::PaperA3, 0, 0, "A3", "A4", 70, a4},
         {"vaste-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 24000, 28000, "personnalisé 42,3 x 49,4 cm",
-         "A4", QSize()},
-        {"perso-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, QSize(450, 650)},
+         "A4", 49, a4},
+        {"perso-fuji", "BrivalinPiloteFuji", "BrivalinPiloteFuji", VSPrinter::PaperUser, 9000, 13000, nullptr, nullptr, 100,
+         QSize(450, 650)},
+        {"a5-ipp", "PDF", "BrivalinPiloteIPP", VSPrinter::PaperA5, 0, 0, "A5", "Letter", 100, lettre},
+        {"a3-ipp", "BrivalinPiloteIPP", "BrivalinPiloteIPP", VSPrinter::PaperA3, 0, 0, "A3", "Letter", 66, lettre},
+        {"perso-ipp", "BrivalinPiloteIPP", "BrivalinPiloteIPP", VSPrinter::PaperUser, 9000, 13000, "personnalisé 15,9 x 22,9 cm",
+         "Letter", 100, lettre},
     };
     // The user's own default paper for that printer (lp's and the printer
     // dialog's, in the private home of the tests) is not what the queue
@@ -271,19 +280,36 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         EXPECT_EQ(erreurs.count(), 0);
         const QList<Page> recues = travailLu(nom);
         ASSERT_EQ(recues.size(), c.papier == VSPrinter::PaperUser ? 1 : 2);
-        if (c.feuille.isValid()) {
-            EXPECT_NEAR(recues[0].largeur, c.feuille.width(), 1);
-            EXPECT_NEAR(recues[0].hauteur, c.feuille.height(), 1);
+        EXPECT_NEAR(recues[0].largeur, c.feuille.width(), 1);
+        EXPECT_NEAR(recues[0].hauteur, c.feuille.height(), 1);
+        // The whole page on the sheet, from its corner, at the scale said
+        // (to the per cent below).
+        double largeur = c.largeur, hauteur = c.hauteur;
+        if (c.papier != VSPrinter::PaperUser)
+            ASSERT_TRUE(VSPrinter::paperSizeOf(c.papier, largeur, hauteur));
+        const double echelle = std::min({1.0, recues[0].largeur * 20 / largeur, recues[0].hauteur * 20 / hauteur});
+        EXPECT_EQ(int(echelle * 100), c.reduite);
+        if (c.papier == VSPrinter::PaperUser) {
+            const Mot* m = recues[0].mot(QStringLiteral("perso1"));
+            ASSERT_TRUE(m) << recues[0];
+            EXPECT_NEAR(m->boite.left(), 72 * echelle, 3) << recues[0];
+        } else {
+            const auto [g, d] = lus(recues[0], QStringLiteral("gauche1"), QStringLiteral("droite1"));
+            ASSERT_FALSE(g.isNull() || d.isNull()) << recues[0];
+            EXPECT_NEAR(g.left(), 72 * echelle, 3) << recues[0];
+            EXPECT_NEAR(d.right(), (largeur / 20 - 56.7) * echelle, 3) << recues[0];
+            EXPECT_LE(d.right(), recues[0].largeur);
         }
         if (!c.format) {
             EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(QLatin1Char('\n')));
             EXPECT_TRUE(vp.Notices().isEmpty());
             continue;
         }
-        const QString ligne = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
-                                             "de la page 1 (%3) ; son pilote l'imprime sur %4")
-                                  .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), nom,
-                                       QLatin1String(c.pilote));
+        QString ligne = QStringLiteral("Impression sur %1 : l'imprimante ne connaît pas le format %2 "
+                                       "de la page 1 (%3) ; la page est imprimée sur %4")
+                            .arg(QLatin1String(c.imprimante), QString::fromUtf8(c.format), nom, QLatin1String(c.pilote));
+        if (c.reduite < 100)
+            ligne += QStringLiteral(", réduite à %1 %").arg(c.reduite);
         EXPECT_EQ(journal, QStringList{ligne});
         ASSERT_EQ(vp.Notices().size(), 1);
         EXPECT_EQ(vp.Notices().front().kind, VSPrinter::Notice::PaperMissing);

@@ -81,29 +81,11 @@ inline QString dossierTravaux()
     return dossierServeur() + QStringLiteral("/marges");
 }
 
-// The files of the jobs whose title holds `titre` (the document's name).
-inline QStringList travaux(const QString& titre)
+// Where the IPP Everywhere printer behind BrivalinPiloteIPP (ippeveprinter) keeps
+// the document of each job it received, as <its job id>-<title>.pdf.
+inline QString dossierIpp()
 {
-    QStringList out;
-    const QDir d(dossierTravaux());
-    for (const QString& n : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-        if (n.contains(titre))
-            out << d.filePath(n);
-    return out;
-}
-
-// The file of the one job whose title holds `titre`, once the queue has
-// handed it over whole; "" when none came (a generous guard, not a speed).
-inline QString attendreTravail(const QString& titre, int ms = 60000)
-{
-    const QDeadlineTimer fin(ms);
-    while (!fin.hasExpired()) {
-        const QStringList t = travaux(titre);
-        if (!t.isEmpty())
-            return t.first();
-        QThread::msleep(100);
-    }
-    return QString();
+    return dossierServeur() + QStringLiteral("/ipp");
 }
 
 // True once the queue holds no job still to end: its backend has written
@@ -114,6 +96,36 @@ inline bool fileVide(const QString& file)
     p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), file});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
            && p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The files of the jobs whose title holds `titre` (the document's name),
+// kept by the queues' own backend or received by the IPP printer.
+inline QStringList travaux(const QString& titre)
+{
+    QStringList out;
+    for (const QString& dossier : {dossierTravaux(), dossierIpp()}) {
+        const QDir d(dossier);
+        for (const QString& n : d.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            if (n.contains(titre))
+                out << d.filePath(n);
+    }
+    return out;
+}
+
+// The file of the one job whose title holds `titre`, once the queue has
+// handed it over whole (the IPP printer writes it as it receives it: once
+// BrivalinPiloteIPP has ended its jobs); "" when none came (a generous guard,
+// not a speed).
+inline QString attendreTravail(const QString& titre, int ms = 60000)
+{
+    const QDeadlineTimer fin(ms);
+    while (!fin.hasExpired()) {
+        const QStringList t = travaux(titre);
+        if (!t.isEmpty() && (!t.first().startsWith(dossierIpp() + QLatin1Char('/')) || fileVide(QStringLiteral("BrivalinPiloteIPP"))))
+            return t.first();
+        QThread::msleep(100);
+    }
+    return QString();
 }
 
 // The file that the cups-pdf queue BrivalinPDF wrote for the job whose title
