@@ -6,7 +6,9 @@
 // orders: the local host's SETDEVICE before a TCP host's edition and its own
 // edition after it, or a TCP host's SETDEVICE run before the local host's
 // whole edition. Every fifth round the TCP host names no printer, and prints
-// on the system's default. Printed: for each host, its editions, how many
+// on the system's default. The station has no display (DefPoste 10: a
+// print-server station stops when its TCP host leaves); the editions are
+// direct prints of mode 4, which arm no stop when their host leaves. Printed: for each host, its editions, how many
 // read OK, and where their jobs went: on the printer it chose, on another
 // printer of the run, or nowhere; and the time taken.
 //
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     }
 
     const QString racine = dir.path() + "/station";
-    banc::preparerStation(racine, banc::portLibre(), "20", true);
+    banc::preparerStation(racine, banc::portLibre(), "10", true);
     QProcess p;
     p.setProcessEnvironment([&] {
         QProcessEnvironment env = banc::environnementProgramme(racine);
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto edition = [](const QString& spool) {
-        return QStringList{"STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(" + spool + ")",
+        return QStringList{"STARTPRINT(Facture,,x,4)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(" + spool + ")",
                            "SETFIELD(Numero,0," + spool + ")", "ENDPRINT"};
     };
     auto executer = [&](const QStringList& ordres) {
@@ -142,7 +144,7 @@ int main(int argc, char** argv)
     };
 
     std::printf("A site's day: %d editions, 3 hosts (2 TCP taking turns, 1 local socket), each on its own printer,\n"
-                "on a print-server station (DefPoste 20, no display) with the private CUPS server's queues\n",
+                "on a station without display (DefPoste 10: nobody answers a dialog) with the private CUPS server's queues\n",
                 total);
     QElapsedTimer chrono;
     chrono.start();
@@ -153,6 +155,9 @@ int main(int argc, char** argv)
         HoteTcp t;
         if (!t.connecter(port)) {
             std::printf("the TCP carrier did not take host %s\n", qPrintable(th.nom));
+            QFile journal(racine + "/journaux/Brivalin.log");
+            if (journal.open(QIODevice::ReadOnly))
+                std::printf("%s\n", journal.readAll().right(3000).constData());
             return 1;
         }
         for (int k = 0; k < kLot && faites < total; ++k, ++tour) {
@@ -223,18 +228,22 @@ int main(int argc, char** argv)
                 ++sienne;
             else if (q.isEmpty())
                 ++nulle;
-            else
+            else {
                 ++ailleurs;
+                std::printf("  %s (%s) went to %s\n", qPrintable(s), qPrintable(h->nom), qPrintable(q));
+            }
         }
         int defaut = 0, defautAilleurs = 0, defautNulle = 0;
         for (const QString& s : h->spoolsDefaut) {
             const QString q = ou.value(s);
-            if (q == QLatin1String("(défaut)"))
+            if (q == QStringLiteral("(défaut)"))
                 ++defaut;
             else if (q.isEmpty())
                 ++defautNulle;
-            else
+            else {
                 ++defautAilleurs;
+                std::printf("  %s (%s, no printer named) went to %s\n", qPrintable(s), qPrintable(h->nom), qPrintable(q));
+            }
         }
         partout += sienne + defaut;
         ailleursTotal += ailleurs + defautAilleurs;
