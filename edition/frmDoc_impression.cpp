@@ -464,9 +464,9 @@ void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
                           + QStringLiteral(" - page: ") + QString::number(page->PageNum()));
         frmApercu* apercu = frmApercu::instance();
         // A printer named for the job that is not there stays the next
-        // job's: that one prints on no other either.
-        // No printer named and the PDF printer taken for the default one
-        // (its print server away): the next job asks for the default again.
+        // job's: that one prints on no other either. No printer named, and
+        // the PDF printer taken for the default one (its print server
+        // away): the next job asks for the default again.
         QString device = apercu->x_ImprimantePartie.isEmpty() ? apercu->vp->Device() : apercu->x_ImprimantePartie;
         if (apercu->x_Device.isEmpty() && device == VSPrinter::PdfDevice() && !VSPrinter::ServerAway().isEmpty())
             device.clear();

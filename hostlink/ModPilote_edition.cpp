@@ -65,10 +65,13 @@ QString nomPublie(const ClaDoc& d)
 // or the queue went since) is chosen in the printer dialog where somebody
 // answers it; where nobody does, the edition prints on no printer: the job
 // is armed on that name, which its print says is not there (`inconnue`
-// when none ever matched).
-QString imprimanteDeLEdition(const Conversation& h, bool* inconnue)
+// when none ever matched). A preview (mode 2) is printed, if at all, by a
+// user from its window: it keeps the choice as it stands.
+QString imprimanteDeLEdition(const Conversation& h, int16_t mode, bool* inconnue)
 {
     *inconnue = false;
+    if (mode < 3)
+        return h.imprimante;
     const bool dialogue = printerdialog::answered();
     if (h.imprimante == QLatin1String("?")) {
         if (dialogue || h.imprimanteDemandee.isEmpty())
@@ -371,7 +374,7 @@ void fm_Commande_StartPrint()
         bool inconnue = false;
         frmApercu* a = mode >= 2 ? frmApercu::instance() : nullptr;
         if (a && a->x_Page1 == -1)
-            a->x_Device = imprimanteDeLEdition(hote(), &inconnue);
+            a->x_Device = imprimanteDeLEdition(hote(), mode, &inconnue);
         frmMain* main = frmMain::instance();
         hote().v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
         if (!hote().v_frmDoc) {
