@@ -279,3 +279,33 @@ TEST(HoteImprimantesHotes, TheDefaultPrinterWithTheServerStoppedIsAnError)
     EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/" + apres + ".pdf"));
 }
+
+// A print-server station (DefPoste 20) on a display: nobody answers the
+// printer dialog there either, so a misspelt name prints nowhere, without
+// the dialog, and reads "ERREUR".
+TEST(HoteImprimantesHotes, OnAPrintServerStationWithADisplayAnUnknownPrinterIsAnError)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    EcranVirtuel ecran;
+    if (!ecran.present)
+        GTEST_SKIP() << "Xvfb absent";
+    ASSERT_FALSE(ecran.affichage.isEmpty()) << ecran.erreur.toStdString();
+    const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
+    Programme prog(20, {}, [&](QSettings&, QProcessEnvironment& env) {
+        env.insert("CUPS_SERVER", serveur);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", ecran.affichage);
+    });
+    HoteTcp tcp;
+    ASSERT_TRUE(tcp.connecter(prog.port)) << journal(prog).toStdString();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString nom = "ZzPasUneImprimante" + pid, spool = "hh-" + pid + "-serveur-ecran";
+    ASSERT_TRUE(tcp.ordres(QStringList{"SETDEVICE(" + nom + ")"} + edition(spool)));
+    EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+    const QString j = journal(prog);
+    EXPECT_TRUE(j.contains("Impression sur " + nom + " impossible : aucune imprimante de ce nom")) << j.toStdString();
+    EXPECT_FALSE(j.contains("Dialogue d'impression")) << j.toStdString();
+    EXPECT_TRUE(attributsTravail(spool).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + spool + ".pdf"));
+}
