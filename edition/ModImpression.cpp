@@ -38,10 +38,11 @@ QString vrai(bool b)
 // ---------------------------------------------------------------------------
 // choosing the printer, arming
 
-bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
+QString fa_Imp_Imprimante_du_motif(const QString& pattern, bool ask, bool* found)
 {
     frmApercu& a = ap();
-    a.x_Device = ask ? QStringLiteral("?") : QString();
+    if (found)
+        *found = true;
     // Of the printers the pattern names, the first queue by name that takes
     // jobs, as the printer dialog proposes one; else the first match (a
     // queue that CUPS reports stopped or refusing jobs, or the PDF printer),
@@ -52,26 +53,43 @@ bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
         const QString name = a.vp->Devices(i);
         if (!fc_Comparer_joker(name, pattern))
             continue;
-        if (name != VSPrinter::PdfDevice() && VSPrinter::TakesJobs(name)) {
-            a.x_Device = name;
-            return true;
-        }
+        if (name != VSPrinter::PdfDevice() && VSPrinter::TakesJobs(name))
+            return name;
         if (first.isEmpty())
             first = name;
     }
-    if (!first.isEmpty()) {
-        a.x_Device = first;
-        return true;
-    }
+    if (!first.isEmpty())
+        return first;
     // A print server that does not answer lists no printer: the one named
     // is neither found nor said not to exist. It stays chosen, and its
     // print, not made, says why, rather than going to the PDF printer.
     if (const QString away = VSPrinter::ServerAway(); !away.isEmpty()) {
         fa_App_Tracer(QStringLiteral("ANOMALIE imprimante ") + pattern + QStringLiteral(" introuvable : ") + away);
-        a.x_Device = pattern;
-        return true;
+        return pattern;
     }
-    return false;
+    if (found)
+        *found = false;
+    return ask ? QStringLiteral("?") : QString();
+}
+
+bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask)
+{
+    bool found = false;
+    ap().x_Device = fa_Imp_Imprimante_du_motif(pattern, ask, &found);
+    return found;
+}
+
+bool fa_Imp_Imprimante_presente(const QString& device)
+{
+    if (device.isEmpty() || device == VSPrinter::PdfDevice())
+        return true;
+    frmApercu& a = ap();
+    const int n = a.vp->NDevices();
+    for (int i = 0; i < n; ++i)
+        if (a.vp->Devices(i) == device)
+            return true;
+    // Nothing can be said of a printer while its server does not answer.
+    return !VSPrinter::ServerAway().isEmpty();
 }
 
 namespace {
@@ -275,10 +293,23 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                 fa_App_Tracer(QStringLiteral("p_AfficherListe : ") + vrai(p_AfficherListe));
             }
             bool imprime = false;
+            // No printer named, and the print server away: the default
+            // printer is the server's to say, and the PDF printer that the
+            // print control fell back on is no print of it.
+            const QString serveurAbsent = !dialogue && a.x_ImprimantePartie.isEmpty() && a.x_Device.isEmpty()
+                                                  && vp.Device() == VSPrinter::PdfDevice()
+                                              ? VSPrinter::ServerAway()
+                                              : QString();
             if (!dialogue && !a.x_ImprimantePartie.isEmpty())
                 fa_App_Tracer(QStringLiteral("Impression sur ") + a.x_ImprimantePartie
-                              + QStringLiteral(" impossible : l'imprimante n'existe plus (") + vp.DocName()
-                              + QLatin1Char(')'));
+                              + (a.x_ImprimanteInconnue
+                                     ? QStringLiteral(" impossible : aucune imprimante de ce nom, et personne pour en "
+                                                      "choisir une dans le dialogue d'impression (")
+                                     : QStringLiteral(" impossible : l'imprimante n'existe plus ("))
+                              + vp.DocName() + QLatin1Char(')'));
+            else if (!serveurAbsent.isEmpty())
+                fa_App_Tracer(QStringLiteral("Impression sur l'imprimante par défaut impossible : ") + serveurAbsent
+                              + QStringLiteral(" ; ") + vp.DocName());
             else
                 imprime = vp.PrintDoc(dialogue);
             if (g_Journal && dialogue)
@@ -310,6 +341,7 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
     a.x_Page1 = -1;
     a.x_Travail = 1;
     a.x_ImprimantePartie.clear();
+    a.x_ImprimanteInconnue = false;
     // Its recorded pages (hundreds of megabytes for a model of many frames)
     // would otherwise stay until the next print starts.
     if (direct)

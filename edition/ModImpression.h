@@ -19,6 +19,13 @@ class frmDoc;
 // Chooses the printer of the next job by a pattern (fc_Comparer_joker);
 // True when an installed printer matched.
 bool fa_Imp_Choisir_imprimante(const QString& pattern, bool ask);
+// The printer that pattern chooses, as fa_Imp_Choisir_imprimante would store
+// it, without storing it: a printer's name, or, none matching, "?" (`ask`)
+// or ""; `found` as its result. A host's choice is kept in its own record.
+QString fa_Imp_Imprimante_du_motif(const QString& pattern, bool ask, bool* found = nullptr);
+// False when the print server answers that it has no printer of that name
+// ("" and "PDF" are always there; nothing is said while it does not answer).
+bool fa_Imp_Imprimante_presente(const QString& device);
 // Arms the job for a window and its document; False, nothing changed,
 // unless the job is idle.
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document);

@@ -37,6 +37,7 @@ public:
     bool x_LineFooter = false;     // a rule above the footer of every page
     QString x_Device;              // "" current printer, "?" chosen in the dialog, else a printer name
     QString x_ImprimantePartie;    // the printer named for the job, gone when the job started: it prints on no other
+    bool x_ImprimanteInconnue = false; // that printer was never found: a host's unknown name that nobody may choose for
     bool x_EchecImpression = false; // a direct print of the document's jobs was not made (file not written, cancelled)
     // A direct print of the document's jobs was made on another paper than
     // the model's (the printer lacks it): the edition is incomplete.

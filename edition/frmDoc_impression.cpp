@@ -463,7 +463,14 @@ void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
             fa_App_Tracer(QStringLiteral("Execution commande feuille: ") + QString::number(p_PageIdx)
                           + QStringLiteral(" - page: ") + QString::number(page->PageNum()));
         frmApercu* apercu = frmApercu::instance();
-        const QString device = apercu->vp->Device();
+        // A printer named for the job that is not there stays the next
+        // job's: that one prints on no other either. No printer named, and
+        // the PDF printer taken for the default one (its print server
+        // away): the next job asks for the default again.
+        QString device = apercu->x_ImprimantePartie.isEmpty() ? apercu->vp->Device() : apercu->x_ImprimantePartie;
+        if (apercu->x_Device.isEmpty() && device == VSPrinter::PdfDevice() && !VSPrinter::ServerAway().isEmpty())
+            device.clear();
+        const bool inconnue = apercu->x_ImprimanteInconnue;
         // The job that follows takes the next number when this one wrote
         // something. A host edition's files all carry the name its host
         // reads: without a spool name of its own, the first file fixes it.
@@ -483,8 +490,10 @@ void frmDoc::fm_Executer_commandes_page(int16_t p_PageIdx)
         if (!self || !x_Doc)
             return;
         apercu->x_Device = device;
-        if (fa_Imp_Initialiser_impression(this, x_Doc.get()))
+        if (fa_Imp_Initialiser_impression(this, x_Doc.get())) {
             apercu->x_Travail = travail;
+            apercu->x_ImprimanteInconnue = inconnue && !apercu->x_ImprimantePartie.isEmpty();
+        }
     } catch (const std::exception& e) {
         if (!self)
             return;

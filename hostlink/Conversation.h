@@ -54,7 +54,12 @@ struct Conversation {
     QPointer<frmDoc> v_frmDoc;              // the window its STARTPRINT opened
     bool g_PremiereEntete = false;
     QPointer<frmDoc> fenetreGardee;         // the window its last direct print kept (automatic stop)
-    bool choixImprimante = false;           // its SETDEVICE chose the printer of the next job
+    // The printer its SETDEVICE chose for its editions, until one of them
+    // ends printed or previewed: "" none (the system's default printer), "?"
+    // none matched (chosen in the printer dialog), else a printer's name.
+    // No other host's order reads or changes it.
+    QString imprimante;
+    QString imprimanteDemandee;             // the name its SETDEVICE gave
     bool editionFermee = false;             // its edition's window was closed before its ENDPRINT
     qint64 ordresAbandonnes = 0;            // orders of that edition dropped since
     qint64 entetesEnFile = 0;               // of those dropped at the close, the ones left in the

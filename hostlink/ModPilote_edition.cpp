@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/FileNames.h"
 #include "platform/Yield.h"
+#include "platform/print/PrinterDialog.h"
 #include "platform/print/VSPrinter.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
@@ -27,10 +28,13 @@ using namespace pilote;
 
 namespace {
 
-// The print control's current printer.
+// The printer of the print job: the print control's, or the one named for
+// the job that is not there (it prints on no other).
 QString imprimanteCourante()
 {
     frmApercu* a = frmApercu::instance();
+    if (a && !a->x_ImprimantePartie.isEmpty())
+        return a->x_ImprimantePartie;
     return (a && a->vp) ? a->vp->Device() : QString();
 }
 
@@ -53,6 +57,41 @@ void retirerFenetre(frmDoc* doc)
 QString nomPublie(const ClaDoc& d)
 {
     return d.SpoolName().trimmed().isEmpty() ? d.GetPrintName() : d.SpoolName();
+}
+
+// The printer the print job of host `h`'s edition is armed on (frmApercu's
+// x_Device): the one its SETDEVICE chose, "" (the system's default) when it
+// chose none. A printer it named that is not there (none matched its name,
+// or the queue went since) is chosen in the printer dialog where somebody
+// answers it; where nobody does, the edition prints on no printer: the job
+// is armed on that name, which its print says is not there (`inconnue`
+// when none ever matched). A preview (mode 2) is printed, if at all, by a
+// user from its window: it keeps the choice as it stands.
+QString imprimanteDeLEdition(const Conversation& h, int16_t mode, bool* inconnue)
+{
+    *inconnue = false;
+    if (mode < 3)
+        return h.imprimante;
+    const bool dialogue = printerdialog::answered();
+    if (h.imprimante == QLatin1String("?")) {
+        if (dialogue || h.imprimanteDemandee.isEmpty())
+            return h.imprimante;
+        tracer(QStringLiteral("ANOMALIE imprimante inconnue : ") + h.imprimanteDemandee
+               + QStringLiteral(" ; personne ne peut en choisir une autre, l'édition ne sera imprimée nulle part"));
+        *inconnue = true;
+        return h.imprimanteDemandee;
+    }
+    if (!h.imprimante.isEmpty() && !fa_Imp_Imprimante_presente(h.imprimante)) {
+        if (dialogue) {
+            tracer(QStringLiteral("ANOMALIE l'imprimante ") + h.imprimante
+                   + QStringLiteral(" n'existe plus : elle est à choisir dans le dialogue d'impression"));
+            return QStringLiteral("?");
+        }
+        tracer(QStringLiteral("ANOMALIE l'imprimante ") + h.imprimante
+               + QStringLiteral(" n'existe plus ; personne ne peut en choisir une autre, l'édition ne sera imprimée "
+                                "nulle part"));
+    }
+    return h.imprimante;
 }
 
 // The line of an edition that the program's end by a signal cuts short: it
@@ -184,11 +223,13 @@ void fm_Commande_SetDevice()
         tracer(QStringLiteral("ANOMALIE nombre de paramètres - SetDevice"));
         return;
     }
-    // One printer choice at a time: the last host's.
+    // The choice is the host's own, kept in its record for its editions:
+    // the print job takes it when its STARTPRINT arms it.
     Conversation& h = hote();
-    tour::fa_Pour_chaque_conversation([](int, Conversation& r) { r.choixImprimante = false; });
-    h.choixImprimante = true;
-    if (!fa_Imp_Choisir_imprimante(param(0), true))
+    bool trouvee = false;
+    h.imprimante = fa_Imp_Imprimante_du_motif(param(0), true, &trouvee);
+    h.imprimanteDemandee = param(0).trimmed();
+    if (!trouvee)
         tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
 }
 
@@ -265,19 +306,19 @@ void fa_Pil_Reprendre_conversation(int conversation)
         h.g_PremiereEntete = false;
         h.g_ModeExemplaire = false;
         h.g_NbExemplaires = 0;
-        if (frmApercu::instance())
+        if (frmApercu* a = frmApercu::instance()) {
             reprendreTravailAbandonne();
-    }
-    if (h.choixImprimante) {
-        h.choixImprimante = false;
-        frmApercu* a = frmApercu::instance();
-        if (a && !a->x_Device.isEmpty() && a->x_Page1 == -1) {
-            // Nobody is left to answer for the printer it chose: the next
-            // job prints on the current printer, without the dialog of an
-            // unknown one.
-            tracer(QStringLiteral("Choix d'imprimante de l'hôte parti abandonné : ") + a->x_Device);
-            a->x_Device.clear();
+            // The printer its STARTPRINT gave the job is nobody's now.
+            if (a->x_Page1 == -1)
+                a->x_Device.clear();
         }
+    }
+    if (!h.imprimante.isEmpty()) {
+        // The printer its host chose is not the next client's.
+        tracer(QStringLiteral("Choix d'imprimante de l'hôte parti abandonné : ")
+               + (h.imprimante == QLatin1String("?") ? h.imprimanteDemandee : h.imprimante));
+        h.imprimante.clear();
+        h.imprimanteDemandee.clear();
     }
 }
 
@@ -328,12 +369,22 @@ void fm_Commande_StartPrint()
         reprendreTravailAbandonne();
         tracer(QStringLiteral("Demande d'ouverture de document"));
         const int16_t mode = fa_Pil_Entier(param(3));
+        // The print job is armed, while the model opens, on the printer
+        // this host chose, whatever another host chose since.
+        bool inconnue = false;
+        frmApercu* a = mode >= 2 ? frmApercu::instance() : nullptr;
+        if (a && a->x_Page1 == -1)
+            a->x_Device = imprimanteDeLEdition(hote(), mode, &inconnue);
         frmMain* main = frmMain::instance();
         hote().v_frmDoc = main ? main->fa_Main_Ouvrir_document(path, mode) : nullptr;
         if (!hote().v_frmDoc) {
+            if (a && a->x_Page1 == -1)
+                a->x_Device.clear();
             tracer(QStringLiteral("ERREUR à l'ouverture du document"));
             return;
         }
+        if (a && a->x_FormAppel == hote().v_frmDoc && !a->x_ImprimantePartie.isEmpty())
+            a->x_ImprimanteInconnue = inconnue;
         const QString docCat = hote().v_frmDoc->x_Doc ? hote().v_frmDoc->x_Doc->Catalogue() : QString();
         if (!catalogue.isEmpty() && catalogue.toLower() != docCat.toLower()) {
             retirerFenetre(hote().v_frmDoc);
@@ -547,6 +598,12 @@ void fm_Commande_EndPrint()
             return;
         }
         const int16_t mode = fenetre->x_Doc->Edition();
+        // A print, direct or previewed, ends its host's choice of printer,
+        // as it ends the print job's.
+        if (mode >= 2) {
+            hote().imprimante.clear();
+            hote().imprimanteDemandee.clear();
+        }
         // Rows that did not fit in the body are missing from the edition.
         const int32_t horsCorps = fenetre->x_Doc->RowsOutOfBody();
         if (horsCorps > 0)

@@ -180,6 +180,11 @@ Driver setDriver(Driver driver)
     return previous;
 }
 
+bool answered()
+{
+    return bool(g_handler) || bool(g_driver) || msgbox::interactive();
+}
+
 Reply ask(const Request& request)
 {
     if (g_handler)

@@ -59,6 +59,10 @@ using Handler = std::function<Reply(const Request&)>;
 
 // Shows the dialog (or asks the handler) and returns the answer.
 Reply ask(const Request& request);
+// True when a dialog asked now would be answered by somebody: a user at a
+// display (no Unattended guard holds boxes back), or a test's handler or
+// driver; false where it would be accepted unseen with the proposed printer.
+bool answered();
 // Replaces the way the dialog is answered; an empty handler restores it.
 // Returns the previous handler.
 Handler setHandler(Handler handler);

@@ -247,7 +247,8 @@ TEST(HoteConcurrence, ADepartedHostLeavesNothingBehind)
         EXPECT_TRUE(j.contains(parDde ? "Reprise du travail d'impression" : "commande(s) en file abandonnée(s)"))
             << j.toStdString();
         if (parDde) {   // over TCP its SETDEVICE never ran
-            EXPECT_TRUE(j.contains("Choix d'imprimante de l'hôte parti abandonné : ?")) << j.toStdString(); }
+            EXPECT_TRUE(j.contains("Choix d'imprimante de l'hôte parti abandonné : PasUneImprimante")) << j.toStdString();
+        }
     }
 }
 

@@ -160,7 +160,8 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
         EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Stolen.pdf"));
         // Its own host still reaches its window, as a lone host does.
         if (mode == 1) {   // after a direct print with Fermeture_Auto on, reading it would end the program
-            EXPECT_EQ(a.envoyer("GETVAR DocFinal"), QStringLiteral("Mien")); }
+            EXPECT_EQ(a.envoyer("GETVAR DocFinal"), QStringLiteral("Mien"));
+        }
         ASSERT_TRUE(a.ordres({"SETFIELD(Nom,0,Encore)", "INITVARLIST", "TRANSVARLIST"}));
         EXPECT_EQ(a.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
         EXPECT_EQ(a.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
