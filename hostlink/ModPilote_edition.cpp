@@ -141,16 +141,20 @@ void archiverMaintenant(Conversation& h, const QString& spool)
 }
 } // namespace
 
-void pilote::archiverEdition(Conversation& h, const QString& spool, bool apresReponse)
+void pilote::archiverEdition(Conversation& h, const QString& spool, bool apresReponse, bool finImpression)
 {
     // An earlier edition's log still waiting goes first.
     archiverEnAttente(h);
     if (apresReponse && tour::fa_Occupe() && &h == &tour::fa_Conversation() && h.journalEdition.ouvert()) {
         h.archiveEnAttente = true;
+        h.archiveFinImpression = finImpression;
         h.spoolArchive = spool;
         return;
     }
-    archiverMaintenant(h, spool);
+    if (finImpression)
+        fa_App_Archiver_journal(h.journalEdition, spool);   // its failure is the ENDPRINT's
+    else
+        archiverMaintenant(h, spool);
 }
 
 void pilote::archiverEnAttente(Conversation& h)
@@ -158,7 +162,21 @@ void pilote::archiverEnAttente(Conversation& h)
     if (!h.archiveEnAttente)
         return;
     h.archiveEnAttente = false;
-    archiverMaintenant(h, std::exchange(h.spoolArchive, {}));
+    const QString spool = std::exchange(h.spoolArchive, {});
+    if (!std::exchange(h.archiveFinImpression, false)) {
+        archiverMaintenant(h, spool);
+        return;
+    }
+    try {
+        fa_App_Archiver_journal(h.journalEdition, spool);
+    } catch (const std::exception& e) {
+        // As when its ENDPRINT fails: its box, and its host reads "ERREUR".
+        msgbox::showTrapped(QStringLiteral("fm_Commande_EndPrint"), e, msgbox::Information);
+        if (&h == &tour::fa_Conversation())
+            ecrireExecOk(QStringLiteral("ERREUR"));
+        else
+            h.exec_ok = QStringLiteral("ERREUR");
+    }
 }
 
 void fa_Pil_Archiver_en_attente(int conversation)
@@ -637,15 +655,9 @@ void fm_Commande_EndPrint()
         if (echec)
             tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
         // The reply to the message that ended it goes into its log too: the
-        // log is archived once it is answered. A name no archive can take
-        // fails here, as the print's end.
-        {
-            QString nomArchive = spool;
-            nomArchive.replace(u'\\', u'_');
-            if (!filenames::isPlainName(nomArchive))
-                fa_App_Archiver_journal(hote().journalEdition, spool);
-        }
-        archiverEdition(hote(), spool, true);
+        // log is archived once it is answered (a failure then is told as
+        // this ENDPRINT's).
+        archiverEdition(hote(), spool, true, true);
         if (!echec)
             if (auto* p = panneau())
                 p->setDocFinal(spool);

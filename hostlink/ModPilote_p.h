@@ -59,8 +59,10 @@ void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver 
 // The log of a host's ended edition is archived under `spool`: once the
 // message that ended it has been answered when a host's message is under way
 // (`apresReponse`; its reply is then in it, fa_Pil_Archiver_en_attente),
-// at once otherwise. A failed archiving closes it as it stands, logged.
-void archiverEdition(Conversation& h, const QString& spool, bool apresReponse);
+// at once otherwise. A failed archiving closes it as it stands, logged; that
+// of a print's end (`finImpression`) is the ENDPRINT's failure: raised when
+// at once, else its box and "ERREUR" for its host.
+void archiverEdition(Conversation& h, const QString& spool, bool apresReponse, bool finImpression = false);
 // The archiving that waits, done now.
 void archiverEnAttente(Conversation& h);
 
