@@ -1,6 +1,7 @@
 #pragma once
 // frmSocketTCP: the hidden window "GestionSocketTCP", the TCP carrier. It
-// listens on the loopback address, accepts one client and answers each of
+// listens on the loopback address, accepts one client (refusing, logged,
+// any other that connects with it, before reading it) and answers each of
 // its messages, on that client's connection only, with exactly 255
 // characters (Windows-1252). A message is
 // GETVAR name, SETVAR name=value, or a host order, followed by its 4-digit
