@@ -153,14 +153,15 @@ void ligneHorsGroupe(ClaDoc& doc, const QString& p_RowGroup, int16_t p_RowNum)
 
 // A row that no group of the model has: a negative row number of a group it
 // has (rows count from 1, row 0 of SETFIELD standing for every row), or a
-// group it lacks. Told once per row and sheet; a negative row, whose values
-// go nowhere, is counted for the end of the edition. A NEWROW of a group the
-// model lacks carries no value (a value sent for that row goes to a variable
-// of another group's rows, or of none, which takes it whatever the row):
-// nothing of the edition is lost with it.
+// group it lacks. Told once per row and sheet; a negative row of a group the
+// model has, whose values go nowhere, is counted for the end of the edition.
+// A NEWROW of a group the model lacks, whatever its row number, carries no
+// value (a value sent for that row goes to a variable of another group's
+// rows, which counts it itself when its row is negative, or of none, which
+// takes it whatever the row): nothing of the edition is lost with it.
 void ligneSansGroupe(ClaDoc& doc, const QString& p_RowGroup, int16_t p_RowNum, bool groupeConnu)
 {
-    if (!doc.CountRowOfNoGroup(p_RowGroup, p_RowNum, p_RowNum < 0))
+    if (!doc.CountRowOfNoGroup(p_RowGroup, p_RowNum, groupeConnu && p_RowNum < 0))
         return;
     fa_App_Tracer((groupeConnu ? QStringLiteral("ANOMALIE ligne négative : groupe ")
                                : QStringLiteral("ANOMALIE ligne d'un groupe inconnu : groupe "))

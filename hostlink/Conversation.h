@@ -65,6 +65,9 @@ struct Conversation {
     qint64 entetesEnFile = 0;               // of those dropped at the close, the ones left in the
                                             // TCP queue to end the copy mode in their place
     QString spoolEditionFermee;             // the name that edition's log is archived under
+    bool archiveEnAttente = false;          // its ended edition's log is archived once the
+    QString spoolArchive;                   // message that ended it is answered, under this name,
+    bool archiveFinImpression = false;      // a failure then being its ENDPRINT's
 
     // ---- its logs: one for its edition, one for its catalogue ----
     // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or

@@ -484,6 +484,10 @@ void fa_Pil_Aiguillage(const QString& word)
         if (word == QLatin1String("STARTPRINT") && hote().editionFermee)
             terminerEditionFermee(hote(), QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, "
                                                          "son hôte commence une autre édition sans ENDPRINT"));
+        // The log of its previous edition, archived once that edition's
+        // message was answered, goes before this one opens.
+        if (word == QLatin1String("STARTPRINT"))
+            archiverEnAttente(hote());
         if (g_Journal && (word == QLatin1String("STARTCAT") || word == QLatin1String("STARTPRINT"))) {
             // The whole catalogue or edition goes to a log file of its own,
             // the host's: another host's job never closes it.

@@ -87,6 +87,14 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
+// The log of conversation `conversation`'s edition that ended during its
+// message under way is archived now (the message has been answered), and so
+// before its edition log opens again or its record goes.
+void fa_Pil_Archiver_en_attente(int conversation);
+// The spool name a host gives with SETSPOOLNAME, as it names the print file
+// and the archived log: without the blanks at its end; "" when it is blank
+// or cannot name a file.
+QString fa_Pil_Nom_spool(const QString& name);
 // The program ends: each host's edition whose window was closed before its
 // ENDPRINT, which will never run now, ends with its line and its log
 // archived under its spool name.

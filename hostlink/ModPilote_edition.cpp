@@ -153,15 +153,85 @@ void editionFermee(int c, frmDoc* doc)
         r.spoolEditionFermee = nomPublie(*doc->x_Doc);
     qint64 n = 0;
     r.entetesEnFile = 0;
-    if (frmSocketTCP* t = frmSocketTCP::instance())
+    if (frmSocketTCP* t = frmSocketTCP::instance()) {
         n = t->fa_Abandonner_edition(c, &r.entetesEnFile);
+        // Its SETSPOOLNAME still queued names it as it would have when it
+        // runs: also when the program ends before it does (the user quits).
+        const QString enFile = fa_Pil_Nom_spool(t->fa_Nom_spool_en_file(c));
+        if (!enFile.isEmpty())
+            r.spoolEditionFermee = enFile;
+    }
     tracer(QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin : ") + QString::number(n)
            + QStringLiteral(" commande(s) de l'édition abandonnée(s)"));
 }
 
 } // namespace
 
-void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver)
+namespace {
+void archiverMaintenant(Conversation& h, const QString& spool)
+{
+    try {
+        fa_App_Archiver_journal(h.journalEdition, spool);
+    } catch (const std::exception& e) {
+        fa_App_Fermer_journal(h.journalEdition);
+        tracer(QStringLiteral("ERREUR archivage du journal de l'édition ") + spool + QStringLiteral(" : ")
+               + apperr::describe(e));
+    }
+}
+} // namespace
+
+void pilote::archiverEdition(Conversation& h, const QString& spool, bool apresReponse, bool finImpression)
+{
+    // An earlier edition's log still waiting goes first.
+    archiverEnAttente(h);
+    if (apresReponse && tour::fa_Occupe() && &h == &tour::fa_Conversation() && h.journalEdition.ouvert()) {
+        h.archiveEnAttente = true;
+        h.archiveFinImpression = finImpression;
+        h.spoolArchive = spool;
+        return;
+    }
+    if (finImpression)
+        fa_App_Archiver_journal(h.journalEdition, spool);   // its failure is the ENDPRINT's
+    else
+        archiverMaintenant(h, spool);
+}
+
+void pilote::archiverEnAttente(Conversation& h)
+{
+    if (!h.archiveEnAttente)
+        return;
+    h.archiveEnAttente = false;
+    const QString spool = std::exchange(h.spoolArchive, {});
+    if (!std::exchange(h.archiveFinImpression, false)) {
+        archiverMaintenant(h, spool);
+        return;
+    }
+    try {
+        fa_App_Archiver_journal(h.journalEdition, spool);
+    } catch (const std::exception& e) {
+        // As when its ENDPRINT fails: its box, and its host reads "ERREUR".
+        msgbox::showTrapped(QStringLiteral("fm_Commande_EndPrint"), e, msgbox::Information);
+        if (&h == &tour::fa_Conversation())
+            ecrireExecOk(QStringLiteral("ERREUR"));
+        else
+            h.exec_ok = QStringLiteral("ERREUR");
+    }
+}
+
+void fa_Pil_Archiver_en_attente(int conversation)
+{
+    archiverEnAttente(tour::fa_Conversation(conversation));
+}
+
+QString fa_Pil_Nom_spool(const QString& nameIn)
+{
+    QString name = nameIn;
+    while (name.endsWith(u' '))
+        name.chop(1);
+    return !name.trimmed().isEmpty() && filenames::isPlainName(name) ? name : QString();
+}
+
+void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver, bool apresReponse)
 {
     {
         const DansJournal journal(h.journalEdition);
@@ -175,18 +245,13 @@ void pilote::terminerEditionFermee(Conversation& h, const QString& ligne, bool a
         fa_App_Fermer_journal(h.journalEdition);
         return;
     }
-    try {
-        fa_App_Archiver_journal(h.journalEdition, spool);
-    } catch (const std::exception& e) {
-        fa_App_Fermer_journal(h.journalEdition);
-        tracer(QStringLiteral("ERREUR archivage du journal de l'édition ") + spool + QStringLiteral(" : ")
-               + apperr::describe(e));
-    }
+    archiverEdition(h, spool, apresReponse);
 }
 
 void fa_Pil_Terminer_editions_fermees()
 {
-    tour::fa_Pour_chaque_conversation([](int, Conversation& r) {
+    tour::fa_Pour_chaque_conversation([](int c, Conversation& r) {
+        fa_Pil_Archiver_en_attente(c);
         if (r.editionFermee)
             terminerEditionFermee(r, QStringLiteral("ERREUR édition non imprimée : sa fenêtre a été fermée, "
                                                     "le programme s'arrête avant son ENDPRINT"));
@@ -282,7 +347,7 @@ void fermerFenetresGardees()
 // "ERREUR".
 void finirEditionFermee(const QString& ligne, bool archiver = true)
 {
-    terminerEditionFermee(hote(), ligne, archiver);
+    terminerEditionFermee(hote(), ligne, archiver, true);
     ecrireExecOk(QStringLiteral("ERREUR"));
     ecrireSlot(49, QStringLiteral(" "));
 }
@@ -292,6 +357,7 @@ void finirEditionFermee(const QString& ligne, bool archiver = true)
 void fa_Pil_Reprendre_conversation(int conversation)
 {
     Conversation& h = tour::fa_Conversation(conversation);
+    fa_Pil_Archiver_en_attente(conversation);
     // Its edition whose window was closed ends with it: nothing of it
     // reaches the next client of its record.
     if (h.editionFermee)
@@ -428,7 +494,7 @@ void fm_Commande_SetSpoolName()
         // The spool name names the print file and the archived log as it
         // is: a name that cannot do so is refused here, once, and the
         // edition keeps its own name. A blank one asks for that name.
-        if (!name.trimmed().isEmpty() && !filenames::isPlainName(name)) {
+        if (!name.trimmed().isEmpty() && fa_Pil_Nom_spool(name).isEmpty()) {
             QString shown = name;
             shown.replace(QChar(0), QStringLiteral("\\0"));
             tracer(QStringLiteral("ANOMALIE nom refusé (spool) : ") + shown);
@@ -645,7 +711,10 @@ void fm_Commande_EndPrint()
         const bool echec = mode >= 3 && a && a->x_EchecImpression;
         if (echec)
             tracer(QStringLiteral("ERREUR impression de l'édition ") + spool);
-        fa_App_Archiver_journal(hote().journalEdition, spool);
+        // The reply to the message that ended it goes into its log too: the
+        // log is archived once it is answered (a failure then is told as
+        // this ENDPRINT's).
+        archiverEdition(hote(), spool, true, true);
         if (!echec)
             if (auto* p = panneau())
                 p->setDocFinal(spool);

@@ -54,7 +54,17 @@ inline Conversation& hote() { return tour::fa_Conversation(); }
 // its next STARTPRINT, or its host gone. The flag goes with it, and its log
 // ends with `ligne`, archived under its spool name as any edition's is at
 // its end (unless `archiver` is false: closed as it stands).
-void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver = true);
+void terminerEditionFermee(Conversation& h, const QString& ligne, bool archiver = true, bool apresReponse = false);
+
+// The log of a host's ended edition is archived under `spool`: once the
+// message that ended it has been answered when a host's message is under way
+// (`apresReponse`; its reply is then in it, fa_Pil_Archiver_en_attente),
+// at once otherwise. A failed archiving closes it as it stands, logged; that
+// of a print's end (`finImpression`) is the ENDPRINT's failure: raised when
+// at once, else its box and "ERREUR" for its host.
+void archiverEdition(Conversation& h, const QString& spool, bool apresReponse, bool finImpression = false);
+// The archiving that waits, done now.
+void archiverEnAttente(Conversation& h);
 
 // While it lives, the lines logged go to `journal` when it is open: the
 // lines of a host's job logged outside that job's orders (its window closed

@@ -246,6 +246,10 @@ Message::Message(int c) : m_avant(s_courante)
 
 Message::~Message()
 {
+    // The message has been answered: the log of an edition it ended, which
+    // holds that reply, is archived (its record may have gone meanwhile).
+    if (s_records.count(s_courante))
+        fa_Pil_Archiver_en_attente(s_courante);
     --s_profondeur;
     s_courante = m_avant;
     if (s_profondeur == 0)

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace {
@@ -89,6 +90,14 @@ frmSocketTCP::frmSocketTCP(QWidget* parent) : QWidget(parent)
     TCP_Timer = new QTimer(this);
     TCP_Timer->setInterval(2000);
     connect(TCP_Timer, &QTimer::timeout, this, &frmSocketTCP::onTimer);
+    m_fermetureEcoute = new QTimer(this);
+    m_fermetureEcoute->setSingleShot(true);
+    m_fermetureEcoute->setInterval(kFermetureEcouteMs);
+    connect(m_fermetureEcoute, &QTimer::timeout, this, [this] {
+        // A client that has left already lets the port listen on.
+        if (m_client && !m_client->partie)
+            fm_Fermer_ecoute(QStringLiteral("un client est déjà connecté"));
+    });
 }
 
 frmSocketTCP::~frmSocketTCP()
@@ -169,11 +178,18 @@ bool frmSocketTCP::Form_Load()
 void frmSocketTCP::onConnexion()
 {
     while (QTcpSocket* s = m_serveur->nextPendingConnection()) {
+        // The client served has left, and the carrier has not seen it yet
+        // (a host that closes and connects again at once): it goes first.
+        if (m_client && !m_client->partie && m_client->socket && clientParti(*m_client->socket))
+            onFermeture(m_client);
+        // Its leaving stops the program: nothing new is taken.
+        if (m_arret || m_arretEnAttente || !m_actif) {
+            fm_Refuser(s, QStringLiteral("arrêt de l'application en attente"));
+            continue;
+        }
         if (m_client && !m_client->partie) {
-            // One client only: a connection that slipped in is closed at once.
-            fa_App_Tracer(QStringLiteral("Connexion TCP refusée : un client est déjà connecté"));
-            s->abort();
-            yield::end(s);
+            // One client only: a connection that came with it is refused.
+            fm_Refuser(s, QStringLiteral("un client est déjà connecté"));
             continue;
         }
         // A client that left while it waited for its turn (the program was
@@ -188,8 +204,10 @@ void frmSocketTCP::onConnexion()
                 continue;
             }
         }
-        // From now on nothing listens: a second client cannot connect.
-        m_serveur->close();
+        // Shortly nothing listens: a second client cannot connect. Until
+        // then, a connection the system took with this one (two hosts in one
+        // instant) is refused by the carrier, never reset by the closing.
+        m_fermetureEcoute->start();
         auto liaison = std::make_shared<Liaison>();
         liaison->socket = s;
         // Each client takes over the carrier's conversation and its record
@@ -299,6 +317,7 @@ void frmSocketTCP::fa_Couper()
     m_actif = false;
     TCP_Timer->stop();
     m_minuterieReste->stop();
+    m_fermetureEcoute->stop();
     m_serveur->close();
     if (m_client && m_client->socket && !m_client->partie) {
         fa_App_Tracer(QStringLiteral("Liaison TCP fermée : arrêt du programme"));
@@ -339,6 +358,36 @@ qint64 frmSocketTCP::fa_Abandonner_edition(int conversation, qint64* enFile)
     return n + gardes;
 }
 
+QString frmSocketTCP::fa_Nom_spool_en_file(int conversation) const
+{
+    if (conversation == 0 || conversation != m_conversation)
+        return {};
+    const auto mot = [](const QString& c) { return c.left(c.indexOf(u'(')).trimmed(); };
+    QString nom;
+    for (const QString& c : x_FIFO) {
+        const QString m = mot(c);
+        if (m == QLatin1String("ENDPRINT") || m == QLatin1String("STARTPRINT"))
+            break;
+        if (m != QLatin1String("SETSPOOLNAME"))
+            continue;
+        // Its parameter, split as the order's run splits it.
+        const qsizetype ouvre = c.indexOf(u'(');
+        if (ouvre < 0)
+            continue;
+        QString liste = c.mid(ouvre + 1);
+        if (liste.endsWith(u')'))
+            liste.chop(1);
+        const QStringList params = std::exchange(g_Params, {});
+        const int16_t nb = std::exchange(g_NbParams, int16_t(-1));
+        ::fm_Extraire_parametres(liste);
+        const QString p = g_NbParams >= 0 && !g_Params.isEmpty() ? g_Params.at(0) : QString();
+        g_Params = params;
+        g_NbParams = nb;
+        nom = p;
+    }
+    return nom;
+}
+
 void frmSocketTCP::fa_Arret_en_attente()
 {
     if (!m_actif || m_arretEnAttente)
@@ -346,8 +395,9 @@ void frmSocketTCP::fa_Arret_en_attente()
     m_arretEnAttente = true;
     // No new client's orders go into a program that is stopping: a client
     // that connects meanwhile is refused by the system at once.
+    m_fermetureEcoute->stop();
     if (m_serveur->isListening()) {
-        m_serveur->close();
+        fm_Fermer_ecoute(QStringLiteral("arrêt de l'application en attente"));
         fa_App_Tracer(QStringLiteral("Ecoute TCP suspendue : arrêt de l'application en attente"));
     }
 }
@@ -385,6 +435,53 @@ void frmSocketTCP::onTimer()
         fa_App_Tracer(QStringLiteral("Erreur socket: écoute impossible : ") + m_serveur->errorString());
     else if (std::exchange(m_ecouteApresArret, false))
         fa_App_Tracer(QStringLiteral("Ecoute TCP reprise après l'arrêt annulé, port ") + QString::number(port()));
+}
+
+void frmSocketTCP::fm_Fermer_ecoute(const QString& raison)
+{
+    // The connections the system has taken and the carrier not yet are
+    // refused one by one, then the port closes: closing it with them in the
+    // system's queue would reset them after their host saw them accepted.
+    {
+        const QSignalBlocker bloque(m_serveur);
+        while (m_serveur->isListening() && m_serveur->waitForNewConnection(0))
+            while (QTcpSocket* s = m_serveur->nextPendingConnection())
+                fm_Refuser(s, raison);
+        while (QTcpSocket* s = m_serveur->nextPendingConnection())
+            fm_Refuser(s, raison);
+    }
+    m_serveur->close();
+}
+
+void frmSocketTCP::fm_Refuser(QTcpSocket* s, const QString& raison)
+{
+    fa_App_Tracer(QStringLiteral("Connexion TCP refusée : ") + raison + QStringLiteral(" (port distant ")
+                  + QString::number(s->peerPort()) + u')');
+    // The host reads the end of the connection before any reply: its side
+    // is closed at once, and what it sends meanwhile is read and dropped, so
+    // that the socket closes without resetting what it sent. The socket goes
+    // once the host has closed its side, or after kRefusMaxMs.
+    s->setParent(this);
+    if (s->socketDescriptor() >= 0)
+        ::shutdown(int(s->socketDescriptor()), SHUT_WR);
+    QPointer<QTcpSocket> garde(s);
+    const auto fin = [this, garde] {
+        if (!garde)
+            return;
+        garde->disconnect(this);
+        garde->abort();
+        yield::end(garde.data());
+    };
+    connect(s, &QTcpSocket::readyRead, this, [garde] {
+        if (garde)
+            garde->readAll();
+    });
+    connect(s, &QTcpSocket::disconnected, this, fin);
+    connect(s, &QTcpSocket::errorOccurred, this, fin);
+    QTimer::singleShot(kRefusMaxMs, s, fin);
+    s->readAll();
+    if (s->state() != QAbstractSocket::ConnectedState)
+        fin();
 }
 
 void frmSocketTCP::fm_Planifier()

@@ -1,6 +1,7 @@
 #pragma once
 // frmSocketTCP: the hidden window "GestionSocketTCP", the TCP carrier. It
-// listens on the loopback address, accepts one client and answers each of
+// listens on the loopback address, accepts one client (refusing, logged,
+// any other that connects with it, before reading it) and answers each of
 // its messages, on that client's connection only, with exactly 255
 // characters (Windows-1252). A message is
 // GETVAR name, SETVAR name=value, or a host order, followed by its 4-digit
@@ -74,6 +75,11 @@ public:
     // how many are dropped, those left in the queue included.
     qint64 fa_Abandonner_edition(int conversation, qint64* enFile = nullptr);
 
+    // The name given by the last SETSPOOLNAME of conversation `conversation`
+    // still queued for its edition (before its ENDPRINT, or the STARTPRINT of
+    // another), as that order reads it; "" when none is queued.
+    QString fa_Nom_spool_en_file(int conversation) const;
+
     // A stop of the program was asked for: until it is cancelled
     // (fa_Reprendre_apres_arret) or ends the program, nothing listens, so
     // no new client is taken; the client connected, if any, is still served.
@@ -102,6 +108,11 @@ public:
     static constexpr qint64 kSortieMax = 64 * 1024;
     // The longest pause between two pieces of one message.
     static constexpr int kSuiteMs = 1000;
+    // How long the port still takes connections after a client was taken,
+    // refusing them (hosts that connected in the same instant), and how
+    // long a refused connection waits for its host to close it.
+    static constexpr int kFermetureEcouteMs = 500;
+    static constexpr int kRefusMaxMs = 10000;
 
 private:
     // One client's connection: its socket, what was read from it and not
@@ -124,6 +135,11 @@ private:
     void onConnexion();
     void onFermeture(const std::shared_ptr<Liaison>& liaison);
     void onTimer();
+    // Refuses the connections waiting to be taken, then stops listening.
+    void fm_Fermer_ecoute(const QString& raison);
+    // Refuses one connection: logged, closed before any of its messages is
+    // read, without resetting it.
+    void fm_Refuser(QTcpSocket* s, const QString& raison);
     // Messages are handled one at a time, from the socket's signals or a
     // queued call; a socket whose client has left goes only once no
     // message is being handled, so that none of its signals is under way.
@@ -146,7 +162,8 @@ private:
     std::shared_ptr<Liaison> m_client;     // the client's connection, kept until the next tick once it has left
     std::shared_ptr<Liaison> m_courante;   // the connection of the message being handled
     QTimer* TCP_Timer = nullptr;
-    QTimer* m_minuterieReste = nullptr;   // an unfinished message ends when nothing more comes for this long
+    QTimer* m_minuterieReste = nullptr;
+    QTimer* m_fermetureEcoute = nullptr;  // stops the listening shortly after a client was taken   // an unfinished message ends when nothing more comes for this long
     bool m_arretApresReponse = false;     // the program stops once this message is answered
     std::deque<QString> x_FIFO;        // oldest first
     bool m_planifie = false;           // a call of fm_Traiter_entrees is posted

@@ -39,6 +39,8 @@ qint64 s_lignes_perdues = 0;
 // From the first line of the program's end by a signal on, every line is
 // kept for the program's own log as well.
 bool s_arret = false;
+// Lines of no job go to the program's own log (fa_App_Suivre_journal_programme).
+bool s_suivreProgramme = false;
 // Archives of one spool name, port and second: at most this many numbered
 // names are tried (a thousand editions of one spool name in one second is
 // more than any station prints); beyond, the archive takes a name made
@@ -95,13 +97,40 @@ JournalFichier* fm_Dernier_ouvert()
     return dernier;
 }
 
+void fm_Vider_buffer(JournalFichier& j);
+
+// The program's own log, open, for a line of no job: reopened at its end
+// when the start has closed it. None when it has no file or cannot be
+// reopened.
+JournalFichier* fm_Programme_pour_ligne()
+{
+    JournalFichier& p = fm_Programme();
+    if (p.ouvert())
+        return &p;
+    if (p.chemin().isEmpty())
+        return nullptr;
+    auto f = std::make_unique<QFile>(p.chemin());
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+        return nullptr;
+    JournalAcces::fichier(p) = std::move(f);
+    JournalAcces::ouverture(p) = ++s_ouvertures;
+    fm_Etat_programme(p);
+    fm_Ecrire_ligne(p, QString());
+    fm_Vider_buffer(p);
+    return &p;
+}
+
 // Where a line logged now goes: the log of the job whose code runs, else the
-// log file opened last of those open; none: the memory buffer.
+// program's own log once the start has ended, else the log file opened last
+// of those open; none: the memory buffer.
 JournalFichier* fm_Destination()
 {
     JournalFichier* j = s_routage ? s_routage() : nullptr;
     if (j && j->ouvert())
         return j;
+    if (s_suivreProgramme)
+        if (JournalFichier* p = fm_Programme_pour_ligne())
+            return p;
     return fm_Dernier_ouvert();
 }
 
@@ -284,6 +313,11 @@ void fa_App_Enregistrer_routage(RoutageJournal routage)
     s_routage = routage;
 }
 
+void fa_App_Suivre_journal_programme(bool suivre)
+{
+    s_suivreProgramme = suivre;
+}
+
 void fa_App_Tracer(const QString& text)
 {
     try {
@@ -424,6 +458,7 @@ void fa_App_Archiver_journal(const QString& spoolName)
 void fa_App_Vider_journal(const QString& name)
 {
     s_arret = false;
+    s_suivreProgramme = false;
     for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
         fa_App_Fermer_journal(*j);
     if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))

@@ -8,9 +8,11 @@
 // start's). Each is opened, closed and archived on its own: a job's log is
 // never closed, renamed or emptied by another's. A line logged while a host's
 // job runs goes to that job's log (fa_App_Enregistrer_routage); any other
-// line, or one whose job has no open log, goes to the log file opened last
-// of those still open, and when none is open into the buffer, which the next
-// log file that opens receives, and the program's end at the latest.
+// line, or one whose job has no open log, goes to the program's own log once
+// the start has ended (fa_App_Suivre_journal_programme), else to the log file
+// opened last of those still open, and when none is open into the buffer,
+// which the next log file that opens receives, and the program's end at the
+// latest.
 
 #include <QString>
 #include <QtGlobal>
@@ -50,6 +52,15 @@ void fa_App_Enregistrer_trace(TraceSink sink);
 // code runs (an open one), or none: the program's own lines.
 using RoutageJournal = JournalFichier* (*)();
 void fa_App_Enregistrer_routage(RoutageJournal routage);
+
+// From the end of the start on (`suivre` true), a line of no job, or of a job
+// whose log is not open, goes to the program's own log, reopened to add it
+// at its end, rather than to another job's log (a catalogue's, which its
+// next build replaces, or the next edition's): no such line is lost or put
+// in a job it does not belong to. Its end line is written again at the
+// program's end. Without it, or when that log cannot be reopened, such a
+// line goes to the log file opened last, else into memory.
+void fa_App_Suivre_journal_programme(bool suivre);
 
 // Writes one log line "[" + time + "] " + text. Never fails towards its caller.
 void fa_App_Tracer(const QString& text);

@@ -48,6 +48,7 @@ std::unique_ptr<ClaScript> s_script;
 void fm_Raz_etat()
 {
     g_Trace_console = 0;
+    fa_App_Suivre_journal_programme(false);
     fa_App_Fermer_journal();
     g_Journal_fichier = 0;
     g_Journal_chemin.clear();
@@ -353,6 +354,8 @@ QString fa_App_Journal_demarrage()
                   + QStringLiteral(", fermeture auto : ") + QString::number(g_FermetureAuto));
     fa_App_Tracer(QStringLiteral("Fin du démarrage"));
     fa_App_Fermer_journal();
+    // From now on the lines of no host's job go on at its end.
+    fa_App_Suivre_journal_programme(true);
     return logPath;
 }
 

@@ -1105,41 +1105,56 @@ TEST(HoteBureau, AHeaderDroppedWithAClosedEditionStillEndsTheCopyMode)
 // and "Non" to the closing question. No ENDPRINT of that edition will run:
 // its log ends with its "ERREUR édition non imprimée" line and is archived
 // under its spool name, not left as the model's log for the next print of
-// the model to start anew.
+// the model to start anew. Its SETSPOOLNAME names it also when it is still
+// queued behind the STARTPRINT (no order since has run the queue).
 TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
 {
     PROGRAMME_REQUIS();
     Bureau bureau;
     BUREAU_REQUIS(bureau);
-    Programme prog(100, {}, bureau.reglage("100"));
-    HoteTcp h;
-    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Quittee)", "NEWHEADER(Q1)",
-                          "SETFIELD(Numero,0,Q1)", "INITVARLIST"}))
-        << journal(prog).toStdString();
-    // Its orders have run.
-    ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,Q1)\r\n[")) << journal(prog).toStdString();
-    ASSERT_TRUE(attendreJournal(prog, " INITVARLIST\r\n")) << journal(prog).toStdString();
-    const QString principale = bureau.fenetre("^Brivalin");
-    ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
-    bureau.touche(principale, "alt+F4");
-    // "Non" to each question the quit asks.
-    QElapsedTimer t;
-    t.start();
-    while (prog.enMarche() && t.elapsed() < 60000) {
-        const QString question = boiteBrivalin(bureau, 2000, principale);
-        if (!question.isEmpty()) {
-            bureau.photo("question-quitter-edition-hote", question);
-            bureau.touche(question, "alt+n");
+    struct Cas {
+        const char* spool;
+        bool enFile;   // its orders after STARTPRINT are still queued
+    };
+    for (const Cas& c : {Cas{"Quittee", false}, Cas{"QuitteeEnFile", true}}) {
+        SCOPED_TRACE(c.spool);
+        const QString spool = QString::fromLatin1(c.spool);
+        Programme prog(100, {}, bureau.reglage("100"));
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        QStringList ordres = {"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")",
+                              "NEWHEADER(Q1)", "SETFIELD(Numero,0,Q1)"};
+        if (!c.enFile)
+            ordres << "INITVARLIST";
+        ASSERT_TRUE(h.ordres(ordres)) << journal(prog).toStdString();
+        // Its orders have run, or are queued.
+        ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,Q1)\r\n[")) << journal(prog).toStdString();
+        if (!c.enFile)
+            ASSERT_TRUE(attendreJournal(prog, " INITVARLIST\r\n")) << journal(prog).toStdString();
+        const QString principale = bureau.fenetre("^Brivalin");
+        ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
+        bureau.touche(principale, "alt+F4");
+        // "Non" to each question the quit asks.
+        QElapsedTimer t;
+        t.start();
+        while (prog.enMarche() && t.elapsed() < 60000) {
+            const QString question = boiteBrivalin(bureau, 2000, principale);
+            if (!question.isEmpty()) {
+                if (!c.enFile)
+                    bureau.photo("question-quitter-edition-hote", question);
+                bureau.touche(question, "alt+n");
+            }
+            prog.finiDans(500);
         }
-        prog.finiDans(500);
+        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("journaux") + "/Facture.log")) << journal(prog).toStdString();
+        const QString lignes = archive(prog, spool);
+        EXPECT_TRUE(lignes.contains("] ERREUR édition non imprimée : sa fenêtre a été fermée, le programme s'arrête "
+                                    "avant son ENDPRINT\r\n"))
+            << journal(prog).toStdString();
+        EXPECT_TRUE(QDir(prog.dossier("journaux")).entryList({"Facture.*"}, QDir::Files).isEmpty())
+            << journal(prog).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + spool + ".pdf"));
     }
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
-    EXPECT_FALSE(QFileInfo::exists(prog.dossier("journaux") + "/Facture.log")) << journal(prog).toStdString();
-    const QString lignes = archive(prog, "Quittee");
-    EXPECT_TRUE(lignes.contains("] ERREUR édition non imprimée : sa fenêtre a été fermée, le programme s'arrête avant "
-                                "son ENDPRINT\r\n"))
-        << journal(prog).toStdString();
-    EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/Quittee.pdf"));
 }
 

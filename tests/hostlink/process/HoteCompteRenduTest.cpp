@@ -195,9 +195,14 @@ TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
         "ANOMALIE ligne négative : groupe Lignes, ligne -1, entête F1 (les lignes se comptent à partir de 1)");
     const QString inconnu = QStringLiteral("ANOMALIE ligne d'un groupe inconnu : groupe Inconnu, ligne 2, entête F1 "
                                            "(le modèle n'a pas de groupe de ce nom)");
+    const QString inconnuNegatif = QStringLiteral(
+        "ANOMALIE ligne d'un groupe inconnu : groupe Inconnu, ligne -1, entête F1 "
+        "(le modèle n'a pas de groupe de ce nom)");
     const std::vector<Cas> cas = {
         {"Negative", {"SETFIELD(Article,-1,Perdu)"}, "negative", false},
         {"Inconnu", {"NEWROW(Inconnu,2)"}, "inconnu", true},
+        // A group the model lacks, with a negative row: no value either.
+        {"InconnuNegatif", {"NEWROW(Inconnu,-1)"}, "inconnuNegatif", true},
         {"NouvelleNegative", {"NEWROW(Lignes,-1)", "SETFIELD(Article,-1,Perdu)", "SETFIELD(Quantite,-1,9)"}, "negative",
          false},
         {"Entete", {"SETFIELD(Nom,-1,Dupont)"}, nullptr, true},
@@ -226,7 +231,9 @@ TEST(HoteCompteRendu, RowsOfNoGroupAreNamedAndTheEditionIsNotOk)
                     }
                     continue;
                 }
-                const QString ligne = QLatin1String(c.ligne) == QLatin1String("negative") ? negative : inconnu;
+                const QString ligne = QLatin1String(c.ligne) == QLatin1String("negative") ? negative
+                                      : QLatin1String(c.ligne) == QLatin1String("inconnu") ? inconnu
+                                                                                           : inconnuNegatif;
                 EXPECT_EQ(statut, c.complete ? QStringLiteral("OK") : QStringLiteral("INCOMPLET")) << j.toStdString();
                 EXPECT_EQ(j.count("] ANOMALIE ligne"), 1) << j.toStdString();
                 EXPECT_EQ(j.count("] " + ligne + "\r\n"), 1) << j.toStdString();

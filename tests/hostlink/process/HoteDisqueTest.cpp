@@ -8,6 +8,7 @@
 
 #include "HoteSupport.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace hotetest;
@@ -88,6 +89,9 @@ TEST(HoteDisque, APdfThatCannotBeWrittenWholeIsAnErrorAndLeavesTheOldOne)
         const QString lignes = QString::fromUtf8(lire(prog.dossier("journaux") + "/" + archives.front()));
         EXPECT_TRUE(lignes.contains("] Impression PDF impossible : " + pdf + " (Disque plein)\r\n")) << lignes.toStdString();
         EXPECT_TRUE(lignes.contains("] ERREUR impression de l'édition " + spool + "\r\n")) << lignes.toStdString();
+        // The reply to its ENDPRINT is in it too, after that line.
+        EXPECT_GT(lignes.indexOf("] Envoi réponse (", lignes.indexOf("] ERREUR impression de l'édition ")), 0)
+            << lignes.toStdString();
         // The next edition's log does not open with that line.
         ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Suivante)",
                               "NEWHEADER(F2)", "SETFIELD(Numero,0,F2)", "ENDPRINT"}));
@@ -96,5 +100,9 @@ TEST(HoteDisque, APdfThatCannotBeWrittenWholeIsAnErrorAndLeavesTheOldOne)
         ASSERT_EQ(suivantes.size(), 1) << journal(prog).toStdString();
         const QString suite = QString::fromUtf8(lire(prog.dossier("journaux") + "/" + suivantes.front()));
         EXPECT_FALSE(suite.contains("ERREUR impression de l'édition " + spool)) << suite.toStdString();
+        // Nor with the ERREUR the host read of the first one: each
+        // edition's log starts with its own lines.
+        EXPECT_FALSE(suite.contains(QRegularExpression(R"(\] Envoi réponse [^\r\n]*: ERREUR\r\n)"))) << suite.toStdString();
+        EXPECT_FALSE(suite.contains("Vidage du buffer")) << suite.toStdString();
     }
 }

@@ -275,3 +275,38 @@ TEST(HoteJournaux, APrintWhoseArchiveNamesAreAllTakenReadsOk)
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
     EXPECT_TRUE(QFileInfo::exists(d.filePath(archives[0])));
 }
+
+// A local host builds one catalogue again and again while a TCP host prints
+// and reads DocFinal between its editions, its SETDEVICE sent before each
+// STARTPRINT. Those lines of no job, logged while only the catalogue's log
+// is open, are kept: none is lost when the catalogue's log starts anew at
+// its next build, and none is in that log.
+TEST(HoteJournaux, LinesOfNoJobAreKeptWhenACatalogueIsBuiltAgain)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde d;
+    ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+    constexpr int kFois = 3;
+    for (int i = 0; i < kFois; ++i) {
+        const QString spool = QStringLiteral("Pendant%1").arg(i);
+        const QStringList cat = ordresCatalogue("Refait");
+        ASSERT_TRUE(d.executer(cat.mid(0, 3)));
+        ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")",
+                              "NEWHEADER(F1)", "ENDPRINT"}));
+        EXPECT_EQ(h.envoyer("GETVAR DocFinal"), spool);
+        ASSERT_TRUE(d.executer(cat.mid(3)));
+    }
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    const QString j = journal(prog);
+    EXPECT_EQ(j.count("] Réception : GETVAR DocFinal"), kFois) << j.toStdString();
+    EXPECT_EQ(j.count("] Réception : SETDEVICE(PDF)"), kFois) << j.toStdString();
+    const QString programme = lire(prog.dossier("journaux") + "/Brivalin.log");
+    EXPECT_EQ(programme.count("] Réception : GETVAR DocFinal"), kFois) << programme.toStdString();
+    const QString catalogue = lire(prog.dossier("journaux") + "/Refait.log");
+    EXPECT_FALSE(catalogue.contains("GETVAR") || catalogue.contains("SETDEVICE")) << catalogue.toStdString();
+    catalogueEntier(prog, "Refait.log", "Refait", false);
+}

@@ -504,3 +504,65 @@ TEST_F(Journal, ASignalsEndIsToldInTheProgramsOwnLog)
     fa_App_Fermer_journal(edition);
     EXPECT_TRUE(g_Journal_buffer.isEmpty());
 }
+
+// Once the start has ended, a line of no job (a user's print, a host's
+// message outside its jobs) goes on at the end of the program's own log: it
+// neither lands in a catalogue's log, which that catalogue's next build
+// replaces, nor opens the next job's log. Each job's lines stay in its own.
+TEST_F(Journal, AfterTheStartLinesOfNoJobGoOnInTheProgramsOwnLog)
+{
+    fa_App_Enregistrer_routage(&routeDeTest);
+    struct Fin {
+        ~Fin()
+        {
+            fa_App_Enregistrer_routage(nullptr);
+            fa_App_Suivre_journal_programme(false);
+            s_routeVers = nullptr;
+        }
+    } fin;
+    fa_App_Ouvrir_journal("Brivalin");
+    fa_App_Tracer("démarrage");
+    fa_App_Fermer_journal();
+    fa_App_Suivre_journal_programme(true);
+    fa_App_Tracer("Imprimante  = PDF");   // a user's print, no log open
+    {
+        JournalFichier catalogue;
+        fa_App_Ouvrir_journal(catalogue, "Clients");
+        s_routeVers = &catalogue;
+        fa_App_Tracer("ligne du catalogue");
+        s_routeVers = nullptr;
+        fa_App_Tracer("Réception : GETVAR DocFinal");   // another host's, outside its jobs
+        fa_App_Fermer_journal(catalogue);
+        // The catalogue built again: its log starts anew.
+        fa_App_Ouvrir_journal(catalogue, "Clients");
+        s_routeVers = &catalogue;
+        fa_App_Tracer("reconstruit");
+        s_routeVers = nullptr;
+        fa_App_Fermer_journal(catalogue);
+        JournalFichier edition;
+        fa_App_Ouvrir_journal(edition, "Facture");
+        s_routeVers = &edition;
+        fa_App_Tracer("ligne de l'édition");
+        s_routeVers = nullptr;
+        fa_App_Archiver_journal(edition, "F1");
+    }
+    fa_App_Vider_journal("Brivalin");
+    const QString programme = lire(m_logs + "/Brivalin.log");
+    const QString catalogue = lire(m_logs + "/Clients.log");
+    const QStringList archives = QDir(m_logs).entryList({"F1.*"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    const QString edition = lire(m_logs + "/" + archives[0]);
+    for (const char* ligne : {"] démarrage\r\n", "] Imprimante  = PDF\r\n", "] Réception : GETVAR DocFinal\r\n"})
+        EXPECT_EQ(programme.count(QString::fromUtf8(ligne)), 1) << ligne << programme.toStdString();
+    EXPECT_TRUE(programme.trimmed().endsWith("] ***** Fin du journal *****")) << programme.toStdString();
+    EXPECT_FALSE(programme.contains("catalogue") || programme.contains("reconstruit") || programme.contains("édition"))
+        << programme.toStdString();
+    EXPECT_TRUE(catalogue.contains("] reconstruit\r\n")) << catalogue.toStdString();
+    for (const QString* t : {&catalogue, &edition}) {
+        EXPECT_FALSE(t->contains("Imprimante") || t->contains("GETVAR") || t->contains("Vidage du buffer"))
+            << t->toStdString();
+        EXPECT_EQ(t->count("***** Début du journal *****"), 1) << t->toStdString();
+    }
+    EXPECT_TRUE(edition.contains("] ligne de l'édition\r\n")) << edition.toStdString();
+    EXPECT_TRUE(g_Journal_buffer.isEmpty());
+}

@@ -42,7 +42,7 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
     p.start(program, {});
     if (!p.waitForStarted(10000))
         return l;
-    for (int i = 0; i < 600 && !lire(logPath).endsWith("***** Fin du journal *****\r\n"); ++i)
+    for (int i = 0; i < 600 && !lire(logPath).contains("***** Fin du journal *****\r\n"); ++i)
         if (p.waitForFinished(100))
             break;
     l.stillRunning = p.state() == QProcess::Running;
@@ -82,15 +82,16 @@ TEST(Demarrage, HeadlessStartWritesItsLogInTheLogFolder)
         const QString log = lire(cases[i].expectedLog);
         EXPECT_TRUE(log.startsWith("KORVAN SOFTWARE, le ")) << cases[i].name;
         EXPECT_TRUE(log.contains("] Démarrage de Brivalin Version 1.8.8\r\n")) << cases[i].name;
-        // The start log ends with its end line; what was logged after it,
-        // while no log file was open, follows it when the program ends, and
-        // the file ends with its end line again.
+        // The start log ends with its end line; what was logged after it
+        // outside any host's job goes on after it as it comes, and the file
+        // ends with its end line again when the program ends.
         const QString fin = QStringLiteral("] ***** Fin du journal *****\r\n");
         ASSERT_TRUE(log.contains(fin)) << cases[i].name;
         const QString suite = log.mid(log.indexOf(fin) + fin.size());
         if (!suite.isEmpty()) {
-            EXPECT_TRUE(suite.startsWith("\r\n[...Vidage du buffer...]\r\n")) << cases[i].name << suite.toStdString();
-            EXPECT_TRUE(suite.contains("[...Fin du buffer...]\r\n\r\n[")) << cases[i].name << suite.toStdString();
+            EXPECT_TRUE(suite.startsWith("\r\n[")) << cases[i].name << suite.toStdString();
+            EXPECT_FALSE(suite.contains("Vidage du buffer")) << cases[i].name << suite.toStdString();
+            EXPECT_TRUE(suite.contains("] Arrêt demandé (SIGTERM)\r\n")) << cases[i].name << suite.toStdString();
             EXPECT_TRUE(suite.endsWith(fin)) << cases[i].name << suite.toStdString();
             EXPECT_EQ(suite.count(fin), 1) << cases[i].name << suite.toStdString();
         }
@@ -150,7 +151,7 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
     premier.start(program, {});
     ASSERT_TRUE(premier.waitForStarted(10000));
     const QString log = journaux + "/Brivalin.log";
-    for (int i = 0; i < 600 && !lire(log).endsWith("***** Fin du journal *****\r\n"); ++i)
+    for (int i = 0; i < 600 && !lire(log).contains("***** Fin du journal *****\r\n"); ++i)
         premier.waitForFinished(100);
     ASSERT_EQ(premier.state(), QProcess::Running);
     const QString logPremier = lire(log);
@@ -175,7 +176,7 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
     troisieme.setProcessEnvironment(env);
     troisieme.start(program, {});
     ASSERT_TRUE(troisieme.waitForStarted(10000));
-    for (int i = 0; i < 600 && !lire(log).endsWith("***** Fin du journal *****\r\n"); ++i)
+    for (int i = 0; i < 600 && !lire(log).contains("***** Fin du journal *****\r\n"); ++i)
         troisieme.waitForFinished(100);
     EXPECT_EQ(troisieme.state(), QProcess::Running);
     troisieme.terminate();
