@@ -622,30 +622,6 @@ bool namesFile(const QString& path, int fd)
            && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
-int nameWithoutReplacing(const QString& from, const QString& to)
-{
-    const QByteArray f = native(from), t = native(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM)
-        return errno;
-    // A file system without that move: a second name made by a hard link
-    // (which fails on a name taken), then the first name taken away.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    // Nor hard links: a plain move, once no file has that name.
-    struct stat st {};
-    if (::lstat(t.constData(), &st) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
-}
-
 bool lockOpenFile(int fd, bool wait)
 {
     return takeLock(fd, F_WRLCK, wait);

@@ -52,6 +52,8 @@
 // carries locks, can see; its last-modified time, which the file server
 // gives, stays fresh as it is written.
 
+#include "platform/SafeName.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QString>
@@ -157,12 +159,6 @@ bool namesFile(const QString& path, int fd);
 // least ten minutes before the present time of its folder's file server.
 bool isLeftOverOf(const QString& path, qint64 pid);
 
-// Gives the file `from` the name `to` (in the same folder) only when no file
-// has it: in one step where the file system can; else as a second name made
-// by a hard link, the first then taken away; else, on a file system without
-// hard links, by a plain move once no file has that name. 0 once named, or
-// errno (EEXIST: the name is taken); `from` keeps its name on failure.
-int nameWithoutReplacing(const QString& from, const QString& to);
 // Takes a write lock on the whole open file `fd` (opened for writing), held
 // by the open file itself: other processes, and other machines where the
 // file system carries locks, see it, and it goes when the file is closed or
