@@ -1169,6 +1169,7 @@ bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCop
         // name as it was.
         try {
             safesave::checkTarget(path);
+            safesave::removeStaleTemps(path);
             safesave::TempFile temp(path);
             PdfFile file(temp.path());
             if (!safesave::openForWriting(file, QIODevice::WriteOnly))
