@@ -6,6 +6,7 @@
 // their own, and a file another program puts under the name meanwhile is
 // never replaced.
 
+#include "platform/FileFault.h"
 #include "platform/SafeName.h"
 #include "tests/common/TestSupport.h"
 
@@ -214,4 +215,33 @@ TEST(Nommage, AFileAnotherProgramNamesMeanwhileIsNeverReplaced)
         }
     }
     std::printf("l'autre programme a eu le nom %d fois sur 20\n", autreGagne);
+}
+
+// On a folder without links, the name is claimed by an empty file first:
+// another program that puts its own file there in place of the claim
+// (a rename onto it, as its save does) keeps it, and the file to name keeps
+// its own name.
+TEST(Nommage, AClaimAnotherProgramReplacedIsLeftToIt)
+{
+    QTemporaryDir d(testsupport::tempRoot() + QStringLiteral("/nommage-XXXXXX"));
+    ASSERT_TRUE(d.isValid());
+    const QString de = d.filePath(QStringLiteral(".cachee.entier"));
+    const QString vers = d.filePath(QStringLiteral("copie.dbn"));
+    const QString autre = d.filePath(QStringLiteral(".autre.tmp"));
+    ASSERT_TRUE(ecrire(de, "la copie"));
+    ASSERT_TRUE(ecrire(autre, "l'autre"));
+    bool reserve = false;
+    filefault::setStepHook([&](const char* s) {
+        if (qstrcmp(s, "nom reserve") == 0 && !reserve) {
+            reserve = true;
+            ::rename(QFile::encodeName(autre).constData(), QFile::encodeName(vers).constData());
+        }
+    });
+    const int err = safesave::nameWithoutReplacing(de, vers);
+    filefault::setStepHook({});
+    if (!reserve)
+        GTEST_SKIP() << "ce dossier donne un nom sans le réserver d'abord";
+    EXPECT_EQ(err, EEXIST) << std::strerror(err);
+    EXPECT_EQ(contenu(vers), QByteArray("l'autre"));
+    EXPECT_EQ(contenu(de), QByteArray("la copie"));
 }
