@@ -16,7 +16,9 @@
 // in the folder are counted.
 //
 // Usage: shared_saves [seconds [program]] [--stations 2|3] [--no-links LIB]
-// (default 60 s, two stations, the program built beside this bench).
+// [--shared DIR] (default 60 s, two stations, the program built beside this
+// bench, the shared folder in a temporary folder of its own; --shared puts
+// it in DIR, a real exFAT folder through FUSE say: scripts/exfat-fuse).
 // --no-links starts the stations with LIB (tests/machines' library of a
 // folder without hard links, build/tests/machines/libbrivalin_sans_liens.so)
 // loaded on the shared folder.
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
     int stations = 2;
     QString programme = QCoreApplication::applicationDirPath() + "/../brivalin";
     QString sansLiens;
+    QString partage;
     const QStringList args = QCoreApplication::arguments();
     int positionnel = 0;
     for (int i = 1; i < args.size(); ++i) {
@@ -105,13 +108,18 @@ int main(int argc, char** argv)
             stations = std::clamp(args[++i].toInt(), 2, 3);
         else if (args[i] == "--no-links" && i + 1 < args.size())
             sansLiens = QFileInfo(args[++i]).absoluteFilePath();
+        else if (args[i] == "--shared" && i + 1 < args.size())
+            partage = QFileInfo(args[++i]).absoluteFilePath();
         else if (positionnel++ == 0)
             secondes = std::max(1, args[i].toInt());
         else
             programme = args[i];
     }
     const QString racine = processus.dossier();
-    const QString catalogues = racine + "/catalogues-partages";
+    std::unique_ptr<QTemporaryDir> ailleurs;
+    if (!partage.isEmpty())
+        ailleurs = std::make_unique<QTemporaryDir>(partage + "/catalogues-partages-XXXXXX");
+    const QString catalogues = ailleurs ? ailleurs->path() : racine + "/catalogues-partages";
     QDir().mkpath(catalogues);
     const QString fichier = catalogues + "/Partage.cbn";
     const QString sauvegarde = catalogues + "/Partage.cbn.bak";

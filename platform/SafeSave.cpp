@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -334,6 +335,14 @@ const QRegularExpression& tempPattern()
     return re;
 }
 
+// The hidden names of whole files (hiddenName): ".<name>.<process>.<10 random
+// letters or digits>.entier".
+const QRegularExpression& hiddenPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(\\d+)\\.[0-9A-Za-z]{10}\\.entier$"));
+    return re;
+}
+
 // The names of earlier versions: ".<name>.<yyyyMMddHHmmss>.<process>.tmp".
 const QRegularExpression& olderTempPattern()
 {
@@ -388,6 +397,50 @@ void removeIfNames(const QString& path, int fd)
 {
     if (fd >= 0 && namesFile(path, fd))
         ::unlink(native(path).constData());
+}
+
+// The size written into the open file `fd`: the file's size as this system
+// took in its writes, or how far they went when that is further.
+qint64 sizeWritten(int fd)
+{
+    struct stat st {};
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    return std::max<qint64>(size, qint64(::lseek(fd, 0, SEEK_CUR)));
+}
+
+// The size of the file `path` names, as the file system gives it to a
+// descriptor newly opened on it (a network or FUSE file system asks its
+// server afresh); -1 when it cannot be opened.
+qint64 sizeByName(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    ::close(fd);
+    return size;
+}
+
+// A file system that took in writes it did not keep (a full FAT disk through
+// some FUSE drivers says every write done).
+[[noreturn]] void raiseCut(qint64 kept, qint64 written, bool replaced)
+{
+    throw AppError(datafile::ErrDiskFull,
+                   datafile::describeError(datafile::ErrDiskFull)
+                       + QStringLiteral(" : le système de fichiers n'a gardé que %1 octets des %2 écrits")
+                             .arg(kept)
+                             .arg(written)
+                       + (replaced ? QStringLiteral(". La version précédente a été remise en place.")
+                                   : QStringLiteral(". Rien n'a été remplacé.")));
+}
+
+// The files committed under a name while a KeptAfterCommit for it lives:
+// target to the descriptor kept (-1 until a save commits it).
+QHash<QString, int>& keptAfterCommit()
+{
+    static QHash<QString, int> kept;
+    return kept;
 }
 
 [[noreturn]] void raiseTempLost()
@@ -465,14 +518,21 @@ bool isTempName(const QString& fileName)
 
 QString hiddenName(const QString& near)
 {
-    return uniqueName(QFileInfo(near), [](const QString& p) {
+    const QString temp = uniqueName(QFileInfo(near), [](const QString& p) {
         struct stat st {};
-        if (::lstat(native(p).constData(), &st) == 0) {
+        if (::lstat(native(p).constData(), &st) == 0
+            || ::lstat(native(p.chopped(4) + QStringLiteral(".entier")).constData(), &st) == 0) {
             errno = EEXIST;
             return false;
         }
         return true;
     });
+    return temp.chopped(4) + QStringLiteral(".entier");
+}
+
+bool isHiddenName(const QString& fileName)
+{
+    return hiddenPattern().match(fileName).hasMatch();
 }
 
 namespace {
@@ -487,17 +547,22 @@ constexpr qint64 kStaleAge = 10 * 60; // seconds
 constexpr qint64 kMaxPid = 4194304;
 
 // The documents whose saves make temporary files: models, editions,
-// catalogues, and their backups; and a file of those kinds written under a
-// hidden name (see hiddenName) before it takes its own, whose save's
-// temporary file is named after it.
+// catalogues, and their backups, and the PDF files of prints; and a file of
+// those kinds written under a hidden name (see hiddenName, and the ".tmp"
+// form earlier versions gave it) before it takes its own, whose save's
+// temporary file is named after it. A file under its hidden name is never a
+// temporary: its save was finished.
 bool isOwnKind(const QString& document)
 {
-    static const char* const kinds[] = {".dbn", ".ebn", ".cbn", ".bak"};
+    static const char* const kinds[] = {".dbn", ".ebn", ".cbn", ".bak", ".pdf"};
     for (const char* k : kinds)
         if (document.endsWith(QLatin1String(k), Qt::CaseInsensitive) && document.size() > 4)
             return true;
-    const auto hidden = tempPattern().match(document);
-    return hidden.hasMatch() && !isTempName(hidden.captured(1)) && isOwnKind(hidden.captured(1));
+    auto hidden = hiddenPattern().match(document);
+    if (!hidden.hasMatch())
+        hidden = tempPattern().match(document);
+    return hidden.hasMatch() && !isTempName(hidden.captured(1)) && !isHiddenName(hidden.captured(1))
+           && isOwnKind(hidden.captured(1));
 }
 
 // The file server's present time in `folder`, in seconds: the date it gives
@@ -620,30 +685,6 @@ bool namesFile(const QString& path, int fd)
     struct stat byFd {};
     return ::lstat(native(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0
            && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
-
-int nameWithoutReplacing(const QString& from, const QString& to)
-{
-    const QByteArray f = native(from), t = native(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EPERM)
-        return errno;
-    // A file system without that move: a second name made by a hard link
-    // (which fails on a name taken), then the first name taken away.
-    if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    // Nor hard links: a plain move, once no file has that name.
-    struct stat st {};
-    if (::lstat(t.constData(), &st) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
 }
 
 bool lockOpenFile(int fd, bool wait)
@@ -771,14 +812,44 @@ PutBack putBackInPlaceOf(const QString& from, const QString& target, int ours)
 
 } // namespace
 
+KeptAfterCommit::KeptAfterCommit(const QString& target)
+    : m_target(finalTarget(target))
+{
+    keptAfterCommit().insert(m_target, -1);
+}
+
+KeptAfterCommit::~KeptAfterCommit()
+{
+    const int fd = take();
+    if (fd >= 0)
+        ::close(fd);
+    keptAfterCommit().remove(m_target);
+}
+
+int KeptAfterCommit::take()
+{
+    const auto k = keptAfterCommit().find(m_target);
+    return k == keptAfterCommit().end() ? -1 : std::exchange(k.value(), -1);
+}
+
 Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
 {
     const QString target = finalTarget(linkOrTarget);
+    const qint64 sizeOut = sizeWritten(temp.m_fd);
     if (::fsync(temp.m_fd) != 0)
         raiseWriteErrno(errno);
     filefault::step("temporaire ecrit");
     if (!namesFile(temp.m_path, temp.m_fd))
         raiseTempLost();
+    // All that was written is kept, as the file system tells it to the
+    // descriptor after the flush and to a new look by the name.
+    {
+        struct stat synced {};
+        const qint64 kept = ::fstat(temp.m_fd, &synced) == 0 ? qint64(synced.st_size) : -1;
+        const qint64 byName = sizeByName(temp.m_path);
+        if (kept != sizeOut || byName != sizeOut)
+            raiseCut(kept != sizeOut ? kept : byName, sizeOut, false);
+    }
 
     const QFileInfo old(target);
     struct stat oldStat {};
@@ -856,8 +927,20 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
         backupTemp.removeIfStill();
         raiseReplacedMeanwhile(backupPath, temp.m_fd);
     }
+    if (const qint64 byName = sizeByName(target); byName != sizeOut) {
+        // The file system did not keep under the name what it was given:
+        // the previous version takes its name back; without one, the cut
+        // file goes.
+        const bool replaced
+            = !backupTemp.isEmpty() && putBackInPlaceOf(backupTemp.path, target, temp.m_fd) == PutBack::Done;
+        if (!replaced && backupTemp.isEmpty() && namesFile(target, temp.m_fd))
+            ::unlink(targetName.constData());
+        raiseCut(byName, sizeOut, replaced);
+    }
     temp.m_committed = true;
     liveTemps().remove(temp.m_path);
+    if (const auto k = keptAfterCommit().find(target); k != keptAfterCommit().end() && k.value() < 0)
+        k.value() = ::fcntl(temp.m_fd, F_DUPFD_CLOEXEC, 0);
     Stamp written = stampOfFd(temp.m_fd);
     written.path = target;
     filefault::step("fichier remplace");

@@ -40,6 +40,14 @@
 // rename onto the backup changed nothing (another save had made the backup
 // of the same old file), is removed.
 //
+// A save commits only what the file system kept whole: the size written
+// through the descriptor must be the size the file system gives after the
+// flush, by the descriptor and by the temporary's name, before the new file
+// takes the name, and by the target's name after; a file system that says
+// writes done without keeping them (a full FAT disk through some FUSE
+// drivers) fails the save with a full disk, and the previous version keeps
+// or takes back its name.
+//
 // The target is the file a path names once its symbolic links are followed
 // to the end of their chain: the links stay links.
 //
@@ -51,6 +59,8 @@
 // on it that other processes, and other machines where the file system
 // carries locks, can see; its last-modified time, which the file server
 // gives, stays fresh as it is written.
+
+#include "platform/SafeName.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -125,19 +135,45 @@ bool openForWriting(QFile& file, QIODevice::OpenMode mode);
 // True for a name made by TempFile (or by the saves of earlier versions,
 // "<name>.<yyyyMMddHHmmss>.<process>.tmp" hidden likewise).
 bool isTempName(const QString& fileName);
-// A free hidden name beside `near`, of the form of TempFile's names (not
-// created): for a file of the program's kinds ("near" names one) that is
-// written whole there, through a save, before it is given a name of its own.
-// The removal of stopped saves' leftovers knows it, and the temporary files
-// of its save.
+// A free hidden name beside `near` (not created),
+// "<folder>/.<name>.<process>.<10 random letters or digits>.entier": for a
+// file of the program's kinds ("near" names one) that is written whole
+// there, through a save, before it is given a name of its own. A file has
+// that name only once its save is finished (the save's commit gives it), so
+// the removal of stopped saves' leftovers never takes it; it takes the
+// temporary files of its save, named after it.
 QString hiddenName(const QString& near);
+// True for a name made by hiddenName.
+bool isHiddenName(const QString& fileName);
+
+// While it lives, the file a save of this process commits under `target`
+// stays open, with the lock its save held on it while it was written: no
+// other process sees that lock go between the commit and the moment the
+// caller takes the descriptor (take) to hold it as long as it needs.
+class KeptAfterCommit
+{
+public:
+    explicit KeptAfterCommit(const QString& target);
+    ~KeptAfterCommit();
+    KeptAfterCommit(const KeptAfterCommit&) = delete;
+    KeptAfterCommit& operator=(const KeptAfterCommit&) = delete;
+
+    // The descriptor of the file committed (the caller closes it), or -1
+    // when no save committed it.
+    int take();
+
+private:
+    QString m_target;
+};
+
 // Removes the temporary files that saves stopped midway (a killed process, a
 // power cut) left in the folders of `target` and of its `backup` (when
 // given). Only what is certainly a stopped save of the program's own kinds of
 // file goes: a regular file of this user with a single name, under a
-// temporary name made for a model, an edition, a catalogue or a backup
-// (".dbn", ".ebn", ".cbn", ".bak"), or for one of a hidden name of those
-// kinds (hiddenName), by a process number the system can have, that no
+// temporary name made for a model, an edition, a catalogue, a backup or a
+// printed PDF file (".dbn", ".ebn", ".cbn", ".bak", ".pdf"), or for one of a
+// hidden name of those kinds (hiddenName; never the file under its hidden
+// name, which is whole), by a process number the system can have, that no
 // process holds a lock on (the process that made it holds one as long as it
 // lives, wherever it runs: another process namespace, whose numbers mean
 // other processes here, or another machine whose file system carries
@@ -157,12 +193,6 @@ bool namesFile(const QString& path, int fd);
 // least ten minutes before the present time of its folder's file server.
 bool isLeftOverOf(const QString& path, qint64 pid);
 
-// Gives the file `from` the name `to` (in the same folder) only when no file
-// has it: in one step where the file system can; else as a second name made
-// by a hard link, the first then taken away; else, on a file system without
-// hard links, by a plain move once no file has that name. 0 once named, or
-// errno (EEXIST: the name is taken); `from` keeps its name on failure.
-int nameWithoutReplacing(const QString& from, const QString& to);
 // Takes a write lock on the whole open file `fd` (opened for writing), held
 // by the open file itself: other processes, and other machines where the
 // file system carries locks, see it, and it goes when the file is closed or

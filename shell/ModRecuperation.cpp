@@ -187,13 +187,35 @@ qulonglong numeroDe(const QString& chemin)
     return ::lstat(QFile::encodeName(chemin).constData(), &st) == 0 && S_ISREG(st.st_mode) ? qulonglong(st.st_ino) : 0;
 }
 
+// Gives the copy under the hidden name `cachee` the name `nom`, or the first
+// free one of " (2)", " (3)"... before the extension, without replacing a
+// file. The file name given ("" when none could be).
+QString nommerCachee(const QString& cachee, const QString& nom)
+{
+    const QString base = nom.left(nom.size() - 4);
+    const QString ext = nom.right(4);
+    for (int n = 1; n < 10000; ++n) {
+        const QString essai = n == 1 ? nom : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
+        const int err = safesave::nameWithoutReplacing(cachee, essai);
+        if (err == 0)
+            return QFileInfo(essai).fileName();
+        if (err != EEXIST)
+            break;
+    }
+    return QString();
+}
+
 // The copy a line of the list names: a copy's name; or, as an end writes it
 // before the copy takes that name, "<name>\t<hidden name>\t<file number>":
 // the name once the copy has it; the copy still hidden once its end has
 // let it go (its lock; the end was killed before naming it), then named by
 // this start; the name still, when the copy is gone from its hidden name and
 // a file has that name under another number (the folder copied or restored
-// elsewhere). "" when the line names no copy.
+// elsewhere). The line an end writes before it writes the copy,
+// "<name>\t<hidden name>\t0": the copy under its hidden name (a file has
+// that name only whole) once its end has let it go, named by this start;
+// nothing when there is none (the end was killed before it was whole, or
+// named it, which its own line tells). "" when the line names no copy.
 QString copieDeLaLigne(const QString& dossier, const QString& ligne)
 {
     const QStringList champs = ligne.split(QLatin1Char('\t'));
@@ -207,8 +229,23 @@ QString copieDeLaLigne(const QString& dossier, const QString& ligne)
     const qulonglong numero = champs[2].toULongLong();
     const QString nom = dossier + QLatin1Char('/') + champs[0];
     const QString cachee = dossier + QLatin1Char('/') + champs[1];
-    if (numero == 0 || numeroDe(nom) == numero)
-        return numero == 0 ? QString() : champs[0];
+    if (numero == 0) {
+        if (champs[2] != QLatin1String("0") || !safesave::isHiddenName(champs[1]))
+            return QString();
+        const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return QString();
+        // The end that wrote it names it meanwhile: this start waits for it.
+        safesave::lockOpenFile(fd, true);
+        struct stat st {};
+        QString prise;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && safesave::namesFile(cachee, fd))
+            prise = nommerCachee(cachee, nom);
+        ::close(fd);
+        return prise;
+    }
+    if (numeroDe(nom) == numero)
+        return champs[0];
     const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // The copy named, its file number changed since (the folder copied
@@ -222,18 +259,8 @@ QString copieDeLaLigne(const QString& dossier, const QString& ligne)
     if (::fstat(fd, &st) == 0 && qulonglong(st.st_ino) == numero) {
         if (numeroDe(nom) == numero)
             prise = champs[0];
-        else if (safesave::namesFile(cachee, fd)) {
-            const QString base = nom.left(nom.size() - 4);
-            const QString ext = nom.right(4);
-            for (int n = 1; n < 10000 && prise.isEmpty(); ++n) {
-                const QString essai = n == 1 ? nom : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
-                const int err = safesave::nameWithoutReplacing(cachee, essai);
-                if (err == 0)
-                    prise = QFileInfo(essai).fileName();
-                else if (err != EEXIST)
-                    break;
-            }
-        }
+        else if (safesave::namesFile(cachee, fd))
+            prise = nommerCachee(cachee, nom);
     }
     ::close(fd);
     return prise;
@@ -265,9 +292,11 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     const QString ext = d.Edition() > 0 ? QStringLiteral(".ebn") : QStringLiteral(".dbn");
     const QString base = dossier + QLatin1Char('/') + nomDeFichier(d.FileName) + QLatin1Char(' ')
                          + p_Moment.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // The copy is written whole under a hidden name of its own, of the form
-    // of a save's temporary files (a kill leaves it to the removal of
-    // stopped saves' leftovers, as it leaves the save's own temporary).
+    // The copy is written whole under a hidden name of its own, which a file
+    // has only once its save is finished (a kill before leaves only its
+    // save's temporary, which the removal of stopped saves' leftovers takes;
+    // the copy itself is never taken for one). Its line goes into the list
+    // first, so that a kill after it is whole leaves it to the next start.
     QString ecrite;
     try {
         ecrite = safesave::hiddenName(dossier + QStringLiteral("/copie") + ext);
@@ -275,7 +304,13 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
         return QStringLiteral(" perdues : impossible d'écrire dans ") + dossier + QStringLiteral(" (")
                + apperr::describe(e) + QLatin1Char(')');
     }
+    bool notee = noterCopie(dossier, QFileInfo(base + ext).fileName() + QLatin1Char('\t')
+                                         + QFileInfo(ecrite).fileName() + QStringLiteral("\t0"));
+    int pourquoiNonNotee = notee ? 0 : errno;
     msgbox::Collector messages;
+    // The copy stays locked from the moment it is whole: a start waits for
+    // this end to name it.
+    safesave::KeptAfterCommit tenue(ecrite);
     if (!p_Doc.fa_Doc_Ecrire_copie(ecrite)) {
         // A failed save leaves nothing under that name. (The reason names
         // the copy, not the name it was written under.)
@@ -290,16 +325,14 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     // its file number, and the copy is locked meanwhile: a kill between the
     // two leaves a line by which the next start finds the copy, named or
     // not (see copieDeLaLigne).
-    const int verrou = ::open(QFile::encodeName(ecrite).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    struct stat faite {};
-    if (verrou >= 0) {
+    int verrou = tenue.take();
+    if (verrou < 0 && (verrou = ::open(QFile::encodeName(ecrite).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)) >= 0)
         safesave::lockOpenFile(verrou, false);
+    struct stat faite {};
+    if (verrou >= 0)
         ::fstat(verrou, &faite);
-    }
     QString copie;
     QString raison;
-    bool notee = true;
-    int pourquoiNonNotee = 0;
     for (int n = 1; n < 10000 && copie.isEmpty() && raison.isEmpty(); ++n) {
         const QString nom = n == 1 ? base + ext : base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + ext;
         struct stat pris {};

@@ -9,20 +9,22 @@
 // user's own folder "<the program's data folder>/recuperation" named
 // "<document name> <yyyy-MM-dd HH-mm-ss>.dbn" (".ebn" for an edition; " (2)",
 // " (3)"... before the extension when that name is taken). The copy is
-// written under a hidden name of its own first, and only then given the
-// first free name without replacing a file (safesave::nameWithoutReplacing,
-// down to a plain move on a folder without hard links): a copy appears
-// under its name only whole, and several instances of one user ended at the
-// same moment each keep a copy of their own. A written copy is never
-// removed: one that cannot be named keeps its hidden name, which the log
-// line gives. A kill before it has its name
-// leaves only hidden files, which later saves into the folder remove as
-// stopped saves' leftovers. No question, no box of its own and nothing that
-// lets events run: a failure is one log line giving its reason, and the end
-// goes on.
+// written under a hidden name of its own first (safesave::hiddenName, which
+// a file has only whole), and only then given the first free name without
+// replacing a file (safesave::nameWithoutReplacing, down to an exclusive
+// claim of the name on a folder without hard links): a copy appears under
+// its name only whole, and several instances of one user ended at the same
+// moment each keep a copy of their own. A written copy is never removed:
+// one that cannot be named keeps its hidden name, which the log line gives.
+// A kill before the copy is whole leaves only its save's temporary, which
+// later saves into the folder remove as stopped saves' leftovers; a kill
+// once it is whole leaves it to the next start, which names it. No
+// question, no box of its own and nothing that lets events run: a failure
+// is one log line giving its reason, and the end goes on.
 //
-// The copies written are listed in the folder's file ".a-signaler", each
-// line written before the copy takes its name (see copieDeLaLigne). A start
+// The copies written are listed in the folder's file ".a-signaler", a line
+// written before the copy is written and one before each name it tries
+// (see copieDeLaLigne). A start
 // takes that list (renames it to a name of its own, so that no other start
 // names the same copies, and waits for any end still writing into it),
 // reads it once, names the copies in its log and, at a station where

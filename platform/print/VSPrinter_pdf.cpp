@@ -119,6 +119,7 @@ bool VSPrinter::printToPdf(const QString& path, const PrintRun& run)
     // name as it was.
     try {
         safesave::checkTarget(path);
+        safesave::removeStaleTemps(path);
         safesave::TempFile temp(path);
         PdfFile file(temp.path());
         if (!safesave::openForWriting(file, QIODevice::WriteOnly))

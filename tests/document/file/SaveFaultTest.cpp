@@ -31,6 +31,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 using namespace filetest;
 
@@ -528,7 +529,10 @@ TEST(SaveFaults, SaveThroughALinkKeepsTheLink)
     const QString link = dir.filePath(QStringLiteral("Facture.dbn"));
     doc.FilePath = real;
     ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));
-    ASSERT_TRUE(QFile::link(real, link));
+    if (::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()) != 0
+        && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS))
+        GTEST_SKIP() << "ce dossier n'a pas de liens symboliques (exFAT)";
+    ASSERT_TRUE(QFileInfo(link).isSymLink());
     doc.FilePath = link;
     doc.setTitle(QStringLiteral("Par le lien"));
     ASSERT_TRUE(docfile::saveDocument(doc, TextStores().storeOf()));

@@ -257,57 +257,88 @@ TEST(HoteFins, AStopSavesOnScreenEditionsThatShareAName)
     }
 }
 
-// Two instances of one user (two print stations, one data folder) each hold
-// an unsaved on-screen edition of the same name when one signal ends both
-// at once: each keeps its own recovery copy under a name of its own, each
-// log names its own, and the next start names them all.
+// Three instances of one user (print stations, one data folder) each hold
+// an unsaved on-screen edition of the same name when one signal ends them
+// all at once: each keeps its own recovery copy under a name of its own,
+// each log names its own, and the next start names them all. So on an
+// ordinary folder, and twenty rounds out of twenty on a data folder without
+// hard links nor the renames that never replace, whose renames are slow (a
+// network folder; tests/machines). BRIVALIN_DOSSIER_PARTAGE puts the data
+// folder elsewhere (a real exFAT folder through FUSE: ExFat.*).
 TEST(HoteFins, InstancesEndedAtOnceEachKeepTheirOwnCopy)
 {
     PROGRAMME_REQUIS();
-    QTemporaryDir partage(testsupport::tempRoot() + "/partage-XXXXXX");
-    const QString data = partage.path() + "/data";
-    const Programme::Reglage memeDossier = [&data](QSettings&, QProcessEnvironment& env) {
-        env.insert("XDG_DATA_HOME", data);
+    struct Cas {
+        const char* nom;
+        int tours;
+        bool sansLiensLent;
     };
-    std::vector<std::unique_ptr<Programme>> progs;
-    const QStringList numeros = {"Instance-A", "Instance-B", "Instance-C"};
-    for (const QString& numero : numeros) {
-        progs.push_back(std::make_unique<Programme>(10, QStringList{}, memeDossier));
-        Programme& p = *progs.back();
-        HoteTcp h;
-        ASSERT_TRUE(h.connecter(p.port)) << journal(p).toStdString();
-        ASSERT_TRUE(h.ordres(editionEcran("E1", numero))) << journal(p).toStdString();
-        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(p).toStdString();
+    const QString racine = qEnvironmentVariableIsEmpty("BRIVALIN_DOSSIER_PARTAGE")
+                               ? testsupport::tempRoot()
+                               : qEnvironmentVariable("BRIVALIN_DOSSIER_PARTAGE");
+    int dites = 0;
+    int perdues = 0;
+    for (const Cas& c : {Cas{"dossier ordinaire", 1, false}, Cas{"dossier sans liens aux renommages lents", 20, true}}) {
+        for (int tour = 0; tour < c.tours; ++tour) {
+            SCOPED_TRACE(c.nom);
+            SCOPED_TRACE(tour);
+            QTemporaryDir partage(racine + "/partage-XXXXXX");
+            ASSERT_TRUE(partage.isValid());
+            const QString data = partage.path() + "/data";
+            const Programme::Reglage memeDossier = [&data, &c](QSettings&, QProcessEnvironment& env) {
+                env.insert("XDG_DATA_HOME", data);
+                if (c.sansLiensLent) {
+                    env.insert("LD_PRELOAD", QStringLiteral(BRIVALIN_SANS_LIENS_LIB ":" BRIVALIN_RENOMMAGES_LENTS_LIB));
+                    env.insert("BRIVALIN_SANS_LIENS", data);
+                    env.insert("BRIVALIN_RENOMMAGES_LENTS", data);
+                }
+            };
+            std::vector<std::unique_ptr<Programme>> progs;
+            const QStringList numeros = {"Instance-A", "Instance-B", "Instance-C"};
+            for (const QString& numero : numeros) {
+                progs.push_back(std::make_unique<Programme>(10, QStringList{}, memeDossier));
+                Programme& p = *progs.back();
+                HoteTcp h;
+                ASSERT_TRUE(h.connecter(p.port)) << journal(p).toStdString();
+                ASSERT_TRUE(h.ordres(editionEcran("E1", numero))) << journal(p).toStdString();
+                ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(p).toStdString();
+            }
+            for (auto& p : progs)
+                ASSERT_EQ(::kill(pid_t(p->p.processId()), SIGTERM), 0);
+            QStringList chemins;
+            for (int i = 0; i < int(progs.size()); ++i) {
+                Programme& p = *progs[size_t(i)];
+                ASSERT_TRUE(p.finiDans(30000)) << journal(p).toStdString();
+                EXPECT_EQ(p.p.exitCode(), 0);
+                const QString j = journal(p);
+                const QRegularExpression re(" gardées dans (" + QRegularExpression::escape(dossierCopies(data))
+                                            + "/Facture_E1 [^\\r\\n]*\\.ebn)");
+                const QRegularExpressionMatch m = re.match(j);
+                ASSERT_TRUE(m.hasMatch()) << j.toStdString();
+                const QString copie = m.captured(1);
+                EXPECT_FALSE(chemins.contains(copie)) << copie.toStdString();
+                chemins << copie;
+                ++dites;
+                const bool gardee = testsupport::frameTexts(copie).contains(numeros[i]);
+                perdues += gardee ? 0 : 1;
+                EXPECT_TRUE(gardee) << testsupport::frameTexts(copie).toStdString();
+            }
+            const QStringList copies = QDir(dossierCopies(data)).entryList({"*.ebn*"}, QDir::Files);
+            EXPECT_EQ(copies.size(), numeros.size()) << copies.join(", ").toStdString();
+            if (tour > 0)
+                continue;
+            Programme suivant(10, {}, memeDossier);
+            HoteTcp h;
+            ASSERT_TRUE(h.connecter(suivant.port)) << journal(suivant).toStdString();
+            EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+            ASSERT_TRUE(attendreJournal(suivant, "Documents non enregistrés à l'arrêt gardés dans "))
+                << journal(suivant).toStdString();
+            const QString j = journal(suivant);
+            for (const QString& copie : chemins)
+                EXPECT_TRUE(j.contains(QFileInfo(copie).fileName())) << copie.toStdString() << "\n" << j.toStdString();
+        }
     }
-    for (auto& p : progs)
-        ASSERT_EQ(::kill(pid_t(p->p.processId()), SIGTERM), 0);
-    QStringList chemins;
-    for (int i = 0; i < int(progs.size()); ++i) {
-        Programme& p = *progs[size_t(i)];
-        ASSERT_TRUE(p.finiDans(30000)) << journal(p).toStdString();
-        EXPECT_EQ(p.p.exitCode(), 0);
-        const QString j = journal(p);
-        const QRegularExpression re(" gardées dans (" + QRegularExpression::escape(dossierCopies(data))
-                                    + "/Facture_E1 [^\\r\\n]*\\.ebn)");
-        const QRegularExpressionMatch m = re.match(j);
-        ASSERT_TRUE(m.hasMatch()) << j.toStdString();
-        const QString copie = m.captured(1);
-        EXPECT_FALSE(chemins.contains(copie)) << copie.toStdString();
-        chemins << copie;
-        EXPECT_TRUE(testsupport::frameTexts(copie).contains(numeros[i])) << testsupport::frameTexts(copie).toStdString();
-    }
-    const QStringList copies = QDir(dossierCopies(data)).entryList({"*.ebn*"}, QDir::Files);
-    EXPECT_EQ(copies.size(), numeros.size()) << copies.join(", ").toStdString();
-
-    Programme suivant(10, {}, memeDossier);
-    HoteTcp h;
-    ASSERT_TRUE(h.connecter(suivant.port)) << journal(suivant).toStdString();
-    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
-    ASSERT_TRUE(attendreJournal(suivant, "Documents non enregistrés à l'arrêt gardés dans "))
-        << journal(suivant).toStdString();
-    const QString j = journal(suivant);
-    for (const QString& c : chemins)
-        EXPECT_TRUE(j.contains(QFileInfo(c).fileName())) << c.toStdString() << "\n" << j.toStdString();
+    std::printf("copies dites gardées : %d, perdues : %d\n", dites, perdues);
 }
 
 // A termination signal that comes while the program starts, as soon as its

@@ -1,6 +1,7 @@
 // Printing the ended document: PDF files read back with pdfinfo, page ranges,
 // the printer dialog, refused file names, and the preview widget.
 
+#include "platform/FileFault.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/print/VSPreview.h"
 #include "platform/print/VSPrinter.h"
@@ -15,7 +16,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +253,54 @@ TEST_F(VSPrintOutputTest, UnwritableFolderIsADiskError)
     recordTwoPages(vp);
     EXPECT_FALSE(vp.PrintDoc(false));
     EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
+}
+
+// A direct PDF print into a folder where an earlier print was killed while
+// it wrote: its hidden temporary goes once it is certainly a stopped print's
+// (no process holds it, an hour old). A file system that keeps less than it
+// was given (a full FAT disk through FUSE, which says the writes done) makes
+// the print a disk error, and the PDF printed before stays whole in place,
+// with no temporary left.
+TEST_F(VSPrintOutputTest, APdfPrintPutsInPlaceOnlyWhatTheFileSystemKept)
+{
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
+    ASSERT_TRUE(QDir().mkpath(g_Racine_Editions));
+    const QString reste = g_Racine_Editions + QStringLiteral("/.Facture 12.pdf.%1.AbCdEfGhIj.tmp").arg(4194000);
+    {
+        QFile f(reste);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 coupé");
+    }
+    timespec t[2];
+    t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 3600;
+    t[0].tv_nsec = t[1].tv_nsec = 0;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(reste).constData(), t, 0), 0);
+
+    VSPrinter vp;
+    recordTwoPages(vp);
+    ASSERT_TRUE(vp.PrintDoc(false));
+    EXPECT_FALSE(QFile::exists(reste));
+    QFile bon(path);
+    ASSERT_TRUE(bon.open(QIODevice::ReadOnly));
+    const QByteArray avant = bon.readAll();
+    bon.close();
+    EXPECT_EQ(readPdf(path).pages, 2);
+
+    // The file system loses the end of what it was given.
+    filefault::setStepHook([this](const char* s) {
+        if (qstrcmp(s, "temporaire ecrit") != 0)
+            return;
+        for (const QString& n : QDir(g_Racine_Editions).entryList({QStringLiteral(".Facture 12.pdf.*.tmp")},
+                                                                   QDir::Files | QDir::Hidden))
+            ::truncate(QFile::encodeName(g_Racine_Editions + QLatin1Char('/') + n).constData(), 100);
+    });
+    const bool imprime = vp.PrintDoc(false);
+    filefault::setStepHook({});
+    EXPECT_FALSE(imprime);
+    EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
+    ASSERT_TRUE(bon.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bon.readAll(), avant);
+    EXPECT_EQ(QDir(g_Racine_Editions).entryList(QDir::Files | QDir::Hidden), QStringList({"Facture 12.pdf"}));
 }
 
 TEST_F(VSPrintOutputTest, NothingIsPrintedWithoutAnEndedDocument)

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -258,20 +259,25 @@ TEST_F(Recuperation, ALostCopySaysWhyTheDataFolderIsMissing)
 
 // The program killed while it writes a copy (a service manager's SIGKILL
 // after its stop's delay): no file bears a copy's name, not even empty; what
-// the kill left is hidden, and a later copy's save removes it once it is a
-// stopped save's for certain (its process gone, ten minutes old).
-TEST_F(Recuperation, AKillWhileACopyIsWrittenLeavesNoCopysNameAndItsLeftoversGo)
+// the kill left is hidden. Before the copy is whole, that is its save's
+// temporary, which a later copy's save removes once it is a stopped save's
+// for certain (its process gone, ten minutes old); once the copy is whole,
+// it is the copy itself, which no save removes however old it is, and which
+// the next start names.
+TEST_F(Recuperation, AKillWhileACopyIsWrittenLeavesNoCopysNameAndOnlyUnfinishedLeftoversGo)
 {
     frmDoc* n = modeleModifie();
     ASSERT_NE(n, nullptr);
     const QString nom = n->x_Doc->FileName;
     const QDateTime moment = QDateTime::currentDateTime();
-    for (const char* etape : {"temporaire ecrit", "fichier remplace"}) {
+    g_DefPoste = 20;
+    for (const auto& [etape, entiere] : {std::pair{"temporaire ecrit", false}, std::pair{"fichier remplace", true}}) {
         SCOPED_TRACE(etape);
+        vider();
         const pid_t enfant = ::fork();
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
-            filefault::setStepHook([etape](const char* s) {
+            filefault::setStepHook([etape = etape](const char* s) {
                 if (qstrcmp(s, etape) == 0)
                     ::raise(SIGKILL);
             });
@@ -282,22 +288,34 @@ TEST_F(Recuperation, AKillWhileACopyIsWrittenLeavesNoCopysNameAndItsLeftoversGo)
         ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
         ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
         EXPECT_TRUE(copies(nom).isEmpty()) << copies(nom).join(", ").toStdString();
-        for (const QString& f : fichiers())
+        const QStringList restes = fichiers();
+        EXPECT_FALSE(restes.isEmpty());
+        for (const QString& f : restes) {
             EXPECT_TRUE(f.startsWith(QLatin1Char('.'))) << f.toStdString();
+            timespec t[2];
+            t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 3600;
+            t[0].tv_nsec = t[1].tv_nsec = 0;
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dossier + "/" + f).constData(), t, AT_SYMLINK_NOFOLLOW),
+                      0);
+        }
+        // A later copy, written into the folder an hour after.
+        const QString ligne = fa_App_Garder_copie_recuperation(*n, moment.addSecs(60));
+        ASSERT_TRUE(ligne.startsWith(QStringLiteral(" gardées dans "))) << ligne.toStdString();
+        QStringList cachees = fichiers();
+        for (const QString& c : copies(nom))
+            cachees.removeAll(c);
+        ASSERT_EQ(cachees.size(), entiere ? 1 : 0) << cachees.join(", ").toStdString();
+        // The next start names every whole copy, the one the kill left
+        // hidden included.
+        QStringList nommees = fa_App_Prendre_recuperation_a_signaler();
+        fa_App_Signaler_recuperation();
+        nommees.sort();
+        EXPECT_EQ(nommees, copies(nom));
+        EXPECT_EQ(fichiers(), copies(nom));
+        ASSERT_EQ(copies(nom).size(), entiere ? 2 : 1);
+        for (const QString& c : copies(nom))
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + c).contains(QStringLiteral("Texte à garder")));
     }
-    const QStringList restes = fichiers();
-    EXPECT_FALSE(restes.isEmpty());
-    for (const QString& f : restes) {
-        timespec t[2];
-        t[0].tv_sec = t[1].tv_sec = ::time(nullptr) - 3600;
-        t[0].tv_nsec = t[1].tv_nsec = 0;
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dossier + "/" + f).constData(), t, AT_SYMLINK_NOFOLLOW), 0);
-    }
-    const QString ligne = fa_App_Garder_copie_recuperation(*n, moment);
-    ASSERT_TRUE(ligne.startsWith(QStringLiteral(" gardées dans "))) << ligne.toStdString();
-    EXPECT_EQ(fichiers(), copies(nom));
-    ASSERT_EQ(copies(nom).size(), 1);
-    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copies(nom)[0]).contains(QStringLiteral("Texte à garder")));
 }
 
 // The program killed just after a copy has its name: the next start names
