@@ -223,6 +223,11 @@ public:
     // whether the step changed the content.
     void beginUserStep();
     bool endUserStep(int kind);
+    // Adds to the user step under way a change the program makes outside
+    // the text (its own records of the fields, say): Annuler of the step
+    // runs onUndo, Répéter onRedo. Such a change counts as one the step
+    // made. Outside a step, or while nothing is recorded, nothing is kept.
+    void recordUserStepChange(std::function<void()> onUndo, std::function<void()> onRedo);
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);
@@ -411,6 +416,10 @@ public:
     bool CanPaste() const;
     void Undo();
     void Redo();
+    // Ends the typing run under way: the next key typed begins a step of
+    // Annuler of its own, even with the caret where the run left it (a
+    // save, a preview or a print between the two keys).
+    void endTypingRun();
     int CanUndo() const;   // 0 or an undo kind
     int CanRedo() const;   // 0 or a redo kind
     // Opens the find (1) or replace (2) dialog.
