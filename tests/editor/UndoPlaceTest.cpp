@@ -204,12 +204,21 @@ TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
          },
          [](frmDoc* w, testsupport::ModalScript&) { w->mnu_Selectout_Click(); }},
         {"saisie après Ctrl+S", Cas::FinLigne2,
-         [](frmDoc* w) { taper(w, QStringLiteral(" sauve")); },
-         [&modeleSauve](frmDoc* w, testsupport::ModalScript&) {
+         [&modeleSauve](frmDoc* w) {
+             // a model saved once, its name known, its labels shown in the
+             // editor's colours (the save leaves them so)
+             if (!w->mnu_ColorChamps->isChecked())
+                 w->mnu_ColorChamps->trigger();
              wintest::DialogScript nom;
              nom.choose(modeleSauve);
-             w->mnu_Sauver_Click();
+             w->mnu_SauverSous_Click();
              ASSERT_TRUE(QFile::exists(modeleSauve));
+             taper(w, QStringLiteral(" sauve"));
+         },
+         [](frmDoc* w, testsupport::ModalScript&) {
+             wintest::DialogScript aucun;
+             w->mnu_Sauver_Click();
+             ASSERT_TRUE(aucun.requests.empty()) << "a name asked again";
              taper(w, QStringLiteral(" ensuite"));
          }},
     };
