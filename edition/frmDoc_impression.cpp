@@ -301,7 +301,7 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
             // before the blank written ahead of an image field's label. A label
             // that starts its paragraph or cell takes the picture at that start.
             const int debut = tx->FieldStart() - 1;
-            const int paragraphe = tx->document()->findBlock(std::max(0, debut)).position();
+            const int paragraphe = tx->ParagraphStart(std::max(0, debut));
             const int position = std::max(paragraphe, tx->FieldStart() - 2);
             int16_t echelle = 100;
             // The file is read once for the edition; its picture goes to the control.

@@ -331,6 +331,9 @@ public:
     void setFrameDistance(int twips);
     // Paragraph alignment of the selection: 0 left, 1 right, 2 centre, 3 justify; -1 mixed.
     int Alignment() const;
+    // The position where the paragraph (or table cell line) holding a
+    // position starts, both counted as SelStart counts them.
+    int ParagraphStart(int pos) const;
     void setAlignment(int a);
 
     // ---- paragraph indents (twips; read at the caret, written to the selected paragraphs) ----

@@ -20,6 +20,7 @@
 #include "rules/ClaVariable.h"
 #include "rules/ColVariables.h"
 #include "tests/common/ModalScript.h"
+#include "tests/edition/impression/ImpressionSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -219,6 +220,19 @@ TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
              wintest::DialogScript aucun;
              w->mnu_Sauver_Click();
              ASSERT_TRUE(aucun.requests.empty()) << "a name asked again";
+             taper(w, QStringLiteral(" ensuite"));
+         }},
+        {"saisie après l'aperçu", Cas::FinLigne2,
+         [](frmDoc* w) {
+             if (!w->mnu_ColorChamps->isChecked())
+                 w->mnu_ColorChamps->trigger();
+             taper(w, QStringLiteral(" vu"));
+         },
+         [](frmDoc* w, testsupport::ModalScript&) {
+             imptest::JobPropre job;
+             w->mnu_Apercu_Click();
+             ASSERT_TRUE(frmApercu::instance()->isVisible());
+             frmApercu::instance()->btn_Quitter_Click();
              taper(w, QStringLiteral(" ensuite"));
          }},
     };
