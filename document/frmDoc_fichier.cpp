@@ -475,6 +475,11 @@ QString frmDoc::fa_Doc_Fichier_present() const
 
 void frmDoc::fm_Sauvegarder(const QString& p_path)
 {
+    // What is typed after a save is a step of its own: one Annuler never
+    // takes back text the save wrote.
+    for (TXTextControl* tx : TX_Cadre)
+        if (tx)
+            tx->endTypingRun();
     bool demander = p_path == QLatin1String("+");
     if (!demander && !QFileInfo(fc_Extraire_chemin(p_path, 6)).isDir())
         demander = true;

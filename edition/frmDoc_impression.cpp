@@ -48,6 +48,10 @@ void frmDoc::fm_Imprimer_document(bool p_Apercu, bool p_AfficherListe)
 {
     if (!x_Doc)
         return;
+    // What is typed after a preview or a print is a step of its own.
+    for (TXTextControl* tx : TX_Cadre)
+        if (tx)
+            tx->endTypingRun();
     if (!fa_Imp_Initialiser_impression(this, x_Doc.get()))
         return;
     QPointer<frmDoc> self(this);
@@ -297,7 +301,7 @@ void frmDoc::fm_Inserer_images_champs(int16_t p_idx)
             // before the blank written ahead of an image field's label. A label
             // that starts its paragraph or cell takes the picture at that start.
             const int debut = tx->FieldStart() - 1;
-            const int paragraphe = tx->document()->findBlock(std::max(0, debut)).position();
+            const int paragraphe = tx->ParagraphStart(std::max(0, debut));
             const int position = std::max(paragraphe, tx->FieldStart() - 2);
             int16_t echelle = 100;
             // The file is read once for the edition; its picture goes to the control.
@@ -371,8 +375,9 @@ LigneCommande fm_Decouper_commande(TXTextControl& tx)
 {
     // The document's own text, where each picture still takes its place, so
     // that a field's positions mark its own characters; the pictures are
-    // left out of the words.
-    const QString text = tx.document()->toPlainText();
+    // left out of the words. Positions do not count the joiners of a field
+    // kept whole.
+    const QString text = tx.document()->toPlainText().remove(QChar(0x2060));
     QList<bool> valeur(text.size(), false);
     const int courant = tx.FieldCurrent();
     for (int n : tx.fieldNumbers()) {

@@ -404,7 +404,10 @@ public:
     void mnu_MiseEnPage_Click();
     void mnu_ListePages_Click();
     // The field at the caret leaves the frame (its label stays as text).
-    void fa_Doc_Supprimer_champ(TXTextControl* tx);
+    // p_Annulable: the removal is one step of Annuler after the frame's
+    // history, which brings the field back (Edition > Supprimer > Champ);
+    // otherwise the field is gone for good (a catalogue's reconciliation).
+    void fa_Doc_Supprimer_champ(TXTextControl* tx, bool p_Annulable = false);
     // After the selection was recoloured: 1 background, 2 text, 3 both.
     void fm_Maj_couleurs_champs(TXTextControl* tx, int p_Quoi);
     // The insertion loop of Insert > Field on that frame control.

@@ -16,6 +16,7 @@
 #include "dialogs/ModDialogues.h"
 #include "platform/richtext/ProgramEditingGuard.h"
 #include "platform/richtext/TXTextControl.h"
+#include "platform/richtext/UserStepGuard.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaExpr.h"
 #include "rules/ClaVariable.h"
@@ -30,6 +31,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -543,7 +547,7 @@ void frmDoc::mnu_ColCondsChamp_Click()
     }
 }
 
-void frmDoc::fa_Doc_Supprimer_champ(TXTextControl* tx)
+void frmDoc::fa_Doc_Supprimer_champ(TXTextControl* tx, bool p_Annulable)
 {
     ClaCadre* f = fm_Cadre_de(tx);
     if (!f)
@@ -552,12 +556,25 @@ void frmDoc::fa_Doc_Supprimer_champ(TXTextControl* tx)
     ClaChamp* c = f->Champs.GetItemByFieldIndex(int16_t(n));
     if (!c)
         return;
+    // The label's colours and its mark go in one step; the field's object
+    // is kept aside, and comes back with its label when the step is undone.
+    std::optional<UserStepGuard> etape;
+    if (p_Annulable)
+        etape.emplace(*tx, TXTextControl::UndoDeletion);
     if (mnu_ColorChamps->isChecked())
         fa_Cad_Appliquer_couleurs_champ(*tx, c->TextBkColorValue(), c->ForeColorValue());
     fa_PP_Liberer_champ(c);
     {
         ProgramEditingGuard edition(*tx);
         tx->FieldDelete(true);
+    }
+    if (etape) {
+        etape->fin();
+        fm_Accorder_champs(tx);
+        x_Doc->NeedUpdate(true);
+        // kept aside: it left the frame
+        if (!f->Champs.GetItemByFieldIndex(int16_t(n)))
+            return;
     }
     if (c->WithExpr() && f->Exprs.Item(c->Key()))
         f->Exprs.Remove(c->Key());
@@ -570,7 +587,7 @@ void frmDoc::mnu_SupChamp_Click()
     TXTextControl* tx = fm_Controle_actif();
     if (!tx || tx->FieldCurrent() == 0)
         return;
-    fa_Doc_Supprimer_champ(tx);
+    fa_Doc_Supprimer_champ(tx, true);
     tx->setFieldCurrent(0);
 }
 
@@ -760,12 +777,44 @@ void frmDoc::mnu_InitCoulCadre_Click()
     TXTextControl* tx = fm_Controle_actif();
     if (!tx)
         return;
+    // One step of Annuler, which gives back the text's colours, the labels'
+    // look and the fields' own colours together.
+    UserStepGuard etape(*tx, TXTextControl::UndoFormat);
+    using Couleurs = QList<std::tuple<int16_t, int32_t, int32_t>>;   // field, background, text
+    auto couleurs = [this, tx] {
+        Couleurs l;
+        if (const ClaCadre* f = fm_Cadre_de(tx))
+            for (const ClaChamp* c : f->Champs.NewEnum()) {
+                try {
+                    l.append({c->TxFieldIndex(), c->TextBkColorValue(), c->ForeColorValue()});
+                } catch (const std::exception&) {
+                    // a key that names no field of the text
+                }
+            }
+        return l;
+    };
+    const Couleurs avant = couleurs();
     tx->setSelStart(0);
     tx->setSelLength(-1);
     tx->setTextBkColor(tx->BackColor());
     tx->setForeColor(0);
     fm_Maj_couleurs_champs(tx, 3);
     tx->setSelLength(0);
+    const Couleurs apres = couleurs();
+    if (apres != avant) {
+        QPointer<frmDoc> self(this);
+        auto remettre = [self, tx](const Couleurs& l) {
+            ClaCadre* f = self ? self->fm_Cadre_de(tx) : nullptr;
+            if (!f)
+                return;
+            for (const auto& [n, fond, texte] : l)
+                if (ClaChamp* c = f->Champs.GetItemByFieldIndex(n)) {
+                    c->setTextBkColor(fond);
+                    c->setForeColor(texte);
+                }
+        };
+        tx->recordUserStepChange([remettre, avant] { remettre(avant); }, [remettre, apres] { remettre(apres); });
+    }
 }
 
 void frmDoc::mnu_Selectout_Click()
@@ -775,7 +824,12 @@ void frmDoc::mnu_Selectout_Click()
         return;
     if (const int t = tx->TableAtInputPos(); t != 0) {
         const int rows = tx->TableRows(t), cols = tx->TableColumns(t);
+        // The blank written into an empty last cell and the selection are
+        // one step: Annuler takes the blank back with the selection, and
+        // leaves the history before it.
+        std::optional<UserStepGuard> etape;
         if (tx->TableCellText(t, rows, cols).isEmpty()) {
+            etape.emplace(*tx, TXTextControl::UndoTyping);
             ProgramEditingGuard edition(*tx);
             tx->setTableCellText(t, rows, cols, QStringLiteral(" "));
         }

@@ -348,6 +348,8 @@ void TXTextControl::setProgramEditing(bool on)
         std::unique_ptr<Impl::History> h = std::move(d->history);
         if (Impl::keepHistory(*this, *h))
             return;
+        // the program's changes stay out of the user's history
+        forgetUndo(m_doc);
     }
     // what the program writes is not for the user to undo
     if (m_doc)

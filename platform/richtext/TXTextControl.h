@@ -223,6 +223,11 @@ public:
     // whether the step changed the content.
     void beginUserStep();
     bool endUserStep(int kind);
+    // Adds to the user step under way a change the program makes outside
+    // the text (its own records of the fields, say): Annuler of the step
+    // runs onUndo, Répéter onRedo. Such a change counts as one the step
+    // made. Outside a step, or while nothing is recorded, nothing is kept.
+    void recordUserStepChange(std::function<void()> onUndo, std::function<void()> onRedo);
     // Whether the user may change the current field's text.
     bool FieldChangeable() const;
     void setFieldChangeable(bool on);
@@ -326,6 +331,9 @@ public:
     void setFrameDistance(int twips);
     // Paragraph alignment of the selection: 0 left, 1 right, 2 centre, 3 justify; -1 mixed.
     int Alignment() const;
+    // The position where the paragraph (or table cell line) holding a
+    // position starts, both counted as SelStart counts them.
+    int ParagraphStart(int pos) const;
     void setAlignment(int a);
 
     // ---- paragraph indents (twips; read at the caret, written to the selected paragraphs) ----
@@ -411,6 +419,10 @@ public:
     bool CanPaste() const;
     void Undo();
     void Redo();
+    // Ends the typing run under way: the next key typed begins a step of
+    // Annuler of its own, even with the caret where the run left it (a
+    // save, a preview or a print between the two keys).
+    void endTypingRun();
     int CanUndo() const;   // 0 or an undo kind
     int CanRedo() const;   // 0 or a redo kind
     // Opens the find (1) or replace (2) dialog.

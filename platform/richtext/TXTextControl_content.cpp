@@ -281,5 +281,6 @@ void TXTextControl::setText(const QString& text)
 
 int TXTextControl::TextLength() const
 {
-    return doc()->characterCount() - 1;
+    // the text as it is read, without the joiners of fields kept whole
+    return doc()->characterCount() - 1 - int(Impl::joinerPositions(*this).size());
 }

@@ -190,7 +190,7 @@ void TXTextControl::FindReplace(int mode)
         QObject::connect(one, &QPushButton::clicked, &dlg, [&] {
             if (SelLength() > 0 && QString::compare(SelText(), what->text(),
                                                     matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
-                Impl::replace(*this, SelStart(), SelStart() + SelLength(), with->text(), UndoTyping);
+                Impl::replace(*this, caret().selectionStart(), caret().selectionEnd(), with->text(), UndoTyping);
             findNext();
         });
     if (all)

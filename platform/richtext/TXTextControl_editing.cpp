@@ -157,6 +157,58 @@ void TXTextControl::Impl::caretMoved(TXTextControl& tx)
     tx.update();
 }
 
+QList<int> TXTextControl::Impl::joinerPositions(const TXTextControl& tx)
+{
+    QList<int> j;
+    const QString raw = tx.doc()->toRawText();
+    for (qsizetype i = raw.indexOf(QChar(WordJoiner)); i >= 0; i = raw.indexOf(QChar(WordJoiner), i + 1))
+        j.append(int(i));
+    return j;
+}
+
+int TXTextControl::Impl::readPos(const TXTextControl& tx, int docPos)
+{
+    const QList<int> j = joinerPositions(tx);
+    if (j.isEmpty())
+        return docPos;
+    return docPos - int(std::lower_bound(j.begin(), j.end(), docPos) - j.begin());
+}
+
+int TXTextControl::Impl::docPos(const TXTextControl& tx, int readPos)
+{
+    const QList<int> j = joinerPositions(tx);
+    if (j.isEmpty() || readPos < 0)
+        return readPos;
+    // the joiners before the place, then those right at it
+    qsizetype k = 0;
+    while (k < j.size() && j[k] < readPos + k)
+        ++k;
+    int pos = readPos + int(k);
+    while (k < j.size() && j[k] == pos) {
+        ++pos;
+        ++k;
+    }
+    return pos;
+}
+
+void TXTextControl::Impl::passJoiners(TXTextControl& tx, int way, QTextCursor::MoveMode mode)
+{
+    const QList<int> j = joinerPositions(tx);
+    if (j.isEmpty())
+        return;
+    QTextCursor& c = tx.caret();
+    int pos = c.position();
+    while (std::binary_search(j.begin(), j.end(), pos) && pos + way >= 0)
+        pos += way;
+    if (pos == c.position())
+        return;
+    if (mode == QTextCursor::KeepAnchor) {
+        c.setPosition(pos, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(pos);
+    }
+}
+
 void TXTextControl::setFieldColours(FieldColours colours)
 {
     d->fieldColours = std::move(colours);
@@ -291,14 +343,15 @@ private:
 
 } // namespace
 
-void TXTextControl::Impl::markCaret(TXTextControl& tx, bool forUndo)
+void TXTextControl::Impl::markCaret(TXTextControl& tx)
 {
     QTextDocument* doc = tx.doc();
-    if (!doc->isUndoRedoEnabled())
+    // a step that recorded nothing gets no mark: a mark alone would be a
+    // step, and would take Répéter away
+    if (!doc->isUndoRedoEnabled() || doc->availableUndoSteps() <= tx.d->userStepBefore)
         return;
     const CaretPlace here{tx.caret().anchor(), tx.caret().position()};
-    doc->appendUndoItem(new CaretMark(tx.d->replayedCaret, forUndo ? here : CaretPlace{},
-                                      forUndo ? CaretPlace{} : here));
+    doc->appendUndoItem(new CaretMark(tx.d->replayedCaret, tx.d->userStepCaret, here));
 }
 
 void TXTextControl::Impl::replay(TXTextControl& tx, bool undo)
@@ -336,6 +389,37 @@ void TXTextControl::Redo()
     Impl::caretMoved(*this);
 }
 
+bool TXTextControl::Impl::recording(const TXTextControl& tx)
+{
+    // a program change outside a user step is not the user's to undo
+    return tx.m_doc && tx.m_doc->isUndoRedoEnabled() && (!tx.m_programEditing || tx.d->userStepDepth > 0);
+}
+
+bool TXTextControl::Impl::recordChange(TXTextControl& tx, std::function<void()> onUndo, std::function<void()> onRedo)
+{
+    if (!recording(tx))
+        return false;
+    QTextDocument* doc = tx.doc();
+    const int before = doc->availableUndoSteps();
+    doc->appendUndoItem(new ChangeMark(std::move(onUndo), std::move(onRedo)));
+    if (tx.d->userStepDepth == 0)
+        noteUndo(tx, before, UndoTyping);
+    return true;
+}
+
+void TXTextControl::recordUserStepChange(std::function<void()> onUndo, std::function<void()> onRedo)
+{
+    if (d->userStepDepth <= 0 || !m_doc || !m_doc->isUndoRedoEnabled())
+        return;
+    if (Impl::recordChange(*this, std::move(onUndo), std::move(onRedo)))
+        d->userStepOwnChange = true;
+}
+
+void TXTextControl::endTypingRun()
+{
+    d->runEnd = -1;
+}
+
 int TXTextControl::CanUndo() const
 {
     const int s = doc()->availableUndoSteps();
@@ -361,13 +445,51 @@ int TXTextControl::Find(const QString& text, int from, bool matchCase, bool whol
         fl |= QTextDocument::FindCaseSensitively;
     if (wholeWord)
         fl |= QTextDocument::FindWholeWords;
-    const int start = from < 0 ? caret().selectionEnd() : from;
-    const QTextCursor found = doc()->find(text, start, fl);
+    const int start = from < 0 ? caret().selectionEnd() : Impl::docPos(*this, from);
+    const QTextCursor found = Impl::findText(*this, text, start, fl);
     if (found.isNull())
         return -1;
     caret() = found;
     Impl::caretMoved(*this);
-    return found.selectionStart();
+    return Impl::readPos(*this, found.selectionStart());
+}
+
+QTextCursor TXTextControl::Impl::findText(const TXTextControl& tx, const QString& text, int from,
+                                          QTextDocument::FindFlags flags)
+{
+    QTextDocument* doc = tx.doc();
+    if (joinerPositions(tx).isEmpty() || text.contains(QChar(WordJoiner)))
+        return doc->find(text, from, flags);
+    // The text as it is read, each character with its document position:
+    // a field kept whole is found by its text.
+    const QString raw = doc->toRawText();
+    QString read;
+    QList<int> at;
+    read.reserve(raw.size());
+    at.reserve(raw.size());
+    for (int i = 0; i < raw.size(); ++i)
+        if (raw.at(i) != QChar(WordJoiner)) {
+            read += raw.at(i);
+            at.append(i);
+        }
+    const Qt::CaseSensitivity cs = flags & QTextDocument::FindCaseSensitively ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool whole = flags & QTextDocument::FindWholeWords;
+    const int n = int(text.size());
+    for (int i = int(read.indexOf(text, readPos(tx, std::max(0, from)), cs)); i >= 0;
+         i = int(read.indexOf(text, i + 1, cs))) {
+        const int s = at[i], e = at[i + n - 1] + 1;
+        // within one paragraph, as the document finds text
+        if (doc->findBlock(s) != doc->findBlock(e - 1))
+            continue;
+        if (whole && ((i > 0 && read.at(i - 1).isLetterOrNumber())
+                      || (i + n < read.size() && read.at(i + n).isLetterOrNumber())))
+            continue;
+        QTextCursor c(doc);
+        c.setPosition(s);
+        c.setPosition(e, QTextCursor::KeepAnchor);
+        return c;
+    }
+    return QTextCursor();
 }
 
 int TXTextControl::ReplaceAll(const QString& find, const QString& with, bool matchCase)
@@ -379,7 +501,7 @@ int TXTextControl::ReplaceAll(const QString& find, const QString& with, bool mat
         fl |= QTextDocument::FindCaseSensitively;
     int count = 0, pos = 0;
     for (;;) {
-        const QTextCursor found = doc()->find(find, pos, fl);
+        const QTextCursor found = Impl::findText(*this, find, pos, fl);
         if (found.isNull())
             break;
         const int s = found.selectionStart(), e = found.selectionEnd();

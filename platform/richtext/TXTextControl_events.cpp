@@ -212,6 +212,10 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
         const auto mode = shift ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
         auto move = [&](QTextCursor::MoveOperation op) {
             caret().movePosition(op, mode);
+            // the caret stops where the user sees a place, not at the
+            // joiners between the characters of a field kept whole
+            const bool back = op == QTextCursor::Left || op == QTextCursor::WordLeft;
+            Impl::passJoiners(*this, back ? -1 : 1, mode);
             Impl::caretMoved(*this);
         };
         if (e == QKeySequence::Copy) { Clip(ClipCopy); return; }
@@ -258,6 +262,10 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
             const bool back = e->key() == Qt::Key_Backspace;
             c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                            QTextCursor::KeepAnchor);
+            // a character of a field kept whole goes with the joiner beside it
+            if (c.selectedText() == QString(QChar(WordJoiner)))
+                c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
+                               QTextCursor::KeepAnchor);
             if (c.hasSelection() && !c.currentTable() == !caret().currentTable())
                 Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
             return;
@@ -356,8 +364,9 @@ void TXTextControl::mousePressEvent(QGraphicsSceneMouseEvent* e)
         const bool inSelection = caret().hasSelection() && pos >= caret().selectionStart()
                                  && pos <= caret().selectionEnd();
         if (pos >= 0 && !(e->button() == Qt::RightButton && inSelection)) {
-            caret().setPosition(pos, (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
-                                                                           : QTextCursor::MoveAnchor);
+            const auto mode = (e->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+            caret().setPosition(pos, mode);
+            Impl::passJoiners(*this, 1, mode);
             const QTextCharFormat f = imageFormatAt(doc(), pos);
             m_objectCurrent = (f.isImageFormat() && f.intProperty(PropObject) > 0) ? f.intProperty(PropObject) : 0;
             if (e->button() == Qt::LeftButton)
@@ -380,6 +389,7 @@ void TXTextControl::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
         const int pos = Impl::layout(*this)->hitTest(lp, Qt::FuzzyHit);
         if (pos >= 0 && pos != caret().position()) {
             caret().setPosition(pos, QTextCursor::KeepAnchor);
+            Impl::passJoiners(*this, 1, QTextCursor::KeepAnchor);
             Impl::caretMoved(*this);
         }
     } else if (d->drag == Impl::Move || d->drag == Impl::Resize) {
@@ -440,6 +450,7 @@ void TXTextControl::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
             return;
         }
         caret().setPosition(pos);
+        Impl::passJoiners(*this, 1, QTextCursor::MoveAnchor);
         const int field = fieldAtCaret(doc(), pos);
         if (field > 0) {
             Impl::caretMoved(*this);

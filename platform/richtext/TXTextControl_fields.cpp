@@ -317,6 +317,9 @@ int TXTextControl::FieldInsert(const QString& text)
         forgetUndo(doc());
         d->undoKinds.clear();
         d->redoKinds.clear();
+    } else {
+        // the field's entry goes with its text when the step is undone
+        Impl::recordFieldEntry(*this, n, true, Impl::FieldEntry());
     }
     d->explicitField = n;
     d->explicitFieldSet = true;
@@ -348,8 +351,8 @@ static FieldRange currentRange(const TXTextControl& tx, QTextDocument* doc)
     return r;
 }
 
-int TXTextControl::FieldStart() const { return currentRange(*this, doc()).start + 1; }
-int TXTextControl::FieldEnd() const { return currentRange(*this, doc()).end; }
+int TXTextControl::FieldStart() const { return Impl::readPos(*this, currentRange(*this, doc()).start) + 1; }
+int TXTextControl::FieldEnd() const { return Impl::readPos(*this, currentRange(*this, doc()).end); }
 
 namespace {
 
@@ -484,11 +487,14 @@ void TXTextControl::beginUserStep()
         return;
     d->runEnd = -1;
     d->userStepBefore = doc()->isUndoRedoEnabled() ? doc()->availableUndoSteps() : 0;
+    d->userStepOwnChange = false;
     d->userStepContent = blockOf(*doc());
     d->userStepCursor = QTextCursor(doc());
     d->userStepCursor.beginEditBlock();
-    // Annuler brings the caret back where the step found it
-    Impl::markCaret(*this, true);
+    // Annuler brings the caret back where the step found it: noted now, put
+    // into the step at its end, and only when the step recorded something, so
+    // that a step that changes nothing leaves Répéter as it was
+    d->userStepCaret = {caret().anchor(), caret().position()};
 }
 
 bool TXTextControl::endUserStep(int kind)
@@ -496,7 +502,7 @@ bool TXTextControl::endUserStep(int kind)
     if (d->userStepDepth <= 0 || --d->userStepDepth > 0)
         return false;
     // and Répéter where the step left it
-    Impl::markCaret(*this, false);
+    Impl::markCaret(*this);
     d->userStepCursor.endEditBlock();
     d->userStepCursor = QTextCursor();
     // a frame made narrower during the step: the fit is part of it
@@ -504,8 +510,9 @@ bool TXTextControl::endUserStep(int kind)
         d->fitPending = false;
         fitTables(doc(), Impl::layout(*this), d->userStepBefore < doc()->availableUndoSteps());
     }
-    const bool changed = blockOf(*doc()) != d->userStepContent;
+    const bool changed = blockOf(*doc()) != d->userStepContent || d->userStepOwnChange;
     d->userStepContent.clear();
+    d->userStepOwnChange = false;
     d->runEnd = -1;
     QTextDocument* document = doc();
     if (!changed) {
@@ -525,6 +532,38 @@ bool TXTextControl::endUserStep(int kind)
     Impl::noteUndo(*this, d->userStepBefore, kind);
     d->redoKinds.clear();
     return true;
+}
+
+TXTextControl::Impl::FieldEntry TXTextControl::Impl::takeFieldEntry(TXTextControl& tx, int n)
+{
+    FieldEntry e;
+    e.present = tx.d->fields.contains(n);
+    e.info = tx.d->fields.value(n);
+    tx.d->fields.remove(n);
+    e.aligned = tx.d->alignedFields.remove(n);
+    e.whole = tx.d->wholeFields.remove(n);
+    return e;
+}
+
+void TXTextControl::Impl::putFieldEntry(TXTextControl& tx, int n, const FieldEntry& e)
+{
+    if (e.present)
+        tx.d->fields.insert(n, e.info);
+    if (e.aligned)
+        tx.d->alignedFields.insert(n);
+    if (e.whole)
+        tx.d->wholeFields.insert(n);
+}
+
+bool TXTextControl::Impl::recordFieldEntry(TXTextControl& tx, int n, bool made, const FieldEntry& e)
+{
+    // what the entry holds when it is out: for a field made, what it holds
+    // when its making is undone; for one removed, what it held
+    auto out = std::make_shared<FieldEntry>(e);
+    TXTextControl* t = &tx;
+    auto takeOut = [t, n, out] { *out = takeFieldEntry(*t, n); };
+    auto putBack = [t, n, out] { putFieldEntry(*t, n, *out); };
+    return made ? recordChange(tx, takeOut, putBack) : recordChange(tx, putBack, takeOut);
 }
 
 bool TXTextControl::FieldChangeable() const
@@ -819,12 +858,14 @@ void TXTextControl::FieldDelete(bool keepText)
         c.setPosition(r.end, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
-    d->fields.remove(r.number);
-    d->alignedFields.remove(r.number);
-    d->wholeFields.remove(r.number);
-    forgetUndo(doc());
-    d->undoKinds.clear();
-    d->redoKinds.clear();
+    const Impl::FieldEntry entry = Impl::takeFieldEntry(*this, r.number);
+    // in a user step, the field comes back with Annuler and the history
+    // before it stays
+    if (d->userStepDepth == 0 || !Impl::recordFieldEntry(*this, r.number, false, entry)) {
+        forgetUndo(doc());
+        d->undoKinds.clear();
+        d->redoKinds.clear();
+    }
     d->explicitField = r.number;   // still answered right after the removal
     d->explicitFieldSet = true;
     emit Change(m_index);

@@ -18,13 +18,17 @@
 
 using namespace txctl;
 
-int TXTextControl::SelStart() const { return caret().selectionStart(); }
-int TXTextControl::SelLength() const { return caret().selectionEnd() - caret().selectionStart(); }
+// Positions count the text as it is read (Impl::readPos).
+int TXTextControl::SelStart() const { return Impl::readPos(*this, caret().selectionStart()); }
+int TXTextControl::SelLength() const
+{
+    return Impl::readPos(*this, caret().selectionEnd()) - Impl::readPos(*this, caret().selectionStart());
+}
 
 void TXTextControl::setSelStart(int pos)
 {
     const int end = TextLength();
-    caret().setPosition(std::clamp(pos, 0, end));
+    caret().setPosition(Impl::docPos(*this, std::clamp(pos, 0, end)));
     update();
 }
 
@@ -32,22 +36,23 @@ void TXTextControl::setSelLength(int len)
 {
     const int s = caret().selectionStart();
     const int end = TextLength();
-    const int e = len < 0 ? end : std::clamp(s + len, s, end);
+    const int from = Impl::readPos(*this, s);
+    const int e = len < 0 ? end : std::clamp(from + len, from, end);
     caret().setPosition(s);
-    caret().setPosition(e, QTextCursor::KeepAnchor);
+    caret().setPosition(Impl::docPos(*this, e), QTextCursor::KeepAnchor);
     update();
 }
 
 TXTextControl::Extremites TXTextControl::SelExtremites() const
 {
-    return {caret().anchor(), caret().position()};
+    return {Impl::readPos(*this, caret().anchor()), Impl::readPos(*this, caret().position())};
 }
 
 void TXTextControl::setSelExtremites(const Extremites& e)
 {
     const int end = TextLength();
-    caret().setPosition(std::clamp(e.ancre, 0, end));
-    caret().setPosition(std::clamp(e.curseur, 0, end), QTextCursor::KeepAnchor);
+    caret().setPosition(Impl::docPos(*this, std::clamp(e.ancre, 0, end)));
+    caret().setPosition(Impl::docPos(*this, std::clamp(e.curseur, 0, end)), QTextCursor::KeepAnchor);
     update();
 }
 
@@ -314,7 +319,7 @@ int TXTextControl::CaretColumn() const
     if (QTextLayout* lay = b.layout(); lay && lay->lineCount() > 0) {
         const QTextLine l = lay->lineForTextPosition(pos - b.position());
         if (l.isValid())
-            return pos - b.position() - l.textStart();
+            return Impl::readPos(*this, pos) - Impl::readPos(*this, b.position() + l.textStart());
     }
-    return pos - b.position();
+    return Impl::readPos(*this, pos) - Impl::readPos(*this, b.position());
 }

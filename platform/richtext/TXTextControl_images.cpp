@@ -115,7 +115,7 @@ int TXTextControl::ObjectInsertAsChar(const QString& file, const QImage& img, in
     f.setProperty(PropScaleY, scaleY);
     QTextCursor c = caret();
     if (pos >= 0) {
-        c.setPosition(std::clamp(pos, 0, TextLength()));
+        c.setPosition(Impl::docPos(*this, std::clamp(pos, 0, TextLength())));
     }
     c.insertText(QString(QChar::ObjectReplacementCharacter), f);
     m_objectCurrent = id;
@@ -138,6 +138,22 @@ int TXTextControl::ObjectInsertFixed(const QString& file, int xTwips, int yTwips
     p.scaleX = scaleX;
     p.scaleY = scaleY;
     d->placed.append(p);
+    // the user's picture is a step of Annuler of its own (or a part of the
+    // user step under way)
+    TXTextControl* self = this;
+    Impl::recordChange(
+        *this,
+        [self, id = p.id] {
+            self->d->placed.removeIf([id](const txblock::PlacedImage& q) { return q.id == id; });
+            if (self->m_objectCurrent == id)
+                self->m_objectCurrent = 0;
+            self->update();
+        },
+        [self, p] {
+            if (!placedById(self->d->placed, p.id))
+                self->d->placed.append(p);
+            self->update();
+        });
     m_objectCurrent = p.id;
     update();
     emit Change(m_index);

@@ -5,6 +5,7 @@
 #include "platform/richtext/TXContentBlock.h"
 #include "platform/richtext/TXTextControl.h"
 
+#include <QAbstractUndoItem>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -117,6 +119,31 @@ using FormatPieces = QList<std::tuple<int, int, QTextCharFormat>>;
 FormatPieces labelsWithoutHighlight(QTextDocument* doc, const TXTextControl::FieldColours& colours);
 void setFormats(QTextDocument& doc, const FormatPieces& pieces);
 
+// A change outside the document's text (a picture placed on the frame, the
+// entry of a field, the program's own records), undone and redone with the
+// step of Annuler it is put into.
+class ChangeMark : public QAbstractUndoItem
+{
+public:
+    ChangeMark(std::function<void()> onUndo, std::function<void()> onRedo)
+        : m_onUndo(std::move(onUndo)), m_onRedo(std::move(onRedo))
+    {
+    }
+    void undo() override
+    {
+        if (m_onUndo)
+            m_onUndo();
+    }
+    void redo() override
+    {
+        if (m_onRedo)
+            m_onRedo();
+    }
+
+private:
+    std::function<void()> m_onUndo, m_onRedo;
+};
+
 // tables
 // Narrows the fixed columns of every table that passes the right edge of its
 // frame (or of its cell), in proportion, so that every column shows; true
@@ -199,9 +226,34 @@ struct TXTextControl::Impl {
     // them, the last one replayed having the last word.
     using CaretPlace = txctl::CaretPlace;
     std::shared_ptr<CaretPlace> replayedCaret = std::make_shared<CaretPlace>();
-    // Puts a mark into the step under way: the caret given for an undo
-    // (at the step's start) or for a redo (at its end).
-    static void markCaret(TXTextControl& tx, bool forUndo);
+    // The step under way holds a change of the program's own, outside the
+    // text (recordUserStepChange): it counts as a change.
+    bool userStepOwnChange = false;
+    // Whether a change made now is recorded for Annuler (the user's own, or
+    // one of a user step), and puts a change outside the text into the
+    // record when it is (true then).
+    static bool recording(const TXTextControl& tx);
+    static bool recordChange(TXTextControl& tx, std::function<void()> onUndo, std::function<void()> onRedo);
+    // The entry of a field in the control's tables (its flags, its lines
+    // aligned or kept whole): taken out, and put back.
+    struct FieldEntry {
+        bool present = false;
+        txblock::FieldInfo info;
+        bool aligned = false;
+        bool whole = false;
+    };
+    static FieldEntry takeFieldEntry(TXTextControl& tx, int n);
+    static void putFieldEntry(TXTextControl& tx, int n, const FieldEntry& e);
+    // Records a field's entry made (inserted) or taken out (removed, e being
+    // what it held), so that Annuler takes it out or puts it back with the
+    // field's text; true when recorded.
+    static bool recordFieldEntry(TXTextControl& tx, int n, bool made, const FieldEntry& e);
+    // The caret when the step under way began.
+    CaretPlace userStepCaret;
+    // Puts a mark at the end of the step under way when it recorded
+    // something: the caret for an undo (where the step began) and for a
+    // redo (where it is now).
+    static void markCaret(TXTextControl& tx);
     // Undoes or redoes one step, the caret then where the step's marks say,
     // else where the document puts it.
     static void replay(TXTextControl& tx, bool undo);
@@ -255,6 +307,25 @@ struct TXTextControl::Impl {
     // Fields whose text is kept whole on one line (word joiners between its
     // characters).
     QSet<int> wholeFields;
+    // Positions as the members count them (SelStart, FieldStart, TextLength,
+    // CaretColumn, Find...): in the text as it is read, without the word
+    // joiners of such fields, what the user sees; and as the document holds
+    // them. A read position between two characters of such a field stands
+    // after the joiner between them, where the caret stops.
+    // The document positions of the joiners, in order: read from the text
+    // at each call (the document tells its changes late, or not at all
+    // before it is laid out).
+    static QList<int> joinerPositions(const TXTextControl& tx);
+    static int readPos(const TXTextControl& tx, int docPos);
+    static int docPos(const TXTextControl& tx, int readPos);
+    // The caret, put down before a joiner, goes past it (and past those
+    // that follow) in the way it went: forward (+1) or back (-1); the
+    // anchor stays where it is with KeepAnchor.
+    static void passJoiners(TXTextControl& tx, int way, QTextCursor::MoveMode mode);
+    // Finds text in the text as it is read from a document position; a null
+    // cursor when it is not there.
+    static QTextCursor findText(const TXTextControl& tx, const QString& text, int from,
+                                QTextDocument::FindFlags flags);
     // Draws the control's content from doc: its own document, or the one
     // printedDocument made.
     static void drawContent(const TXTextControl& tx, QTextDocument* doc, QPainter* p, bool screen);

@@ -139,6 +139,12 @@ void TXTextControl::setFrameDistance(int twips)
     update();
 }
 
+int TXTextControl::ParagraphStart(int pos) const
+{
+    const int doc = Impl::docPos(*this, std::clamp(pos, 0, TextLength()));
+    return Impl::readPos(*this, this->doc()->findBlock(doc).position());
+}
+
 int TXTextControl::Alignment() const
 {
     int v = -2;

@@ -154,7 +154,7 @@ int TXTextControl::TableInsert(int rows, int columns, int pos)
     rows = std::min(rows, 1000);
     columns = std::min(columns, 63);
     if (pos >= 0)
-        caret().setPosition(std::clamp(pos, 0, TextLength()));
+        caret().setPosition(Impl::docPos(*this, std::clamp(pos, 0, TextLength())));
     // no table deeper than a content block may hold
     if (txblock::nestingAt(*doc(), caret().selectionStart()) >= txblock::MaxNesting) {
         QApplication::beep();
@@ -275,13 +275,13 @@ void TXTextControl::setTableCellAttribute(int table, int row, int col, int attr,
 
 int TXTextControl::TableCellStart(int table, int row, int col) const
 {
-    return cellOf(doc(), table, row, col).firstPosition() + 1;
+    return Impl::readPos(*this, cellOf(doc(), table, row, col).firstPosition()) + 1;
 }
 
 int TXTextControl::TableCellLength(int table, int row, int col) const
 {
     const QTextTableCell c = cellOf(doc(), table, row, col);
-    return c.lastPosition() - c.firstPosition();
+    return Impl::readPos(*this, c.lastPosition()) - Impl::readPos(*this, c.firstPosition());
 }
 
 QString TXTextControl::TableCellText(int table, int row, int col) const

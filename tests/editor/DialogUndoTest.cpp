@@ -217,8 +217,7 @@ TEST_F(AnnulerDialogue, EachDialogIsOneStepAfterTheUsersHistory)
          }},
         {"Image flottante", Cas::Mot, &frmDoc::mnu_InsImageCar_Click, {}, fichier(image)},
         {"Texte", Cas::Mot, &frmDoc::mnu_InsTexte_Click, {}, fichier(texte)},
-        // a picture anchored to the frame is not in its text: not undone
-        {"Image ancrée", Cas::Mot, &frmDoc::mnu_InsImageFixe_Click, {}, fichier(image), false},
+        {"Image ancrée", Cas::Mot, &frmDoc::mnu_InsImageFixe_Click, {}, fichier(image)},
         {"Cadre", Cas::Mot, &frmDoc::mnu_FtCadre_Click,
          [](QDialog& d, Reponse r) {
              auto* f = qobject_cast<frmFtCadre*>(&d);

@@ -1,8 +1,13 @@
 // Annuler takes back each edit of a frame, one step each, with the caret
-// where the edit was: a field inserted or renamed, a paste (apart from the
-// Entrée typed before it), "Remplacer tout", a cell's width, a table's row
-// or column deleted (its content back). The next letter typed lands there,
-// and what the user did before the edit can still be undone.
+// where the edit was: a field inserted (its entry in the saved frame too),
+// renamed, deleted or cut, a paste (apart from the Entrée typed before it),
+// "Remplacer tout", a cell's width, a table's row or column deleted (its
+// content back), a picture anchored to the frame, the text's colours reset
+// (the fields' own colours with them), "Tout sélectionner" in a table whose
+// last cell was empty, and what was typed after a save (not what was typed
+// before it). The next letter typed lands there, and what the user did
+// before the edit can still be undone. A step that changes nothing leaves
+// Répéter as it was.
 
 #include "EditorSupport.h"
 
@@ -10,13 +15,16 @@
 #include "document/ClaCadre.h"
 #include "document/ColCadres.h"
 #include "platform/richtext/ProgramEditingGuard.h"
+#include "platform/richtext/TXContentBlock.h"
 #include "rules/ClaCat.h"
 #include "rules/ClaVariable.h"
 #include "rules/ColVariables.h"
 #include "tests/common/ModalScript.h"
+#include "tests/edition/impression/ImpressionSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -51,7 +59,8 @@ protected:
         emit w->TX_Cadre[i]->GotFocus(i);
     }
     // What Annuler brings back: the text with its formats and tables, the
-    // labels and the frame's fields.
+    // labels, the frame's fields and their colours, the fields' entries of
+    // the frame as it is saved, and the pictures anchored to the frame.
     static QString etat(frmDoc* w, int i)
     {
         TXTextControl* tx = w->TX_Cadre[i];
@@ -59,8 +68,22 @@ protected:
         for (int n : tx->fieldNumbers())
             champs += QStringLiteral(" ") + QString::number(n);
         champs += QStringLiteral(" |");
+        // (a field that comes back takes the last place of the list)
+        QStringList objets;
         for (ClaChamp* c : w->x_Doc->Cadres().Item(i)->Champs.NewEnum())
-            champs += QStringLiteral(" ") + c->Key() + QStringLiteral("=") + c->Variable();
+            objets << c->Key() + QStringLiteral("=") + c->Variable()
+                          + QStringLiteral("/%1/%2").arg(c->TextBkColorValue()).arg(c->ForeColorValue());
+        objets.sort();
+        champs += QStringLiteral(" ") + objets.join(QLatin1Char(' '));
+        QTextDocument lu;
+        txblock::Properties p;
+        txblock::decode(tx->SaveToMemory(), lu, p, true);
+        champs += QStringLiteral(" | entrées :");
+        for (auto it = p.fields.cbegin(); it != p.fields.cend(); ++it)
+            champs += QStringLiteral(" ") + QString::number(it.key());
+        champs += QStringLiteral(" | images :");
+        for (int n = tx->ObjectNext(0); n > 0; n = tx->ObjectNext(n))
+            champs += QStringLiteral(" ") + QString::number(n);
         return tx->document()->toHtml() + QStringLiteral("\nchamps :") + champs;
     }
 };
@@ -84,6 +107,13 @@ void taper(frmDoc* w, const QString& s)
 
 TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
 {
+    const QString image = root->path() + QStringLiteral("/carre.png");
+    {
+        QImage carre(40, 40, QImage::Format_RGB32);
+        carre.fill(Qt::darkGreen);
+        ASSERT_TRUE(carre.save(image));
+    }
+    const QString modeleSauve = root->path() + QStringLiteral("/sauve.dbn");
     const Cas cas[] = {
         {"Insertion > Champ", Cas::FinLigne2, {},
          [](frmDoc* w, testsupport::ModalScript&) {
@@ -145,6 +175,66 @@ TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
          [](frmDoc* w, testsupport::ModalScript&) { w->mnu_SupLigTableau_Click(); }},
         {"colonne de tableau supprimée", Cas::Cellule, {},
          [](frmDoc* w, testsupport::ModalScript&) { w->mnu_SupColTableau_Click(); }},
+        {"Supprimer > Champ", Cas::Champ, {}, [](frmDoc* w, testsupport::ModalScript&) { w->mnu_SupChamp_Click(); }},
+        {"Couper > Champ", Cas::Champ, {}, [](frmDoc* w, testsupport::ModalScript&) { w->mnu_CoupChamp_Click(); }},
+        {"Image ancrée", Cas::FinLigne2, {},
+         [&image](frmDoc* w, testsupport::ModalScript&) {
+             wintest::DialogScript fichier;
+             fichier.choose(image);
+             w->mnu_InsImageFixe_Click();
+         }},
+        {"Réinitialiser les couleurs du texte", Cas::FinLigne2,
+         [](frmDoc* w) {
+             // the labels shown in the editor's colours
+             if (!w->mnu_ColorChamps->isChecked())
+                 w->mnu_ColorChamps->trigger();
+         },
+         [](frmDoc* w, testsupport::ModalScript&) { w->mnu_InitCoulCadre_Click(); }},
+        {"Tout sélectionner, dernière cellule vide", Cas::Cellule,
+         [](frmDoc* w) {
+             // the user empties the last cell
+             TXTextControl* tx = w->fm_Controle_actif();
+             const int caret = tx->SelStart();
+             const int t = tx->TableAtInputPos();
+             tx->setSelStart(tx->TableCellStart(t, 3, 3) - 1);
+             tx->setSelLength(tx->TableCellLength(t, 3, 3));
+             QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Delete);
+             ASSERT_TRUE(tx->TableCellText(t, 3, 3).isEmpty());
+             tx->setSelStart(caret);
+             tx->setSelLength(0);
+         },
+         [](frmDoc* w, testsupport::ModalScript&) { w->mnu_Selectout_Click(); }},
+        {"saisie après Ctrl+S", Cas::FinLigne2,
+         [&modeleSauve](frmDoc* w) {
+             // a model saved once, its name known, its labels shown in the
+             // editor's colours (the save leaves them so)
+             if (!w->mnu_ColorChamps->isChecked())
+                 w->mnu_ColorChamps->trigger();
+             wintest::DialogScript nom;
+             nom.choose(modeleSauve);
+             w->mnu_SauverSous_Click();
+             ASSERT_TRUE(QFile::exists(modeleSauve));
+             taper(w, QStringLiteral(" sauve"));
+         },
+         [](frmDoc* w, testsupport::ModalScript&) {
+             wintest::DialogScript aucun;
+             w->mnu_Sauver_Click();
+             ASSERT_TRUE(aucun.requests.empty()) << "a name asked again";
+             taper(w, QStringLiteral(" ensuite"));
+         }},
+        {"saisie après l'aperçu", Cas::FinLigne2,
+         [](frmDoc* w) {
+             if (!w->mnu_ColorChamps->isChecked())
+                 w->mnu_ColorChamps->trigger();
+             taper(w, QStringLiteral(" vu"));
+         },
+         [](frmDoc* w, testsupport::ModalScript&) {
+             imptest::JobPropre job;
+             w->mnu_Apercu_Click();
+             ASSERT_TRUE(frmApercu::instance()->isVisible());
+             frmApercu::instance()->btn_Quitter_Click();
+             taper(w, QStringLiteral(" ensuite"));
+         }},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -215,6 +305,78 @@ TEST_F(AnnulerSurPlace, AnnulerTakesBackEachEditWithTheCaretAtTheEdit)
             ++annulations;
         }
         EXPECT_EQ(tx->Text(), texteInitial) << "the history before the edit is gone";
+        w->x_Doc->setLocked(true);
+        fermer(w);
+    }
+}
+
+// A step that changes nothing ("Remplacer tout" finding nothing, a dialog
+// confirmed as it opened) leaves Répéter as it was.
+TEST_F(AnnulerSurPlace, AStepThatChangesNothingKeepsRepeter)
+{
+    struct Etape {
+        const char* nom;
+        bool surChamp;
+        std::function<void(frmDoc*, testsupport::ModalScript&)> faire;
+    };
+    const Etape etapes[] = {
+        {"Remplacer tout sans rien trouver", false,
+         [](frmDoc* w, testsupport::ModalScript& dialogues) {
+             dialogues.then([](QDialog& d) {
+                 const QList<QLineEdit*> boites = d.findChildren<QLineEdit*>();
+                 boites.at(0)->setText(QStringLiteral("introuvable"));
+                 boites.at(1)->setText(QStringLiteral("X"));
+                 for (QPushButton* b : d.findChildren<QPushButton*>())
+                     if (b->text() == QStringLiteral("Remplacer tout"))
+                         b->click();
+                 d.reject();
+             });
+             w->mnu_Remplacer_Click();
+         }},
+        {"Paragraphe confirmé tel quel", false,
+         [](frmDoc* w, testsupport::ModalScript& dialogues) {
+             dialogues.then([](QDialog& d) { d.accept(); });
+             w->mnu_FtParagraphe_Click();
+         }},
+        {"Champ confirmé tel quel", true,
+         [](frmDoc* w, testsupport::ModalScript& dialogues) {
+             dialogues.then([](QDialog& d) {
+                 auto* f = qobject_cast<frmFtChamp*>(&d);
+                 ASSERT_NE(f, nullptr);
+                 f->Btn_OK_Click();
+             });
+             w->mnu_FtChamp_Click();
+         }},
+    };
+    for (const Etape& e : etapes) {
+        SCOPED_TRACE(e.nom);
+        testsupport::MsgBoxRecorder boites;
+        frmDoc* w = modeleCatalogue();
+        ASSERT_NE(w, nullptr);
+        const int i = ajouterCadre(w, 1, 500, 700, 7000, 3500, QStringLiteral("FACTURE\nClient : "), true);
+        TXTextControl* tx = w->TX_Cadre[i];
+        for (ClaChamp* champ : w->x_Doc->Cadres().Item(i)->Champs.NewEnum())
+            champ->setLabel(QStringLiteral("Client"));
+        activer(w, i);
+        tx->setSelStart(0);
+        tx->setSelLength(0);
+        const QString texteInitial = tx->Text();
+        taper(w, QStringLiteral("Une "));
+        w->mnu_Annuler_Click();
+        ASSERT_EQ(tx->Text(), texteInitial);
+        ASSERT_NE(tx->CanRedo(), TXTextControl::UndoNone);
+        tx->setSelStart(e.surChamp ? int(tx->Text().indexOf(QLatin1Char('['))) + 1 : 2);
+        tx->setSelLength(0);
+        {
+            testsupport::ModalScript dialogues;
+            e.faire(w, dialogues);
+            ASSERT_TRUE(dialogues.empty()) << "no dialog opened";
+        }
+        EXPECT_EQ(tx->Text(), texteInitial);
+        w->mnu_Edition_Click();
+        EXPECT_TRUE(w->mnu_Repeter->isEnabled());
+        w->mnu_Repeter_Click();
+        EXPECT_EQ(tx->Text(), QStringLiteral("Une ") + texteInitial);
         w->x_Doc->setLocked(true);
         fermer(w);
     }

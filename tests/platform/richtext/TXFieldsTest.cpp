@@ -231,6 +231,61 @@ TEST_F(TwoFields, AFieldKeptWholeIsReadWithoutItsJoiners)
     EXPECT_EQ(back.Text(), "Nom : " + code + " et [Ville]");
 }
 
+// Positions count the text of a field kept whole as the user sees it: a
+// position taken from the text selects there, the caret stops once between
+// two characters, the column counts the characters shown, and Rechercher
+// finds the field's text.
+TEST_F(TwoFields, AFieldKeptWholeCountsTheCharactersTheUserSees)
+{
+    const QString code = QStringLiteral("AB-12/C.D 7");
+    tx->setGeometryTwips(0, 0, 12000, 1500);   // the text on one line
+    tx->setFieldCurrent(1);
+    tx->setFieldKeptWhole(true);
+    tx->setFieldText(code);
+    const QString texte = tx->Text();
+    ASSERT_EQ(texte, "Nom : " + code + " et [Ville]");
+    ASSERT_EQ(tx->CaretLine(), 0);
+    EXPECT_EQ(tx->TextLength(), texte.size());
+    const int debut = int(texte.indexOf(code));
+    tx->setFieldCurrent(1);
+    EXPECT_EQ(tx->FieldStart(), debut + 1);
+    EXPECT_EQ(tx->FieldEnd(), debut + code.size());
+    tx->setFieldCurrent(2);
+    EXPECT_EQ(tx->FieldStart(), texte.indexOf(QStringLiteral("[Ville]")) + 1);
+
+    // a position taken from the text
+    select(int(texte.indexOf(QStringLiteral("12"))), 4);
+    EXPECT_EQ(tx->SelText(), QStringLiteral("12/C"));
+    EXPECT_EQ(tx->SelStart(), texte.indexOf(QStringLiteral("12")));
+    EXPECT_EQ(tx->SelLength(), 4);
+    select(int(texte.indexOf(QStringLiteral(" et"))), 0);
+    EXPECT_EQ(tx->CaretColumn(), texte.indexOf(QStringLiteral(" et")));
+    EXPECT_EQ(tx->SelExtremites().curseur, texte.indexOf(QStringLiteral(" et")));
+
+    // the caret, one character a key, across the field and back
+    select(debut, 0);
+    for (int i = 1; i <= code.size(); ++i) {
+        key(Qt::Key_Right);
+        ASSERT_EQ(tx->SelStart(), debut + i) << "key " << i;
+        ASSERT_EQ(tx->CaretColumn(), debut + i);
+    }
+    for (int i = int(code.size()) - 1; i >= 0; --i) {
+        key(Qt::Key_Left);
+        ASSERT_EQ(tx->SelStart(), debut + i);
+    }
+    key(Qt::Key_Right, QString(), Qt::ShiftModifier);
+    key(Qt::Key_Right, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(tx->SelText(), QStringLiteral("AB"));
+
+    // Rechercher finds the field's text, whole or in part
+    EXPECT_EQ(tx->Find(code, 0), debut);
+    EXPECT_EQ(tx->SelText(), code);
+    EXPECT_EQ(tx->Find(QStringLiteral("c.d"), 0), texte.indexOf(QStringLiteral("C.D")));
+    EXPECT_EQ(tx->SelLength(), 3);
+    EXPECT_EQ(tx->Find(QStringLiteral("[Ville]")), texte.indexOf(QStringLiteral("[Ville]")));
+    EXPECT_EQ(tx->Find(QStringLiteral("B-1"), 0, false, true), -1) << "not a whole word";
+}
+
 TEST_F(TwoFields, CutOverAFieldEdgeIsRefusedAndCopyLeavesTheText)
 {
     select(3, 5);

@@ -1,0 +1,97 @@
+// A frame holding a Code 128 symbol kept whole on its line (its characters
+// joined by invisible joiners) is counted as the user sees it: the status
+// bar's column after the last character, and Rechercher, which finds the
+// symbol's text.
+
+#include "EditorSupport.h"
+
+#include "platform/richtext/ProgramEditingGuard.h"
+#include "tests/common/ModalScript.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace edtest;
+
+namespace {
+
+class SymboleEntier : public Editeur
+{
+protected:
+    // A frame "Code : <symbol> fin" whose field holds the symbol kept whole;
+    // the frame has the keyboard.
+    TXTextControl* cadreSymbole(frmDoc* w, const QString& symbole)
+    {
+        const int i = ajouterCadre(w, 1, 500, 700, 9000, 1500, QStringLiteral("Code : "), true);
+        TXTextControl* tx = w->TX_Cadre[i];
+        {
+            ProgramEditingGuard edition(*tx);
+            tx->setFieldCurrent(tx->fieldNumbers().value(0));
+            tx->setFieldKeptWhole(true);
+            tx->setFieldText(symbole);
+            tx->setSelStart(tx->TextLength());
+            tx->setSelText(QStringLiteral(" fin"));
+            tx->setFieldCurrent(0);
+        }
+        w->pic_Espace->setFocus();
+        tx->setFocus();
+        emit tx->GotFocus(i);
+        tx->setSelStart(0);
+        tx->setSelLength(0);
+        return tx;
+    }
+};
+
+} // namespace
+
+TEST_F(SymboleEntier, TheStatusBarCountsTheCharactersShown)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const QString symbole = QStringLiteral("AB-12/C.D 7");
+    TXTextControl* tx = cadreSymbole(w, symbole);
+    const QString texte = tx->Text();
+    ASSERT_EQ(texte, QStringLiteral("Code : ") + symbole + QStringLiteral(" fin"));
+    ASSERT_EQ(tx->CaretLine(), 0) << "the text stands on one line";
+
+    QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_End);
+    EXPECT_EQ(tx->SelStart(), texte.size());
+    EXPECT_TRUE(main->panneau(QStringLiteral("Ligne")).endsWith(QStringLiteral("Col %1 ").arg(texte.size() + 1)))
+        << qPrintable(main->panneau(QStringLiteral("Ligne")));
+    // back to the end of the symbol: one key a character shown
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Left);
+    const int fin = int(texte.indexOf(symbole) + symbole.size());
+    EXPECT_EQ(tx->SelStart(), fin);
+    EXPECT_TRUE(main->panneau(QStringLiteral("Ligne")).endsWith(QStringLiteral("Col %1 ").arg(fin + 1)))
+        << qPrintable(main->panneau(QStringLiteral("Ligne")));
+    fermer(w);
+}
+
+TEST_F(SymboleEntier, RechercherFindsTheSymbolsText)
+{
+    testsupport::MsgBoxRecorder boites;
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const QString symbole = QStringLiteral("AB-12/C.D 7");
+    TXTextControl* tx = cadreSymbole(w, symbole);
+    for (const QString& cherche : {symbole, QStringLiteral("12/C"), QStringLiteral("7 fin")}) {
+        SCOPED_TRACE(cherche.toStdString());
+        tx->setSelStart(0);
+        tx->setSelLength(0);
+        testsupport::ModalScript dialogues;
+        dialogues.then([&cherche](QDialog& d) {
+            d.findChild<QLineEdit*>()->setText(cherche);
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Suivant"))
+                    b->click();
+            d.reject();
+        });
+        w->mnu_Chercher_Click();
+        ASSERT_TRUE(dialogues.empty()) << "no dialog opened";
+        EXPECT_EQ(tx->SelText(), cherche);
+        EXPECT_EQ(tx->SelStart(), tx->Text().indexOf(cherche));
+    }
+    EXPECT_TRUE(boites.boxes.isEmpty()) << qPrintable(boites.boxes.value(0).prompt);
+    fermer(w);
+}
