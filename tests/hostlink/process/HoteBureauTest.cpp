@@ -882,7 +882,9 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         const QByteArray reponse = h.reponse(120000).trimmed();
         if (porte == AltF4) {
             EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
-            ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+            ASSERT_TRUE(prog.finiDans(30000))
+                << "windows shown:\n" << bureau.fenetresNommees(prog.p.processId()).toStdString()
+                << journal(prog).right(20000).toStdString();
             EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(prog.p.exitCode(), 0);
         } else {

@@ -378,6 +378,15 @@ public:
         return outilX("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)})
             .split('\n', Qt::SkipEmptyParts);
     }
+    // The windows of process `pid` shown now, each with its title, for
+    // failure messages: "id « title »" a line.
+    QString fenetresNommees(qint64 pid) const
+    {
+        QString t;
+        for (const QString& id : fenetresDe(pid))
+            t += id + " « " + outilX("xdotool", {"getwindowname", id}) + " »\n";
+        return t;
+    }
     // Waits until a window of process `pid` other than those of `deja` is
     // shown (a menu, a box); its id, "" when none comes within `ms`.
     QString attendreNouvelle(qint64 pid, const QStringList& deja, int ms = 60000) const
