@@ -46,10 +46,13 @@ Usage: parcours.py --programme build/brivalin --sortie build/parcours
        couleurs|quitter|fermer|puces|champ-supprime|variable|dossier|
        deux-postes ...]
        [--garder]
-Needs Xvfb, openbox, xdotool, xprop, xwd and pdftoppm (scripts/setup).
+Needs Xvfb, openbox, xdotool, xprop, xwininfo, the X library and pdftoppm
+(scripts/setup).
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import glob
 import os
 import random
@@ -98,7 +101,8 @@ def attendre_stable(mesure, delai, quoi, pas=0.1):
 
 
 # ---------------------------------------------------------------------------
-# Pictures: the screen through xwd, written as PNG; PDF pages through pdftoppm.
+# Pictures: the screen and its windows through the X library, written as
+# PNG; PDF pages through pdftoppm.
 
 class Image:
     def __init__(self, largeur, hauteur, rgb):
@@ -170,23 +174,131 @@ class Image:
             f.write(bloc(b"IEND", b""))
 
 
-def lire_xwd(donnees):
-    """A TrueColor XWD picture (what xwd writes of a 24- or 32-bit screen)."""
-    (taille_entete, _version, _format, _prof, largeur, hauteur, _xoff, ordre, _unit,
-     _bitordre, _pad, bpp, par_ligne, _visual, rmask, gmask, bmask, _bits, _cmapent,
-     ncouleurs) = struct.unpack(">20I", donnees[:80])
-    debut = taille_entete + ncouleurs * 12
-    if bpp not in (24, 32):
-        raise EchecEtape(f"image xwd de {bpp} bits par point, 24 ou 32 attendus")
-    octets = bpp // 8
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("fonctions", ctypes.c_void_p * 6)]
+
+
+class _XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
+
+
+class FenetreDisparue(EchecEtape):
+    """The window captured no longer exists (destroyed)."""
+
+
+class CaptureX:
+    """Pictures taken through the X library itself, of one window and of
+    nothing else. xwd walks every window of the screen to find their
+    visuals, and any window that closes meanwhile anywhere on the display (a
+    menu, the window manager's frame of a dialog going away) kills it with
+    BadWindow; here only the window asked for counts: BadWindow means that
+    window is gone, nothing else."""
+
+    BAD_WINDOW, BAD_MATCH, BAD_DRAWABLE = 3, 8, 9
+    _ERREUR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(_XErrorEvent))
+
+    def __init__(self):
+        nom = ctypes.util.find_library("X11") or "libX11.so.6"
+        x = ctypes.CDLL(nom)
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong)]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.x = x
+        self.erreurs = []
+        # Kept referenced: the library calls it for as long as it is set.
+        self._gestionnaire = self._ERREUR(lambda _d, e: self.erreurs.append(e.contents.error_code) or 0)
+        x.XSetErrorHandler(ctypes.cast(self._gestionnaire, ctypes.c_void_p))
+
+    def capture(self, affichage, fenetre=None):
+        """The picture of window fenetre (the root without it) as the
+        screen shows it, clipped to the screen, as xwd takes it."""
+        x = self.x
+        d = x.XOpenDisplay(affichage.encode())
+        if not d:
+            raise EchecEtape(f"l'affichage {affichage} ne s'ouvre pas")
+        try:
+            self.erreurs.clear()
+            racine = x.XDefaultRootWindow(d)
+            w = fenetre or racine
+            ecran = _XWindowAttributes()
+            x.XGetWindowAttributes(d, racine, ctypes.byref(ecran))
+            a = _XWindowAttributes()
+            ok = x.XGetWindowAttributes(d, w, ctypes.byref(a))
+            x.XSync(d, 0)
+            if not ok or self.BAD_WINDOW in self.erreurs:
+                raise FenetreDisparue(f"la fenêtre {w:#x} n'existe plus")
+            if a.map_state != 2:   # IsViewable
+                raise EchecEtape(f"la fenêtre {w:#x} n'est pas affichée")
+            ax, ay, enfant = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+            x.XTranslateCoordinates(d, w, racine, 0, 0, ctypes.byref(ax), ctypes.byref(ay), ctypes.byref(enfant))
+            # Clipped to the screen (the server gives no picture of what lies off it).
+            x0, y0 = max(ax.value, 0), max(ay.value, 0)
+            x1 = min(ax.value + a.width, ecran.width)
+            y1 = min(ay.value + a.height, ecran.height)
+            if x1 <= x0 or y1 <= y0:
+                raise EchecEtape(f"la fenêtre {w:#x} est hors de l'écran")
+            img = x.XGetImage(d, w, x0 - ax.value, y0 - ay.value, x1 - x0, y1 - y0, 0xFFFFFFFF, 2)   # ZPixmap
+            x.XSync(d, 0)
+            if not img:
+                if self.BAD_WINDOW in self.erreurs or self.BAD_DRAWABLE in self.erreurs:
+                    raise FenetreDisparue(f"la fenêtre {w:#x} n'existe plus")
+                raise EchecEtape(f"pas d'image de la fenêtre {w:#x} (erreurs X {self.erreurs})")
+            try:
+                return _image_de(img.contents)
+            finally:
+                x.XFree(img.contents.data)
+                x.XFree(ctypes.cast(img, ctypes.c_void_p))
+        finally:
+            x.XCloseDisplay(d)
+
+
+def _image_de(xi):
+    """An Image of an XImage in ZPixmap form, 24 or 32 bits a point."""
+    if xi.bits_per_pixel not in (24, 32):
+        raise EchecEtape(f"image X de {xi.bits_per_pixel} bits par point, 24 ou 32 attendus")
+    largeur, hauteur, pas = xi.width, xi.height, xi.bytes_per_line
+    donnees = ctypes.string_at(xi.data, pas * hauteur)
+    octets = xi.bits_per_pixel // 8
+
     def decalage(m):
         return (m & -m).bit_length() - 1
-    dr, dg, db = decalage(rmask), decalage(gmask), decalage(bmask)
+    dr, dg, db = decalage(xi.red_mask), decalage(xi.green_mask), decalage(xi.blue_mask)
     rgb = bytearray(largeur * hauteur * 3)
-    if ordre == 0 and (dr, dg, db) == (16, 8, 0):
-        # Bytes B G R (X), sliced a line at a time.
+    if xi.byte_order == 0 and (dr, dg, db) == (16, 8, 0):
         for y in range(hauteur):
-            ligne = donnees[debut + y * par_ligne: debut + y * par_ligne + largeur * octets]
+            ligne = donnees[y * pas: y * pas + largeur * octets]
             j = y * largeur * 3
             rgb[j:j + largeur * 3:3] = ligne[2::octets]
             rgb[j + 1:j + largeur * 3:3] = ligne[1::octets]
@@ -194,9 +306,9 @@ def lire_xwd(donnees):
         return Image(largeur, hauteur, rgb)
     j = 0
     for y in range(hauteur):
-        ligne = donnees[debut + y * par_ligne: debut + y * par_ligne + largeur * octets]
+        ligne = donnees[y * pas: y * pas + largeur * octets]
         for x in range(largeur):
-            v = int.from_bytes(ligne[x * octets:(x + 1) * octets], "little" if ordre == 0 else "big")
+            v = int.from_bytes(ligne[x * octets:(x + 1) * octets], "little" if xi.byte_order == 0 else "big")
             rgb[j] = (v >> dr) & 0xFF
             rgb[j + 1] = (v >> dg) & 0xFF
             rgb[j + 2] = (v >> db) & 0xFF
@@ -297,7 +409,8 @@ class Affichage:
     def __init__(self, dossier):
         self.dossier = dossier
         self.processus = []
-        # The display's tools (the server, xdotool, xwd, pdftoppm...) with a
+        self.capture_x = None
+        # The display's tools (the server, xdotool, xprop, pdftoppm...) with a
         # home of their own, the window manager and the program each with
         # theirs: nothing of the run reaches the user's folders.
         self.env = environnement_prive(os.environ, os.path.join(dossier, "outils"))
@@ -371,25 +484,20 @@ class Affichage:
 
     def ecran(self):
         """The screen as the server holds it (the root window)."""
-        return self.capture(["-root"])
+        return self.capture(None)
 
-    def capture(self, cible):
-        # xwd walks the windows under its target to find their visuals: one
-        # that closes meanwhile (a menu going away) fails it with BadWindow,
-        # and the next try no longer meets it. A window that is itself gone
-        # fails every try.
-        for essai in range(3):
-            r = subprocess.run(["xwd", *cible, "-silent"], env=self.env, capture_output=True, timeout=20)
-            if r.returncode == 0:
-                return lire_xwd(r.stdout)
-            erreur = r.stderr.decode(errors="replace").strip()
-            if "BadWindow" not in erreur:
-                break
-            time.sleep(0.2)
-        raise EchecEtape("xwd : " + erreur)
+    def capture(self, w):
+        """Window w's picture (the root's when w is None). A window that is
+        gone raises FenetreDisparue."""
+        if self.capture_x is None:
+            try:
+                self.capture_x = CaptureX()
+            except (OSError, AttributeError) as e:
+                raise EchecEtape(f"bibliothèque X (libX11) introuvable : {e}")
+        return self.capture_x.capture(self.display, w)
 
     def fenetre(self, w):
-        return self.capture(["-id", str(w)])
+        return self.capture(w)
 
     def ecran_compose(self, dessus=()):
         """The screen as a person sees it: the root, then every managed
@@ -415,6 +523,59 @@ class Affichage:
                 continue
             img.coller(f, x, y)
         return img
+
+    def active(self):
+        """The window the window manager names active (_NET_ACTIVE_WINDOW), 0 when none."""
+        out = self.cmd(["xprop", "-root", "_NET_ACTIVE_WINDOW"], ok=False)
+        try:
+            return int(out.rpartition("#")[2].split(",")[0].strip(), 16)
+        except ValueError:
+            return 0
+
+    def focus(self):
+        """The top-level window that has the keyboard (the X input focus), 0 when none."""
+        try:
+            return int(self.xdo("getwindowfocus").strip())
+        except ValueError:
+            return 0
+
+    def affichee(self, w):
+        return "IsViewable" in self.cmd(["xwininfo", "-id", str(w)], ok=False)
+
+    def a_le_clavier(self, w):
+        return self.affichee(w) and self.active() == w and self.focus() == w
+
+    def attendre_clavier(self, w, delai=30, quoi=None, activer=True):
+        """Brings window w forward and waits until it has the keyboard: shown,
+        active for the window manager (_NET_ACTIVE_WINDOW) and holding the X
+        input focus, in two looks in a row. A key sent before goes to the
+        window that had the keyboard, or to none (a window coming up, the
+        window manager's Alt+F4 closing another). Without activer, the
+        window must come forward by itself (what the program does is
+        checked)."""
+        demande = [0.0]
+        fois = [0]
+
+        def pret():
+            if self.a_le_clavier(w):
+                fois[0] += 1
+                return fois[0] >= 2
+            fois[0] = 0
+            if not activer:
+                return False
+            # Asked again now and then: a request made while another window
+            # was coming up may have been overtaken by it.
+            if time.monotonic() - demande[0] > 2:
+                self.xdo("windowactivate", w)
+                demande[0] = time.monotonic()
+            return False
+        attendre(pret, delai, quoi or f"la fenêtre « {self.nom(w)} » ({w:#x}) n'a pas le clavier "
+                 f"(active : {self.active():#x}, clavier : {self.focus():#x})")
+
+    def touches_dans(self, w, *touches):
+        """Keys pressed in window w once it has the keyboard."""
+        self.attendre_clavier(w)
+        self.touches(*touches)
 
     def touches(self, *touches):
         for t in touches:
@@ -582,8 +743,10 @@ class Parcours:
             self.prog.arreter()
         self.prog = Programme(self.aff, self.args.programme, self.args.modele, self.tmp, nom)
         self.prog.attendre_principale()
-        # The model is open when its fields show in their highlight.
+        # The model is open when its fields show in their highlight; the
+        # keys that follow go to the main window once it has the keyboard.
         self.champs_visibles()
+        self.aff.attendre_clavier(self.prog.principale)
         return self.prog
 
     def champs_visibles(self, delai=30):
@@ -686,8 +849,7 @@ class Parcours:
                        20, "Ctrl+P n'ouvre pas de fenêtre d'impression")[0]
         print(f"   fenêtre d'impression « {self.aff.nom(dlg)} »")
         self.photo_fenetre(dlg, nom + "-dialogue")
-        self.aff.xdo("windowactivate", "--sync", dlg)
-        self.aff.touches("Return")
+        self.aff.touches_dans(dlg, "Return")
 
         def pdf():
             self.prog.verifier_vivant()
@@ -722,8 +884,7 @@ class Parcours:
         w = self.dialogue_champ(champ)
         self.photo_fenetre(w, "dialogue-champ")
         self.verifier_dialogue(w)
-        self.aff.xdo("windowactivate", "--sync", w)
-        self.aff.touches("Escape")
+        self.aff.touches_dans(w, "Escape")
         self.disparue(w, 20, "Échap ne ferme pas la boîte du champ")
         self.prog.verifier_vivant()
         self.photo("dialogue-champ-ferme")
@@ -797,13 +958,13 @@ class Parcours:
         print(f"   question « {self.aff.nom(question)} »")
         self.photo_fenetre(question, "question-sauvegarde")
         # "Oui", the question's default button.
-        self.aff.touches("Return")
+        self.aff.touches_dans(question, "Return")
         nom = attendre(lambda: [w for w in self.nouvelles_fenetres(avant) if w != question]
                        or (self.prog.verifier_vivant() and None), 20,
                        "« Oui » n'ouvre pas la boîte du nom")[0]
         print(f"   boîte du nom « {self.aff.nom(nom)} »")
         self.photo_fenetre(nom, "boite-du-nom")
-        self.aff.touches("Escape")
+        self.aff.touches_dans(nom, "Escape")
         attendre(lambda: not self.prog.en_marche() or nom not in self.prog.fenetres(), 20,
                  "Échap ne ferme pas la boîte du nom")
         # The program must still be there a moment later, the model shown.
@@ -860,8 +1021,9 @@ class Parcours:
             self.photo("document-ferme-derriere-la-boite")
         # OK in the dialog.
         if boite:
-            self.aff.xdo("windowactivate", "--sync", boite[0])
-        self.aff.touches("Return")
+            self.aff.touches_dans(boite[0], "Return")
+        else:
+            self.aff.touches("Return")
         if boite:
             self.disparue(boite[0], 20, "OK ne ferme pas la boîte du champ")
         fin = time.monotonic() + 1
@@ -883,8 +1045,7 @@ class Parcours:
             # default (the model has its file: no name to give).
             for q in self.nouvelles_fenetres(avant, "Brivalin"):
                 self.photo_fenetre(q, "question-sauvegarde")
-                self.aff.xdo("windowactivate", "--sync", q)
-                self.aff.touches("Return")
+                self.aff.touches_dans(q, "Return")
             img = self.aff.ecran()
             return not img.points_de(BLEU_CHAMP, (x, y, x + l, y + h))
         attendre(ferme, 20, "le document reste ouvert")
@@ -917,9 +1078,10 @@ class Parcours:
                        or (self.prog.verifier_vivant() and None), 20,
                        "Format > « Puces et numéros... » n'ouvre pas sa boîte")[0]
         self.photo_fenetre(dlg, "puces-dialogue")
-        self.aff.xdo("windowactivate", "--sync", dlg)
-        self.aff.touches("Down", "Return")
+        self.aff.touches_dans(dlg, "Down", "Return")
         self.disparue(dlg, 20, "OK ne ferme pas la boîte des puces")
+        self.aff.attendre_clavier(self.prog.principale, 20, "le document ne retrouve pas le clavier après "
+                                  "la boîte des puces", activer=False)
         self.aff.touches("Right")
         # Where the bullets stand: the two lines under the field, from a
         # little left of the field's start to it (a plain line's text would
@@ -1055,7 +1217,11 @@ class Parcours:
             w = attendre(lambda: self.nouvelles_fenetres(avant, "^Liste des variables$")
                          or (self.prog.verifier_vivant() and None), 20,
                          "Insertion > Champ n'ouvre pas « Liste des variables »")[0]
-            x, y, l, h = self.aff.geometrie(w)
+            # Clicked once it has the keyboard where the window manager put
+            # it (its place read twice the same).
+            self.aff.attendre_clavier(w)
+            x, y, l, h = attendre_stable(lambda: (lambda g: g if g[2] else None)(self.aff.geometrie(w)), 10,
+                                         "« Liste des variables » ne trouve pas sa place", pas=0.2)
             # The tree's first row (the mouse gives the tree the keyboard),
             # then by the keyboard: the folder "Facture", opened, and its
             # first variable "Numéro".
@@ -1074,9 +1240,10 @@ class Parcours:
             else:
                 self.aff.touches("Return")
             self.disparue(w, 20, f"« Liste des variables » reste ouverte après le choix par {maniere}")
-            # The user types once the document's window is in front again.
-            attendre(lambda: self.aff.xdo("getactivewindow").strip() == str(self.prog.principale), 20,
-                     "la fenêtre du document ne revient pas au premier plan")
+            # The user types once the document's window is in front again,
+            # with the keyboard.
+            self.aff.attendre_clavier(self.prog.principale, 20, "la fenêtre du document ne revient pas au "
+                                      "premier plan avec le clavier", activer=False)
             mot = f"Mot{n}"
             self.aff.taper(mot)
             mots.append((maniere, mot))
@@ -1108,8 +1275,7 @@ class Parcours:
                            or (self.prog.verifier_vivant() and None), 20,
                            "Outils > Options... n'ouvre pas la boîte des options")[0]
         # The tab "Dossiers", its first folder button.
-        self.aff.xdo("windowactivate", "--sync", options)
-        self.aff.touches("alt+d", "Tab", "space")
+        self.aff.touches_dans(options, "alt+d", "Tab", "space")
         w = attendre(lambda: self.nouvelles_fenetres(avant | {options}, "^Modèles de documents$")
                      or (self.prog.verifier_vivant() and None), 20,
                      "le bouton du dossier des modèles n'ouvre pas le choix du dossier")[0]
@@ -1151,10 +1317,9 @@ class Parcours:
                 raise EchecEtape(f"un clic sur « {nom} » : la liste des fichiers devait montrer {quoi}, "
                                  f"elle garde {encre()} points écrits (ceux du dossier quitté : {au_depart})")
             self.photo_fenetre(w, f"dossier-{nom}")
-        self.aff.touches("Escape")
+        self.aff.touches_dans(w, "Escape")
         self.disparue(w, 20, "Échap ne ferme pas le choix du dossier")
-        self.aff.xdo("windowactivate", "--sync", options)
-        self.aff.touches("Escape")
+        self.aff.touches_dans(options, "Escape")
         self.disparue(options, 20, "Échap ne ferme pas la boîte des options")
 
     def etape_deux_postes(self):
@@ -1171,10 +1336,9 @@ class Parcours:
         def au_dessus(p):
             """p's main window active, its model drawn and settled."""
             self.prog = p
-            self.aff.xdo("windowactivate", "--sync", p.principale)
-            attendre(lambda: (p.verifier_vivant() or True)
-                     and self.aff.xdo("getactivewindow").strip() == str(p.principale), 20,
-                     f"la fenêtre principale de {p.home} ne passe pas au premier plan")
+            p.verifier_vivant()
+            self.aff.attendre_clavier(p.principale, 20,
+                                      f"la fenêtre principale de {p.home} ne passe pas au premier plan")
             attendre_stable(lambda: tuple(tuple(r[:4]) for r in self.champs_visibles()[1]), 20,
                             "les champs du modèle ne se stabilisent pas", pas=0.3)
         try:
@@ -1205,8 +1369,7 @@ class Parcours:
                 raise EchecEtape(f"la question a pour titre « {nom} »")
             if self.etat_fichier() != etat_a:
                 raise EchecEtape("le modèle a été écrit avant la réponse")
-            self.aff.xdo("windowactivate", "--sync", question)
-            self.aff.touches("Return")
+            self.aff.touches_dans(question, "Return")
             attendre(lambda: (b.verifier_vivant() or True) and question not in b.fenetres(), 20,
                      "Entrée ne ferme pas la question")
             time.sleep(1)
@@ -1284,7 +1447,7 @@ def main():
     args = p.parse_args()
     args.programme = os.path.abspath(args.programme)
     args.modele = os.path.abspath(args.modele)
-    manque = [o for o in ("Xvfb", "openbox", "xdotool", "xprop", "xwd", "pdftoppm") if not shutil.which(o)]
+    manque = [o for o in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "pdftoppm") if not shutil.which(o)]
     if manque:
         print("Outils manquants (scripts/setup les installe) : " + ", ".join(manque))
         return 1

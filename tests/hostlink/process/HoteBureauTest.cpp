@@ -136,12 +136,9 @@ public:
         } while (t.elapsed() < 60000);
         return false;
     }
-    // A key pressed in a window, which the window manager brings forward first.
-    void touche(const QString& id, const QString& touche) const
-    {
-        xdotool({"windowactivate", "--sync", id});
-        xdotool({"key", touche});
-    }
+    // A key pressed in a window, which the window manager brings forward
+    // first; false when the window did not get the keyboard.
+    bool touche(const QString& id, const QString& touche) const { return touchesDans(id, {touche}); }
     // A picture of the whole screen, or of one window (xwd), written as PNG
     // in the folder BRIVALIN_CAPTURES names (none without it). A window that
     // has just come shows black in the screen's picture: it is taken alone.
@@ -310,7 +307,7 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     while (fois(prog, "Début phase impression") < phases + 3 && t.elapsed() < 60000)
         QThread::msleep(20);
     ASSERT_GE(fois(prog, "Début phase impression"), phases + 3) << journal(prog).toStdString();
-    bureau.touche(principale, "alt+F4");
+    ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();
     const QString question = bureau.fenetre("^Brivalin$", deja);
     ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
     bureau.photo("question-alt-f4-pendant-impression-hote", question);
@@ -348,6 +345,21 @@ QString boiteBrivalin(const Bureau& bureau, int ms = 20000, const QString& sauf 
         QThread::msleep(100);
     } while (t.elapsed() < ms);
     return QString();
+}
+
+// Fenêtres > 2, the host's window (Alt+F opens Fichier, Échap closes it
+// leaving the bar under the keyboard, and Alt+F again opens Fenêtres):
+// each key once the menu before it is shown or gone.
+bool fenetresParMenu(const Bureau& bureau, const Programme& prog, const QString& principale)
+{
+    if (!bureau.attendreClavier(principale))
+        return false;
+    const qint64 pid = prog.p.processId();
+    const QString fichier = bureau.ouvrirPar(pid, "alt+f");
+    if (fichier.isEmpty() || !bureau.fermerPar(fichier, "Escape"))
+        return false;
+    const QString fenetres = bureau.ouvrirPar(pid, "alt+f");
+    return !fenetres.isEmpty() && bureau.fermerPar(fenetres, "2");
 }
 
 } // namespace
@@ -590,7 +602,7 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
         ASSERT_TRUE(pret()) << journal(prog).toStdString();
         // A letter typed into the client's frame, below its lines, in the
         // window in front.
-        bureau.xdotool({"windowactivate", "--sync", principale});
+        ASSERT_TRUE(bureau.attendreClavier(principale)) << journal(prog).toStdString();
         bureau.xdotool({"mousemove", "--window", principale, "--sync", "600", "330"});
         bureau.xdotool({"click", "1"});
         ASSERT_TRUE(pret()) << journal(prog).toStdString();
@@ -606,7 +618,7 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
         EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
     }
     bureau.photo("edition-sauvee-apres-depart-hote");
-    bureau.touche(principale, "alt+F4");
+    ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();
     const QString question = bureau.fenetre("^Brivalin$", {principale});
     ASSERT_FALSE(question.isEmpty()) << journal(prog).toStdString();
     bureau.photo("question-edition-sauvee-apres-depart-hote", question);
@@ -667,13 +679,17 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
     // A frame inserted by the menu (Insertion > Cadre), a text typed in it;
     // then a new model (Ctrl+N), the same.
-    bureau.touche(principale, "alt+i");
-    bureau.xdotool({"key", "a"});
+    const qint64 pid = prog.p.processId();
+    ASSERT_TRUE(bureau.attendreClavier(principale)) << journal(prog).toStdString();
+    QString menu = bureau.ouvrirPar(pid, "alt+i");
+    ASSERT_FALSE(menu.isEmpty()) << journal(prog).toStdString();
+    ASSERT_TRUE(bureau.fermerPar(menu, "a")) << journal(prog).toStdString();
     bureau.xdotool({"type", "--delay", "60", "Texte garde facture"});
-    bureau.touche(principale, "ctrl+n");
+    ASSERT_TRUE(bureau.touche(principale, "ctrl+n")) << journal(prog).toStdString();
     QThread::msleep(500);
-    bureau.xdotool({"key", "alt+i"});
-    bureau.xdotool({"key", "a"});
+    menu = bureau.ouvrirPar(pid, "alt+i");
+    ASSERT_FALSE(menu.isEmpty()) << journal(prog).toStdString();
+    ASSERT_TRUE(bureau.fermerPar(menu, "a")) << journal(prog).toStdString();
     bureau.xdotool({"type", "--delay", "60", "Texte garde nouveau"});
     bureau.photo("arret-recuperation-saisie");
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
@@ -837,13 +853,7 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         const QString principale = bureau.fenetre("^Brivalin");
         ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
         if (porte == CtrlF4) {
-            // Fenêtres > 2, the host's window (Alt+F opens Fichier, then Fenêtres).
-            bureau.touche(principale, "alt+f");
-            for (const char* k : {"Escape", "alt+f", "2"}) {
-                QThread::msleep(300);
-                bureau.xdotool({"key", k});
-            }
-            QThread::msleep(300);
+            ASSERT_TRUE(fenetresParMenu(bureau, prog, principale)) << journal(prog).toStdString();
             bureau.photo("edition-hote-activee-par-le-menu-fenetres");
             ASSERT_EQ(bureau.fenetres("^Brivalin$").size(), 1) << "no menu or box left open";
         }
@@ -857,9 +867,9 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         ASSERT_GE(fois(prog, "Traitement FIFO : ("), 200) << journal(prog).toStdString();
         const qint64 tailleAvant = tailleJournaux(prog);
         if (porte == AltF4) {
-            bureau.touche(principale, "alt+F4");
+            ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();
         } else if (porte == CtrlF4) {
-            bureau.xdotool({"key", "ctrl+F4"});
+            ASSERT_TRUE(bureau.touche(principale, "ctrl+F4")) << journal(prog).toStdString();
         } else {
             // The minimised window lies at the bottom left of the document
             // area, its close box the last of its title bar's buttons, just
@@ -873,7 +883,9 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         const QByteArray reponse = h.reponse(120000).trimmed();
         if (porte == AltF4) {
             EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
-            ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+            ASSERT_TRUE(prog.finiDans(30000))
+                << "windows shown:\n" << bureau.fenetresNommees(prog.p.processId()).toStdString()
+                << journal(prog).right(20000).toStdString();
             EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(prog.p.exitCode(), 0);
         } else {
@@ -902,13 +914,8 @@ bool fermerEditionHote(const Bureau& bureau, const Programme& prog, const QStrin
 {
     const QString ligne = QStringLiteral("ANOMALIE fenêtre de l'édition fermée avant sa fin");
     const int avant = fois(prog, ligne);
-    bureau.touche(principale, "alt+f");
-    for (const char* k : {"Escape", "alt+f", "2"}) {
-        QThread::msleep(300);
-        bureau.xdotool({"key", k});
-    }
-    QThread::msleep(300);
-    bureau.xdotool({"key", "ctrl+F4"});
+    if (!fenetresParMenu(bureau, prog, principale) || !bureau.touche(principale, "ctrl+F4"))
+        return false;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 60000) {
@@ -1133,7 +1140,7 @@ TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
             ASSERT_TRUE(attendreJournal(prog, " INITVARLIST\r\n")) << journal(prog).toStdString();
         const QString principale = bureau.fenetre("^Brivalin");
         ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
-        bureau.touche(principale, "alt+F4");
+        ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();
         // "Non" to each question the quit asks.
         QElapsedTimer t;
         t.start();

@@ -58,12 +58,8 @@ public:
         }
         return QString();
     }
-    // A key pressed in a window.
-    void touche(const QString& id, const QString& touche) const
-    {
-        xdotool({"windowfocus", "--sync", id});
-        xdotool({"key", touche});
-    }
+    // A key pressed in a window once it has the keyboard; false when it did not get it.
+    bool touche(const QString& id, const QString& touche) const { return touchesDans(id, {touche}); }
 };
 
 // Skipped without the tools; with them, a display that does not come up fails.

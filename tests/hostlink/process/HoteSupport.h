@@ -294,6 +294,142 @@ public:
     EcranVirtuel(const EcranVirtuel&) = delete;
     EcranVirtuel& operator=(const EcranVirtuel&) = delete;
 
+    // A tool run on this display (xdotool, xprop, xwininfo); its output.
+    QString outilX(const QString& programme, const QStringList& args, int ms = 20000) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("XAUTHORITY");
+        env.insert("DISPLAY", affichage);
+        p.setProcessEnvironment(env);
+        p.start(programme, args);
+        if (!p.waitForFinished(ms)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The window the window manager names active (_NET_ACTIVE_WINDOW), as
+    // xdotool writes ids (decimal); "0" when none, "" without a window manager.
+    QString fenetreActive() const
+    {
+        const QString t = outilX("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+        if (!t.contains('#'))
+            return QString();
+        bool ok = false;
+        const qulonglong id = t.section('#', 1).section(',', 0, 0).trimmed().toULongLong(&ok, 16);
+        return ok ? QString::number(id) : QStringLiteral("0");
+    }
+    // True when window `id` has the keyboard: shown, active for the window
+    // manager (when one runs) and holding the X input focus.
+    bool aLeClavier(const QString& id) const
+    {
+        if (!outilX("xwininfo", {"-id", id}).contains("IsViewable"))
+            return false;
+        const QString active = fenetreActive();
+        if (!active.isEmpty() && active != id)
+            return false;
+        return outilX("xdotool", {"getwindowfocus"}) == id;
+    }
+    // Brings window `id` forward (asked again now and then: a request made
+    // while another window comes up may be overtaken by it) and waits until
+    // it has the keyboard, in two looks in a row. A key sent before goes to
+    // the window that had the keyboard, or to none: the window manager's
+    // Alt+F4 closes another window, or nothing. Without `activer`, the
+    // window must come forward by itself (what the program does is checked).
+    // False when it has not within `ms` (a guard: a loaded machine is slow).
+    bool attendreClavier(const QString& id, int ms = 60000, bool activer = true) const
+    {
+        QElapsedTimer t;
+        t.start();
+        qint64 demande = -1;
+        int fois = 0;
+        while (t.elapsed() < ms) {
+            if (aLeClavier(id)) {
+                if (++fois >= 2)
+                    return true;
+            } else {
+                fois = 0;
+                if (activer && (demande < 0 || t.elapsed() - demande > 2000)) {
+                    // Without a window manager the input focus is set directly.
+                    outilX("xdotool", {fenetreActive().isEmpty() ? "windowfocus" : "windowactivate", id});
+                    demande = t.elapsed();
+                }
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    // Keys pressed (xdotool key names, one chord each) in window `id` once it
+    // has the keyboard; false when it did not get it.
+    bool touchesDans(const QString& id, const QStringList& touches) const
+    {
+        if (!attendreClavier(id))
+            return false;
+        for (const QString& k : touches)
+            outilX("xdotool", {"key", k});
+        return true;
+    }
+
+    // The windows of process `pid` shown now, its menus included.
+    QStringList fenetresDe(qint64 pid) const
+    {
+        return outilX("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // The windows of process `pid` shown now, each with its title, for
+    // failure messages: "id « title »" a line.
+    QString fenetresNommees(qint64 pid) const
+    {
+        QString t;
+        for (const QString& id : fenetresDe(pid))
+            t += id + " « " + outilX("xdotool", {"getwindowname", id}) + " »\n";
+        return t;
+    }
+    // Waits until a window of process `pid` other than those of `deja` is
+    // shown (a menu, a box); its id, "" when none comes within `ms`.
+    QString attendreNouvelle(qint64 pid, const QStringList& deja, int ms = 60000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            for (const QString& id : fenetresDe(pid))
+                if (!deja.contains(id))
+                    return id;
+            QThread::msleep(100);
+        } while (t.elapsed() < ms);
+        return QString();
+    }
+    // Waits until window `id` is no longer shown (closed or hidden).
+    bool attendreCachee(const QString& id, int ms = 60000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        do {
+            if (!outilX("xwininfo", {"-id", id}).contains("IsViewable"))
+                return true;
+            QThread::msleep(100);
+        } while (t.elapsed() < ms);
+        return false;
+    }
+    // A key that opens a menu or a box of process `pid` (the keyboard where
+    // it must be already); the new window's id once it is shown, "" when
+    // none comes.
+    QString ouvrirPar(qint64 pid, const QString& touche, int ms = 60000) const
+    {
+        const QStringList deja = fenetresDe(pid);
+        outilX("xdotool", {"key", touche});
+        return attendreNouvelle(pid, deja, ms);
+    }
+    // A key that closes the menu or box `id` (a menu's entry, Échap); true
+    // once it is gone.
+    bool fermerPar(const QString& id, const QString& touche, int ms = 60000) const
+    {
+        outilX("xdotool", {"key", touche});
+        return attendreCachee(id, ms);
+    }
+
     bool present = false;
     QString affichage;
     QString erreur;

@@ -285,6 +285,49 @@ inline void auClavier(const std::function<void()>& ouvrir,
         fini(*xdo);
 }
 
+// True when window `fenetre` has the keyboard: shown, active for the window
+// manager (_NET_ACTIVE_WINDOW, which xdotool reads) and for Qt, the X input
+// focus in it, and the program's focus widget inside it.
+inline bool aLeClavier(QWidget* fenetre)
+{
+    if (!fenetre || !fenetre->isVisible() || !fenetre->isActiveWindow())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != fenetre)
+        return false;
+    const QString id = QString::number(fenetre->winId());
+    for (const char* quoi : {"getactivewindow", "getwindowfocus"}) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), {QString::fromLatin1(quoi)});
+        if (!p.waitForStarted(10000)
+            || !testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000)
+            || QString::fromUtf8(p.readAllStandardOutput()).trimmed() != id)
+            return false;
+    }
+    return true;
+}
+
+// Waits until window `fenetre` has the keyboard (see aLeClavier), in two
+// looks in a row; the window must come forward by itself. A key sent before
+// goes to the window that had the keyboard, or to none.
+inline bool attendreClavier(QWidget* fenetre, int ms = 30000)
+{
+    int fois = 0;
+    return testsupport::attendre([&] { return aLeClavier(fenetre) ? ++fois >= 2 : (fois = 0, false); }, ms);
+}
+
+// Keys (xdotool key names) pressed in `fenetre` once it has the keyboard.
+inline bool touchesDans(QWidget* fenetre, const QStringList& t)
+{
+    return attendreClavier(fenetre) && xdo(QStringList{"key", "--delay", "120"} + t);
+}
+
+// A text typed in `fenetre` once it has the keyboard.
+inline bool taperDans(QWidget* fenetre, const QString& texte)
+{
+    return attendreClavier(fenetre) && xdo({"type", "--delay", "40", texte});
+}
+
 // The mouse moved to a point of the screen and clicked.
 inline bool clicEcran(const QPoint& g, int fois = 1)
 {

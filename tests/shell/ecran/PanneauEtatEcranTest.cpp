@@ -91,7 +91,7 @@ TEST_F(PanneauEcran, TheCaretPanelShowsWholeNumbersAtAnyWidth)
     };
 
     ASSERT_TRUE(ecran::clicEcran(ecranDe(f)));
-    ASSERT_TRUE(ecran::taper(QStringLiteral("abcdefghijklmnopqrs")));
+    ASSERT_TRUE(ecran::taperDans(main.get(), QStringLiteral("abcdefghijklmnopqrs")));
     ASSERT_EQ(main->panneau("Ligne"), QStringLiteral(" Cadre 1  Li 1  Col 20 "));
     ecran::photo(QStringLiteral("barre-etat-640-cadre"));
     verifier(QStringLiteral("640, Cadre 1"));
