@@ -35,6 +35,27 @@ QString dossierCopies(const Programme& prog)
     return prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
 }
 
+// Waits until the program saves `chemin` and waits for its lock: the save's
+// temporary file is there, and the program sleeps between two tries of the
+// lock, or in the lock call itself (its log may be held in a buffer until
+// the end).
+bool attendreLaSauvegarde(const Programme& prog, const QString& chemin)
+{
+    const QFileInfo fi(chemin);
+    const QString temporaires = "." + fi.fileName() + ".*.tmp";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        QFile wchan(QStringLiteral("/proc/%1/wchan").arg(prog.p.processId()));
+        const QByteArray ou = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        if (!QDir(fi.absolutePath()).entryList({temporaires}, QDir::Files | QDir::Hidden).isEmpty()
+            && (ou.contains("nanosleep") || ou.contains("setlk")))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 } // namespace
 
 // A TCP host's ENDCAT waits behind the stopped holder: it is answered once
@@ -65,7 +86,7 @@ TEST(HoteVerrou, ASaveBehindAStoppedHolderIsAnsweredErreurAndTheOtherHostsRightA
     h.s.write(HoteTcp::message("ENDCAT"));
     h.s.flush();
     // The save waits: the other host's request waits its turn behind it.
-    ASSERT_TRUE(attendreJournal(prog, "Attente du verrou " + verrou)) << journal(prog).toStdString();
+    ASSERT_TRUE(attendreLaSauvegarde(prog, chemin)) << journal(prog).toStdString();
     d.s.write(HoteDde::trame("REQUEST version"));
     d.s.flush();
     // Answered once the wait gives up (the holder stays stopped for a minute).
@@ -106,7 +127,7 @@ TEST(HoteVerrou, ASignalDuringALockWaitEndsTheProgramWithTheWorkKept)
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
         h.s.disconnectFromHost();
     }
-    ASSERT_TRUE(attendreJournal(prog, "Attente du verrou " + verrou)) << journal(prog).toStdString();
+    ASSERT_TRUE(attendreLaSauvegarde(prog, edition)) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
     ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
