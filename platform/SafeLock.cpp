@@ -36,11 +36,11 @@ qint64 nowMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void pause(qint64 ms)
+void pauseUs(qint64 us)
 {
     struct timespec t {};
-    t.tv_sec = time_t(ms / 1000);
-    t.tv_nsec = long(ms % 1000) * 1000000L;
+    t.tv_sec = time_t(us / 1000000);
+    t.tv_nsec = long(us % 1000000) * 1000L;
     // A signal cuts it short (EINTR): the caller looks again at once.
     ::nanosleep(&t, nullptr);
 }
@@ -70,7 +70,7 @@ int tryLock(int fd, short type)
 bool takeLockUntil(int fd, short type, qint64 deadline, const QString& name)
 {
     const qint64 start = nowMs();
-    qint64 step = 2;
+    qint64 stepUs = 250;
     bool said = false;
     for (;;) {
         if (tryLock(fd, type) == 0)
@@ -92,11 +92,14 @@ bool takeLockUntil(int fd, short type, qint64 deadline, const QString& name)
                         + QStringLiteral(", tenu par un autre programme ou une autre machine (au plus ")
                         + QString::number(kLockWaitSeconds) + QStringLiteral(" s)"));
         }
-        // Several waiters do not poll in step: each pause is drawn between
-        // half the step and the step, which doubles up to 50 ms.
-        const qint64 drawn = step / 2 + QRandomGenerator::global()->bounded(int(step / 2 + 1));
-        pause(std::min(std::max<qint64>(drawn, 1), deadline - now));
-        step = std::min<qint64>(step * 2, 50);
+        // A save holds the lock for a few milliseconds: the first second,
+        // the pauses stay short (doubling from 0.25 to 4 ms), so that the
+        // lock is taken soon after it is let go; past it, the holder is
+        // slow, and they grow to 50 ms. Several waiters do not poll in step:
+        // each pause is drawn between half the step and the step.
+        const qint64 drawnUs = stepUs / 2 + QRandomGenerator::global()->bounded(int(stepUs / 2 + 1));
+        pauseUs(std::min(std::max<qint64>(drawnUs, 1), (deadline - now) * 1000));
+        stepUs = std::min<qint64>(stepUs * 2, now - start < 1000 ? 4000 : 50000);
     }
 }
 
