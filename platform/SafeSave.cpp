@@ -8,6 +8,7 @@
 #include "platform/DataFile.h"
 #include "platform/FileFault.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,115 +100,6 @@ int createExclusive(const QString& path)
 {
     return ::open(native(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
-
-// Runs the lock command `ofd` (a lock held by the open file itself) with
-// a lock of `type` on the whole file, or `process` (one held by the process)
-// where the system has no locks of open files; fcntl's result, `lk` as it
-// answered.
-int lockCall(int fd, int ofd, int process, short type, struct flock& lk)
-{
-    for (const int cmd : {ofd, process}) {
-        lk = {};
-        lk.l_type = type;
-        lk.l_whence = SEEK_SET;
-        const int r = ::fcntl(fd, cmd, &lk);
-        if (r == 0 || errno != EINVAL)
-            return r;
-    }
-    return -1;
-}
-
-// Puts a lock of `type` (F_RDLCK, F_WRLCK) on the whole file, held by the
-// open file itself (not by the process: closing another descriptor of the
-// file never drops it). A file system that keeps no locks is no failure:
-// the lock is one sign among others of a save under way.
-void lockWhole(int fd, short type)
-{
-    struct flock lk {};
-    lockCall(fd, F_OFD_SETLK, F_SETLK, type, lk);
-}
-
-// Takes the lock `type` on the whole open file, held by the open file
-// itself (or by the process where the system has no locks of open files),
-// waiting for another's when `wait`. False, with errno, when it is not held.
-bool takeLock(int fd, short type, bool wait)
-{
-    for (;;) {
-        struct flock lk {};
-        if (lockCall(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, wait ? F_SETLKW : F_SETLK, type, lk) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// The lock that orders the saves of one file, from the moment a save makes
-// its backup until the backup has its name: a write lock on a hidden file
-// beside the file, ".<name>.verrou", held by the open file itself, so that a
-// save of another process or of another machine (where the file system
-// carries locks to its server, as NFS and SMB do) waits for it. Where the
-// folder offers no lock, the save goes on without it and the log says that
-// another save of the file may have run at the same moment.
-void removeIfNames(const QString& path, int fd);
-
-class SaveLock
-{
-public:
-    explicit SaveLock(const QString& target)
-    {
-        const QFileInfo fi(target);
-        m_path = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".verrou");
-        const QByteArray path = native(m_path);
-        // The lock file is removed by the save that holds its lock, as it
-        // ends: a save that got the lock of a file no longer named so opens
-        // the name again.
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-            if (m_fd < 0) {
-                m_why = errno;
-                return;
-            }
-            const bool held = takeLock(m_fd, F_WRLCK, true);
-            m_why = errno;
-            if (held && namesFile(m_path, m_fd))
-                return;
-            if (!held && m_why != ESTALE) {
-                removeIfNames(m_path, m_fd);
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SaveLock()
-    {
-        if (m_fd < 0)
-            return;
-        removeIfNames(m_path, m_fd);
-        ::close(m_fd);
-    }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-    // Says in the log, when the lock is not held, that another save may have
-    // run beside this one.
-    void sayWhenNotHeld(const QString& target) const
-    {
-        if (m_fd >= 0)
-            return;
-        msgbox::log(QStringLiteral("Sauvegarde de ") + target + QStringLiteral(" sans verrou (") + m_path
-                    + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(m_why))
-                    + QStringLiteral(") : un autre enregistrement du même fichier, d'un autre programme ou d'une "
-                                     "autre machine, a pu se faire en même temps que celui-ci."));
-    }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-    int m_why = 0;
-};
 
 // The live temporary files of this process: name to the descriptor that
 // created it.
@@ -685,11 +577,6 @@ bool namesFile(const QString& path, int fd)
     struct stat byFd {};
     return ::lstat(native(path).constData(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byFd.st_nlink > 0
            && byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
-
-bool lockOpenFile(int fd, bool wait)
-{
-    return takeLock(fd, F_WRLCK, wait);
 }
 
 bool isLeftOverOf(const QString& path, qint64 pid)

@@ -19,7 +19,8 @@
 // name: each holds a lock on a hidden file beside the file,
 // ".<name>.verrou" (a lock of the open file, which other processes see, and
 // other machines where the file system carries locks to its server, as NFS
-// and SMB do), and the others wait for it. So the version a save replaces is
+// and SMB do), and the others wait for it (up to a limit: platform/SafeLock.h).
+// So the version a save replaces is
 // the one it keeps as its backup, and a version a save put in place is
 // replaced only by a save that keeps it as the backup: every save reported
 // done is the file or its backup until a second save replaces it. Where the
@@ -196,8 +197,8 @@ bool isLeftOverOf(const QString& path, qint64 pid);
 // Takes a write lock on the whole open file `fd` (opened for writing), held
 // by the open file itself: other processes, and other machines where the
 // file system carries locks, see it, and it goes when the file is closed or
-// its process dies. With `wait`, waits for another's lock. False, with
-// errno, when it is not held.
+// its process dies. With `wait`, waits for another's lock, up to the limit
+// of platform/SafeLock.h. False, with errno, when it is not held.
 bool lockOpenFile(int fd, bool wait);
 
 // Raises AppError when `target` cannot be saved to: 75 when its final file is

@@ -6,6 +6,7 @@
 #include "document/ClaDoc.h"
 #include "editor/frmDoc.h"
 #include "hostlink/ModLiaisons.h"
+#include "platform/SafeLock.h"
 #include "platform/Yield.h"
 #include "services/ModJournal.h"
 #include "shell/ModRecuperation.h"
@@ -47,6 +48,8 @@ sigset_t signaux()
 void surSignal(int s)
 {
     const int erreur = errno;
+    // A save waiting for another's lock gives up at once.
+    safesave::interruptLockWaits();
     const char c = char(s);
     // The pair does not block: a full one already holds a stop to run.
     [[maybe_unused]] auto n = ::write(g_tube[1], &c, 1);
@@ -93,6 +96,9 @@ void fa_App_Armer_signaux()
 
 void fa_App_Arret_signal(int p_Signal)
 {
+    // From here the waits for a lock are the end's own (its recovery
+    // copies): each keeps its limit, and no further signal cuts it.
+    safesave::setEndRunning(true);
     // A second signal, or one that comes while the program ends anyway,
     // changes nothing.
     if (yield::programEnding())
@@ -121,4 +127,5 @@ void fa_App_Terminer(frmMain* p_Main)
     }
     fa_Pil_Decharger_porteurs();
     yield::deletePending();
+    safesave::setEndRunning(false);
 }

@@ -24,8 +24,9 @@ void fa_App_Bloquer_signaux();
 // (a signal that came while they were blocked is handled then): each is
 // handed to the event loop through a pair of sockets that does not block and
 // that no program the print path starts inherits (a signal handler only
-// writes one byte), which runs fa_App_Arret_signal at its next turn, inside
-// whatever loop runs. A signal the program was started to ignore (SIGHUP
+// writes one byte, and makes a wait for a lock under way give up:
+// platform/SafeLock.h), which runs fa_App_Arret_signal at its next turn,
+// inside whatever loop runs. A signal the program was started to ignore (SIGHUP
 // under nohup) stays ignored.
 void fa_App_Armer_signaux();
 // What a termination signal does, once, from the event loop: the log line

@@ -9,6 +9,7 @@
 #include "platform/AppFolders.h"
 #include "platform/FileFault.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeLock.h"
 #include "platform/SafeSave.h"
 #include "services/global.h"
 
@@ -72,10 +73,12 @@ bool s_prise = false;
 
 // Puts a lock on the whole open file, waiting for one held by another (an
 // end writing its line, a start reading the list): held by the open file
-// itself, so it goes when that file is closed.
-void verrouiller(int fd)
+// itself, so it goes when that file is closed. False, with errno, when
+// another still holds it at the wait's limit or a signal cut the wait short;
+// a folder without locks goes on without it.
+bool verrouiller(int fd)
 {
-    safesave::lockOpenFile(fd, true);
+    return safesave::lockOpenFile(fd, true) || !safesave::lockWaitGaveUp(errno);
 }
 
 // Adds the copy `nom` to the folder's list for the next start. The line goes
@@ -91,7 +94,12 @@ bool noterCopie(const QString& dossier, const QString& nom)
                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
-        verrouiller(fd);
+        if (!verrouiller(fd)) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
         if (!safesave::namesFile(liste, fd)) {
             ::close(fd);
             continue;
@@ -168,7 +176,14 @@ QStringList prendreListe(const QString& dossier)
     const int fd = ::open(QFile::encodeName(liste).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return noms;
-    verrouiller(fd);
+    if (!verrouiller(fd)) {
+        // Another start that reads it, or an end that writes into it, holds
+        // it still: it stays for the next start.
+        msgbox::log(QStringLiteral("Liste des copies de récupération ") + liste
+                    + QStringLiteral(" laissée au prochain démarrage : son verrou est tenu par un autre programme"));
+        ::close(fd);
+        return noms;
+    }
     if (!safesave::namesFile(liste, fd)
         || ::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0) {
         ::close(fd);
@@ -253,7 +268,15 @@ QString copieDeLaLigne(const QString& dossier, const QString& ligne)
         return numeroDe(nom) != 0 ? champs[0] : QString();
     }
     // The end that writes it names it meanwhile: this start waits for it.
-    safesave::lockOpenFile(fd, true);
+    // One that holds it still at the wait's limit (stopped, not ended) keeps
+    // it: its line goes back to the list, for the next start.
+    if (!safesave::lockOpenFile(fd, true) && safesave::lockWaitGaveUp(errno)) {
+        msgbox::log(QStringLiteral("Copie de récupération ") + cachee
+                    + QStringLiteral(" laissée au prochain démarrage : l'arrêt qui l'écrit la tient encore"));
+        ::close(fd);
+        noterCopie(dossier, ligne);
+        return QString();
+    }
     struct stat st {};
     QString prise;
     if (::fstat(fd, &st) == 0 && qulonglong(st.st_ino) == numero) {

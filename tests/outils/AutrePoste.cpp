@@ -14,11 +14,18 @@
 // folder answers as a busy file server does: each step of a save takes a
 // few milliseconds, more or fewer (making the backup's second name up to
 // twenty), so that two programs' saves overlap in every way.
+//
+// brivalin_autre_poste verrou <path> tenir
+// holds a save's lock on the file <path> (created when missing), writes
+// "TENU" (or "ECHEC") on the standard output, and keeps it until the end of
+// its input: a machine whose save holds a lock, for the tests that stop it
+// there (SIGSTOP).
 
 #include "document/ClaDoc.h"
 #include "document/DocFile.h"
 #include "platform/FileFault.h"
 #include "platform/MsgBox.h"
+#include "platform/SafeSave.h"
 #include "rules/ClaCat.h"
 
 #include <QCoreApplication>
@@ -27,6 +34,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +74,16 @@ int main(int argc, char** argv)
     if (args.size() != 4)
         return 2;
     const QString kind = args[1], path = args[2];
+    if (kind == QLatin1String("verrou")) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const bool held = fd >= 0 && safesave::lockOpenFile(fd, false);
+        std::printf("%s\n", held ? "TENU" : "ECHEC");
+        std::fflush(stdout);
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        return held ? 0 : 1;
+    }
     // Every box goes to the standard error, answered by default.
     msgbox::setLogSink([](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
     if (args[3] != QLatin1String("--boucle"))

@@ -13,6 +13,7 @@
 #include "platform/SafeSave.h"
 #include "rules/ClaCat.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/VerrouTenu.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,9 +22,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,23 +66,6 @@ QString fakeTimeLibrary()
         if (QFileInfo::exists(QString::fromLatin1(p)))
             return QString::fromLatin1(p);
     return QString();
-}
-
-// True when a process waits for a lock on the file `path` (the kernel's
-// list of locks shows it).
-bool someoneWaitsForALockOn(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino)) + ' ';
-    for (const QByteArray& line : locks.readAll().split('\n'))
-        if (line.contains("->") && line.contains(inode))
-            return true;
-    return false;
 }
 
 // The file that orders the saves of `path`.
@@ -132,15 +120,18 @@ public:
     ~OtherMachine() { end(); }
 
     // Lets the save run until it ends or waits for the lock of this
-    // process's save of the same file: true when it waits.
+    // process's save of the same file (its log says so once it has waited a
+    // second): true when it waits.
     bool runUntilEndOrWaiting()
     {
         QElapsedTimer waited;
         waited.start();
+        const QString waiting = QStringLiteral("Attente du verrou ") + saveLockOf(m_path);
         while (waited.elapsed() < 60000) {
             if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20))
                 return false;
-            if (someoneWaitsForALockOn(saveLockOf(m_path)))
+            m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+            if (m_errors.contains(waiting))
                 return true;
         }
         ADD_FAILURE() << "the other machine neither ended nor waited";
@@ -159,7 +150,7 @@ public:
             ADD_FAILURE() << "the other machine did not end";
             return m_code = -1;
         }
-        m_errors = QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_code = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     const QString& errors() const { return m_errors; }
@@ -676,5 +667,153 @@ TEST(SharedFolder, ASaveWhereTheFolderOffersNoLockSaysSo)
             << qPrintable(other.errors());
         EXPECT_TRUE(readAll(path).contains("Sans verrou"));
         EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+    }
+}
+
+namespace {
+
+// True when the folder swaps two names in one step (RENAME_EXCHANGE): only
+// there does a save learn which file it replaced.
+bool swapsNames(const QString& folder)
+{
+    const QString a = folder + QStringLiteral("/echange-a"), b = folder + QStringLiteral("/echange-b");
+    writeAll(a, "a");
+    writeAll(b, "b");
+    const bool swapped = ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
+                                     QFile::encodeName(b).constData(), RENAME_EXCHANGE)
+                         == 0;
+    QFile::remove(a);
+    QFile::remove(b);
+    return swapped;
+}
+
+// The identity of the file a path names (0 when none).
+qulonglong inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qulonglong(st.st_ino) : 0;
+}
+
+// The messages written to the log while it lives.
+struct LogLines {
+    QStringList lines;
+    LogLines() { msgbox::setLogSink([this](const QString& l) { lines << l; }); }
+    ~LogLines() { msgbox::setLogSink({}); }
+    QString all() const { return lines.join(u'\n'); }
+};
+
+} // namespace
+
+// While this save holds its lock, a machine whose lock calls fail (an NFS
+// client whose lock manager does not answer, while the others' locks work)
+// saves the same document: it goes on without the lock and says so, and
+// leaves the lock file this save holds in place, so that a third machine's
+// save still waits for this one. Both saves reported done land whole, in
+// turn: this one's file keeps the other's as its backup (where the folder
+// swaps names in one step; elsewhere the log said the other may be lost).
+TEST(SharedFolder, ASaveWhoseLockCallFailsLeavesTheLockAnotherHoldsInPlace)
+{
+    const bool ownNamespace = whyNoNamespace().isEmpty();
+    for (const Document& d : kDocuments) {
+        for (const bool withThird : {false, true}) {
+            SCOPED_TRACE(std::string(d.kind) + (withThird ? " : un troisième attend" : " : seuls"));
+            QTemporaryDir dir;
+            testsupport::MsgBoxRecorder boxes;
+            Saving s(d, dir.path());
+            ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+            const bool swaps = swapsNames(dir.path());
+            const QString lock = saveLockOf(s.path);
+            std::unique_ptr<OtherMachine> third;
+            int withoutLock = -1;
+            QString withoutLockLog;
+            QString titleThen;
+            EXPECT_TRUE(s.save(QStringLiteral("Tenant"), QStringLiteral("sauvegarde liee"), [&](const QString&) {
+                const qulonglong held = inodeOf(lock);
+                EXPECT_NE(held, 0u);
+                OtherMachine noLock(d.kind, s.path, QStringLiteral("Sans verrou"), QString(), false, Reach::NoLocks);
+                withoutLock = noLock.end();
+                withoutLockLog = noLock.errors();
+                titleThen = s.titleOnDisk();
+                EXPECT_EQ(inodeOf(lock), held) << "the lock file this save holds was removed";
+                if (withThird) {
+                    third = std::make_unique<OtherMachine>(d.kind, s.path, QStringLiteral("Troisième"), QString(),
+                                                           ownNamespace);
+                    EXPECT_TRUE(third->runUntilEndOrWaiting()) << "the third save did not wait for the lock";
+                }
+            }));
+            EXPECT_EQ(withoutLock, 0) << qPrintable(withoutLockLog);
+            EXPECT_TRUE(withoutLockLog.contains(QStringLiteral(" sans verrou (") + lock)) << qPrintable(withoutLockLog);
+            EXPECT_EQ(titleThen, QStringLiteral("Sans verrou"));
+            EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
+            Saving bak(d, dir.path());
+            bak.path = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
+            if (withThird) {
+                ASSERT_TRUE(third);
+                EXPECT_EQ(third->end(), 0) << qPrintable(third->errors());
+                EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Troisième"));
+                ASSERT_TRUE(QFile::copy(dir.filePath(QString::fromLatin1(d.bakName)), bak.path));
+                EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Tenant"));
+            } else {
+                s.expectWhole(QStringLiteral("Tenant"));
+                ASSERT_TRUE(QFile::copy(dir.filePath(QString::fromLatin1(d.bakName)), bak.path));
+                if (swaps)
+                    EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Sans verrou"));
+            }
+            QFile::remove(bak.path);
+            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+        }
+    }
+}
+
+// A save behind a lock whose holder stays alive and never lets it go (a
+// station stopped by a debugger, a hung mount) gives up at the wait's limit:
+// it fails with a box naming the lock, the log names it too, and the file,
+// its backup and the folder are as they were. Once the holder has gone, the
+// next save goes through.
+TEST(SharedFolder, ASaveBehindAStoppedHolderGivesUpAtTheLimitAndChangesNothing)
+{
+    for (const Document& d : kDocuments) {
+        SCOPED_TRACE(d.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        ASSERT_TRUE(s.save(QStringLiteral("Encore avant")));
+        const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+        const QByteArray file = readAll(s.path), bak = readAll(bakPath);
+        const QString lock = saveLockOf(s.path);
+        testsupport::VerrouTenu holder(QStringLiteral(BRIVALIN_AUTRE_POSTE), lock);
+        ASSERT_TRUE(holder.tenu());
+        // Should the save wait for ever, the holder is killed after a minute
+        // (its lock goes with it), so that the test fails rather than hangs.
+        std::atomic<bool> done{false};
+        const pid_t holderPid = pid_t(holder.pid());
+        std::thread watchdog([&done, holderPid] {
+            for (int i = 0; i < 600 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done)
+                ::kill(holderPid, SIGKILL);
+        });
+        LogLines log;
+        const bool saved = s.save(QStringLiteral("Après"));
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        const QString prompt = boxes.boxes[0].prompt;
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Permission refusée : le verrou ") + lock)) << qPrintable(prompt);
+        EXPECT_TRUE(prompt.contains(QStringLiteral("le fichier et sa sauvegarde .bak sont restés tels quels")))
+            << qPrintable(prompt);
+        EXPECT_TRUE(log.all().contains(QStringLiteral("Sauvegarde de ") + s.path + QStringLiteral(" abandonnée : le verrou ")
+                                       + lock + QStringLiteral(" est tenu par un autre enregistrement")))
+            << qPrintable(log.all());
+        EXPECT_EQ(readAll(s.path), file);
+        EXPECT_EQ(readAll(bakPath), bak);
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+        EXPECT_TRUE(QFileInfo::exists(lock));
+        holder.liberer();
+        boxes.boxes.clear();
+        EXPECT_TRUE(s.save(QStringLiteral("Après")));
+        s.expectWhole(QStringLiteral("Après"));
     }
 }

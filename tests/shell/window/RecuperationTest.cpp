@@ -9,13 +9,16 @@
 #include "platform/Yield.h"
 #include "shell/ModArret.h"
 #include "shell/ModRecuperation.h"
+#include "tests/common/VerrouTenu.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -492,4 +495,55 @@ TEST_F(Recuperation, AListLeftByAStartKilledBeforeItsReadingIsNamedByTheNextStar
     fa_App_Signaler_recuperation();
     EXPECT_TRUE(listesPrises().isEmpty()) << listesPrises().join(", ").toStdString();
     EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+}
+
+// An end stopped (SIGSTOP, not killed) between the line of its copy and the
+// copy's name holds its hidden copy: the start gives up waiting for it at
+// the wait's limit, and puts the line back for the next start, which names
+// the copy once that end has gone.
+TEST_F(Recuperation, AStartGivesUpAStoppedEndsCopyAndLeavesItToTheNextStart)
+{
+    g_DefPoste = 20;
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QString cachee = QStringLiteral(".copie.dbn.4242.abcdefghij.tmp");
+    const QString nom = QStringLiteral("Arrêtée 2026-01-02 03-04-05.dbn");
+    {
+        QFile f(dossier + QLatin1Char('/') + cachee);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("copie");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dossier + QLatin1Char('/') + cachee).constData(), &st), 0);
+    const QByteArray ligne = (nom + QLatin1Char('\t') + cachee + QLatin1Char('\t') + QString::number(qulonglong(st.st_ino))
+                              + QLatin1Char('\n'))
+                                 .toUtf8();
+    {
+        QFile f(dossier + QStringLiteral("/.a-signaler"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ligne);
+    }
+    testsupport::VerrouTenu fin(QStringLiteral(BRIVALIN_AUTRE_POSTE), dossier + QLatin1Char('/') + cachee);
+    ASSERT_TRUE(fin.tenu());
+    // Should the start wait for ever, the end is killed after a minute (its
+    // lock goes with it), so that the test fails rather than hangs.
+    std::atomic<bool> fait{false};
+    const pid_t pid = pid_t(fin.pid());
+    std::thread garde([&fait, pid] {
+        for (int i = 0; i < 600 && !fait; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!fait)
+            ::kill(pid, SIGKILL);
+    });
+    const QStringList prises = fa_App_Prendre_recuperation_a_signaler();
+    fait = true;
+    garde.join();
+    EXPECT_TRUE(prises.isEmpty()) << qPrintable(prises.join(u' '));
+    EXPECT_TRUE(QFile::exists(dossier + QLatin1Char('/') + cachee));
+    EXPECT_FALSE(QFile::exists(dossier + QLatin1Char('/') + nom));
+    EXPECT_EQ(contenu(dossier + QStringLiteral("/.a-signaler")), ligne);
+    fa_App_Signaler_recuperation();
+    fin.liberer();
+    EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({nom}));
+    EXPECT_EQ(contenu(dossier + QLatin1Char('/') + nom), QByteArray("copie"));
+    fa_App_Signaler_recuperation();
 }
