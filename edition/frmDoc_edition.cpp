@@ -458,10 +458,12 @@ void frmDoc::fa_Doc_Lancer_impression_auto()
         // is saved to.
         if (x_Doc->SpoolName().trimmed().isEmpty())
             x_Doc->setSpoolName(nom);
+        // The main window maximised; the edition comes forward in the
+        // user's layout, which it leaves as it was.
         if (frmMain* m = frmMain::instance()) {
             m->showMaximized();
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                sub->showMaximized();
+                m->fa_Main_Avancer_edition(sub);
         }
         setCaption(QStringLiteral("Prévisualisation ") + x_Doc->FileName);
         x_Doc->setLocked(false);

@@ -1077,9 +1077,23 @@ void frmDoc::fm_Colorer_champs(bool p_Colorer)
     if (!x_Doc)
         return;
     const int n = x_Doc->Cadres().Count();
-    for (int i = 1; i <= n; ++i)
-        if (TXTextControl* tx = cadre(i))
-            fa_Cad_Basculer_couleur_champs_cadre(*tx, *x_Doc->Cadres().Item(i), p_Colorer);
+    for (int i = 1; i <= n; ++i) {
+        TXTextControl* tx = cadre(i);
+        if (!tx)
+            continue;
+        // Colouring walks the labels with the caret and leaves it at the
+        // start of the text: the user finds the caret, the selection and the
+        // current field where they were (what is typed next lands there).
+        const bool texte = tx->hasDocument();
+        const TXTextControl::Extremites selection = texte ? tx->SelExtremites() : TXTextControl::Extremites{};
+        const int champ = texte ? tx->FieldCurrent() : 0;
+        fa_Cad_Basculer_couleur_champs_cadre(*tx, *x_Doc->Cadres().Item(i), p_Colorer);
+        if (!texte)
+            continue;
+        tx->setSelExtremites(selection);
+        if (champ == 0 || tx->fieldNumbers().contains(champ))
+            tx->setFieldCurrent(champ);
+    }
 }
 
 void frmDoc::fm_Memoriser_positions_cadres()

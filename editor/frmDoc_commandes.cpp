@@ -31,6 +31,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <optional>
 #include <tuple>
@@ -318,14 +320,26 @@ void frmDoc::fm_Rendre_clavier()
 {
     if (!x_Doc || !isVisible() || !pic_Espace)
         return;
-    // Where a command put the keyboard, it stays. It is lost on the menu bar,
-    // on no widget, on the window itself or its sub-window (a maximised
-    // window restored to its place), or on the work area whose sheet lost its
-    // focused item (a menu reached with Alt takes the keyboard from the work
-    // area twice).
-    QWidget* fw = QApplication::focusWidget();
-    if (fw && fw != menuBar() && fw != window() && fw != this && fw != parentWidget()
-        && (fw != pic_Espace || m_scene->focusItem()))
+    // Where a command put the keyboard, it stays. It is lost on a menu bar,
+    // on no widget, on the main window, on a document window itself or its
+    // sub-window, on the area that holds them (a window button: a maximised
+    // window restored to its place, the window minimised beside it), inside
+    // another document window (one a button has just minimised), or on the
+    // work area whose sheet lost its focused item (a menu reached with Alt
+    // takes the keyboard from the work area twice).
+    const auto perdu = [this](QWidget* fw) {
+        if (!fw || fw == window() || qobject_cast<QMenuBar*>(fw) || qobject_cast<QMdiSubWindow*>(fw)
+            || qobject_cast<frmDoc*>(fw) || qobject_cast<QMdiArea*>(fw)
+            || qobject_cast<QMdiArea*>(fw->parentWidget()))
+            return true;
+        if (fw == pic_Espace)
+            return m_scene->focusItem() == nullptr;
+        for (QWidget* p = fw->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<frmDoc*>(p))
+                return p != this;
+        return false;
+    };
+    if (!perdu(QApplication::focusWidget()))
         return;
     pic_Espace->setFocus(Qt::OtherFocusReason);
     if (TXTextControl* tx = fm_Controle_actif(); tx && tx->isVisible())

@@ -228,7 +228,7 @@ void frmDoc::buildAutresMenus()
             QPointer<QMdiSubWindow> cible = sub;
             connect(a, &QAction::triggered, fenetres, [cible] {
                 if (cible && frmMain::instance())
-                    frmMain::instance()->mdiArea()->setActiveSubWindow(cible);
+                    frmMain::instance()->fa_Main_Choisir_fenetre(cible);
             });
         }
         finFenetres->setVisible(n > 0);

@@ -108,6 +108,7 @@ void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_a
     if ((p_avant & Qt::WindowMaximized) && (p_apres & Qt::WindowMinimized))
         m->fa_Main_Fenetre_reduite(this);
     m->fa_Main_Barres_en_vue();
+    m->fa_Main_Rendre_clavier();
     // The active window restored from its bar: its activation, which found
     // it minimised, runs now that it shows (the keyboard back in its frame).
     if ((p_avant & Qt::WindowMinimized) && !(p_apres & Qt::WindowMinimized) && m_doc
@@ -488,6 +489,61 @@ void frmMain::fa_Main_Barres_en_vue()
     if (m_demontage || std::exchange(m_barresAPlacer, true))
         return;
     QTimer::singleShot(0, this, &frmMain::fm_Placer_barres);
+}
+
+void frmMain::fa_Main_Rendre_clavier()
+{
+    if (m_demontage || std::exchange(m_clavierARendre, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_clavierARendre = false;
+        if (frmDoc* d = m_demontage ? nullptr : docActif())
+            d->fm_Rendre_clavier();
+    });
+}
+
+void frmMain::fa_Main_Choisir_fenetre(QMdiSubWindow* p_fenetre)
+{
+    if (!p_fenetre || !m_mdi->subWindowList().contains(p_fenetre))
+        return;
+    // Beside a maximised window the area brings it back maximised as it
+    // activates it; in the cascade it comes back to its place, its
+    // activation running once it shows (DocSubWindow::fm_Etat_change).
+    m_mdi->setActiveSubWindow(p_fenetre);
+    if (p_fenetre->isMinimized() && m_mdi->activeSubWindow() == p_fenetre)
+        p_fenetre->showNormal();
+}
+
+void frmMain::fa_Main_Avancer_edition(QMdiSubWindow* p_fenetre)
+{
+    if (!p_fenetre || !m_mdi->subWindowList().contains(p_fenetre))
+        return;
+    // The user's layout: cascaded (or tiled) when some other window shows
+    // in its normal state and none is maximised.
+    bool cascade = false;
+    for (const QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w == p_fenetre || w->isHidden() || w->isMinimized())
+            continue;
+        if (w->isMaximized()) {
+            cascade = false;
+            break;
+        }
+        cascade = true;
+    }
+    if (!cascade) {
+        p_fenetre->showMaximized();
+        if (m_mdi->activeSubWindow() != p_fenetre)
+            m_mdi->setActiveSubWindow(p_fenetre);
+        return;
+    }
+    // Built minimised, it has never had a place of its own: it takes its
+    // place in the cascade, above the user's windows.
+    if (p_fenetre->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        p_fenetre->showNormal();
+    p_fenetre->setGeometry(fa_Main_Place_cascade(p_fenetre));
+    if (m_mdi->activeSubWindow() != p_fenetre)
+        m_mdi->setActiveSubWindow(p_fenetre);
+    p_fenetre->raise();
 }
 
 void frmMain::fm_Placer_barres()

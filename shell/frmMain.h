@@ -145,6 +145,21 @@ public:
     // windows (a window minimised, restored, maximised, opened or closed,
     // the main window resized).
     void fa_Main_Barres_en_vue();
+    // After a window button (minimise, restore, maximise) or anything else
+    // that changed a document window's state: once events are handled (the
+    // area and the sub-window have placed the keyboard where they place it),
+    // the active document window gives the keyboard back to its frame at its
+    // caret, unless a command put it elsewhere (frmDoc::fm_Rendre_clavier).
+    void fa_Main_Rendre_clavier();
+    // A document window chosen by the user (Fenêtres): it becomes the active
+    // one; minimised, it comes back from its bar, maximised beside a
+    // maximised window, else to its place.
+    void fa_Main_Choisir_fenetre(QMdiSubWindow* p_fenetre);
+    // A host's on-screen edition, its fill ended, comes forward as the
+    // active window in the user's layout: maximised when the user's
+    // documents are (or none shows but bars), else restored to its place in
+    // the cascade, the user's windows left as they are.
+    void fa_Main_Avancer_edition(QMdiSubWindow* p_fenetre);
 
     QMdiArea* mdiArea() const { return m_mdi; }
     // The active document window, or null.
@@ -187,6 +202,7 @@ private:
     QList<QPointer<QMdiSubWindow>> m_utilisees;
     bool m_demontage = false;   // the main window is being deleted
     bool m_barresAPlacer = false;   // fm_Placer_barres is due
+    bool m_clavierARendre = false;  // the keyboard's return is due (fa_Main_Rendre_clavier)
     struct Porteur {
         QPointer<QObject> window;
         bool unload = true;

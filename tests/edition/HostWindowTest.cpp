@@ -171,4 +171,47 @@ TEST_F(HostWindow, AnOnScreenEditionComesForwardAtItsEnd)
     EXPECT_EQ(main->docActif(), w);
 }
 
+// The user's two documents cascaded: the on-screen edition comes forward at
+// its end in the cascade, active, neither maximised nor a bar, at a size to
+// work in; the user's windows keep their state and their place.
+TEST_F(HostWindow, AnOnScreenEditionComesForwardInTheUsersCascade)
+{
+    const QString modele = g_Racine_Documents + "/Hote.dbn";
+    creerModele(modele, 1);
+    QList<QMdiSubWindow*> utilisateur;
+    for (const char* nom : {"Un", "Deux"}) {
+        const QString chemin = g_Racine_Documents + QLatin1Char('/') + QString::fromLatin1(nom) + ".dbn";
+        creerModele(chemin, 1);
+        frmDoc* d = ouvrir(chemin);
+        ASSERT_NE(d, nullptr);
+        utilisateur << qobject_cast<QMdiSubWindow*>(d->parentWidget());
+    }
+    main->fa_Main_Arranger(frmMain::Cascade);
+    QCoreApplication::processEvents();
+    const auto etat = [](const QMdiSubWindow* s) { return s->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized); };
+    QList<QRect> avant;
+    for (const QMdiSubWindow* s : std::as_const(utilisateur)) {
+        ASSERT_EQ(etat(s), Qt::WindowNoState);
+        avant.append(s->geometry());
+    }
+    QMdiArea* mdi = main->mdiArea();
+    frmDoc* w = ouvrir(modele, 1);
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    w->fa_Doc_Charger_1ere_entete_auto(QStringLiteral("Z1"), 0);
+    w->fa_Doc_Lancer_impression_auto();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mdi->activeSubWindow(), sub);
+    EXPECT_EQ(main->docActif(), w);
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_FALSE(sub->isMinimized());
+    const QSize zone = mdi->viewport()->size();
+    EXPECT_GE(sub->width(), zone.width() / 2);
+    EXPECT_GE(sub->height(), zone.height() / 2);
+    for (int i = 0; i < int(utilisateur.size()); ++i) {
+        EXPECT_EQ(etat(utilisateur[i]), Qt::WindowNoState) << i;
+        EXPECT_EQ(utilisateur[i]->geometry(), avant[i]) << i;
+    }
+}
+
 } // namespace

@@ -551,3 +551,124 @@ TEST_F(BureauEcran, AMinimisedWindowsBarStaysInSightBesideAMaximisedOne)
         toutFermer();
     }
 }
+
+// The invoice worked in, its windows maximised or cascaded: each button of a
+// document window's title bar, clicked with the mouse as a user does, leaves
+// the keyboard in the invoice's frame at its caret, or gives it back there
+// when the invoice comes forward (see clavierAFacture). Maximised: the model
+// brought forward from Fenêtres and minimised with its "_", the invoice
+// taking its place; "Restaurer" on the invoice's title bar; the invoice
+// restored, then maximised again with its button. Cascaded: the invoice's
+// maximise button; the invoice minimised, then restored from its bar's
+// "Restaurer"; the invoice minimised, then chosen in Fenêtres, which brings
+// it back from its bar.
+TEST_F(BureauEcran, EveryWindowButtonLeavesTheKeyboardAtTheFramesCaret)
+{
+    SUR_ECRAN();
+    enum Porte { ReduireLAutre, Restaurer, RestaurerPuisAgrandir, Agrandir, ReduirePuisRestaurer, ReduirePuisFenetres };
+    struct Cas {
+        const char* nom;
+        bool cascade;
+        Porte porte;
+        bool agrandie;   // the invoice ends maximised
+    };
+    for (const Cas& c :
+         {Cas{"le modèle réduit par son bouton, documents agrandis", false, ReduireLAutre, true},
+          Cas{"Restaurer, documents agrandis", false, Restaurer, false},
+          Cas{"Restaurer puis Agrandir, documents agrandis", false, RestaurerPuisAgrandir, true},
+          Cas{"Agrandir, fenêtres en cascade", true, Agrandir, true},
+          Cas{"réduite puis restaurée par sa barre, fenêtres en cascade", true, ReduirePuisRestaurer, false},
+          Cas{"réduite puis choisie dans Fenêtres, fenêtres en cascade", true, ReduirePuisFenetres, false}}) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_NO_FATAL_FAILURE(preparer(c.cascade));
+        QMdiSubWindow* sousFacture = cadreDe(facture);
+        QMdiSubWindow* sousModele = cadreDe(modele);
+        const Curseur avant = curseur();
+        switch (c.porte) {
+        case ReduireLAutre:
+            ASSERT_TRUE(activerParFenetres(sousModele));
+            ASSERT_TRUE(testsupport::attendre([&] { return sousModele->isMaximized(); }));
+            ASSERT_TRUE(cliquerBouton(sousModele, QStyle::SC_TitleBarMinButton));
+            ASSERT_TRUE(testsupport::attendre([&] { return sousModele->isMinimized(); }));
+            EXPECT_TRUE(testsupport::attendre([&] { return sousFacture->isMaximized(); }));
+            break;
+        case Restaurer:
+        case RestaurerPuisAgrandir:
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarNormalButton));
+            ASSERT_TRUE(testsupport::attendre([&] { return !sousFacture->isMaximized(); }));
+            if (c.porte == Restaurer)
+                break;
+            [[fallthrough]];
+        case Agrandir:
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMaxButton));
+            ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMaximized(); }));
+            break;
+        case ReduirePuisRestaurer:
+        case ReduirePuisFenetres:
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+            ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized(); }));
+            if (c.porte == ReduirePuisRestaurer) {
+                ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarNormalButton));
+            } else {
+                ASSERT_TRUE(choisirDansFenetres(sousFacture));
+                EXPECT_TRUE(testsupport::attendre([&] { return !sousFacture->isMinimized(); }))
+                    << "the invoice chosen in Fenêtres comes back from its bar";
+            }
+            break;
+        }
+        ASSERT_TRUE(testsupport::attendre([&] { return main->docActif() == facture && !sousFacture->isMinimized(); }));
+        // The window manager's and the area's own handling of the click has
+        // run: the keyboard is where the program left it.
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-bouton-%1").arg(int(c.porte)));
+        EXPECT_EQ(sousFacture->isMaximized(), c.agrandie);
+        ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+        toutFermer();
+    }
+}
+
+// The invoice worked in, maximised or cascaded: Affichage > "Colorisation
+// des champs", chosen by keyboard (Alt+A, C) or with the mouse, changes the
+// fields' look and leaves the caret where it was, with the keyboard in the
+// frame (see clavierAFacture); so do the other entries of Affichage that
+// show or hide something (control characters, margins, grid).
+TEST_F(BureauEcran, TheViewMenuLeavesTheCaretWhereItWas)
+{
+    SUR_ECRAN();
+    enum Porte { Clavier, Souris };
+    struct Cas {
+        const char* nom;
+        Porte porte;
+        QAction* frmDoc::*entree;
+    };
+    for (const bool cascade : {false, true})
+        for (const Cas& c : {Cas{"Colorisation des champs au clavier", Clavier, &frmDoc::mnu_ColorChamps},
+                             Cas{"Colorisation des champs à la souris", Souris, &frmDoc::mnu_ColorChamps},
+                             Cas{"Caractères de contrôle à la souris", Souris, &frmDoc::mnu_CarControle},
+                             Cas{"Marges à la souris", Souris, &frmDoc::mnu_Marges},
+                             Cas{"Grille/tableaux à la souris", Souris, &frmDoc::mnu_Grille}}) {
+            SCOPED_TRACE(std::string(c.nom) + (cascade ? ", fenêtres en cascade" : ", documents agrandis"));
+            ASSERT_NO_FATAL_FAILURE(preparer(cascade));
+            QAction* entree = facture->*c.entree;
+            const bool coche = entree->isChecked();
+            const Curseur avant = curseur();
+            ASSERT_GT(avant.position, 0);
+            QMenu* affichage = menuDe(facture, QStringLiteral("&Affichage"));
+            ASSERT_NE(affichage, nullptr);
+            if (c.porte == Clavier) {
+                ASSERT_TRUE(ecran::touches({"alt+a"}));
+                ASSERT_TRUE(testsupport::attendre([&] { return affichage->isVisible(); }));
+                ASSERT_TRUE(ecran::touches({"c"}));
+            } else {
+                ASSERT_TRUE(ecran::ouvrir(facture, affichage));
+                ASSERT_TRUE(ecran::clic(affichage, affichage->actionGeometry(entree).center()));
+            }
+            ASSERT_TRUE(testsupport::attendre([&] { return !affichage->isVisible() && entree->isChecked() != coche; }));
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            ecran::photo(QStringLiteral("bureau-affichage-%1-%2").arg(int(c.porte)).arg(cascade ? 1 : 0));
+            ASSERT_NO_FATAL_FAILURE(clavierAFacture(avant));
+            toutFermer();
+        }
+}
