@@ -38,8 +38,8 @@ struct Hote {
     QString file;       // the queue it chooses
     int editions = 0;
     int ok = 0;
-    QStringList spools; // its editions that chose a printer
-    QStringList spoolsDefaut;   // its editions that named none
+    QStringList spools = {}; // its editions that chose a printer
+    QStringList spoolsDefaut = {};   // its editions that named none
 };
 
 bool lancer(const QString& programme, const QStringList& args, const QString& serveur, QString* sortie = nullptr)

@@ -756,8 +756,9 @@ TEST(SharedFolder, ASaveWhoseLockCallFailsLeavesTheLockAnotherHoldsInPlace)
             } else {
                 s.expectWhole(QStringLiteral("Tenant"));
                 ASSERT_TRUE(QFile::copy(dir.filePath(QString::fromLatin1(d.bakName)), bak.path));
-                if (swaps)
+                if (swaps) {
                     EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Sans verrou"));
+                }
             }
             QFile::remove(bak.path);
             EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));

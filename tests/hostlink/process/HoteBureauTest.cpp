@@ -1136,8 +1136,9 @@ TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
         ASSERT_TRUE(h.ordres(ordres)) << journal(prog).toStdString();
         // Its orders have run, or are queued.
         ASSERT_TRUE(attendreJournal(prog, " SETFIELD(Numero,0,Q1)\r\n[")) << journal(prog).toStdString();
-        if (!c.enFile)
+        if (!c.enFile) {
             ASSERT_TRUE(attendreJournal(prog, " INITVARLIST\r\n")) << journal(prog).toStdString();
+        }
         const QString principale = bureau.fenetre("^Brivalin");
         ASSERT_FALSE(principale.isEmpty()) << journal(prog).toStdString();
         ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();

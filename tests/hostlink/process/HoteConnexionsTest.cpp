@@ -122,8 +122,8 @@ TEST(HoteConnexions, TwoTcpHostsConnectingTogetherAreServedOrRefusedNeverReset)
             a.join();
             b.join();
             for (int i = 0; i < 2; ++i) {
-                EXPECT_NE(issues[i], Issue::Reinitialise) << journal(prog).toStdString();
-                EXPECT_NE(issues[i], Issue::Autre) << journal(prog).toStdString();
+                EXPECT_NE(issues[i], Issue::Reinitialise) << nom(issues[i]) << " ; " << journal(prog).toStdString();
+                EXPECT_NE(issues[i], Issue::Autre) << nom(issues[i]) << " ; " << journal(prog).toStdString();
                 fermees += issues[i] == Issue::Ferme;
                 unServi = unServi || issues[i] == Issue::Servi;
             }

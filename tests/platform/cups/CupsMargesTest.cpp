@@ -285,8 +285,9 @@ TEST(CupsMarges, APaperThePrinterLacksIsSaid)
         // The whole page on the sheet, from its corner, at the scale said
         // (to the per cent below).
         double largeur = c.largeur, hauteur = c.hauteur;
-        if (c.papier != VSPrinter::PaperUser)
+        if (c.papier != VSPrinter::PaperUser) {
             ASSERT_TRUE(VSPrinter::paperSizeOf(c.papier, largeur, hauteur));
+        }
         const double echelle = std::min({1.0, recues[0].largeur * 20 / largeur, recues[0].hauteur * 20 / hauteur});
         EXPECT_EQ(int(echelle * 100), c.reduite);
         if (c.papier == VSPrinter::PaperUser) {
