@@ -83,7 +83,7 @@ TEST_F(SymboleEntier, RechercherFindsTheSymbolsText)
         dialogues.then([&cherche](QDialog& d) {
             d.findChild<QLineEdit*>()->setText(cherche);
             for (QPushButton* b : d.findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("Suivant"))
+                if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Suivant"))
                     b->click();
             d.reject();
         });
