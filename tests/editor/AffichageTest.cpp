@@ -18,27 +18,6 @@ namespace {
 
 class Affichage : public Editeur
 {
-protected:
-    // The Facture model, opened as from the File menu, maximised.
-    frmDoc* facture()
-    {
-        const QString path = g_Racine_Documents + "/Facture.dbn";
-        if (!QFile::exists(path) && !QFile::copy(QStringLiteral(BRIVALIN_FIXTURES) + "/Facture.dbn", path))
-            return nullptr;
-        frmDoc* w = ouvrir(path);
-        return w ? enGrand(w) : nullptr;
-    }
-    // The frame of the current sheet whose text holds the label.
-    static int cadreAvec(frmDoc* w, const QString& label)
-    {
-        for (int i = 1; i <= w->x_Doc->Cadres().Count(); ++i) {
-            ClaCadre* f = w->x_Doc->Cadres().Item(i);
-            if (f->IsActive() && f->PageIdx() == w->x_Doc->CurrentPageIdx() && w->TX_Cadre[i]
-                && w->TX_Cadre[i]->Text().contains(label))
-                return i;
-        }
-        return 0;
-    }
 };
 
 } // namespace
