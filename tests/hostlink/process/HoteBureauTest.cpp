@@ -78,7 +78,7 @@ public:
     // little after naming itself: that is waited for first.)
     bool amorcerClavier() const
     {
-        const auto attendre = [this](const auto& condition) {
+        const auto attendre = [](const auto& condition) {
             QElapsedTimer t;
             t.start();
             while (!condition()) {
@@ -917,7 +917,13 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         // A generous guard: the reply itself comes at once.
         const QByteArray reponse = h.reponse(120000).trimmed();
         if (porte == AltF4) {
-            EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
+            // "OK" here: the edition ran to its end, the main window was
+            // never asked to close (the window manager did not act on the key).
+            EXPECT_EQ(reponse, QByteArray("ERREUR"))
+                << "Alt+F4 was pressed while the main window " << principale.toStdString()
+                << " had the keyboard; the window manager's active window is now « "
+                << bureau.fenetreActive().toStdString() << " »\n"
+                << journal(prog).toStdString();
             ASSERT_TRUE(prog.finiDans(30000))
                 << "windows shown:\n" << bureau.fenetresNommees(prog.p.processId()).toStdString()
                 << journal(prog).right(20000).toStdString();
