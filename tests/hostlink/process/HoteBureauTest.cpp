@@ -55,7 +55,9 @@ public:
             t.start();
             while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
                 if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
-                    pret = true;
+                    pret = amorcerClavier();
+                    if (!pret)
+                        raison = QStringLiteral("openbox did not answer a request within a minute");
                     return;
                 }
                 QThread::msleep(100);
@@ -64,6 +66,39 @@ public:
                                                       : QStringLiteral("openbox ended: "))
                      + QString::fromLocal8Bit(wm.readAll());
         }
+    }
+    // The first key pressed through XTEST moves the server's keyboard to the
+    // XTEST device: every client is told that the keyboard map changed, and
+    // openbox then drops its key bindings and takes them again (Alt+F4 among
+    // them). A chord whose keys fall in between reaches the window as plain
+    // keys, which close nothing. That first key is pressed here (Shift, with
+    // no program shown yet), then openbox is asked to change the number of
+    // desktops and back: it handles events in order, so once it has answered
+    // both its bindings are in place again. (openbox counts its desktops a
+    // little after naming itself: that is waited for first.)
+    bool amorcerClavier() const
+    {
+        const auto attendre = [](const auto& condition) {
+            QElapsedTimer t;
+            t.start();
+            while (!condition()) {
+                if (t.elapsed() > 60000)
+                    return false;
+                QThread::msleep(50);
+            }
+            return true;
+        };
+        const auto nombre = [this] { return xdotool({"get_num_desktops"}).toInt(); };
+        if (!attendre([&] { return nombre() >= 1; }))
+            return false;
+        xdotool({"key", "shift"});
+        const int n = nombre();
+        for (const int voulu : {n + 1, n}) {
+            xdotool({"set_num_desktops", QString::number(voulu)});
+            if (!attendre([&] { return nombre() == voulu; }))
+                return false;
+        }
+        return true;
     }
     void arreterWm()
     {
@@ -882,7 +917,13 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         // A generous guard: the reply itself comes at once.
         const QByteArray reponse = h.reponse(120000).trimmed();
         if (porte == AltF4) {
-            EXPECT_EQ(reponse, QByteArray("ERREUR")) << journal(prog).toStdString();
+            // "OK" here: the edition ran to its end, the main window was
+            // never asked to close (the window manager did not act on the key).
+            EXPECT_EQ(reponse, QByteArray("ERREUR"))
+                << "Alt+F4 was pressed while the main window " << principale.toStdString()
+                << " had the keyboard; the window manager's active window is now « "
+                << bureau.fenetreActive().toStdString() << " »\n"
+                << journal(prog).toStdString();
             ASSERT_TRUE(prog.finiDans(30000))
                 << "windows shown:\n" << bureau.fenetresNommees(prog.p.processId()).toStdString()
                 << journal(prog).right(20000).toStdString();
