@@ -15,8 +15,8 @@ using WriteHook = std::function<bool(const QString& path, qint64 offset, qint64 
 // Called at each named step of a save ("temporaire ecrit", "sauvegarde liee",
 // "fichier renomme" just after the rename onto the target, "fichier remplace"
 // once the target is checked), "liste prise" once a start has taken the
-// list of recovery copies to name, "copie nommee" once a recovery copy
-// has its name, and "nom reserve" once a name is claimed on a folder without
+// list of recovery copies to name, "copie a nommer" once the name a
+// recovery copy is to take is noted, "copie nommee" once it has its name, and "nom reserve" once a name is claimed on a folder without
 // links (safesave::nameWithoutReplacing); a test may end the process there, or hold
 // it while another save runs.
 using StepHook = std::function<void(const char* step)>;

@@ -41,6 +41,12 @@ int moveOntoClaim(const QByteArray& from, const QByteArray& to, int claim)
 
 int nameWithoutReplacing(const QString& from, const QString& to)
 {
+    return nameWithoutReplacing(from, to, {});
+}
+
+int nameWithoutReplacing(const QString& from, const QString& to,
+                         const std::function<void(unsigned long long claim)>& onClaim)
+{
     const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
         return 0;
@@ -62,6 +68,11 @@ int nameWithoutReplacing(const QString& from, const QString& to)
     const int claim = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (claim < 0)
         return errno;
+    if (onClaim) {
+        struct stat mine {};
+        if (::fstat(claim, &mine) == 0)
+            onClaim((unsigned long long)(mine.st_ino));
+    }
     const int err = moveOntoClaim(f, t, claim);
     if (err != 0 && err != EEXIST) {
         // The claim is taken back, while it is still the empty file made.

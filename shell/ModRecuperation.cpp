@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
@@ -71,60 +72,93 @@ QStringList& aSignaler()
 // True once this start took the list (until its notice).
 bool s_prise = false;
 
-// Puts a lock on the whole open file, waiting for one held by another (an
-// end writing its line, a start reading the list): held by the open file
-// itself, so it goes when that file is closed. False, with errno, when
-// another still holds it at the wait's limit or a signal cut the wait short;
-// a folder without locks goes on without it.
-bool verrouiller(int fd)
+// The lists of the copies of one end: ".a-signaler.fin.<process>.<random>".
+const QRegularExpression& listeDeFin()
 {
-    return safesave::lockOpenFile(fd, true) || !safesave::lockWaitGaveUp(errno);
+    static const QRegularExpression re(QStringLiteral("^\\.a-signaler\\.fin\\.[0-9]+\\.[0-9a-z]+$"));
+    return re;
 }
 
-// Adds the copy `nom` to the folder's list for the next start. The line goes
-// into the file that still bears the list's name once it is locked: a start
-// that took the list meanwhile (renamed it) read it under that lock, after
-// every line written into it.
-bool noterCopie(const QString& dossier, const QString& nom)
+// A list of this process's own for the next start, made at its first line:
+// a new file, ".a-signaler.fin.<process>.<random>", locked from before its
+// first line until it is closed (the lock held by the open file), so that no
+// other program ever holds it, and nothing waits to write into it; a start
+// takes it only once it is let go (see prendreListe), that is once every
+// line is in it and what the lines tell is done.
+class ListePropre
 {
-    const QString liste = dossier + QLatin1Char('/') + kASignaler;
-    const QByteArray ligne = (nom + QLatin1Char('\n')).toUtf8();
-    for (int essai = 0; essai < 100; ++essai) {
-        const int fd = ::open(QFile::encodeName(liste).constData(),
-                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        if (!verrouiller(fd)) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (!safesave::namesFile(liste, fd)) {
-            ::close(fd);
-            continue;
-        }
-        const bool ecrite = ::write(fd, ligne.constData(), size_t(ligne.size())) == ssize_t(ligne.size());
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return ecrite;
+public:
+    explicit ListePropre(QString dossier)
+        : m_dossier(std::move(dossier))
+    {
     }
-    errno = EAGAIN;
-    return false;
-}
+    ~ListePropre()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ListePropre(const ListePropre&) = delete;
+    ListePropre& operator=(const ListePropre&) = delete;
+
+    // Adds the line `ligne`; false once a line could not be written.
+    bool noter(const QString& ligne)
+    {
+        if (!m_pourquoi.isEmpty())
+            return false;
+        if (m_fd < 0 && !ouvrir())
+            return false;
+        const QByteArray l = (ligne + QLatin1Char('\n')).toUtf8();
+        const ssize_t n = ::write(m_fd, l.constData(), size_t(l.size()));
+        if (n != ssize_t(l.size())) {
+            m_pourquoi = QStringLiteral("impossible d'écrire dans la liste ") + m_chemin + QStringLiteral(" (")
+                         + (n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("écriture incomplète"))
+                         + QLatin1Char(')');
+            return false;
+        }
+        return true;
+    }
+    // True while every line was written.
+    bool complete() const { return m_pourquoi.isEmpty(); }
+    // Why a line could not be written.
+    const QString& pourquoi() const { return m_pourquoi; }
+
+private:
+    bool ouvrir()
+    {
+        for (int essai = 0; essai < 100; ++essai) {
+            m_chemin = m_dossier + QLatin1Char('/') + kASignaler + QStringLiteral(".fin.")
+                       + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.')
+                       + QString::number(QRandomGenerator::system()->generate64(), 36);
+            m_fd = ::open(QFile::encodeName(m_chemin).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (m_fd >= 0) {
+                // New: nobody else holds it. A folder without locks goes on
+                // without it.
+                safesave::lockOpenFile(m_fd, false);
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        m_pourquoi = QStringLiteral("impossible de créer la liste ") + m_chemin + QStringLiteral(" (")
+                     + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')');
+        return false;
+    }
+
+    QString m_dossier;
+    QString m_chemin;
+    int m_fd = -1;
+    QString m_pourquoi;
+};
 
 // Reads the list open as `fd` under the name `nom`, then removes it, once
-// it holds the lock on it: waiting for the end that writes a line into it
-// (`attendre`), or else leaving a list another holds. Nothing is read when
-// that name no longer names the file: another start took it meanwhile, and
-// names its lines. The descriptor is closed.
-QStringList lireEtRetirer(const QString& nom, int fd, bool attendre)
+// it holds the lock on it without waiting (a list another holds is left).
+// Nothing is read when that name no longer names the file: another start
+// took it meanwhile, and names its lines. The descriptor is closed.
+QStringList lireEtRetirer(const QString& nom, int fd)
 {
     QStringList noms;
-    if (attendre)
-        verrouiller(fd);
-    else if (!safesave::lockOpenFile(fd, false)) {
+    if (!safesave::lockOpenFile(fd, false) && safesave::lockWaitGaveUp(errno)) {
         ::close(fd);
         return noms;
     }
@@ -156,41 +190,54 @@ QStringList prendreListesOrphelines(const QString& dossier)
             continue;
         const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0)
-            noms += lireEtRetirer(chemin, fd, false);
+            noms += lireEtRetirer(chemin, fd);
     }
     return noms;
 }
 
-// Takes the folder's list: locked (once each end that is writing into it
-// has finished), then renamed to a name of this process's own, so that no
-// other start reads it, then read once and removed; and the lists that
-// starts killed before the end of their reading left. The lock is held from
-// before the list has this start's name, so that a list under a start's name
-// and not locked is one whose start is gone.
-QStringList prendreListe(const QString& dossier)
+// Takes the list `entree` of the folder: locked, without waiting, then
+// renamed to a name of this process's own, so that no other start reads
+// it, then read once and removed. A list another holds (the end that writes
+// it, not finished or stopped; a start that reads it) is left to the next
+// start: a start never waits for one. The lock is held from before the list
+// has this start's name, so that a list under a start's name and not
+// locked is one whose start is gone.
+QStringList prendreListe(const QString& dossier, const QString& entree)
 {
-    QStringList noms = prendreListesOrphelines(dossier);
-    const QString liste = dossier + QLatin1Char('/') + kASignaler;
-    const QString prise = liste + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
-                          + QLatin1Char('.') + QString::number(QRandomGenerator::system()->generate64(), 36);
+    const QString liste = dossier + QLatin1Char('/') + entree;
+    const QString prise = dossier + QLatin1Char('/') + kASignaler + QLatin1Char('.')
+                          + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.')
+                          + QString::number(QRandomGenerator::system()->generate64(), 36);
     const int fd = ::open(QFile::encodeName(liste).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return noms;
-    if (!verrouiller(fd)) {
-        // Another start that reads it, or an end that writes into it, holds
-        // it still: it stays for the next start.
+        return {};
+    if (!safesave::lockOpenFile(fd, false) && safesave::lockWaitGaveUp(errno)) {
         msgbox::log(QStringLiteral("Liste des copies de récupération ") + liste
-                    + QStringLiteral(" laissée au prochain démarrage : son verrou est tenu par un autre programme"));
+                    + QStringLiteral(" laissée au prochain démarrage : elle est tenue par un autre programme (l'arrêt "
+                                     "qui l'écrit, pas encore fini ou suspendu, ou un démarrage qui la lit)"));
         ::close(fd);
-        return noms;
+        return {};
     }
     if (!safesave::namesFile(liste, fd)
         || ::rename(QFile::encodeName(liste).constData(), QFile::encodeName(prise).constData()) != 0) {
         ::close(fd);
-        return noms;
+        return {};
     }
     filefault::step("liste prise");
-    noms += lireEtRetirer(prise, fd, true);
+    return lireEtRetirer(prise, fd);
+}
+
+// Every list of the folder a start takes: those of starts killed before
+// the end of their reading, those of the ends, and the folder's list.
+QStringList prendreListes(const QString& dossier)
+{
+    QStringList noms = prendreListesOrphelines(dossier);
+    const QStringList entrees
+        = QDir(dossier).entryList({kASignaler + QStringLiteral(".fin.*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entree : entrees)
+        if (listeDeFin().match(entree).hasMatch())
+            noms += prendreListe(dossier, entree);
+    noms += prendreListe(dossier, kASignaler);
     return noms;
 }
 
@@ -200,6 +247,30 @@ qulonglong numeroDe(const QString& chemin)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(chemin).constData(), &st) == 0 && S_ISREG(st.st_mode) ? qulonglong(st.st_ino) : 0;
+}
+
+// True when `chemin` names a regular file that holds something: a copy
+// is never empty (an empty file there is a name claimed and never filled).
+bool tientUnDocument(const QString& chemin)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(chemin).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// Removes the empty file under `chemin` when it is the claim numbered
+// `claim` an end made for its copy and never filled (killed before its
+// move onto it): a regular empty file of that number, nothing else.
+void retirerReservation(const QString& chemin, qulonglong claim)
+{
+    const QByteArray c = QFile::encodeName(chemin);
+    const int fd = ::open(c.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && qulonglong(st.st_ino) == claim
+        && safesave::namesFile(chemin, fd))
+        ::unlink(c.constData());
+    ::close(fd);
 }
 
 // Gives the copy under the hidden name `cachee` the name `nom`, or the first
@@ -220,18 +291,25 @@ QString nommerCachee(const QString& cachee, const QString& nom)
     return QString();
 }
 
-// The copy a line of the list names: a copy's name; or, as an end writes it
-// before the copy takes that name, "<name>\t<hidden name>\t<file number>":
-// the name once the copy has it; the copy still hidden once its end has
-// let it go (its lock; the end was killed before naming it), then named by
-// this start; the name still, when the copy is gone from its hidden name and
-// a file has that name under another number (the folder copied or restored
-// elsewhere). The line an end writes before it writes the copy,
-// "<name>\t<hidden name>\t0": the copy under its hidden name (a file has
-// that name only whole) once its end has let it go, named by this start;
-// nothing when there is none (the end was killed before it was whole, or
-// named it, which its own line tells). "" when the line names no copy.
-QString copieDeLaLigne(const QString& dossier, const QString& ligne)
+// The copy a line of the list names; "" when the line names no copy. The
+// lines of one copy are written by its end before each step, so its last
+// line tells how far the end went (the start reads only that one):
+//  - "<name>": the copy's name.
+//  - "<name>\t<hidden name>\t0", written before the copy: the copy under its
+//    hidden name (a file has that name only whole), named by this start;
+//    nothing when there is none (the end was killed before it was whole).
+//  - "<name>\t<hidden name>\t<file number>", written before the copy takes
+//    that name: the name once the copy has it; the copy still hidden, named
+//    by this start; the name still, when the copy is gone from its hidden
+//    name and a file that holds something has that name under another number
+//    (the folder copied or restored elsewhere).
+//  - The same with "\t<claim's file number>", written once the name is
+//    claimed on a folder without links: likewise, the claim first removed
+//    when it is still the empty file the end made (killed before its move).
+// A copy its end still holds (a line of a list an end of an earlier version
+// wrote into the folder's list; that end stopped, not ended) is left to
+// the next start: its line goes into `renvoi`.
+QString copieDeLaLigne(const QString& dossier, const QString& ligne, ListePropre& renvoi)
 {
     const QStringList champs = ligne.split(QLatin1Char('\t'));
     for (const QString& c : champs)
@@ -239,51 +317,41 @@ QString copieDeLaLigne(const QString& dossier, const QString& ligne)
             return QString();
     if (champs.size() == 1)
         return ligne;
-    if (champs.size() != 3)
+    if (champs.size() != 3 && champs.size() != 4)
         return QString();
     const qulonglong numero = champs[2].toULongLong();
+    const qulonglong reservation = champs.size() == 4 ? champs[3].toULongLong() : 0;
     const QString nom = dossier + QLatin1Char('/') + champs[0];
     const QString cachee = dossier + QLatin1Char('/') + champs[1];
-    if (numero == 0) {
-        if (champs[2] != QLatin1String("0") || !safesave::isHiddenName(champs[1]))
-            return QString();
-        const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return QString();
-        // The end that wrote it names it meanwhile: this start waits for it.
-        safesave::lockOpenFile(fd, true);
-        struct stat st {};
-        QString prise;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && safesave::namesFile(cachee, fd))
-            prise = nommerCachee(cachee, nom);
-        ::close(fd);
-        return prise;
-    }
-    if (numeroDe(nom) == numero)
+    if (numero == 0 && (champs.size() != 3 || champs[2] != QLatin1String("0") || !safesave::isHiddenName(champs[1])))
+        return QString();
+    if (numero != 0 && numeroDe(nom) == numero)
         return champs[0];
     const int fd = ::open(QFile::encodeName(cachee).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // The copy named, its file number changed since (the folder copied
-        // or restored elsewhere): the name.
-        return numeroDe(nom) != 0 ? champs[0] : QString();
+        // or restored elsewhere): the name, when it holds a document.
+        return numero != 0 && tientUnDocument(nom) && numeroDe(nom) != reservation ? champs[0] : QString();
     }
-    // The end that writes it names it meanwhile: this start waits for it.
-    // One that holds it still at the wait's limit (stopped, not ended) keeps
-    // it: its line goes back to the list, for the next start.
-    if (!safesave::lockOpenFile(fd, true) && safesave::lockWaitGaveUp(errno)) {
+    // Its end holds it still (stopped, not ended): this start does not wait
+    // for it, and leaves it, and its line, to the next start.
+    if (!safesave::lockOpenFile(fd, false) && safesave::lockWaitGaveUp(errno)) {
         msgbox::log(QStringLiteral("Copie de récupération ") + cachee
                     + QStringLiteral(" laissée au prochain démarrage : l'arrêt qui l'écrit la tient encore"));
         ::close(fd);
-        noterCopie(dossier, ligne);
+        renvoi.noter(ligne);
         return QString();
     }
     struct stat st {};
     QString prise;
-    if (::fstat(fd, &st) == 0 && qulonglong(st.st_ino) == numero) {
-        if (numeroDe(nom) == numero)
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (numero == 0 || qulonglong(st.st_ino) == numero)) {
+        if (numero != 0 && numeroDe(nom) == numero)
             prise = champs[0];
-        else if (safesave::namesFile(cachee, fd))
+        else if (safesave::namesFile(cachee, fd)) {
+            if (reservation != 0)
+                retirerReservation(nom, reservation);
             prise = nommerCachee(cachee, nom);
+        }
     }
     ::close(fd);
     return prise;
@@ -318,8 +386,12 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     // The copy is written whole under a hidden name of its own, which a file
     // has only once its save is finished (a kill before leaves only its
     // save's temporary, which the removal of stopped saves' leftovers takes;
-    // the copy itself is never taken for one). Its line goes into the list
-    // first, so that a kill after it is whole leaves it to the next start.
+    // the copy itself is never taken for one). Its lines go into a list of
+    // this end's own, which nothing else holds, so that nothing the end does
+    // waits for another program (a start that reads a list, a program stopped
+    // while it holds one): the first one before the copy is written, so that
+    // a kill after it is whole leaves it to the next start, which takes that
+    // list only once this end has let it go.
     QString ecrite;
     try {
         ecrite = safesave::hiddenName(dossier + QStringLiteral("/copie") + ext);
@@ -327,12 +399,12 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
         return QStringLiteral(" perdues : impossible d'écrire dans ") + dossier + QStringLiteral(" (")
                + apperr::describe(e) + QLatin1Char(')');
     }
-    bool notee = noterCopie(dossier, QFileInfo(base + ext).fileName() + QLatin1Char('\t')
-                                         + QFileInfo(ecrite).fileName() + QStringLiteral("\t0"));
-    int pourquoiNonNotee = notee ? 0 : errno;
+    const QString cachee = QFileInfo(ecrite).fileName();
+    ListePropre liste(dossier);
+    liste.noter(QFileInfo(base + ext).fileName() + QLatin1Char('\t') + cachee + QStringLiteral("\t0"));
     msgbox::Collector messages;
-    // The copy stays locked from the moment it is whole: a start waits for
-    // this end to name it.
+    // The copy stays locked from the moment it is whole until it has its
+    // name.
     safesave::KeptAfterCommit tenue(ecrite);
     if (!p_Doc.fa_Doc_Ecrire_copie(ecrite)) {
         // A failed save leaves nothing under that name. (The reason names
@@ -343,11 +415,11 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
     // Then it is given a free name without replacing anything: never over
     // another copy (two documents of one name, an earlier end, another
     // instance of the same user ending at the same moment); a name taken
-    // already gives " (2)", " (3)"... Each name is noted in the list for the
-    // next start before the copy takes it, with the copy's hidden name and
-    // its file number, and the copy is locked meanwhile: a kill between the
-    // two leaves a line by which the next start finds the copy, named or
-    // not (see copieDeLaLigne).
+    // already gives " (2)", " (3)"... Each name is noted in the list before
+    // the copy takes it, with the copy's hidden name and its file number (and,
+    // where the name is claimed first, the claim's once it is made): a kill
+    // between the two leaves a line by which the next start finds the copy,
+    // named or not, and clears a claim never filled (see copieDeLaLigne).
     int verrou = tenue.take();
     if (verrou < 0 && (verrou = ::open(QFile::encodeName(ecrite).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)) >= 0)
         safesave::lockOpenFile(verrou, false);
@@ -361,11 +433,15 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
         struct stat pris {};
         if (::lstat(QFile::encodeName(nom).constData(), &pris) == 0)
             continue;
-        if (verrou >= 0 && notee
-            && !(notee = noterCopie(dossier, QFileInfo(nom).fileName() + QLatin1Char('\t') + QFileInfo(ecrite).fileName()
-                                                  + QLatin1Char('\t') + QString::number(qulonglong(faite.st_ino)))))
-            pourquoiNonNotee = errno;
-        const int err = safesave::nameWithoutReplacing(ecrite, nom);
+        const QString ligne = QFileInfo(nom).fileName() + QLatin1Char('\t') + cachee + QLatin1Char('\t')
+                              + QString::number(qulonglong(faite.st_ino));
+        if (verrou >= 0)
+            liste.noter(ligne);
+        filefault::step("copie a nommer");
+        const int err = safesave::nameWithoutReplacing(ecrite, nom, [&](unsigned long long reservation) {
+            if (verrou >= 0)
+                liste.noter(ligne + QLatin1Char('\t') + QString::number(reservation));
+        });
         if (err == 0) {
             copie = nom;
             filefault::step("copie nommee");
@@ -373,8 +449,15 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
         else if (err != EEXIST)
             raison = QString::fromLocal8Bit(std::strerror(err));
     }
+    // Its hidden name taken from it meanwhile (by a start, on a folder
+    // without locks): the copy was named by another.
+    const bool nommeeParUnAutre = copie.isEmpty() && verrou >= 0 && !safesave::namesFile(ecrite, verrou)
+                                  && ::fstat(verrou, &faite) == 0 && faite.st_nlink > 0;
     if (verrou >= 0)
         ::close(verrou);
+    if (nommeeParUnAutre)
+        return QStringLiteral(" gardées dans ") + dossier + QStringLiteral(" (la copie ") + ecrite
+               + QStringLiteral(" y a été nommée par un démarrage de Brivalin pendant cet arrêt)");
     if (copie.isEmpty()) {
         // The copy written stays, under its hidden name.
         return QStringLiteral(" gardées sous le nom caché ") + ecrite
@@ -382,11 +465,11 @@ QString fa_App_Garder_copie_recuperation(frmDoc& p_Doc, const QDateTime& p_Momen
                + (raison.isEmpty() ? QStringLiteral("tous les noms de copie de ce document sont pris") : raison)
                + QLatin1Char(')');
     }
-    if (verrou < 0 && !(notee = noterCopie(dossier, QFileInfo(copie).fileName())))
-        pourquoiNonNotee = errno;
-    if (!notee)
+    if (verrou < 0)
+        liste.noter(QFileInfo(copie).fileName());
+    if (!liste.complete())
         return QStringLiteral(" gardées dans ") + copie + QStringLiteral(" (non notées pour le prochain démarrage : ")
-               + QString::fromLocal8Bit(std::strerror(pourquoiNonNotee)) + QLatin1Char(')');
+               + liste.pourquoi() + QLatin1Char(')');
     return QStringLiteral(" gardées dans ") + copie;
 }
 
@@ -397,12 +480,26 @@ QStringList fa_App_Prendre_recuperation_a_signaler()
         return {};
     s_prise = true;
     QStringList prises;
-    for (const QString& ligne : prendreListe(dossier))
-        if (const QString nom = copieDeLaLigne(dossier, ligne);
-            !nom.isEmpty() && !aSignaler().contains(nom) && QFileInfo(dossier + QLatin1Char('/') + nom).isFile()) {
+    const QStringList lignes = prendreListes(dossier);
+    // The last line of each copy (by its hidden name) tells how far its end
+    // went.
+    QHash<QString, qsizetype> derniere;
+    for (qsizetype i = 0; i < lignes.size(); ++i)
+        if (const QStringList champs = lignes[i].split(QLatin1Char('\t')); champs.size() >= 3)
+            derniere[champs[1]] = i;
+    // The lines of copies left to the next start.
+    ListePropre renvoi(dossier);
+    for (qsizetype i = 0; i < lignes.size(); ++i) {
+        if (const QStringList champs = lignes[i].split(QLatin1Char('\t'));
+            champs.size() >= 3 && derniere.value(champs[1]) != i)
+            continue;
+        // Only a copy that holds a document is named.
+        if (const QString nom = copieDeLaLigne(dossier, lignes[i], renvoi);
+            !nom.isEmpty() && !aSignaler().contains(nom) && tientUnDocument(dossier + QLatin1Char('/') + nom)) {
             aSignaler() << nom;
             prises << nom;
         }
+    }
     return prises;
 }
 

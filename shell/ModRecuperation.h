@@ -22,14 +22,22 @@
 // question, no box of its own and nothing that lets events run: a failure
 // is one log line giving its reason, and the end goes on.
 //
-// The copies written are listed in the folder's file ".a-signaler", a line
-// written before the copy is written and one before each name it tries
-// (see copieDeLaLigne). A start
-// takes that list (renames it to a name of its own, so that no other start
-// names the same copies, and waits for any end still writing into it),
-// reads it once, names the copies in its log and, at a station where
-// somebody answers (a display, not a print server, DefPoste 20), in a box
-// giving the folder.
+// The copies written are listed for the next start, each in a list of its
+// end's own, ".a-signaler.fin.<process>.<random>": a new file, which
+// nothing else holds, so that an end never waits for anything (a start
+// that reads a list, a program stopped while it holds one) and fits the
+// few seconds a service manager gives between SIGTERM and SIGKILL; a line
+// is written before the copy, one before each name it tries, and one once
+// such a name is claimed on a folder without links (see copieDeLaLigne).
+// The list stays locked until its end is done with the copy. A start takes
+// each list that nobody holds (renames it to a name of its own, so that no
+// other start names the same copies), and the folder's list ".a-signaler"
+// that earlier versions wrote into, reads it once, names the copies that
+// hold a document in its log (an empty claim an end killed before its move
+// left is cleared) and, at a station where somebody answers (a display,
+// not a print server, DefPoste 20), in a box giving the folder. A start
+// never waits for a list: one held (its end not finished, or stopped), and
+// a copy its end still holds, are left to the next start.
 
 #include <QDateTime>
 #include <QString>

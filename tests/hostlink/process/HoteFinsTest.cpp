@@ -5,6 +5,7 @@
 // (a signal the program was started to ignore stays ignored).
 
 #include "HoteSupport.h"
+#include "tests/common/VerrouTenu.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -339,6 +340,69 @@ TEST(HoteFins, InstancesEndedAtOnceEachKeepTheirOwnCopy)
         }
     }
     std::printf("copies dites gardées : %d, perdues : %d\n", dites, perdues);
+}
+
+// A station holds three on-screen editions its host was answered for when
+// a container stops it, the copies' list held all along by a program that
+// was stopped (SIGSTOP) while it held it: SIGTERM, then SIGKILL ten
+// seconds later, as a container's stop does. Every edition is kept as a
+// recovery copy (the end waits for nothing another holds), and the next
+// start, the list still held, answers its host and names every copy.
+TEST(HoteFins, AContainersStopKeepsEveryEditionWhateverHoldsTheList)
+{
+    PROGRAMME_REQUIS();
+    QTemporaryDir partage(testsupport::tempRoot() + "/partage-XXXXXX");
+    ASSERT_TRUE(partage.isValid());
+    const QString data = partage.path() + "/data";
+    const QString copies = dossierCopies(data);
+    ASSERT_TRUE(QDir().mkpath(copies));
+    const Programme::Reglage memeDossier = [&data](QSettings&, QProcessEnvironment& env) {
+        env.insert("XDG_DATA_HOME", data);
+    };
+    testsupport::VerrouTenu liste(QStringLiteral(BRIVALIN_AUTRE_POSTE), copies + "/.a-signaler");
+    ASSERT_TRUE(liste.tenu());
+    const QStringList numeros = {"Num-E1", "Num-E2", "Num-E3"};
+    {
+        Programme prog(10, {}, memeDossier);
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+        for (int i = 0; i < numeros.size(); ++i)
+            ASSERT_TRUE(h.ordres(editionEcran(QStringLiteral("E%1").arg(i + 1), numeros[i]))) << journal(prog).toStdString();
+        ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+        QElapsedTimer t;
+        t.start();
+        ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+        const bool fini = prog.finiDans(10000);
+        const qint64 duree = t.elapsed();
+        if (!fini) {
+            ::kill(pid_t(prog.p.processId()), SIGKILL);
+            ASSERT_TRUE(prog.finiDans(60000));
+        }
+        std::printf("fin avec la liste tenue : %lld ms%s\n", duree, fini ? "" : " (tué par SIGKILL)");
+        EXPECT_TRUE(fini) << journal(prog).toStdString();
+        const QStringList gardees = QDir(copies).entryList({"*.ebn"}, QDir::Files);
+        for (int i = 0; i < numeros.size(); ++i) {
+            SCOPED_TRACE(numeros[i].toStdString());
+            const QStringList siennes = gardees.filter(QRegularExpression(QStringLiteral("^Facture_E%1 ").arg(i + 1)));
+            ASSERT_EQ(siennes.size(), 1) << gardees.join(", ").toStdString() << "\n" << journal(prog).toStdString();
+            EXPECT_TRUE(testsupport::frameTexts(copies + "/" + siennes[0]).contains(numeros[i]));
+        }
+        const QString j = journal(prog);
+        EXPECT_FALSE(j.contains("non notées")) << j.toStdString();
+        EXPECT_FALSE(j.contains("Attente du verrou")) << j.toStdString();
+    }
+    Programme suivant(10, {}, memeDossier);
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(suivant.port)) << journal(suivant).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    ASSERT_TRUE(attendreJournal(suivant, "Documents non enregistrés à l'arrêt gardés dans "))
+        << journal(suivant).toStdString();
+    const QString j = journal(suivant);
+    for (const QString& copie : QDir(copies).entryList({"*.ebn"}, QDir::Files))
+        EXPECT_TRUE(j.contains(copie)) << copie.toStdString() << "\n" << j.toStdString();
+    // The start did not wait for the list.
+    EXPECT_FALSE(j.contains("Attente du verrou")) << j.toStdString();
+    EXPECT_TRUE(liste.tenu());
 }
 
 // A termination signal that comes while the program starts, as soon as its

@@ -71,12 +71,18 @@ protected:
         QFile f(chemin);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Every file of the folder but the list, hidden ones included.
+    // Every file of the folder but the lists of copies to name, hidden ones
+    // included.
     QStringList fichiers() const
     {
         QStringList f = QDir(dossier).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        f.removeAll(QStringLiteral(".a-signaler"));
+        f.removeIf([](const QString& n) { return n.startsWith(QLatin1String(".a-signaler")); });
         return f;
+    }
+    // The lists of copies to name: the folder's and those of the ends.
+    QStringList listes() const
+    {
+        return QDir(dossier).entryList({QStringLiteral(".a-signaler*")}, QDir::Files | QDir::Hidden | QDir::System);
     }
     // A new model with a typed frame, modified.
     frmDoc* modeleModifie()
@@ -497,53 +503,167 @@ TEST_F(Recuperation, AListLeftByAStartKilledBeforeItsReadingIsNamedByTheNextStar
     EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
 }
 
-// An end stopped (SIGSTOP, not killed) between the line of its copy and the
-// copy's name holds its hidden copy: the start gives up waiting for it at
-// the wait's limit, and puts the line back for the next start, which names
-// the copy once that end has gone.
-TEST_F(Recuperation, AStartGivesUpAStoppedEndsCopyAndLeavesItToTheNextStart)
+// A copy whose end holds it still (stopped with SIGSTOP, not killed), named
+// by a line of the folder's list as an end of an earlier version wrote it,
+// in either of its forms (the line written before the copy, and the one
+// written before its name): the start does not wait for it and does not
+// name it; it leaves its line to the next start, which names the copy once
+// that end has gone.
+TEST_F(Recuperation, AStartLeavesACopyItsEndStillHoldsToTheNextStart)
 {
     g_DefPoste = 20;
-    ASSERT_TRUE(QDir().mkpath(dossier));
-    const QString cachee = QStringLiteral(".copie.dbn.4242.abcdefghij.tmp");
-    const QString nom = QStringLiteral("Arrêtée 2026-01-02 03-04-05.dbn");
-    {
-        QFile f(dossier + QLatin1Char('/') + cachee);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("copie");
+    for (const bool avantLeNom : {false, true}) {
+        SCOPED_TRACE(avantLeNom ? "ligne écrite avant le nom" : "ligne écrite avant la copie");
+        vider();
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString cachee = QStringLiteral(".copie.dbn.4242.abcdefghij.entier");
+        const QString nom = QStringLiteral("Arrêtée 2026-01-02 03-04-05.dbn");
+        {
+            QFile f(dossier + QLatin1Char('/') + cachee);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("copie");
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dossier + QLatin1Char('/') + cachee).constData(), &st), 0);
+        const QString ligne = nom + QLatin1Char('\t') + cachee + QLatin1Char('\t')
+                              + (avantLeNom ? QString::number(qulonglong(st.st_ino)) : QStringLiteral("0"));
+        {
+            QFile f(dossier + QStringLiteral("/.a-signaler"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write((ligne + QLatin1Char('\n')).toUtf8());
+        }
+        testsupport::VerrouTenu fin(QStringLiteral(BRIVALIN_AUTRE_POSTE), dossier + QLatin1Char('/') + cachee);
+        ASSERT_TRUE(fin.tenu());
+        // Should the start wait for ever, the end is killed after a minute
+        // (its lock goes with it), so that the test fails rather than hangs.
+        std::atomic<bool> fait{false};
+        const pid_t pid = pid_t(fin.pid());
+        std::thread garde([&fait, pid] {
+            for (int i = 0; i < 600 && !fait; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!fait)
+                ::kill(pid, SIGKILL);
+        });
+        const QStringList prises = fa_App_Prendre_recuperation_a_signaler();
+        fait = true;
+        garde.join();
+        fa_App_Signaler_recuperation();
+        EXPECT_TRUE(prises.isEmpty()) << qPrintable(prises.join(u' '));
+        EXPECT_TRUE(QFile::exists(dossier + QLatin1Char('/') + cachee));
+        EXPECT_FALSE(QFile::exists(dossier + QLatin1Char('/') + nom));
+        // Its line is in a list for the next start.
+        QByteArray lignes;
+        for (const QString& l : listes())
+            lignes += contenu(dossier + QLatin1Char('/') + l);
+        EXPECT_EQ(lignes, (ligne + QLatin1Char('\n')).toUtf8());
+        fin.liberer();
+        EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({nom}));
+        EXPECT_EQ(contenu(dossier + QLatin1Char('/') + nom), QByteArray("copie"));
+        fa_App_Signaler_recuperation();
+        EXPECT_TRUE(listes().isEmpty()) << listes().join(", ").toStdString();
     }
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(dossier + QLatin1Char('/') + cachee).constData(), &st), 0);
-    const QByteArray ligne = (nom + QLatin1Char('\t') + cachee + QLatin1Char('\t') + QString::number(qulonglong(st.st_ino))
-                              + QLatin1Char('\n'))
-                                 .toUtf8();
-    {
-        QFile f(dossier + QStringLiteral("/.a-signaler"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ligne);
+}
+
+// An end stopped (SIGSTOP) while it holds its copy, once the copy is whole
+// and once the name it is to take is noted: a start meanwhile names nothing
+// of it and does not wait for it; the end, going on, names its copy, and
+// its log line says where the copy truly is; the next start names it, once.
+TEST_F(Recuperation, AnEndStoppedWithItsCopyIsLeftAloneAndItsLineStaysTrue)
+{
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    g_DefPoste = 20;
+    for (const char* etape : {"fichier remplace", "copie a nommer"}) {
+        SCOPED_TRACE(etape);
+        vider();
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            ::close(tube[0]);
+            bool arrete = false;
+            filefault::setStepHook([etape, &arrete](const char* s) {
+                if (qstrcmp(s, etape) == 0 && !std::exchange(arrete, true))
+                    ::raise(SIGSTOP);
+            });
+            const QByteArray ligne = fa_App_Garder_copie_recuperation(*n, QDateTime::currentDateTime()).toUtf8();
+            [[maybe_unused]] auto e = ::write(tube[1], ligne.constData(), size_t(ligne.size()));
+            _exit(0);
+        }
+        ::close(tube[1]);
+        int statut = 0;
+        ASSERT_EQ(::waitpid(enfant, &statut, WUNTRACED), enfant);
+        ASSERT_TRUE(WIFSTOPPED(statut)) << statut;
+        const QStringList prises = fa_App_Prendre_recuperation_a_signaler();
+        fa_App_Signaler_recuperation();
+        EXPECT_TRUE(prises.isEmpty()) << qPrintable(prises.join(u' '));
+        EXPECT_TRUE(copies(nom).isEmpty()) << copies(nom).join(", ").toStdString();
+        ASSERT_EQ(::kill(enfant, SIGCONT), 0);
+        QByteArray ligne;
+        char tampon[4096];
+        for (ssize_t lu; (lu = ::read(tube[0], tampon, sizeof tampon)) > 0;)
+            ligne.append(tampon, int(lu));
+        ::close(tube[0]);
+        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << statut;
+        ASSERT_EQ(copies(nom).size(), 1) << ligne.toStdString();
+        const QString copie = copies(nom)[0];
+        EXPECT_EQ(QString::fromUtf8(ligne), QStringLiteral(" gardées dans ") + dossier + QLatin1Char('/') + copie);
+        EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + copie).contains(QStringLiteral("Texte à garder")));
+        EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({copie}));
+        fa_App_Signaler_recuperation();
+        EXPECT_TRUE(fa_App_Prendre_recuperation_a_signaler().isEmpty());
+        fa_App_Signaler_recuperation();
+        EXPECT_EQ(fichiers(), copies(nom));
     }
-    testsupport::VerrouTenu fin(QStringLiteral(BRIVALIN_AUTRE_POSTE), dossier + QLatin1Char('/') + cachee);
-    ASSERT_TRUE(fin.tenu());
-    // Should the start wait for ever, the end is killed after a minute (its
-    // lock goes with it), so that the test fails rather than hangs.
-    std::atomic<bool> fait{false};
-    const pid_t pid = pid_t(fin.pid());
-    std::thread garde([&fait, pid] {
-        for (int i = 0; i < 600 && !fait; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!fait)
-            ::kill(pid, SIGKILL);
-    });
-    const QStringList prises = fa_App_Prendre_recuperation_a_signaler();
-    fait = true;
-    garde.join();
-    EXPECT_TRUE(prises.isEmpty()) << qPrintable(prises.join(u' '));
-    EXPECT_TRUE(QFile::exists(dossier + QLatin1Char('/') + cachee));
-    EXPECT_FALSE(QFile::exists(dossier + QLatin1Char('/') + nom));
-    EXPECT_EQ(contenu(dossier + QStringLiteral("/.a-signaler")), ligne);
-    fa_App_Signaler_recuperation();
-    fin.liberer();
-    EXPECT_EQ(fa_App_Prendre_recuperation_a_signaler(), QStringList({nom}));
-    EXPECT_EQ(contenu(dossier + QLatin1Char('/') + nom), QByteArray("copie"));
-    fa_App_Signaler_recuperation();
+}
+
+// On a folder without links, where a copy's name is claimed by an empty
+// file before the copy moves onto it: the program killed between the claim
+// and the move, fifty rounds. The next start clears that claim, names the
+// copy once, under its name, and no file under a copy's name is empty.
+TEST_F(Recuperation, AKillBetweenAClaimAndTheMoveLeavesNoEmptyCopy)
+{
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    const QDateTime moment = QDateTime::currentDateTime();
+    g_DefPoste = 20;
+    int tues = 0;
+    for (int tour = 0; tour < 50; ++tour) {
+        SCOPED_TRACE(tour);
+        vider();
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            filefault::setStepHook([](const char* s) {
+                if (qstrcmp(s, "nom reserve") == 0)
+                    ::raise(SIGKILL);
+            });
+            fa_App_Garder_copie_recuperation(*n, moment);
+            _exit(0);
+        }
+        int statut = 0;
+        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+        if (WIFEXITED(statut))
+            break; // a folder that names without claiming first
+        ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+        ++tues;
+        // The claim is there, empty, under the copy's name.
+        ASSERT_EQ(copies(nom).size(), 1);
+        ASSERT_EQ(QFileInfo(dossier + "/" + copies(nom)[0]).size(), 0);
+        const QStringList nommees = fa_App_Prendre_recuperation_a_signaler();
+        fa_App_Signaler_recuperation();
+        ASSERT_EQ(copies(nom).size(), 1) << copies(nom).join(", ").toStdString();
+        EXPECT_EQ(nommees, copies(nom));
+        for (const QString& c : copies(nom)) {
+            EXPECT_GT(QFileInfo(dossier + "/" + c).size(), 0) << c.toStdString();
+            EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + c).contains(QStringLiteral("Texte à garder")));
+        }
+        EXPECT_EQ(fichiers(), copies(nom));
+    }
+    if (tues == 0)
+        GTEST_SKIP() << "ce dossier donne un nom sans le réserver d'abord";
 }
