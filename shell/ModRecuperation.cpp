@@ -232,8 +232,10 @@ QStringList prendreListe(const QString& dossier, const QString& entree)
 QStringList prendreListes(const QString& dossier)
 {
     QStringList noms = prendreListesOrphelines(dossier);
-    const QStringList entrees
-        = QDir(dossier).entryList({kASignaler + QStringLiteral(".fin.*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // In the order they were written.
+    const QStringList entrees = QDir(dossier).entryList({kASignaler + QStringLiteral(".fin.*")},
+                                                        QDir::Files | QDir::Hidden | QDir::System,
+                                                        QDir::Time | QDir::Reversed);
     for (const QString& entree : entrees)
         if (listeDeFin().match(entree).hasMatch())
             noms += prendreListe(dossier, entree);

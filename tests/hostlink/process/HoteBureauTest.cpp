@@ -684,6 +684,12 @@ Programme::Reglage avecCopies(const QString& dossier, const Programme::Reglage& 
     };
 }
 
+// The lists of recovery copies for the next start in the folder `dossier`.
+QStringList listes(const QString& dossier)
+{
+    return QDir(dossier).entryList({QStringLiteral(".a-signaler*")}, QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 // A designer types into a model opened from its file and into a new model,
@@ -753,7 +759,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
 
     // The next start, with those copies and their list in the user's folder
     // (the start takes the list at once).
-    ASSERT_TRUE(QFileInfo::exists(dossier + "/.a-signaler"));
+    ASSERT_FALSE(listes(dossier).isEmpty());
     Programme suivant(100, {}, avecCopies(dossier, affichage));
     const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     // The main window and the box both have the title "Brivalin": the box
@@ -774,7 +780,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     }
     ASSERT_EQ(bureau.fenetres("^Brivalin$").size(), 2) << journal(suivant).toStdString();
     bureau.photo("recuperation-avis", avis);
-    EXPECT_FALSE(QFileInfo::exists(ici + "/.a-signaler")) << "the notice is given once";
+    EXPECT_TRUE(listes(ici).isEmpty()) << "the notice is given once";
     bureau.touche(avis, "Return");
     t.restart();
     while (bureau.fenetres("^Brivalin$").size() > 1 && t.elapsed() < 20000)
@@ -819,9 +825,9 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
     const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     QElapsedTimer t;
     t.start();
-    while (QFileInfo::exists(ici + "/.a-signaler") && t.elapsed() < 20000)
+    while (!listes(ici).isEmpty() && t.elapsed() < 20000)
         QThread::msleep(100);
-    EXPECT_FALSE(QFileInfo::exists(ici + "/.a-signaler"));
+    EXPECT_TRUE(listes(ici).isEmpty());
     const QString j2 = journal(suivant);
     EXPECT_TRUE(j2.contains("Documents non enregistrés à l'arrêt gardés dans " + ici + " : " + copies[0]))
         << j2.toStdString();

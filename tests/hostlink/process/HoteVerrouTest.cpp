@@ -145,8 +145,8 @@ TEST(HoteVerrou, ASignalDuringALockWaitEndsTheProgramWithTheWorkKept)
 }
 
 // A start whose recovery list another holds (a start stopped while it reads
-// it) gives up the wait at its limit: it logs that the list is left to the
-// next start, and its hosts are answered. The list stays, for that start.
+// it) does not wait for it: it logs that the list is left to the next start,
+// and its hosts are answered. The list stays, for that start.
 TEST(HoteVerrou, AStartWhoseRecoveryListIsHeldGoesOnWithoutIt)
 {
     PROGRAMME_REQUIS();

@@ -3,8 +3,9 @@
 // there is neither (tests/machines: SansLiens.*, with slow renames
 // SansLiensLents.*, and a real exFAT folder through FUSE, ExFat.*, run
 // these tests again). Several processes naming their files at once each keep
-// their own, and a file another program puts under the name meanwhile is
-// never replaced.
+// their own, and a file another program creates under the name meanwhile
+// is never replaced (one it renames onto a claim in the instant between the
+// last look and the move is: platform/SafeName.h).
 
 #include "platform/FileFault.h"
 #include "platform/SafeName.h"
