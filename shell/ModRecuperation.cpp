@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,19 +74,24 @@ QStringList& aSignaler()
 // True once this start took the list (until its notice).
 bool s_prise = false;
 
-// The lists of the copies of one end: ".a-signaler.fin.<process>.<random>".
+// The lists of the copies of one end: ".a-signaler.fin.<process>.<number
+// in the process>.<random>".
 const QRegularExpression& listeDeFin()
 {
-    static const QRegularExpression re(QStringLiteral("^\\.a-signaler\\.fin\\.[0-9]+\\.[0-9a-z]+$"));
+    static const QRegularExpression re(QStringLiteral("^\\.a-signaler\\.fin\\.[0-9]+\\.([0-9]+)\\.[0-9a-z]+$"));
     return re;
 }
 
+// The number of the lists this process made.
+int s_listes = 0;
+
 // A list of this process's own for the next start, made at its first line:
-// a new file, ".a-signaler.fin.<process>.<random>", locked from before its
-// first line until it is closed (the lock held by the open file), so that no
-// other program ever holds it, and nothing waits to write into it; a start
-// takes it only once it is let go (see prendreListe), that is once every
-// line is in it and what the lines tell is done.
+// a new file, ".a-signaler.fin.<process>.<number>.<random>", locked from
+// before its first line until it is closed (the lock held by the open
+// file), so that nothing waits to write into it; a start takes it only once
+// it is let go (see prendreListe), that is once every line is in it and what
+// the lines tell is done. A start that took it in the instant between its
+// making and its lock (empty, then) leaves it to another made anew.
 class ListePropre
 {
 public:
@@ -128,14 +135,18 @@ private:
         for (int essai = 0; essai < 100; ++essai) {
             m_chemin = m_dossier + QLatin1Char('/') + kASignaler + QStringLiteral(".fin.")
                        + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('.')
+                       + QString::number(++s_listes) + QLatin1Char('.')
                        + QString::number(QRandomGenerator::system()->generate64(), 36);
             m_fd = ::open(QFile::encodeName(m_chemin).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
             if (m_fd >= 0) {
-                // New: nobody else holds it. A folder without locks goes on
-                // without it.
-                safesave::lockOpenFile(m_fd, false);
-                return true;
+                // A folder without locks goes on without it.
+                const bool tenue = safesave::lockOpenFile(m_fd, false) || !safesave::lockWaitGaveUp(errno);
+                if (tenue && safesave::namesFile(m_chemin, m_fd))
+                    return true;
+                ::close(m_fd);
+                m_fd = -1;
+                continue;
             }
             if (errno != EEXIST)
                 break;
@@ -232,13 +243,23 @@ QStringList prendreListe(const QString& dossier, const QString& entree)
 QStringList prendreListes(const QString& dossier)
 {
     QStringList noms = prendreListesOrphelines(dossier);
-    // In the order they were written.
-    const QStringList entrees = QDir(dossier).entryList({kASignaler + QStringLiteral(".fin.*")},
-                                                        QDir::Files | QDir::Hidden | QDir::System,
-                                                        QDir::Time | QDir::Reversed);
-    for (const QString& entree : entrees)
-        if (listeDeFin().match(entree).hasMatch())
-            noms += prendreListe(dossier, entree);
+    // In the order they were written: by their last write, and those of
+    // one process in the order it made them.
+    struct Liste {
+        qint64 ecrite;
+        qulonglong numero;
+        QString nom;
+    };
+    std::vector<Liste> listes;
+    for (const QFileInfo& fi : QDir(dossier).entryInfoList({kASignaler + QStringLiteral(".fin.*")},
+                                                           QDir::Files | QDir::Hidden | QDir::System))
+        if (const auto m = listeDeFin().match(fi.fileName()); m.hasMatch())
+            listes.push_back({fi.lastModified().toMSecsSinceEpoch(), m.captured(1).toULongLong(), fi.fileName()});
+    std::stable_sort(listes.begin(), listes.end(), [](const Liste& a, const Liste& b) {
+        return a.ecrite != b.ecrite ? a.ecrite < b.ecrite : a.numero < b.numero;
+    });
+    for (const Liste& l : listes)
+        noms += prendreListe(dossier, l.nom);
     noms += prendreListe(dossier, kASignaler);
     return noms;
 }
