@@ -1,7 +1,8 @@
 // A frame holding a Code 128 symbol kept whole on its line (its characters
 // joined by invisible joiners) is counted as the user sees it: the status
-// bar's column after the last character, and Rechercher, which finds the
-// symbol's text.
+// bar's column after the last character, Rechercher, which finds the
+// symbol's text, and Suppr and Retour arrière, which take a character with
+// one joiner.
 
 #include "EditorSupport.h"
 
