@@ -158,6 +158,9 @@ void TXTextControl::FindReplace(int mode)
     dlg.setWindowTitle(mode == 1 ? QStringLiteral("Rechercher") : QStringLiteral("Remplacer"));
     auto* form = new QFormLayout(&dlg);
     auto* what = new QLineEdit(SelText(), &dlg);
+    // the text taken from the selection opens selected, so that a word
+    // typed at once takes its place
+    what->selectAll();
     // the replacement box only in the replace dialog: a widget left out of
     // the form would show in the dialog's corner, over the first label
     QLineEdit* with = mode == 2 ? new QLineEdit(&dlg) : nullptr;

@@ -4,6 +4,7 @@
 #include "platform/richtext/TXTextControl_p.h"
 
 #include "platform/richtext/TXContentBlock.h"
+#include "platform/richtext/UserStepGuard.h"
 
 #include <QAbstractUndoItem>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <optional>
 
 using namespace txctl;
 
@@ -71,6 +73,12 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
         QApplication::beep();
         return false;
     }
+    // A change inside a field the user may change, and what the window does
+    // when told of it (the field turned into text), are one step of Annuler:
+    // it brings back the text and the field together.
+    std::optional<UserStepGuard> step;
+    if (notify > 0)
+        step.emplace(tx, kind);
     QTextDocument* doc = tx.doc();
     const int before = doc->availableUndoSteps();
     QTextCursor c(doc);
@@ -130,8 +138,10 @@ bool TXTextControl::Impl::replace(TXTextControl& tx, int s, int e, const QString
     tx.caret().setCharFormat(fmt);
     noteUndo(tx, before, kind);
     emit tx.Change(tx.m_index);
-    if (notify > 0)
+    if (notify > 0) {
         emit tx.FieldNotify(tx.m_index, notify);
+        step->fin();
+    }
     caretMoved(tx);
     if (typed && notify == 0) {
         tx.d->runEnd = tx.caret().position();

@@ -263,9 +263,24 @@ void TXTextControl::keyPressEvent(QKeyEvent* e)
             c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                            QTextCursor::KeepAnchor);
             // a character of a field kept whole goes with the joiner beside it
-            if (c.selectedText() == QString(QChar(WordJoiner)))
+            const QChar joiner(WordJoiner);
+            if (c.selectedText() == QString(joiner))
                 c.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter,
                                QTextCursor::KeepAnchor);
+            // whichever side of the character the joiner stands, so that no
+            // two joiners are left side by side: the one after it, else (the
+            // symbol's last character) the one before it
+            if (c.hasSelection() && !c.selectedText().contains(joiner)) {
+                const int a = c.selectionStart(), z = c.selectionEnd();
+                QTextDocument* d = doc();
+                if (d->characterAt(z) == joiner) {
+                    c.setPosition(a);
+                    c.setPosition(z + 1, QTextCursor::KeepAnchor);
+                } else if (a > 0 && d->characterAt(a - 1) == joiner) {
+                    c.setPosition(a - 1);
+                    c.setPosition(z, QTextCursor::KeepAnchor);
+                }
+            }
             if (c.hasSelection() && !c.currentTable() == !caret().currentTable())
                 Impl::replace(*this, c.selectionStart(), c.selectionEnd(), QString(), UndoDeletion);
             return;

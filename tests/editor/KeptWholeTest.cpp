@@ -1,7 +1,8 @@
 // A frame holding a Code 128 symbol kept whole on its line (its characters
 // joined by invisible joiners) is counted as the user sees it: the status
-// bar's column after the last character, and Rechercher, which finds the
-// symbol's text.
+// bar's column after the last character, Rechercher, which finds the
+// symbol's text, and Suppr and Retour arrière, which take a character with
+// one joiner.
 
 #include "EditorSupport.h"
 
@@ -93,5 +94,54 @@ TEST_F(SymboleEntier, RechercherFindsTheSymbolsText)
         EXPECT_EQ(tx->SelStart(), tx->Text().indexOf(cherche));
     }
     EXPECT_TRUE(boites.boxes.isEmpty()) << qPrintable(boites.boxes.value(0).prompt);
+    fermer(w);
+}
+
+// Suppr and Retour arrière inside the symbol take one character and one
+// joiner: the frame's text loses that character, and no two joiners are
+// left side by side nor one at either end of the symbol.
+TEST_F(SymboleEntier, ADeletionTakesItsJoinerAlong)
+{
+    frmDoc* w = modele();
+    ASSERT_NE(w, nullptr);
+    const QString symbole = QStringLiteral("AB-12/C");
+    const QChar joint(0x2060);
+    struct Cas {
+        const char* nom;
+        Qt::Key touche;
+        int caret;          // in the symbol, as the user counts
+        const char* reste;  // the symbol after the key
+    };
+    const Cas cas[] = {
+        {"Suppr au milieu", Qt::Key_Delete, 3, "AB-2/C"},
+        {"Suppr au début", Qt::Key_Delete, 0, "B-12/C"},
+        {"Suppr du dernier", Qt::Key_Delete, 6, "AB-12/"},
+        {"Retour arrière au milieu", Qt::Key_Backspace, 3, "AB12/C"},
+        {"Retour arrière du premier", Qt::Key_Backspace, 1, "B-12/C"},
+        {"Retour arrière à la fin", Qt::Key_Backspace, 7, "AB-12/"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TXTextControl* tx = cadreSymbole(w, symbole);
+        {
+            ProgramEditingGuard edition(*tx);
+            tx->setFieldCurrent(tx->fieldNumbers().value(0));
+            tx->setFieldChangeable(true);
+            tx->setFieldCurrent(0);
+        }
+        // the caret brought there by the keyboard
+        QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Home);
+        for (int n = 0; n < int(QStringLiteral("Code : ").size()) + c.caret; ++n)
+            QTest::keyClick(w->pic_Espace->viewport(), Qt::Key_Right);
+        ASSERT_EQ(tx->SelStart(), int(QStringLiteral("Code : ").size()) + c.caret);
+        QTest::keyClick(w->pic_Espace->viewport(), c.touche);
+        EXPECT_EQ(tx->Text(), QStringLiteral("Code : ") + QString::fromUtf8(c.reste) + QStringLiteral(" fin"));
+        const QString brut = tx->document()->toRawText();
+        EXPECT_FALSE(brut.contains(QString(2, joint))) << "two joiners side by side";
+        const qsizetype a = brut.indexOf(QStringLiteral("Code : ")) + 7;
+        const qsizetype z = brut.indexOf(QStringLiteral(" fin"));
+        EXPECT_NE(brut.at(a), joint) << "a joiner at the symbol's start";
+        EXPECT_NE(brut.at(z - 1), joint) << "a joiner at the symbol's end";
+    }
     fermer(w);
 }

@@ -381,3 +381,98 @@ TEST_F(AnnulerSurPlace, AStepThatChangesNothingKeepsRepeter)
         fermer(w);
     }
 }
+
+// In an on-screen edition, Suppr or Retour arrière inside a field the user
+// may change (plain text or a Code 128 kept whole) removes the character
+// and turns the field into text: one step. Annuler brings back the
+// character and the field (its mark, its entry, its object), with the
+// caret where the key was; Répéter does it again; what was typed before
+// can still be undone.
+TEST_F(AnnulerSurPlace, ADeletionInsideAnEditionsFieldIsOneStep)
+{
+    const QString chemin = g_Racine_Documents + QStringLiteral("/Modifiable.dbn");
+    {
+        frmDoc* w = modele();
+        ASSERT_NE(w, nullptr);
+        const int i = ajouterCadre(w, 1, 600, 600, 7000, 2500, QStringLiteral("Client : "), true);
+        for (ClaChamp* c : w->x_Doc->Cadres().Item(i)->Champs.NewEnum())
+            c->setCanModify(true);
+        wintest::DialogScript nom;
+        nom.choose(chemin);
+        w->mnu_SauverSous_Click();
+        ASSERT_TRUE(QFile::exists(chemin));
+        fermer(w);
+    }
+    struct CasSuppression {
+        const char* nom;
+        bool entier;            // the field kept whole, as a Code 128 symbol
+        Qt::Key touche;
+        int caret;              // in the field's text
+        const char* apres;      // the frame's text after the key
+        TXTextControl::UndoKind annuler;
+    };
+    const CasSuppression cas[] = {
+        {"Retour arrière", false, Qt::Key_Backspace, 3, "Client : Duont fin", TXTextControl::UndoDeletion},
+        {"Suppr", false, Qt::Key_Delete, 3, "Client : Dupnt fin", TXTextControl::UndoDeletion},
+        {"Retour arrière, Code 128", true, Qt::Key_Backspace, 3, "Client : AB12/C fin", TXTextControl::UndoDeletion},
+        {"Suppr, Code 128", true, Qt::Key_Delete, 3, "Client : AB-2/C fin", TXTextControl::UndoDeletion},
+    };
+    for (const CasSuppression& c : cas) {
+        SCOPED_TRACE(c.nom);
+        frmDoc* e = editionEcran(chemin);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->x_Doc->Edition(), 1);
+        const int i = 1;
+        TXTextControl* tx = e->TX_Cadre[i];
+        ASSERT_EQ(tx->fieldNumbers().size(), 1);
+        const QString valeur = c.entier ? QStringLiteral("AB-12/C") : QStringLiteral("Dupont");
+        {
+            // the value the host sent, then the text after it
+            ProgramEditingGuard edition(*tx);
+            tx->setFieldCurrent(tx->fieldNumbers().value(0));
+            tx->setFieldKeptWhole(c.entier);
+            tx->setFieldText(valeur);
+            ASSERT_TRUE(tx->FieldChangeable());
+            tx->setSelStart(tx->TextLength());
+            tx->setSelText(QStringLiteral(" fi"));
+            tx->setFieldCurrent(0);
+        }
+        ASSERT_EQ(tx->Text(), QStringLiteral("Client : ") + valeur + QStringLiteral(" fi"));
+        // The user's history: a letter typed at the end.
+        activer(e, i);
+        tx->setSelStart(tx->TextLength());
+        tx->setSelLength(0);
+        const QString texteInitial = tx->Text();
+        taper(e, QStringLiteral("n"));
+        const QString avant = etat(e, i);
+        const int caret = int(QStringLiteral("Client : ").size()) + c.caret;
+        tx->setSelStart(caret);
+        tx->setSelLength(0);
+        QTest::keyClick(e->pic_Espace->viewport(), c.touche);
+        ASSERT_EQ(tx->Text(), QString::fromUtf8(c.apres));
+        EXPECT_TRUE(tx->fieldNumbers().isEmpty()) << "the field did not turn into text";
+        const QString apres = etat(e, i);
+        const int caretApres = tx->SelStart();
+
+        e->mnu_Edition_Click();
+        ASSERT_TRUE(e->mnu_Annuler->isEnabled()) << qPrintable(e->mnu_Annuler->text());
+        EXPECT_EQ(tx->CanUndo(), c.annuler);
+        e->mnu_Annuler_Click();
+        EXPECT_EQ(etat(e, i), avant) << "one Annuler did not bring back the character and the field";
+        EXPECT_EQ(tx->fieldNumbers().size(), 1);
+        EXPECT_EQ(tx->SelStart(), caret) << "the caret is not where the key was";
+
+        e->mnu_Edition_Click();
+        ASSERT_TRUE(e->mnu_Repeter->isEnabled()) << qPrintable(e->mnu_Repeter->text());
+        e->mnu_Repeter_Click();
+        EXPECT_EQ(etat(e, i), apres) << "Répéter did not delete again";
+        EXPECT_EQ(tx->SelStart(), caretApres);
+        e->mnu_Annuler_Click();
+        EXPECT_EQ(etat(e, i), avant);
+        // the letter typed before is still there to take back
+        e->mnu_Annuler_Click();
+        EXPECT_EQ(tx->Text(), texteInitial) << "the history before the deletion is gone";
+        e->x_Doc->setLocked(true);
+        fermer(e);
+    }
+}

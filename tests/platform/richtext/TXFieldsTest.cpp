@@ -320,6 +320,57 @@ TEST_F(TwoFields, UndoNeverReachesAcrossAProgramChange)
     EXPECT_EQ(tx->Text(), QStringLiteral("Le Nom : Martin et [Ville]"));
 }
 
+// A key inside a field the user may change, and what a listener of the
+// field notification does with the field (its mark taken off by the
+// program), are one step the user can undo and redo, after the history the
+// user already had.
+TEST_F(TwoFields, AChangeInsideAChangeableFieldAndItsNotificationAreOneStep)
+{
+    struct Case { const char* name; int key; QString text; int kind; QString after; };
+    const QList<Case> cases = {
+        {"Retour arrière", Qt::Key_Backspace, QString(), TXTextControl::UndoDeletion, QStringLiteral("Le Nom : [Nom] et [Vlle]")},
+        {"Suppr", Qt::Key_Delete, QString(), TXTextControl::UndoDeletion, QStringLiteral("Le Nom : [Nom] et [Vile]")},
+        {"a letter", Qt::Key_X, QStringLiteral("x"), TXTextControl::UndoTyping, QStringLiteral("Le Nom : [Nom] et [Vixlle]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tx = new TXTextControl(3);
+        SetUp();
+        tx->setFieldCurrent(2);
+        tx->setFieldChangeable(true);
+        tx->setFieldCurrent(0);
+        tx->setSelStart(0);
+        type(QStringLiteral("Le "));
+        auto conn = QObject::connect(tx, &TXTextControl::FieldNotify, [this](int, int f) {
+            tx->setProgramEditing(true);
+            tx->setFieldCurrent(f);
+            tx->FieldDelete(true);
+            tx->setProgramEditing(false);
+        });
+        const QString before = tx->Text();
+        select(21, 0);   // "[Vi|lle]"
+        key(c.key, c.text);
+        QObject::disconnect(conn);
+        ASSERT_EQ(tx->Text(), c.after);
+        EXPECT_EQ(tx->fieldNumbers(), QList<int>{1});
+        EXPECT_EQ(tx->CanUndo(), c.kind);
+        tx->Undo();
+        EXPECT_EQ(tx->Text(), before);
+        EXPECT_EQ(tx->fieldNumbers(), (QList<int>{1, 2}));
+        EXPECT_EQ(tx->SelStart(), 21);
+        tx->setFieldCurrent(2);
+        EXPECT_EQ(tx->FieldText(), QStringLiteral("[Ville]"));
+        EXPECT_TRUE(tx->FieldChangeable());
+        EXPECT_EQ(tx->CanRedo(), c.kind + 9);
+        tx->Redo();
+        EXPECT_EQ(tx->Text(), c.after);
+        EXPECT_EQ(tx->fieldNumbers(), QList<int>{1});
+        tx->Undo();
+        tx->Undo();
+        EXPECT_EQ(tx->Text(), QStringLiteral("Nom : [Nom] et [Ville]")) << "the typing before is gone";
+    }
+}
+
 // A group of program changes gives the same text, fields and undo state as
 // the same changes made one by one; groups nest and an unmatched end is
 // harmless.

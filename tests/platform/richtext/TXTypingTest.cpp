@@ -407,3 +407,38 @@ TEST(TXFindDialog, ShowsOnlyTheBoxesOfItsForm)
 }
 
 } // namespace
+
+namespace {
+
+// Both boxes open holding the selected text, selected: a word typed at once
+// replaces it.
+TEST(TXFindDialog, OpensWithTheSelectedTextSelected)
+{
+    QGraphicsScene scene;
+    auto* tx = new TXTextControl(1);
+    scene.addItem(tx);
+    tx->setText(QStringLiteral("Facture Dupont"));
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        tx->setSelStart(8);
+        tx->setSelLength(6);
+        QString held, selected, typed;
+        const auto previous = modaldialog::setHandler([&](QDialog& d) {
+            auto* what = d.findChild<QLineEdit*>();
+            if (what) {
+                held = what->text();
+                selected = what->selectedText();
+                QTest::keyClicks(what, QStringLiteral("Martin"));
+                typed = what->text();
+            }
+            d.reject();
+        });
+        tx->FindReplace(mode);
+        modaldialog::setHandler(previous);
+        EXPECT_EQ(held, QStringLiteral("Dupont"));
+        EXPECT_EQ(selected, QStringLiteral("Dupont"));
+        EXPECT_EQ(typed, QStringLiteral("Martin"));
+    }
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 // user's last step and no more: the typing after Ctrl+S (not what the save
 // wrote), a picture anchored to the frame (Alt+I, I), "Réinitialiser les
 // couleurs du texte" (Alt+E, I) with the labels' look, a field deleted
-// (Alt+E, S, H); a second Ctrl+Z takes back what was typed before.
+// (Alt+E, S, H); a second Ctrl+Z takes back what was typed before. In an
+// on-screen edition, a character deleted inside a field comes back with
+// the field.
 
 #include "tests/shell/ecran/EcranSupport.h"
 #include "tests/shell/window/WindowSupport.h"
@@ -10,6 +12,7 @@
 #include "document/ClaCadre.h"
 #include "document/ClaChamp.h"
 #include "document/ColCadres.h"
+#include "platform/richtext/ProgramEditingGuard.h"
 
 #include <QFile>
 #include <QImage>
@@ -124,4 +127,67 @@ TEST_F(AnnulerEcran, CtrlZTakesBackTheUsersLastStepAlone)
         w->x_Doc->setLocked(true);
         fermer(w);
     }
+}
+
+// A host's on-screen edition, the keyboard in a frame: Suppr inside a
+// field the user may change takes a character and turns the field into
+// text; Ctrl+Z brings back the character and the field together, Ctrl+Y
+// deletes again.
+TEST_F(AnnulerEcran, CtrlZBringsBackACharacterDeletedInsideAnEditionsField)
+{
+    SUR_ECRAN();
+    const QString chemin = g_Racine_Documents + QStringLiteral("/Modifiable.dbn");
+    {
+        frmDoc* w = nouveau();
+        ASSERT_NE(w, nullptr);
+        const int i = ajouterCadre(w, 1, 600, 600, 7000, 2500, QStringLiteral("Client : "), true);
+        for (ClaChamp* c : w->x_Doc->Cadres().Item(i)->Champs.NewEnum())
+            c->setCanModify(true);
+        wintest::DialogScript nom;
+        nom.choose(chemin);
+        w->mnu_SauverSous_Click();
+        ASSERT_TRUE(QFile::exists(chemin));
+        fermer(w);
+    }
+    frmDoc* e = editionEcran(chemin);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->x_Doc->Edition(), 1);
+    const int i = 1;
+    TXTextControl* tx = e->TX_Cadre[i];
+    ASSERT_EQ(tx->fieldNumbers().size(), 1);
+    {
+        // the value the host sent
+        ProgramEditingGuard edition(*tx);
+        tx->setFieldCurrent(tx->fieldNumbers().value(0));
+        tx->setFieldText(QStringLiteral("Dupont"));
+        tx->setFieldCurrent(0);
+    }
+    const QString valeur = QStringLiteral("Client : Dupont");
+    ASSERT_EQ(tx->Text(), valeur);
+    // the edition's window shown and in front before the click
+    ASSERT_TRUE(ecran::attendreClavier(main.get()));
+    ASSERT_TRUE(ecran::clicEcran(ecran::ecranDe(e, tx, QPointF(400, 8))));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->hasFocus(); }));
+    // the caret between "Dup" and "ont"
+    ASSERT_TRUE(ecran::touches({"Home", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right",
+                                "Right", "Right", "Right"}));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->SelStart() == 12; }));
+    const QString avant = etat(e, i);
+    ASSERT_TRUE(ecran::touches({"Delete"}));
+    ASSERT_TRUE(testsupport::attendre([&] { return tx->Text() == QStringLiteral("Client : Dupnt"); }));
+    ASSERT_TRUE(tx->fieldNumbers().isEmpty()) << "the field did not turn into text";
+    const QString apres = etat(e, i);
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return etat(e, i) == avant; }))
+        << "Ctrl+Z did not bring back the character and the field: " << tx->Text().toStdString();
+    EXPECT_EQ(tx->fieldNumbers().size(), 1);
+    ecran::photo(QStringLiteral("annuler-suppression-champ-edition"));
+    ASSERT_TRUE(ecran::touches({"ctrl+y"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return etat(e, i) == apres; }))
+        << "Ctrl+Y did not delete again: " << tx->Text().toStdString();
+    // and back once more
+    ASSERT_TRUE(ecran::touches({"ctrl+z"}));
+    EXPECT_TRUE(testsupport::attendre([&] { return etat(e, i) == avant; }));
+    e->x_Doc->setLocked(true);
+    fermer(e);
 }
