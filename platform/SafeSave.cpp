@@ -351,8 +351,8 @@ enum class AfterCut {
                + QStringLiteral(" : le système de fichiers n'a gardé que %1 octets des %2 écrits").arg(kept).arg(written);
     } else {
         number = datafile::ErrPathAccess;
-        text = datafile::describeError(number) + QStringLiteral(" : la taille de ") + file
-               + QStringLiteral(" écrit ne peut pas être relue (") + QString::fromLocal8Bit(std::strerror(err))
+        text = datafile::describeError(number) + QStringLiteral(" : la taille du fichier écrit ") + file
+               + QStringLiteral(" ne peut pas être relue (") + QString::fromLocal8Bit(std::strerror(err))
                + QLatin1Char(')');
     }
     switch (after) {
