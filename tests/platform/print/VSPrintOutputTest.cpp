@@ -256,6 +256,16 @@ TEST_F(VSPrintOutputTest, UnwritableFolderIsADiskError)
     EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
 }
 
+// The files of `folder`, hidden ones too, but those whose name ends with
+// `end` (where the folder keeps no locks, a save's lock file stays: no save
+// removes one it does not hold).
+static QStringList filesBut(const QString& folder, const QString& end)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([&end](const QString& n) { return n.endsWith(end); });
+    return names;
+}
+
 // A direct PDF print into a folder where an earlier print was killed while
 // it wrote: its hidden temporary goes once it is certainly a stopped print's
 // (no process holds it, an hour old). A file system that keeps less than it
@@ -316,7 +326,7 @@ TEST_F(VSPrintOutputTest, APdfPrintPutsInPlaceOnlyWhatTheFileSystemKept)
         ASSERT_TRUE(bon.open(QIODevice::ReadOnly));
         EXPECT_EQ(bon.readAll(), avant);
         bon.close();
-        EXPECT_EQ(QDir(g_Racine_Editions).entryList(QDir::Files | QDir::Hidden), QStringList({"Facture 12.pdf"}));
+        EXPECT_EQ(filesBut(g_Racine_Editions, QStringLiteral(".verrou")), QStringList({"Facture 12.pdf"}));
     }
 }
 
@@ -343,7 +353,7 @@ TEST_F(VSPrintOutputTest, APdfFileThatMayBeWrittenButNotReadIsPrintedOver)
     EXPECT_FALSE(vp.ErrorReason().contains(QStringLiteral("isque plein"))) << qPrintable(vp.ErrorReason());
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     EXPECT_EQ(readPdf(path).pages, 2);
-    EXPECT_EQ(QDir(g_Racine_Editions).entryList(QDir::Files | QDir::Hidden), QStringList({"Facture 13.pdf"}));
+    EXPECT_EQ(filesBut(g_Racine_Editions, QStringLiteral(".verrou")), QStringList({"Facture 13.pdf"}));
 }
 
 TEST_F(VSPrintOutputTest, NothingIsPrintedWithoutAnEndedDocument)
