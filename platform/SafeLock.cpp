@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -166,52 +168,121 @@ void setEndRunning(bool running) noexcept
     s_interrupted = 0;
 }
 
-SaveLock::SaveLock(const QString& target)
+namespace {
+
+// Opens the lock file `path`, made when missing so that every user who may
+// save the file may open it for writing too (a lock of the whole file needs
+// that): -1 with errno on failure.
+int openLockFile(const QByteArray& path)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        ::fchmod(fd, 0666);
+        return fd;
+    }
+    if (errno != EEXIST)
+        return -1;
+    fd = ::open(path.constData(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        // Removed meanwhile by the save that held it: made again.
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0)
+            ::fchmod(fd, 0666);
+        else if (errno == EEXIST)
+            errno = EAGAIN;
+    }
+    return fd;
+}
+
+QString reasonOf(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+[[noreturn]] void raiseAbandoned(const QString& target, int number, const QString& why)
+{
+    msgbox::log(QStringLiteral("Sauvegarde de ") + target + QStringLiteral(" abandonnée : ") + why);
+    throw AppError(number, datafile::describeError(number) + QStringLiteral(" : ") + why);
+}
+
+const QString& nothingChanged()
+{
+    static const QString text = QStringLiteral(
+        "Rien n'a été remplacé : le fichier et sa sauvegarde .bak sont restés tels quels.");
+    return text;
+}
+
+} // namespace
+
+SaveLock::SaveLock(const QString& target, WithoutLock without)
 {
     const QFileInfo fi(target);
     m_path = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".verrou");
     const QByteArray path = QFile::encodeName(m_path);
-    const qint64 deadline = nowMs() + kLockWaitSeconds * 1000LL;
+    const qint64 start = nowMs();
+    const qint64 deadline = start + kLockWaitSeconds * 1000LL;
+    qint64 stepUs = 1000;
+    bool said = false;
     // The lock file is removed by the save that holds its lock, as it ends:
     // a save that got the lock of a file no longer named so opens the name
     // again.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-        if (m_fd < 0) {
-            m_why = errno;
-            return;
-        }
-        const bool held = takeLockUntil(m_fd, F_WRLCK, deadline, m_path);
+    for (int attempt = 0;; ++attempt) {
+        m_fd = openLockFile(path);
         m_why = errno;
-        if (held && namesFile(m_path, m_fd))
-            return;
-        ::close(m_fd);
-        m_fd = -1;
-        if (held || m_why == ESTALE)
+        if (m_fd >= 0) {
+            const bool held = takeLockUntil(m_fd, F_WRLCK, deadline, m_path);
+            m_why = errno;
+            if (held && namesFile(m_path, m_fd))
+                return;
+            ::close(m_fd);
+            m_fd = -1;
+            if (held)
+                m_why = ESTALE;
+            if (m_why == ESTALE && attempt < 1000)
+                continue;
+            if (m_why == ETIMEDOUT)
+                raiseAbandoned(target, datafile::ErrPermission,
+                               QStringLiteral("le verrou ") + m_path
+                                   + QStringLiteral(" est tenu par un autre enregistrement (d'un autre programme ou "
+                                                    "d'une autre machine) depuis plus de ")
+                                   + QString::number(kLockWaitSeconds) + QStringLiteral(" s. ") + nothingChanged());
+        } else if (m_why == EAGAIN && attempt < 1000) {
             continue;
-        if (m_why == ETIMEDOUT) {
-            const QString why = QStringLiteral("le verrou ") + m_path
-                                + QStringLiteral(" est tenu par un autre enregistrement (d'un autre programme ou "
-                                                 "d'une autre machine) depuis plus de ")
-                                + QString::number(kLockWaitSeconds)
-                                + QStringLiteral(" s. Rien n'a été remplacé : le fichier et sa sauvegarde .bak sont "
-                                                 "restés tels quels.");
-            msgbox::log(QStringLiteral("Sauvegarde de ") + target + QStringLiteral(" abandonnée : ") + why);
-            throw AppError(datafile::ErrPermission,
-                           datafile::describeError(datafile::ErrPermission) + QStringLiteral(" : ") + why);
         }
-        if (m_why == EINTR) {
-            const QString why = QStringLiteral("l'arrêt du programme a interrompu l'attente du verrou ") + m_path
-                                + QStringLiteral(", tenu par un autre enregistrement. Rien n'a été remplacé : le "
-                                                 "fichier et sa sauvegarde .bak sont restés tels quels.");
-            msgbox::log(QStringLiteral("Sauvegarde de ") + target + QStringLiteral(" abandonnée : ") + why);
-            throw AppError(datafile::ErrPathAccess,
-                           datafile::describeError(datafile::ErrPathAccess) + QStringLiteral(" : ") + why);
+        if (m_why == EINTR)
+            raiseAbandoned(target, datafile::ErrPathAccess,
+                           QStringLiteral("l'arrêt du programme a interrompu l'attente du verrou ") + m_path
+                               + QStringLiteral(", tenu par un autre enregistrement. ") + nothingChanged());
+        // The lock call itself failed (an NFS client whose lock manager does
+        // not answer: ENOLCK; EDEADLK; EIO), or the lock file could not be
+        // opened. A commit that keeps no backup goes on without it; a save
+        // tries again until the limit, and never runs unlocked beside the
+        // saves of the stations whose locks work.
+        if (without == WithoutLock::GoesOn)
+            return;
+        if (interrupted())
+            raiseAbandoned(target, datafile::ErrPathAccess,
+                           QStringLiteral("l'arrêt du programme a interrompu les essais du verrou ") + m_path
+                               + QStringLiteral(" (") + reasonOf(m_why) + QStringLiteral("). ") + nothingChanged());
+        const qint64 now = nowMs();
+        if (now >= deadline)
+            raiseAbandoned(target, datafile::ErrPathAccess,
+                           QStringLiteral("le verrou ") + m_path + QStringLiteral(" n'a pas pu être pris (")
+                               + reasonOf(m_why) + QStringLiteral(", essayé pendant ")
+                               + QString::number(kLockWaitSeconds)
+                               + QStringLiteral(" s) ; sans lui, cet enregistrement aurait pu se faire en même temps "
+                                                "que celui d'un autre poste et le perdre. ")
+                               + nothingChanged());
+        if (!said) {
+            said = true;
+            msgbox::log(QStringLiteral("Verrou ") + m_path + QStringLiteral(" refusé par le système (")
+                        + reasonOf(m_why) + QStringLiteral(") : nouvel essai pendant au plus ")
+                        + QString::number(kLockWaitSeconds) + QStringLiteral(" s"));
         }
-        // The lock call itself failed (no lock manager, EDEADLK, EIO): the
-        // folder is taken as one without locks. The lock file may be
-        // another's, held: it stays.
-        return;
+        const qint64 drawnUs = stepUs / 2 + QRandomGenerator::global()->bounded(int(stepUs / 2 + 1));
+        pauseUs(std::min(std::max<qint64>(drawnUs, 1), (deadline - now) * 1000));
+        stepUs = std::min<qint64>(stepUs * 2, 100000);
     }
 }
 

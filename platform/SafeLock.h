@@ -15,10 +15,11 @@
 // (its recovery copies) keep their limit, and a further signal does not cut
 // them.
 //
-// A lock call that fails for any other reason than another's lock (ENOLCK
-// from an NFS client whose lock manager does not answer, EDEADLK, EIO) is
-// taken as a folder that offers no lock: the caller goes on without it, and
-// never removes a lock file it does not hold.
+// A save's lock (SaveLock) whose lock call fails for any other reason than
+// another's lock (ENOLCK from an NFS client whose lock manager does not
+// answer while other stations lock fine, EDEADLK, EIO) is tried again until
+// the wait's limit, and the save then fails: a save never runs unlocked
+// beside saves that lock. Nothing ever removes a lock file it does not hold.
 
 #include <QString>
 
@@ -60,21 +61,29 @@ void setEndRunning(bool running) noexcept;
 
 // The lock that orders the saves of one file, from the moment a save makes
 // its backup until the backup has its name: a write lock on a hidden file
-// beside the file, ".<name>.verrou". A save of another process or of
-// another machine waits for it, up to the limit. The lock file is removed by
-// the save that holds its lock, as it ends, and only by it.
+// beside the file, ".<name>.verrou", which every user who may save the file
+// may open for writing. A save of another process or of another machine
+// waits for it, up to the limit. The lock file is removed by the save that
+// holds its lock, as it ends, and only by it.
 //  - Held: the save goes on in turn.
-//  - Not held because the folder offers no lock (or the lock call failed):
-//    the save goes on without it, and sayWhenNotHeld logs that another save
-//    of the file may have run at the same moment.
 //  - Still held by another at the limit, or the wait cut short by a
 //    termination signal: the constructor logs a line naming the lock and
 //    raises AppError (70 at the limit, 75 for a signal); nothing of the
 //    file or its backup has changed.
+//  - Not held because the lock call itself fails (or the lock file cannot
+//    be opened): tried again until the limit; then, for a save that keeps a
+//    backup (WithoutLock::Fails), the constructor logs a line naming the
+//    lock and the system's reason and raises AppError 75, nothing changed.
+//    A commit that keeps no backup (a printed PDF file: no version of it is
+//    kept for the next save to rely on) goes on at once without it
+//    (WithoutLock::GoesOn), and sayWhenNotHeld logs that another save of
+//    the file may have run at the same moment.
+enum class WithoutLock { Fails, GoesOn };
+
 class SaveLock
 {
 public:
-    explicit SaveLock(const QString& target);
+    explicit SaveLock(const QString& target, WithoutLock without = WithoutLock::Fails);
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;

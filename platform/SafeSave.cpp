@@ -300,31 +300,77 @@ qint64 sizeWritten(int fd)
     return std::max<qint64>(size, qint64(::lseek(fd, 0, SEEK_CUR)));
 }
 
+// The size of the open file `fd` as the file system gives it now; -1 with
+// errno when it cannot.
+qint64 sizeOfFd(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 // The size of the file `path` names, as the file system gives it to a
 // descriptor newly opened on it (a network or FUSE file system asks its
-// server afresh); -1 when it cannot be opened.
+// server afresh): opened for reading, or, when its user may not read it (a
+// file that may be written only), for its status alone; -1 with errno when
+// it cannot be opened at all.
 qint64 sizeByName(const QString& path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const QByteArray p = native(path);
+    int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EPERM))
+        fd = ::open(p.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    const qint64 size = sizeOfFd(fd);
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return size;
 }
 
+// What became of the file's name when a commit found the file cut short.
+enum class AfterCut {
+    NothingReplaced,  // found before the rename
+    PutBack,          // the previous version took its name back
+    RemovedNoneBefore,// the cut file is removed; there was no file of that name before
+    RemovedNotKept,   // the cut file is removed; the previous version could not be kept
+    KeptAside,        // the previous version could not take its name back: kept under another
+};
+
 // A file system that took in writes it did not keep (a full FAT disk through
-// some FUSE drivers says every write done).
-[[noreturn]] void raiseCut(qint64 kept, qint64 written, bool replaced)
+// some FUSE drivers says every write done): `kept` is the size it gives (-1:
+// it gave none, `err` says why), `written` the size written; `aside`, for
+// KeptAside, the name the previous version keeps.
+[[noreturn]] void raiseCut(const QString& file, qint64 kept, int err, qint64 written, AfterCut after,
+                           const QString& aside = QString())
 {
-    throw AppError(datafile::ErrDiskFull,
-                   datafile::describeError(datafile::ErrDiskFull)
-                       + QStringLiteral(" : le système de fichiers n'a gardé que %1 octets des %2 écrits")
-                             .arg(kept)
-                             .arg(written)
-                       + (replaced ? QStringLiteral(". La version précédente a été remise en place.")
-                                   : QStringLiteral(". Rien n'a été remplacé.")));
+    QString text;
+    int number = datafile::ErrDiskFull;
+    if (kept >= 0) {
+        text = datafile::describeError(number)
+               + QStringLiteral(" : le système de fichiers n'a gardé que %1 octets des %2 écrits").arg(kept).arg(written);
+    } else {
+        number = datafile::ErrPathAccess;
+        text = datafile::describeError(number) + QStringLiteral(" : la taille du fichier écrit ") + file
+               + QStringLiteral(" ne peut pas être relue (") + QString::fromLocal8Bit(std::strerror(err))
+               + QLatin1Char(')');
+    }
+    switch (after) {
+    case AfterCut::NothingReplaced: text += QStringLiteral(". Rien n'a été remplacé."); break;
+    case AfterCut::PutBack: text += QStringLiteral(". La version précédente a été remise en place."); break;
+    case AfterCut::RemovedNoneBefore:
+        text += QStringLiteral(". Le fichier incomplet a été supprimé (il n'y en avait pas de ce nom avant).");
+        break;
+    case AfterCut::RemovedNotKept:
+        text += QStringLiteral(". Le fichier incomplet a été supprimé ; la version précédente n'avait pas pu être "
+                               "gardée.");
+        break;
+    case AfterCut::KeptAside:
+        text += QStringLiteral(". La version précédente n'a pas pu reprendre son nom : elle est gardée sous ") + aside
+                + QLatin1Char('.');
+        break;
+    }
+    throw AppError(number, text);
 }
 
 // The files committed under a name while a KeptAfterCommit for it lives:
@@ -664,7 +710,9 @@ bool holdsSame(const QString& path, int fd)
                    + QStringLiteral(" : un autre enregistrement (d'un autre programme ou d'une autre machine) a "
                                     "remplacé le fichier au moment où cette sauvegarde le remplaçait.\r\nLe sien a "
                                     "été laissé en place : le fichier ne contient pas cette version");
-    if (!backup.isEmpty() && holdsSame(backup, written))
+    if (backup.isEmpty())
+        text += QLatin1Char('.');
+    else if (holdsSame(backup, written))
         text += QStringLiteral(", que l'autre enregistrement a gardée comme sauvegarde .bak.");
     else
         text += QStringLiteral(", et cette sauvegarde n'a pas changé la sauvegarde .bak.");
@@ -731,11 +779,15 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     // All that was written is kept, as the file system tells it to the
     // descriptor after the flush and to a new look by the name.
     {
-        struct stat synced {};
-        const qint64 kept = ::fstat(temp.m_fd, &synced) == 0 ? qint64(synced.st_size) : -1;
-        const qint64 byName = sizeByName(temp.m_path);
-        if (kept != sizeOut || byName != sizeOut)
-            raiseCut(kept != sizeOut ? kept : byName, sizeOut, false);
+        const qint64 kept = sizeOfFd(temp.m_fd);
+        int err = errno;
+        qint64 byName = kept;
+        if (kept == sizeOut) {
+            byName = sizeByName(temp.m_path);
+            err = errno;
+        }
+        if (byName != sizeOut)
+            raiseCut(temp.m_path, byName, err, sizeOut, AfterCut::NothingReplaced);
     }
 
     const QFileInfo old(target);
@@ -746,29 +798,44 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     // From here until the backup has its name, the saves of this file by
     // other programs and machines wait: the file this save replaces is the
     // one it keeps as the backup, and no version a save has put in place
-    // is replaced without becoming the next one's backup.
-    const SaveLock ordered(target);
+    // is replaced without becoming the next one's backup. A save that
+    // cannot lock fails; a commit that keeps no backup goes on without it.
+    const bool keepsBackup = !backup.isEmpty();
+    const SaveLock ordered(target, keepsBackup ? WithoutLock::Fails : WithoutLock::GoesOn);
     ordered.sayWhenNotHeld(target);
 
-    // The old file, held open and locked until its backup has its name: its
-    // second name is a temporary one meanwhile, and if that name goes, the
-    // backup is still written from here.
+    // The old file, held open and locked until the new one is whole in its
+    // place, under a second, temporary name meanwhile: it then takes the
+    // backup's name, or, for a commit that keeps no backup, goes; should the
+    // new file prove cut, it takes the file's name back. If that second
+    // name goes, the backup is still written from the old file held open.
+    // Where the folder has no links, the second name is a copy; a commit
+    // that keeps no backup goes on without one it cannot make (a file its
+    // user may not read), and says so should the new file prove cut.
     Descriptor oldFile;
     Named backupTemp;
     QString backupPath;
-    if (!backup.isEmpty() && old.exists()) {
-        backupPath = QFileInfo(backup).absoluteFilePath();
+    const bool hadFile = old.exists();
+    if (hadFile) {
+        if (keepsBackup)
+            backupPath = QFileInfo(backup).absoluteFilePath();
+        const QString near = keepsBackup ? backupPath : target;
         oldFile.fd = ::open(native(target).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (oldFile.fd >= 0)
             lockWhole(oldFile.fd, F_RDLCK);
         const QByteArray from = native(target);
         try {
-            backupTemp = namedAs(uniqueName(QFileInfo(backupPath), [&from](const QString& p) {
+            backupTemp = namedAs(uniqueName(QFileInfo(near), [&from](const QString& p) {
                 return ::link(from.constData(), native(p).constData()) == 0;
             }));
         } catch (const AppError&) {
             // No hard link across file systems, or on this one: a copy.
-            backupTemp = tempCopy(target, backupPath);
+            try {
+                backupTemp = tempCopy(target, near);
+            } catch (const AppError&) {
+                if (keepsBackup)
+                    throw;
+            }
         }
         filefault::step("sauvegarde liee");
     }
@@ -814,15 +881,28 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
         backupTemp.removeIfStill();
         raiseReplacedMeanwhile(backupPath, temp.m_fd);
     }
-    if (const qint64 byName = sizeByName(target); byName != sizeOut) {
-        // The file system did not keep under the name what it was given:
-        // the previous version takes its name back; without one, the cut
-        // file goes.
-        const bool replaced
-            = !backupTemp.isEmpty() && putBackInPlaceOf(backupTemp.path, target, temp.m_fd) == PutBack::Done;
-        if (!replaced && backupTemp.isEmpty() && namesFile(target, temp.m_fd))
-            ::unlink(targetName.constData());
-        raiseCut(byName, sizeOut, replaced);
+    {
+        // The file system keeps under the name what it was given, as it
+        // tells it to the save's own descriptor and to a new look by the
+        // name; else the previous version takes its name back in place of
+        // the cut file (never of another's); without one, the cut file goes.
+        const qint64 kept = sizeOfFd(temp.m_fd);
+        int err = errno;
+        qint64 byName = kept;
+        if (kept == sizeOut) {
+            byName = sizeByName(target);
+            err = errno;
+        }
+        if (byName != sizeOut) {
+            if (!backupTemp.isEmpty()) {
+                if (putBackInPlaceOf(backupTemp.path, target, temp.m_fd) == PutBack::Done)
+                    raiseCut(target, byName, err, sizeOut, AfterCut::PutBack);
+                raiseCut(target, byName, err, sizeOut, AfterCut::KeptAside, backupTemp.path);
+            }
+            if (namesFile(target, temp.m_fd))
+                ::unlink(targetName.constData());
+            raiseCut(target, byName, err, sizeOut, hadFile ? AfterCut::RemovedNotKept : AfterCut::RemovedNoneBefore);
+        }
     }
     temp.m_committed = true;
     liveTemps().remove(temp.m_path);
@@ -832,7 +912,8 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     written.path = target;
     filefault::step("fichier remplace");
 
-    if (backupTemp.isEmpty()) {
+    if (backupTemp.isEmpty() || !keepsBackup) {
+        backupTemp.removeIfStill();
         filefault::syncPath(old.absolutePath());
         return written;
     }

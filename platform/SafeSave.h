@@ -27,8 +27,13 @@
 // system can, the new file and the old one swap names in one step, so that
 // the save learns which file it replaced; when that is not the one it kept
 // (a save that took no lock replaced it meanwhile), the one it replaced is
-// kept instead. Where the folder offers no lock, the save goes on and the
-// log says that another save of the file may have run at the same moment.
+// kept instead. A save that cannot take the lock because the lock call
+// itself fails (an NFS client whose lock manager does not answer, a mount
+// that keeps no locks) tries again up to the limit, then fails, the file and
+// its backup as they were: it never runs unlocked beside the saves that
+// lock. A commit that keeps no backup (a printed PDF file) goes on without
+// the lock, and the log says that another save of the file may have run at
+// the same moment.
 // A save never writes, renames or links anything over a file that is not
 // the one it put there. After its rename, a save that finds another's file
 // at the target's name (a save of another program or machine that took no
@@ -44,10 +49,14 @@
 // A save commits only what the file system kept whole: the size written
 // through the descriptor must be the size the file system gives after the
 // flush, by the descriptor and by the temporary's name, before the new file
-// takes the name, and by the target's name after; a file system that says
-// writes done without keeping them (a full FAT disk through some FUSE
-// drivers) fails the save with a full disk, and the previous version keeps
-// or takes back its name.
+// takes the name, and by the descriptor and the target's name after (a name
+// its user may not read is looked at for its status alone); a file system
+// that says writes done without keeping them (a full FAT disk through some
+// FUSE drivers) fails the save with a full disk, and the previous version
+// keeps or takes back its name. A commit that keeps no backup keeps the
+// previous file under a second, temporary name too until the new one has
+// proved whole in its place, so that it can take its name back; the
+// message says what became of it.
 //
 // The target is the file a path names once its symbolic links are followed
 // to the end of their chain: the links stay links.
@@ -218,7 +227,8 @@ void copyFile(const QString& from, const QString& to);
 // still names the file written through its descriptor, keeps the old target
 // (when there is one and `backup` is not empty) as `backup`, and replaces the
 // target atomically. Returns the new file's stamp. Raises AppError on
-// failure; the target and its backup are then as they were (a backup that
+// failure (75 naming the lock when a save that keeps a backup cannot take
+// it); the target and its backup are then as they were (a backup that
 // cannot take its name puts the old target back in place of this save's file
 // and raises 75 naming the backup; a temporary file removed or replaced under
 // the save raises 75 saying so), except when another save replaced the

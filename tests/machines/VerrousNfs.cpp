@@ -6,9 +6,11 @@
 // for writing only likewise. For the files under the folder that
 // BRIVALIN_NFS names (every file when it is unset or empty).
 //
-// With BRIVALIN_SANS_VERROUS set to 1, a mount without any lock (an NFS
-// mount whose server runs no lock manager): every lock of fcntl and flock
-// there fails with ENOLCK.
+// With BRIVALIN_SANS_VERROUS set, a station whose lock calls all fail there
+// (an NFS client whose lock manager does not answer, while the other
+// stations lock fine; a mount that keeps no locks at all): every lock of
+// fcntl and flock fails, with ENOLCK for "1" or "ENOLCK", EIO for "EIO",
+// EDEADLK for "EDEADLK".
 
 #include "Portee.h"
 
@@ -20,10 +22,19 @@ namespace {
 
 constexpr const char* kVariable = "BRIVALIN_NFS";
 
-bool sansVerrous()
+// The errno of a failing lock call, 0 when the lock calls work.
+int sansVerrous()
 {
     const char* v = std::getenv("BRIVALIN_SANS_VERROUS");
-    return v && std::strcmp(v, "1") == 0;
+    if (!v)
+        return 0;
+    if (std::strcmp(v, "1") == 0 || std::strcmp(v, "ENOLCK") == 0)
+        return ENOLCK;
+    if (std::strcmp(v, "EIO") == 0)
+        return EIO;
+    if (std::strcmp(v, "EDEADLK") == 0)
+        return EDEADLK;
+    return 0;
 }
 
 bool estUnVerrou(int cmd)
@@ -53,8 +64,8 @@ int appel(const char* nom, int fd, int cmd, void* arg)
 
 int fcntlDe(const char* nom, int fd, int cmd, void* arg)
 {
-    if (sansVerrous() && estUnVerrou(cmd) && machine::fdDansLaPortee(kVariable, fd)) {
-        errno = ENOLCK;
+    if (const int erreur = sansVerrous(); erreur != 0 && estUnVerrou(cmd) && machine::fdDansLaPortee(kVariable, fd)) {
+        errno = erreur;
         return -1;
     }
     return appel(nom, fd, cmd, arg);
@@ -86,8 +97,8 @@ extern "C" int flock(int fd, int op)
         static const auto f = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
         return f(fd, op);
     }
-    if (sansVerrous()) {
-        errno = ENOLCK;
+    if (const int erreur = sansVerrous(); erreur != 0) {
+        errno = erreur;
         return -1;
     }
     const int mode = appel("fcntl", fd, F_GETFL, nullptr);

@@ -681,6 +681,38 @@ TEST(SaveTargets, ReadOnlyFileIsRefused)
     }
 }
 
+// A file its user may write but not read (mode 0200) is saved over: the
+// checks of what the file system kept look at it without reading it, and
+// never take it for a full disk. The new file keeps the mode, the previous
+// one is the backup. Under root, run again as an ordinary user, whom
+// permissions bind.
+TEST(SaveTargets, AFileThatMayBeWrittenButNotReadIsSavedOver)
+{
+    if (testsupport::ranAsOrdinaryUser())
+        return;
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.kind);
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        const QString path = dir.filePath(QString::fromUtf8(s.name));
+        const QString bak = dir.filePath(QString::fromUtf8(s.bakName));
+        ASSERT_TRUE(s.save(path, QStringLiteral("Original")));
+        const QByteArray before = readAll(path);
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        EXPECT_TRUE(s.save(path, QStringLiteral("Modifie")));
+        for (const auto& box : boxes.boxes)
+            EXPECT_FALSE(box.prompt.contains(QStringLiteral("Disque plein"))) << qPrintable(box.prompt);
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+                  QFileDevice::WriteOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(bak, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(holds(path, "Modifie"));
+        EXPECT_EQ(readAll(bak), before);
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty());
+    }
+}
+
 // A save refused before it wrote anything names, at the end of its message,
 // the step it could not take: the file replaced (read-only), the temporary
 // file written (a read-only folder), the backup kept (a folder at its name),

@@ -75,11 +75,40 @@ QString saveLockOf(const QString& path)
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".verrou");
 }
 
-// How the other machine reaches the folder.
-enum class Reach {
-    Locks,   // its file system carries locks, as this one's
-    NoLocks, // its mount keeps no locks (every lock fails)
-};
+// How the other machine reaches the folder: its file system carries locks,
+// as this one's (Locks), or every lock call there fails with ENOLCK (an NFS
+// client whose lock manager does not answer; a mount that keeps no locks) or
+// with EIO.
+enum class Reach { Locks, FailsNoLock, FailsIo };
+
+const char* lockFailureOf(Reach reach)
+{
+    return reach == Reach::FailsNoLock ? "ENOLCK" : reach == Reach::FailsIo ? "EIO" : nullptr;
+}
+
+// The reason the system gives, in French, for a lock call's failure.
+QString frenchReasonOf(Reach reach)
+{
+    return reach == Reach::FailsIo ? QStringLiteral("Erreur d'entrée/sortie") : QStringLiteral("Aucun verrou disponible");
+}
+
+// The environment of a station that reaches the folder so: the program's
+// with the NFS-locks library loaded where its lock calls fail, in French.
+QProcessEnvironment stationEnvironment(Reach reach)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (const char* failure = lockFailureOf(reach)) {
+        QStringList preload;
+        if (env.contains(QStringLiteral("LD_PRELOAD")))
+            preload << env.value(QStringLiteral("LD_PRELOAD"));
+        preload << QStringLiteral(BRIVALIN_VERROUS_NFS_LIB);
+        env.insert(QStringLiteral("LD_PRELOAD"), preload.join(QLatin1Char(':')));
+        env.insert(QStringLiteral("BRIVALIN_SANS_VERROUS"), QString::fromLatin1(failure));
+        env.remove(QStringLiteral("BRIVALIN_NFS"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+    }
+    return env;
+}
 
 // Another machine saves a model or a catalogue ("modele", "catalogue") at
 // `path`, its clock `clockAhead` ahead of this one's ("+2h"; empty: the
@@ -93,7 +122,7 @@ public:
                  bool ownNamespace = true, Reach reach = Reach::Locks)
         : m_path(path)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = stationEnvironment(reach);
         QStringList preload;
         if (env.contains(QStringLiteral("LD_PRELOAD")))
             preload << env.value(QStringLiteral("LD_PRELOAD"));
@@ -103,10 +132,6 @@ public:
             // The files' dates come from the file server, not from its clock.
             env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
             env.insert(QStringLiteral("DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-        }
-        if (reach == Reach::NoLocks) {
-            preload << QStringLiteral(BRIVALIN_VERROUS_NFS_LIB);
-            env.insert(QStringLiteral("BRIVALIN_SANS_VERROUS"), QStringLiteral("1"));
         }
         if (!preload.isEmpty())
             env.insert(QStringLiteral("LD_PRELOAD"), preload.join(QLatin1Char(':')));
@@ -582,29 +607,31 @@ TEST(SharedFolder, BackupsTemporaryNameRemovedMidSaveStillKeepsThePreviousVersio
     }
 }
 
-// Another save (another program of this machine, or another machine whose
-// mount keeps no locks, so that it cannot wait for this one) puts its file
-// at the name just after this save's rename, before this save has checked
-// the name: its file is left in place, whole, and the backup as it
-// made it (this save's version); this save fails and says so, never that
+// Another program that takes no lock (a program of its own, or an older
+// version of this one) puts its file at the name just after this save's
+// rename, before this save has checked the name: its file is left in place,
+// whole, and the backup as it was; this save fails and says so, never that
 // nothing was replaced, and leaves no temporary file.
 TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
 {
-    const bool ownNamespace = whyNoNamespace().isEmpty();
     for (const Document& d : kDocuments) {
         SCOPED_TRACE(d.kind);
         QTemporaryDir dir;
         testsupport::MsgBoxRecorder boxes;
         Saving s(d, dir.path());
         ASSERT_TRUE(s.save(QStringLiteral("Avant")));
-        int otherCode = -1;
+        ASSERT_TRUE(s.save(QStringLiteral("Encore avant")));
+        const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+        const QByteArray bak = readAll(bakPath);
+        // The other program's file, written whole elsewhere in the folder.
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ailleurs")));
+        const QString others = dir.filePath(QStringLiteral("ailleurs/") + QString::fromLatin1(d.name));
+        ASSERT_EQ(otherMachineSaves(d.kind, others, QStringLiteral("Autre poste"), {}, false), 0);
         EXPECT_FALSE(s.save(QStringLiteral("Notre version"), QStringLiteral("fichier renomme"), [&](const QString&) {
-            otherCode = otherMachineSaves(d.kind, s.path, QStringLiteral("Autre poste"), {}, ownNamespace,
-                                          Reach::NoLocks);
+            EXPECT_EQ(::rename(QFile::encodeName(others).constData(), QFile::encodeName(s.path).constData()), 0);
         }));
-        EXPECT_EQ(otherCode, 0);
         EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Autre poste"));
-        EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(d.bakName))).contains("Notre version"));
+        EXPECT_EQ(readAll(bakPath), bak);
         EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
         ASSERT_EQ(boxes.boxes.size(), 1);
         const QString prompt = boxes.boxes[0].prompt;
@@ -612,7 +639,8 @@ TEST(SharedFolder, AnotherSaveReplacingTheFileAsThisOneDoesIsLeftInPlace)
         EXPECT_TRUE(prompt.contains(QStringLiteral("a remplacé le fichier au moment où cette sauvegarde le "
                                                    "remplaçait")))
             << qPrintable(prompt);
-        EXPECT_TRUE(prompt.contains(QStringLiteral("gardée comme sauvegarde .bak"))) << qPrintable(prompt);
+        EXPECT_TRUE(prompt.contains(QStringLiteral("cette sauvegarde n'a pas changé la sauvegarde .bak")))
+            << qPrintable(prompt);
         EXPECT_FALSE(prompt.contains(QStringLiteral("Rien n'a été remplacé"))) << qPrintable(prompt);
         if (d.hasBlocks) {
             EXPECT_TRUE(s.doc.Modified());
@@ -651,41 +679,7 @@ TEST(SharedFolder, ALeftoverIsJudgedByItsLockNotByItsProcessNumber)
     }
 }
 
-// A machine whose mount keeps no locks saves all the same, and its log says
-// that another save of the file may have run at the same moment.
-TEST(SharedFolder, ASaveWhereTheFolderOffersNoLockSaysSo)
-{
-    for (const Document& d : kDocuments) {
-        SCOPED_TRACE(d.kind);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QString::fromLatin1(d.name));
-        OtherMachine other(d.kind, path, QStringLiteral("Sans verrou"), QString(), false, Reach::NoLocks);
-        ASSERT_EQ(other.end(), 0) << qPrintable(other.errors());
-        EXPECT_TRUE(other.errors().contains(QStringLiteral("Sauvegarde de ") + path + QStringLiteral(" sans verrou")))
-            << qPrintable(other.errors());
-        EXPECT_TRUE(other.errors().contains(QStringLiteral("a pu se faire en même temps que celui-ci")))
-            << qPrintable(other.errors());
-        EXPECT_TRUE(readAll(path).contains("Sans verrou"));
-        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
-    }
-}
-
 namespace {
-
-// True when the folder swaps two names in one step (RENAME_EXCHANGE): only
-// there does a save learn which file it replaced.
-bool swapsNames(const QString& folder)
-{
-    const QString a = folder + QStringLiteral("/echange-a"), b = folder + QStringLiteral("/echange-b");
-    writeAll(a, "a");
-    writeAll(b, "b");
-    const bool swapped = ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD,
-                                     QFile::encodeName(b).constData(), RENAME_EXCHANGE)
-                         == 0;
-    QFile::remove(a);
-    QFile::remove(b);
-    return swapped;
-}
 
 // The identity of the file a path names (0 when none).
 qulonglong inodeOf(const QString& path)
@@ -704,65 +698,197 @@ struct LogLines {
 
 } // namespace
 
-// While this save holds its lock, a machine whose lock calls fail (an NFS
-// client whose lock manager does not answer, while the others' locks work)
-// saves the same document: it goes on without the lock and says so, and
-// leaves the lock file this save holds in place, so that a third machine's
-// save still waits for this one. Both saves reported done land whole, in
-// turn: this one's file keeps the other's as its backup (where the folder
-// swaps names in one step; elsewhere the log said the other may be lost).
-TEST(SharedFolder, ASaveWhoseLockCallFailsLeavesTheLockAnotherHoldsInPlace)
+// A station whose lock calls fail (an NFS client whose lock manager does not
+// answer, while the others' locks work: ENOLCK; EIO; or a mount that keeps
+// no locks at all) saves a document: alone, or while this save holds its
+// lock, a third station's save then waiting for this one. It tries again
+// until the wait's limit, then fails, its log naming the lock and the
+// system's reason, and changes nothing: the lock file this save holds stays,
+// the file and its backup are as the stations that lock made them.
+TEST(SharedFolder, AStationWhoseLockCallsFailTriesUntilTheLimitThenFailsAndChangesNothing)
 {
     const bool ownNamespace = whyNoNamespace().isEmpty();
-    for (const Document& d : kDocuments) {
-        for (const bool withThird : {false, true}) {
-            SCOPED_TRACE(std::string(d.kind) + (withThird ? " : un troisième attend" : " : seuls"));
-            QTemporaryDir dir;
-            testsupport::MsgBoxRecorder boxes;
-            Saving s(d, dir.path());
-            ASSERT_TRUE(s.save(QStringLiteral("Avant")));
-            const bool swaps = swapsNames(dir.path());
-            const QString lock = saveLockOf(s.path);
-            std::unique_ptr<OtherMachine> third;
-            int withoutLock = -1;
-            QString withoutLockLog;
-            QString titleThen;
+    enum class Others { None, Holder, HolderAndThird };
+    struct Case {
+        const Document& document;
+        Reach reach;
+        Others others;
+    };
+    const Case cases[] = {
+        {kDocuments[0], Reach::FailsNoLock, Others::HolderAndThird},
+        {kDocuments[1], Reach::FailsIo, Others::Holder},
+        {kDocuments[1], Reach::FailsNoLock, Others::None},
+    };
+    for (const Case& c : cases) {
+        const Document& d = c.document;
+        SCOPED_TRACE(std::string(d.kind) + " : " + lockFailureOf(c.reach)
+                     + (c.others == Others::None ? ", seul" : c.others == Others::Holder ? ", un poste tient le verrou"
+                                                                                         : ", un troisième attend"));
+        QTemporaryDir dir;
+        testsupport::MsgBoxRecorder boxes;
+        Saving s(d, dir.path());
+        ASSERT_TRUE(s.save(QStringLiteral("Avant")));
+        ASSERT_TRUE(s.save(QStringLiteral("Encore avant")));
+        const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+        const QByteArray fileBefore = readAll(s.path), bakBefore = readAll(bakPath);
+        const QString lock = saveLockOf(s.path);
+        std::unique_ptr<OtherMachine> third;
+        int failing = -1;
+        QString failingLog;
+        QByteArray fileThen, bakThen;
+        auto runFailing = [&] {
+            OtherMachine station(d.kind, s.path, QStringLiteral("Sans verrou"), QString(), false, c.reach);
+            failing = station.end();
+            failingLog = station.errors();
+            fileThen = readAll(s.path);
+            bakThen = readAll(bakPath);
+        };
+        if (c.others == Others::None) {
+            runFailing();
+        } else {
             EXPECT_TRUE(s.save(QStringLiteral("Tenant"), QStringLiteral("sauvegarde liee"), [&](const QString&) {
                 const qulonglong held = inodeOf(lock);
                 EXPECT_NE(held, 0u);
-                OtherMachine noLock(d.kind, s.path, QStringLiteral("Sans verrou"), QString(), false, Reach::NoLocks);
-                withoutLock = noLock.end();
-                withoutLockLog = noLock.errors();
-                titleThen = s.titleOnDisk();
+                runFailing();
                 EXPECT_EQ(inodeOf(lock), held) << "the lock file this save holds was removed";
-                if (withThird) {
+                if (c.others == Others::HolderAndThird) {
                     third = std::make_unique<OtherMachine>(d.kind, s.path, QStringLiteral("Troisième"), QString(),
                                                            ownNamespace);
                     EXPECT_TRUE(third->runUntilEndOrWaiting()) << "the third save did not wait for the lock";
                 }
             }));
-            EXPECT_EQ(withoutLock, 0) << qPrintable(withoutLockLog);
-            EXPECT_TRUE(withoutLockLog.contains(QStringLiteral(" sans verrou (") + lock)) << qPrintable(withoutLockLog);
-            EXPECT_EQ(titleThen, QStringLiteral("Sans verrou"));
-            EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
-            Saving bak(d, dir.path());
-            bak.path = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
-            if (withThird) {
-                ASSERT_TRUE(third);
-                EXPECT_EQ(third->end(), 0) << qPrintable(third->errors());
-                EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Troisième"));
-                ASSERT_TRUE(QFile::copy(dir.filePath(QString::fromLatin1(d.bakName)), bak.path));
-                EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Tenant"));
-            } else {
-                s.expectWhole(QStringLiteral("Tenant"));
-                ASSERT_TRUE(QFile::copy(dir.filePath(QString::fromLatin1(d.bakName)), bak.path));
-                if (swaps) {
-                    EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Sans verrou"));
+        }
+        EXPECT_EQ(failing, 1) << qPrintable(failingLog);
+        EXPECT_TRUE(failingLog.contains(QStringLiteral("Sauvegarde de ") + s.path + QStringLiteral(" abandonnée : le verrou ")
+                                        + lock + QStringLiteral(" n'a pas pu être pris (") + frenchReasonOf(c.reach)))
+            << qPrintable(failingLog);
+        EXPECT_TRUE(failingLog.contains(QStringLiteral("Rien n'a été remplacé"))) << qPrintable(failingLog);
+        EXPECT_EQ(fileThen, fileBefore);
+        EXPECT_EQ(bakThen, bakBefore);
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << qPrintable(boxes.boxes.isEmpty() ? QString() : boxes.boxes[0].prompt);
+        if (c.others == Others::HolderAndThird) {
+            ASSERT_TRUE(third);
+            EXPECT_EQ(third->end(), 0) << qPrintable(third->errors());
+        }
+        Saving bak(d, dir.path());
+        bak.path = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
+        ASSERT_TRUE(QFile::copy(bakPath, bak.path));
+        switch (c.others) {
+        case Others::None:
+            EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Encore avant"));
+            EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Avant"));
+            break;
+        case Others::Holder:
+            s.expectWhole(QStringLiteral("Tenant"));
+            EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Encore avant"));
+            break;
+        case Others::HolderAndThird:
+            EXPECT_EQ(s.titleOnDisk(), QStringLiteral("Troisième"));
+            EXPECT_EQ(bak.titleOnDisk(), QStringLiteral("Tenant"));
+            break;
+        }
+        QFile::remove(bak.path);
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+    }
+}
+
+// Three stations save one catalogue again and again: two whose locks work
+// in rounds, both at the same instants, and one whose lock calls all fail
+// (ENOLCK, EIO), sent a save at the start of each round it is free for. After
+// each round, every save reported done is the file or its backup; the
+// failing station's saves are reported failed and never reach the file or
+// the backup.
+TEST(SharedFolder, AStationWhoseLockCallsFailLosesNoSaveOfTheStationsThatLock)
+{
+    const Document& d = kDocuments[1];
+    for (const Reach reach : {Reach::FailsNoLock, Reach::FailsIo}) {
+        SCOPED_TRACE(lockFailureOf(reach));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(d.name));
+        QProcess programs[3];
+        for (int i = 0; i < 3; ++i) {
+            programs[i].setProcessEnvironment(stationEnvironment(i == 2 ? reach : Reach::Locks));
+            programs[i].start(QStringLiteral(BRIVALIN_AUTRE_POSTE), {QString::fromLatin1(d.kind), path, QStringLiteral("--boucle")});
+            ASSERT_TRUE(programs[i].waitForStarted(30000));
+        }
+        QProcess& failing = programs[2];
+        Saving reader(d, dir.path());
+        const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
+        const QString copy = dir.filePath(QStringLiteral("relu-") + QString::fromLatin1(d.name));
+        int lost = 0, done = 0, failingSent = 0, failingDone = 0, failingFailed = 0, failingSeen = 0;
+        bool failingBusy = false;
+        auto readFailing = [&] {
+            const QByteArray answer = failing.readLine().trimmed();
+            failingBusy = false;
+            (answer == "OK" ? failingDone : failingFailed) += 1;
+        };
+        for (int round = 1; round <= 150; ++round) {
+            QString titles[2];
+            for (int i = 0; i < 2; ++i) {
+                titles[i] = QStringLiteral("Poste %1 tour %2").arg(i + 1).arg(round);
+                programs[i].write((titles[i] + QLatin1Char('\n')).toUtf8());
+            }
+            if (!failingBusy) {
+                failingBusy = true;
+                ++failingSent;
+                failing.write(QStringLiteral("Sans verrou tour %1\n").arg(round).toUtf8());
+            }
+            // Every line sent before any answer is awaited.
+            for (QProcess& p : programs)
+                p.waitForBytesWritten(60000);
+            bool told[2] = {false, false};
+            for (int i = 0; i < 2; ++i) {
+                while (!programs[i].canReadLine())
+                    ASSERT_TRUE(programs[i].waitForReadyRead(60000)) << "program " << i << " did not answer";
+                told[i] = programs[i].readLine().trimmed() == "OK";
+            }
+            failing.waitForReadyRead(0);
+            if (failingBusy && failing.canReadLine())
+                readFailing();
+            const QString file = reader.titleOnDisk();
+            QString bak;
+            if (QFile::exists(bakPath)) {
+                QFile::remove(copy);
+                ASSERT_TRUE(QFile::copy(bakPath, copy));
+                Saving back(d, dir.path());
+                back.path = copy;
+                bak = back.titleOnDisk();
+            }
+            if (file.startsWith(QStringLiteral("Sans verrou")) || bak.startsWith(QStringLiteral("Sans verrou")))
+                ++failingSeen;
+            for (int i = 0; i < 2; ++i) {
+                if (!told[i])
+                    continue;
+                ++done;
+                if (file != titles[i] && bak != titles[i]) {
+                    ++lost;
+                    ADD_FAILURE() << "round " << round << ": " << qPrintable(titles[i]) << " reported done, file "
+                                  << qPrintable(file) << ", .bak " << qPrintable(bak);
                 }
             }
-            QFile::remove(bak.path);
-            EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
+            if (lost > 3)
+                break;
         }
+        for (QProcess& p : programs)
+            p.closeWriteChannel();
+        while (failingBusy && !failing.canReadLine())
+            if (!failing.waitForReadyRead(60000))
+                break;
+        if (failingBusy && failing.canReadLine())
+            readFailing();
+        const QString failingLog = QString::fromLocal8Bit(failing.readAllStandardError());
+        for (QProcess& p : programs)
+            if (!p.waitForFinished(60000))
+                p.kill();
+        EXPECT_EQ(lost, 0);
+        EXPECT_GT(done, 0);
+        EXPECT_EQ(failingSeen, 0) << "a save of the failing station reached the file or its backup";
+        EXPECT_EQ(failingDone, 0);
+        EXPECT_EQ(failingFailed, failingSent);
+        EXPECT_TRUE(failingLog.contains(QStringLiteral(" n'a pas pu être pris (") + frenchReasonOf(reach)))
+            << qPrintable(failingLog);
+        QFile::remove(copy);
+        EXPECT_TRUE(tempFilesIn(dir.path()).isEmpty()) << qPrintable(tempFilesIn(dir.path()).join(u' '));
     }
 }
 

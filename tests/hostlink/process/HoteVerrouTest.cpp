@@ -108,6 +108,54 @@ TEST(HoteVerrou, ASaveBehindAStoppedHolderIsAnsweredErreurAndTheOtherHostsRightA
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString()) << journal(prog).toStdString();
 }
 
+// A station whose lock calls fail in its catalogues folder (an NFS client
+// whose lock manager does not answer, while other stations lock fine): a
+// host's ENDCAT tries the lock again until the wait's limit, then reads
+// ERREUR; the catalogue and its backup are as they were, and the log names
+// the lock and the system's reason.
+TEST(HoteVerrou, ASaveWhoseLockCallsFailIsAnsweredErreurAndChangesNothing)
+{
+    PROGRAMME_REQUIS();
+    Programme prog(10, {}, [](QSettings& s, QProcessEnvironment& env) {
+        QStringList precharges;
+        if (env.contains("LD_PRELOAD"))
+            precharges << env.value("LD_PRELOAD");
+        precharges << QStringLiteral(BRIVALIN_VERROUS_NFS_LIB);
+        env.insert("LD_PRELOAD", precharges.join(':'));
+        env.insert("BRIVALIN_NFS", s.value("Configuration/Racine_Catalogues").toString());
+        env.insert("BRIVALIN_SANS_VERROUS", "EIO");
+        env.insert("LC_ALL", "fr_FR.UTF-8");
+    });
+    const QString chemin = prog.dossier("catalogues") + "/Verrou.cbn";
+    {
+        // Saved before by a station whose locks work.
+        testsupport::MsgBoxRecorder boites;
+        for (const char* titre : {"Premier", "Second"}) {
+            ClaCat cat;
+            cat.FilePath = chemin;
+            cat.FileName = "Verrou";
+            cat.setTitle(QString::fromLatin1(titre));
+            ASSERT_GT(cat.Save(), 0);
+        }
+    }
+    const QByteArray fichier = lire(chemin), sauvegarde = lire(ClaCat::BackupPath(chemin));
+    ASSERT_FALSE(sauvegarde.isEmpty());
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.ordres({"STARTCAT(Verrou,Troisieme,1)", "ADDNODE(,CLIENT,Client,0)"})) << journal(prog).toStdString();
+    h.s.write(HoteTcp::message("ENDCAT"));
+    h.s.flush();
+    EXPECT_EQ(cp1252::decode(h.reponse(60000)).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+    EXPECT_EQ(lire(chemin), fichier);
+    EXPECT_EQ(lire(ClaCat::BackupPath(chemin)), sauvegarde);
+    const QString j = journal(prog);
+    EXPECT_TRUE(j.contains("Sauvegarde de " + chemin + " abandonnée : le verrou " + verrouDe(chemin)
+                           + " n'a pas pu être pris (Erreur d'entrée/sortie"))
+        << j.toStdString();
+    EXPECT_TRUE(prog.enMarche());
+}
+
 // A print server's stop saves the on-screen edition its host left; the save
 // waits behind the stopped holder, and a SIGTERM comes: the wait ends at
 // once (the log says the end cut it), the program ends with status 0, and

@@ -6,6 +6,7 @@
 #include "platform/print/VSPreview.h"
 #include "platform/print/VSPrinter.h"
 #include "services/global.h"
+#include "tests/common/OrdinaryUser.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
@@ -68,13 +69,13 @@ protected:
     }
 
     // Two pages: A4 portrait with a footer, A4 landscape.
-    void recordTwoPages(VSPrinter& vp)
+    void recordTwoPages(VSPrinter& vp, const QString& name = QStringLiteral("Facture 12"))
     {
         vp.setDevice(QStringLiteral("PDF"));
         vp.setPaperSize(9);
         vp.setOrientation(0);
         vp.StartDoc();
-        vp.setDocName(QStringLiteral("Facture 12"));
+        vp.setDocName(name);
         vp.setFooter(QStringLiteral("||Page %d"));
         vp.setMarginFooter(600);
         vp.Paragraph(QStringLiteral("Première page"));
@@ -255,12 +256,23 @@ TEST_F(VSPrintOutputTest, UnwritableFolderIsADiskError)
     EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
 }
 
+// The files of `folder`, hidden ones too, but those whose name ends with
+// `end` (where the folder keeps no locks, a save's lock file stays: no save
+// removes one it does not hold).
+static QStringList filesBut(const QString& folder, const QString& end)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([&end](const QString& n) { return n.endsWith(end); });
+    return names;
+}
+
 // A direct PDF print into a folder where an earlier print was killed while
 // it wrote: its hidden temporary goes once it is certainly a stopped print's
 // (no process holds it, an hour old). A file system that keeps less than it
-// was given (a full FAT disk through FUSE, which says the writes done) makes
-// the print a disk error, and the PDF printed before stays whole in place,
-// with no temporary left.
+// was given (a full FAT disk through FUSE, which says the writes done), found
+// before the new file takes the name or only after, makes the print a disk
+// error: the PDF printed before is whole in place, the message says what
+// became of it, and no temporary is left.
 TEST_F(VSPrintOutputTest, APdfPrintPutsInPlaceOnlyWhatTheFileSystemKept)
 {
     const QString path = g_Racine_Editions + QStringLiteral("/Facture 12.pdf");
@@ -286,21 +298,62 @@ TEST_F(VSPrintOutputTest, APdfPrintPutsInPlaceOnlyWhatTheFileSystemKept)
     bon.close();
     EXPECT_EQ(readPdf(path).pages, 2);
 
-    // The file system loses the end of what it was given.
-    filefault::setStepHook([this](const char* s) {
-        if (qstrcmp(s, "temporaire ecrit") != 0)
-            return;
-        for (const QString& n : QDir(g_Racine_Editions).entryList({QStringLiteral(".Facture 12.pdf.*.tmp")},
-                                                                   QDir::Files | QDir::Hidden))
-            ::truncate(QFile::encodeName(g_Racine_Editions + QLatin1Char('/') + n).constData(), 100);
-    });
+    struct Case {
+        const char* step;   // where the file system loses the end of the file
+        const char* said;   // what the message says became of the previous PDF
+    };
+    for (const Case& c : {Case{"temporaire ecrit", "Rien n'a été remplacé."},
+                          Case{"fichier renomme", "La version précédente a été remise en place."}}) {
+        SCOPED_TRACE(c.step);
+        const bool renamed = qstrcmp(c.step, "fichier renomme") == 0;
+        filefault::setStepHook([&](const char* s) {
+            if (qstrcmp(s, c.step) != 0)
+                return;
+            if (renamed) {
+                ::truncate(QFile::encodeName(path).constData(), 100);
+                return;
+            }
+            for (const QString& n : QDir(g_Racine_Editions).entryList({QStringLiteral(".Facture 12.pdf.*.tmp")},
+                                                                       QDir::Files | QDir::Hidden))
+                ::truncate(QFile::encodeName(g_Racine_Editions + QLatin1Char('/') + n).constData(), 100);
+        });
+        const bool imprime = vp.PrintDoc(false);
+        filefault::setStepHook({});
+        EXPECT_FALSE(imprime);
+        EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
+        EXPECT_TRUE(vp.ErrorReason().contains(QStringLiteral("n'a gardé que 100 octets"))) << qPrintable(vp.ErrorReason());
+        EXPECT_TRUE(vp.ErrorReason().contains(QString::fromUtf8(c.said))) << qPrintable(vp.ErrorReason());
+        ASSERT_TRUE(bon.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bon.readAll(), avant);
+        bon.close();
+        EXPECT_EQ(filesBut(g_Racine_Editions, QStringLiteral(".verrou")), QStringList({"Facture 12.pdf"}));
+    }
+}
+
+// A PDF file its user may write but not read (mode 0200) is printed over:
+// the checks of what the file system kept look at it without reading it,
+// and never take it for a full disk. Under root, run again as an ordinary
+// user, whom permissions bind.
+TEST_F(VSPrintOutputTest, APdfFileThatMayBeWrittenButNotReadIsPrintedOver)
+{
+    if (testsupport::ranAsOrdinaryUser())
+        return;
+    const QString path = g_Racine_Editions + QStringLiteral("/Facture 13.pdf");
+    ASSERT_TRUE(QDir().mkpath(g_Racine_Editions));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 ancien");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    VSPrinter vp;
+    recordTwoPages(vp, QStringLiteral("Facture 13"));
     const bool imprime = vp.PrintDoc(false);
-    filefault::setStepHook({});
-    EXPECT_FALSE(imprime);
-    EXPECT_EQ(vp.Error(), VSPrinter::errDisk);
-    ASSERT_TRUE(bon.open(QIODevice::ReadOnly));
-    EXPECT_EQ(bon.readAll(), avant);
-    EXPECT_EQ(QDir(g_Racine_Editions).entryList(QDir::Files | QDir::Hidden), QStringList({"Facture 12.pdf"}));
+    EXPECT_TRUE(imprime) << qPrintable(vp.ErrorReason());
+    EXPECT_FALSE(vp.ErrorReason().contains(QStringLiteral("isque plein"))) << qPrintable(vp.ErrorReason());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(readPdf(path).pages, 2);
+    EXPECT_EQ(filesBut(g_Racine_Editions, QStringLiteral(".verrou")), QStringList({"Facture 13.pdf"}));
 }
 
 TEST_F(VSPrintOutputTest, NothingIsPrintedWithoutAnEndedDocument)
