@@ -799,9 +799,13 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     // other programs and machines wait: the file this save replaces is the
     // one it keeps as the backup, and no version a save has put in place
     // is replaced without becoming the next one's backup. A save that
-    // cannot lock fails; a commit that keeps no backup goes on without it.
+    // cannot lock fails; a commit that keeps no backup goes on without it,
+    // and so does the save of a hidden name of this program's own (a
+    // recovery copy being written), which no other save can have: an end on
+    // a folder whose lock calls fail keeps its copies at once.
     const bool keepsBackup = !backup.isEmpty();
-    const SaveLock ordered(target, keepsBackup ? WithoutLock::Fails : WithoutLock::GoesOn);
+    const bool ownName = isHiddenName(QFileInfo(target).fileName());
+    const SaveLock ordered(target, keepsBackup && !ownName ? WithoutLock::Fails : WithoutLock::GoesOn);
     ordered.sayWhenNotHeld(target);
 
     // The old file, held open and locked until the new one is whole in its
