@@ -218,8 +218,7 @@ void frmApercu::btn_Imprimer_Click()
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
             const bool imprime = vp->PrintDoc(true);
-            if (g_Journal && !vp->PrintedDevice().isEmpty())
-                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            fa_Imp_Tracer_impression(imprime);
             if (imprime)
                 fm_Signaler_avis(true);
             x_TraceImp.clear();
@@ -262,8 +261,8 @@ void frmApercu::btn_ImprimerTout_Click()
             x_TraceImp = QStringLiteral("Impression Document");
             const bool choisie = x_Device == QLatin1String("?");
             const bool imprime = vp->PrintDoc(choisie);
-            if (g_Journal && choisie && !vp->PrintedDevice().isEmpty())
-                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            if (choisie || !imprime)
+                fa_Imp_Tracer_impression(imprime);
             if (imprime) {
                 if (!choisie)
                     signalerFichierPdf(*vp);
