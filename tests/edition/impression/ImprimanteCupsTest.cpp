@@ -185,6 +185,7 @@ TEST_F(ImprimanteCups, AJobThePrintSystemEndsAtOnceTellsTheUser)
                 .arg(file, QString::fromUtf8(c.fin)));
         EXPECT_TRUE(attendu.match(boxes.boxes.front().prompt).hasMatch()) << qPrintable(boxes.boxes.front().prompt);
         EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+        photo(boxes.boxes.front(), QStringLiteral("imprimante-travail-") + QString::fromLatin1(c.suffixe).toLower());
         EXPECT_EQ(job->apercu()->x_Page1, -1);
         fermer(w);
     }
