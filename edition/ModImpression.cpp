@@ -239,6 +239,24 @@ void fa_Imp_Tracer_imprimante(const QString& device)
     fa_App_Tracer(QStringLiteral("Driver      = ") + VSPrinter::DriverOf(device));
 }
 
+void fa_Imp_Tracer_impression(bool printed, const QString& intended)
+{
+    const VSPrinter& vp = *ap().vp;
+    const bool cancelled = !printed && vp.Error() == VSPrinter::errCancelled;
+    if (cancelled)
+        fa_App_Tracer(QStringLiteral("Impression annulée par l'utilisateur dans le dialogue d'impression : ") + vp.DocName());
+    if (!g_Journal)
+        return;
+    if (printed) {
+        fa_Imp_Tracer_imprimante(vp.PrintedDevice().isEmpty() ? vp.Device() : vp.PrintedDevice());
+        return;
+    }
+    fa_App_Tracer(QStringLiteral("Imprimante  = aucune (")
+                  + (cancelled ? QStringLiteral("impression annulée")
+                               : QStringLiteral("impression non faite sur ") + (intended.isEmpty() ? vp.Device() : intended))
+                  + QLatin1Char(')'));
+}
+
 void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
 {
     frmApercu& a = ap();
@@ -277,11 +295,12 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
         a.x_TraceImp = QStringLiteral("Fin création fichier impression");
         vp.EndDoc();
         a.x_TraceImp.clear();
-        // A print through the printer dialog names the printer chosen
-        // there, once it has printed.
+        // A direct print names the printer it printed on once it has
+        // printed (the one chosen in the printer dialog), or that it printed
+        // nowhere.
         const bool dialogue = !p_Apercu && (p_AfficherListe || a.x_Device == QLatin1String("?"));
-        if (g_Journal && !dialogue)
-            fa_Imp_Tracer_imprimante(a.x_ImprimantePartie.isEmpty() ? vp.Device() : a.x_ImprimantePartie);
+        if (g_Journal && p_Apercu)
+            fa_Imp_Tracer_imprimante(vp.Device());
         if (p_Apercu) {
             fa_App_Tracer(QStringLiteral(">>> Ouverture fenetre Apercu"));
             a.montrer();
@@ -312,8 +331,9 @@ void fa_Imp_Terminer_impression_doc(bool p_Apercu, bool p_AfficherListe)
                               + QStringLiteral(" ; ") + vp.DocName());
             else
                 imprime = vp.PrintDoc(dialogue);
-            if (g_Journal && dialogue)
-                fa_Imp_Tracer_imprimante(vp.PrintedDevice().isEmpty() ? vp.Device() : vp.PrintedDevice());
+            fa_Imp_Tracer_impression(imprime, !a.x_ImprimantePartie.isEmpty() ? a.x_ImprimantePartie
+                                              : !serveurAbsent.isEmpty()      ? QStringLiteral("l'imprimante par défaut")
+                                                                              : vp.Device());
             if (!imprime) {
                 a.x_EchecImpression = true;
                 fa_App_Tracer(QStringLiteral("ERREUR impression directe non faite : ") + vp.DocName());

@@ -31,6 +31,12 @@ bool fa_Imp_Imprimante_presente(const QString& device);
 bool fa_Imp_Initialiser_impression(frmDoc* window, ClaDoc* document);
 // Logs the printer of a print and its driver (the file log on).
 void fa_Imp_Tracer_imprimante(const QString& device);
+// The printer lines of a print the control has just made or not: the
+// printer it printed on and its driver, else "aucune" and why (the print
+// not made on `intended`, "" for the control's printer, or cancelled in
+// the printer dialog); with the log on. A user's cancel of the printer
+// dialog is logged either way.
+void fa_Imp_Tracer_impression(bool printed, const QString& intended = QString());
 // Creates the print file of an armed job (first printed sheet).
 void fm_Creer_fichier_impression(int16_t orientation);
 // Sets the paper before a document starts (width and height: custom size only).

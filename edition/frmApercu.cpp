@@ -218,8 +218,7 @@ void frmApercu::btn_Imprimer_Click()
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
             const bool imprime = vp->PrintDoc(true);
-            if (g_Journal && !vp->PrintedDevice().isEmpty())
-                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            fa_Imp_Tracer_impression(imprime);
             if (imprime)
                 fm_Signaler_avis(true);
             x_TraceImp.clear();
@@ -261,9 +260,26 @@ void frmApercu::btn_ImprimerTout_Click()
             hide();
             x_TraceImp = QStringLiteral("Impression Document");
             const bool choisie = x_Device == QLatin1String("?");
-            const bool imprime = vp->PrintDoc(choisie);
-            if (g_Journal && choisie && !vp->PrintedDevice().isEmpty())
-                fa_Imp_Tracer_imprimante(vp->PrintedDevice());
+            // No printer named, and the PDF printer taken for the default
+            // one while the print server is away: no file in its stead.
+            const QString absent = !choisie && x_Device.isEmpty() && vp->Device() == VSPrinter::PdfDevice()
+                                       ? VSPrinter::ServerAway()
+                                       : QString();
+            bool imprime = false;
+            if (absent.isEmpty()) {
+                imprime = vp->PrintDoc(choisie);
+            } else {
+                fa_App_Tracer(QStringLiteral("Impression sur l'imprimante par défaut impossible : ") + absent
+                              + QStringLiteral(" ; ") + vp->DocName());
+                const QString message = QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération '")
+                                        + x_TraceImp + QStringLiteral("' :\r\nL'imprimante par défaut n'est pas disponible : ")
+                                        + absent;
+                fa_App_Tracer(message);
+                msgbox::show(message, msgbox::Exclamation, msgbox::defaultTitle());
+                x_Erreur = true;
+            }
+            if (choisie || !imprime)
+                fa_Imp_Tracer_impression(imprime, absent.isEmpty() ? QString() : QStringLiteral("l'imprimante par défaut"));
             if (imprime) {
                 if (!choisie)
                     signalerFichierPdf(*vp);

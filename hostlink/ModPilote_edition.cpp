@@ -294,6 +294,10 @@ void fm_Commande_SetDevice()
     bool trouvee = false;
     h.imprimante = fa_Imp_Imprimante_du_motif(param(0), true, &trouvee);
     h.imprimanteDemandee = param(0).trimmed();
+    // The printer the host asked for, whatever carrier brought the order.
+    tracer(QStringLiteral("Imprimante demandée par l'hôte : ") + h.imprimanteDemandee
+           + (trouvee && h.imprimante != h.imprimanteDemandee ? QStringLiteral(" (retenue : ") + h.imprimante + QLatin1Char(')')
+                                                              : QString()));
     if (!trouvee)
         tracer(QStringLiteral("ANOMALIE imprimante inconnue - SetDevice"));
 }

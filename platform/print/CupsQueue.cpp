@@ -1,10 +1,15 @@
 #include "platform/print/CupsQueue.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
 #include <QPrinterInfo>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cups/cups.h>
@@ -80,6 +85,41 @@ QString whyUnreachable(const QString& server)
     }
 }
 
+// CUPS's settings folder: CUPS_SERVERROOT, else the system's.
+QString settingsFolder()
+{
+    const QString root = qEnvironmentVariable("CUPS_SERVERROOT");
+    return root.isEmpty() ? QStringLiteral("/etc/cups") : root;
+}
+
+// True when a client.conf names a server (a "ServerName" line).
+bool namesServer(const QString& clientConf)
+{
+    QFile file(clientConf);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.size() > 10 && line.startsWith("ServerName") && (line.at(10) == ' ' || line.at(10) == '\t'))
+            return true;
+    }
+    return false;
+}
+
+// True when this machine has a print server: one named (CUPS_SERVER, a
+// ServerName of the user's or the machine's client.conf), or a local one
+// installed (its cupsd.conf in CUPS's settings folder), running or not.
+bool serverConfigured()
+{
+    if (!qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+        return true;
+    const QString folder = settingsFolder();
+    if (QFileInfo::exists(folder + QStringLiteral("/cupsd.conf")))
+        return true;
+    return namesServer(folder + QStringLiteral("/client.conf"))
+           || namesServer(QDir::homePath() + QStringLiteral("/.cups/client.conf"));
+}
+
 } // namespace
 
 Server server()
@@ -93,12 +133,19 @@ Server server()
         ippDelete(response);
         return s;
     }
-    s.state = s.name == QLatin1String("localhost") ? Server::None : Server::Away;
+    // A stopped local server and a machine without one both leave CUPS
+    // asking "localhost": what tells them apart is whether a server is
+    // named or installed here.
+    s.state = serverConfigured() ? Server::Away : Server::None;
+    if (s.state == Server::None)
+        return s;
+    // CUPS keeps a host's port apart from its name.
+    if (!s.name.startsWith(QLatin1Char('/')))
+        s.name += QLatin1Char(':') + QString::number(ippPort());
     // CUPS's own words then are those of whatever system call failed last
     // ("Mauvais descripteur de fichier"): the server is asked again here,
     // to say what happened.
-    if (s.state == Server::Away)
-        s.reason = whyUnreachable(s.name);
+    s.reason = whyUnreachable(s.name);
     return s;
 }
 
@@ -384,9 +431,8 @@ QString serverName()
     return QString::fromUtf8(cupsServer());
 }
 
-JobEnd lastJobEnd(const QString& queue, const QString& title)
+int lastJobId(const QString& queue, const QString& title)
 {
-    JobEnd end;
     const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.constData());
@@ -395,25 +441,19 @@ JobEnd lastJobEnd(const QString& queue, const QString& title)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons", "job-printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+    static const char* const wanted[] = {"job-id", "job-name"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response)
-        return end;
+        return 0;
     // The jobs come one after another, each opened by its job-id.
-    int id = 0, best = 0, state = 0, bestState = 0;
-    QString jobName, reasons, message, bestReasons, bestMessage;
+    int id = 0, best = 0;
+    QString jobName;
     const auto close = [&] {
-        if (id > best && jobName == title) {
+        if (id > best && jobName == title)
             best = id;
-            bestState = state;
-            bestReasons = reasons;
-            bestMessage = message;
-        }
-        id = state = 0;
+        id = 0;
         jobName.clear();
-        reasons.clear();
-        message.clear();
     };
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
         if (ippGetGroupTag(a) != IPP_TAG_JOB) {
@@ -427,27 +467,85 @@ JobEnd lastJobEnd(const QString& queue, const QString& title)
             id = ippGetInteger(a, 0);
         else if (qstrcmp(attr, "job-name") == 0)
             jobName = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        else if (qstrcmp(attr, "job-state") == 0)
-            state = ippGetInteger(a, 0);
-        else if (qstrcmp(attr, "job-printer-state-message") == 0)
-            message = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        else if (qstrcmp(attr, "job-state-reasons") == 0) {
-            QStringList words;
-            for (int i = 0; i < ippGetCount(a); ++i)
-                if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
-                    words << QString::fromUtf8(r);
-            reasons = words.join(QLatin1Char(','));
-        }
     }
     close();
     ippDelete(response);
-    if (best > 0 && (bestState == IPP_JSTATE_CANCELED || bestState == IPP_JSTATE_ABORTED)) {
-        end.ended = true;
-        end.id = best;
-        end.cancelled = bestState == IPP_JSTATE_CANCELED;
-        end.reasons = reasonsAndMessage(bestReasons, bestMessage);
+    return best;
+}
+
+namespace {
+
+// What CUPS says of a job now; `known` false when it cannot be asked.
+struct JobNow {
+    bool known = false;
+    int state = 0;
+    QStringList reasons;
+    QString message;
+};
+
+JobNow jobNow(int id)
+{
+    JobNow now;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        return now;
     }
-    return end;
+    now.known = true;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+        now.state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char* r = ippGetString(a, i, nullptr); r && qstrcmp(r, "none") != 0)
+                now.reasons << QString::fromUtf8(r);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+        if (const char* m = ippGetString(a, 0, nullptr); m && *m)
+            now.message = QString::fromUtf8(m);
+    ippDelete(response);
+    return now;
+}
+
+} // namespace
+
+JobFate followJob(int id, int ms)
+{
+    JobFate fate;
+    fate.id = id;
+    if (id <= 0)
+        return fate;
+    QElapsedTimer clock;
+    clock.start();
+    int pause = 20;
+    for (;;) {
+        const JobNow now = jobNow(id);
+        if (!now.known)
+            return fate;
+        fate.reasons = reasonsAndMessage(now.reasons.join(QLatin1Char(',')), now.message);
+        switch (now.state) {
+        case IPP_JSTATE_COMPLETED: fate.state = JobFate::Printed; return fate;
+        case IPP_JSTATE_CANCELED: fate.state = JobFate::Cancelled; return fate;
+        case IPP_JSTATE_ABORTED: fate.state = JobFate::Aborted; return fate;
+        case IPP_JSTATE_STOPPED: fate.state = JobFate::Stopped; return fate;
+        case IPP_JSTATE_HELD: fate.state = JobFate::Waiting; return fate;
+        default: break;
+        }
+        fate.state = JobFate::Waiting;
+        // A job that waits on a stopped queue waits until it is started again.
+        if (now.state == IPP_JSTATE_PENDING && now.reasons.contains(QLatin1String("printer-stopped")))
+            return fate;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return fate;
+        QThread::msleep(ulong(qMin<qint64>(pause, left)));
+        pause = qMin(pause * 2, 200);
+    }
 }
 
 } // namespace cupsqueue

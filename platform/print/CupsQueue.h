@@ -26,14 +26,16 @@ void setPrinterSource(PrinterSource source);
 bool hasPrinterSource();
 
 // Whether the print server answers. `None` is a machine without a print
-// server at all: none named (no CUPS_SERVER, no ServerName of CUPS's client
-// settings) and no local server's socket, so that CUPS falls back on
-// "localhost", where nothing listens. A server named, or whose socket is
-// there, that does not answer is `Away`.
+// server at all: none named (no CUPS_SERVER, no ServerName in the user's or
+// the machine's client.conf) and none installed (no cupsd.conf in CUPS's
+// settings folder, CUPS_SERVERROOT or /etc/cups). A server named or
+// installed that does not answer is `Away`, whatever its name ("localhost"
+// is also what CUPS asks when the local server is stopped).
 struct Server {
     enum State { Answers, Away, None };
     State state = Answers;
-    QString name;       // the server CUPS asks (a socket's path, a host)
+    QString name;       // the server CUPS asks (a socket's path, a host and
+                        // its port when Away)
     QString reason;     // Away: what a connection to it meets, in French
                         // ("aucun service d'impression n'écoute à cette adresse")
 };
@@ -121,15 +123,28 @@ Answer lastAnswer();
 // The server CUPS asks (a socket's path, a host), without asking it.
 QString serverName();
 
-// The last job of this user on a queue under that title (the one just
-// handed over), once CUPS has ended it without printing it: `ended` false
-// while it waits, prints or was printed, and when CUPS has no such job.
-struct JobEnd {
-    bool ended = false;
+// The highest id of this user's jobs on a queue under that title, ended or
+// not; 0 for none, or when the server cannot be asked.
+int lastJobId(const QString& queue, const QString& title);
+
+// What became of a job handed over, followed for a short time.
+struct JobFate {
+    enum State {
+        Unknown,    // the server could not be asked, or no job
+        Printed,    // completed: the printer took it
+        Waiting,    // still pending or processing at the end of the wait,
+                    // held, or waiting on a stopped queue
+        Cancelled,  // cancelled (by the system, the printer or a person)
+        Aborted,    // aborted by the system
+        Stopped,    // processing stopped
+    };
     int id = 0;
-    bool cancelled = false;     // cancelled (else aborted by the system)
+    State state = Unknown;
     QString reasons;            // job-state-reasons, then the printer's message
 };
-JobEnd lastJobEnd(const QString& queue, const QString& title);
+// Follows job `id` by its id, for at most `ms` milliseconds: returns at once
+// when it has ended (printed or not), stopped, is held, or waits on a
+// stopped queue.
+JobFate followJob(int id, int ms);
 
 } // namespace cupsqueue

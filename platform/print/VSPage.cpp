@@ -424,7 +424,7 @@ void VSPage::ensureLoaded() const
     }
 }
 
-void VSPage::replay(QPainter* p) const
+void VSPage::replay(QPainter* p, bool clipToPaper) const
 {
     ensureLoaded();
     p->save();
@@ -435,6 +435,22 @@ void VSPage::replay(QPainter* p) const
     p->setOpacity(1.0);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QTransform base = p->worldTransform();
+    // The page's own paper, on the device: every clip the page sets is kept
+    // within it (a clip replaced or turned off included).
+    const QPainterPath paper = clipToPaper ? base.map([this] {
+        QPainterPath path;
+        path.addRect(QRectF(0, 0, Width(), Height()));
+        return path;
+    }()) : QPainterPath();
+    const auto keepWithinPaper = [&] {
+        if (!clipToPaper)
+            return;
+        const QTransform now = p->worldTransform();
+        p->setWorldTransform(QTransform());
+        p->setClipPath(paper, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p->setWorldTransform(now);
+    };
+    keepWithinPaper();
     const float* c = coords.data();
     int currentFont = -1;
     for (const Op& op : ops) {
@@ -445,9 +461,18 @@ void VSPage::replay(QPainter* p) const
         case OpBackground: p->setBackground(brushes.at(op.index)); break;
         case OpBackgroundMode: p->setBackgroundMode(Qt::BGMode(op.mode)); break;
         case OpTransform: p->setWorldTransform(transforms.at(op.index) * base); break;
-        case OpClipEnabled: p->setClipping(op.mode != 0); break;
-        case OpClipRegion: p->setClipRegion(regions.at(op.index), Qt::ClipOperation(op.mode)); break;
-        case OpClipPath: p->setClipPath(paths.at(op.index), Qt::ClipOperation(op.mode)); break;
+        case OpClipEnabled:
+            p->setClipping(op.mode != 0);
+            keepWithinPaper();
+            break;
+        case OpClipRegion:
+            p->setClipRegion(regions.at(op.index), Qt::ClipOperation(op.mode));
+            keepWithinPaper();
+            break;
+        case OpClipPath:
+            p->setClipPath(paths.at(op.index), Qt::ClipOperation(op.mode));
+            keepWithinPaper();
+            break;
         case OpHints:
             p->setRenderHints(p->renderHints(), false);
             p->setRenderHints(QPainter::RenderHints(int(op.index)), true);

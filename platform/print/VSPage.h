@@ -70,7 +70,9 @@ public:
 
     // Plays the page back. The painter's world transform must map twips to its
     // device; the painter's state is saved and restored around the page.
-    void replay(QPainter* p) const;
+    // `clipToPaper`: nothing is drawn beyond the page's own paper (a page
+    // printed on a larger sheet), whatever clips the page sets.
+    void replay(QPainter* p, bool clipToPaper = false) const;
 
     // One line per drawing operation, in page twips (the painter's transform at
     // the time applied), rounded to whole twips: "line x1 y1 x2 y2",

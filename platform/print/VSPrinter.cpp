@@ -1026,7 +1026,9 @@ bool VSPrinter::renderTo(QPagedPaintDevice& device, const QString& deviceName, c
         const double scale = fit * double(device.logicalDpiX()) / 1440.0;
         painter.resetTransform();
         painter.scale(scale, fit * double(device.logicalDpiY()) / 1440.0);
-        page.replay(&painter);
+        // On a sheet other than its own paper, the page is cut at its
+        // paper's edge, as the preview shows it.
+        page.replay(&painter, !sheet.isEquivalentTo(own) || !device.pageLayout().pageSize().isEquivalentTo(own));
     }
     if (!painter.end()) {
         failure = QStringLiteral("end");

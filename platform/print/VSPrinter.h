@@ -104,6 +104,9 @@ public:
     // queues ProposedDevice passes over); true for any other name.
     static bool TakesJobs(const QString& device);
     static QString PdfDevice() { return QStringLiteral("PDF"); }
+    // How long a job handed to a printer's queue is followed, whatever its
+    // number of pages: the print waits until CUPS has ended it, at most this.
+    static constexpr int kJobFollowMs = 5000;
     // "" while the print server answers, or where the machine has none;
     // else what a person reads of it: "le serveur d'impression <serveur> ne
     // répond pas (<what a connection to it meets>)". A printer named while the server is

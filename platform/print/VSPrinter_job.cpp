@@ -17,6 +17,7 @@
 bool VSPrinter::PrintDoc(bool showDialog, int fromPage, int toPage, bool withCopies)
 {
     m_Notices.clear();
+    m_Error = errNone;
     m_PrintedDevice.clear();
     m_ErrorDevice.clear();
     m_ErrorReason.clear();
@@ -162,6 +163,9 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
     QList<int> pages;
     for (int i = 0; i <= to - from; ++i)
         pages << (run.lastPageFirst ? to - i : from + i);
+    // Qt keeps the id of the job it hands over to itself: the job is the
+    // one of this title that appears after the earlier ones.
+    const int earlierJob = cupsqueue::lastJobId(device, m_DocName);
     if (!renderTo(printer, device, pages, failure, said, sheets)) {
         RaiseError(failure == QLatin1String("begin") ? errPrinterUnavailable : errPrinterNotResponding);
         return false;
@@ -207,18 +211,25 @@ bool VSPrinter::printToQueue(const QString& device, const PrintRun& run)
         RaiseError(errPrinterRefused);
         return false;
     }
-    // A job the print system has already cancelled or aborted (a printer
-    // that refuses what it was sent) is no print made.
-    if (const cupsqueue::JobEnd end = cupsqueue::lastJobEnd(device, m_DocName); end.ended) {
-        m_ErrorDevice = device;
-        m_ErrorReason = QStringLiteral("CUPS a %1 le travail %2")
-                            .arg(end.cancelled ? QStringLiteral("annulé") : QStringLiteral("abandonné"))
-                            .arg(end.id);
-        if (!end.reasons.isEmpty())
-            m_ErrorReason += QStringLiteral(" (") + end.reasons + QLatin1Char(')');
-        msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, m_ErrorReason, m_DocName));
-        RaiseError(errPrinterRefused);
-        return false;
+    // The job is followed by its id for a few seconds: one the print system
+    // cancels, aborts or stops then (a printer that refuses what it was
+    // sent) is no print made. What becomes of it later is not seen.
+    if (const int job = cupsqueue::lastJobId(device, m_DocName); job > earlierJob) {
+        const cupsqueue::JobFate fate = cupsqueue::followJob(job, kJobFollowMs);
+        if (fate.state == cupsqueue::JobFate::Cancelled || fate.state == cupsqueue::JobFate::Aborted
+            || fate.state == cupsqueue::JobFate::Stopped) {
+            m_ErrorDevice = device;
+            m_ErrorReason = QStringLiteral("CUPS a %1 le travail %2")
+                                .arg(fate.state == cupsqueue::JobFate::Cancelled ? QStringLiteral("annulé")
+                                     : fate.state == cupsqueue::JobFate::Aborted ? QStringLiteral("abandonné")
+                                                                                 : QStringLiteral("arrêté"))
+                                .arg(job);
+            if (!fate.reasons.isEmpty())
+                m_ErrorReason += QStringLiteral(" (") + fate.reasons + QLatin1Char(')');
+            msgbox::log(QStringLiteral("Impression sur %1 impossible : %2 ; %3").arg(device, m_ErrorReason, m_DocName));
+            RaiseError(errPrinterRefused);
+            return false;
+        }
     }
     for (const Notice& n : said) {
         msgbox::log(n.text);

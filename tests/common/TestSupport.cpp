@@ -66,6 +66,12 @@ void isolateUserFolders()
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(n, dir.toLocal8Bit());
     }
+    // CUPS's settings: none, the machine of a test has no print server of
+    // its own unless the test names one (an installed server's cupsd.conf
+    // would make a stopped one a server that does not answer).
+    const QString cups = root + QStringLiteral("/cups-serverroot");
+    QDir().mkpath(cups);
+    qputenv("CUPS_SERVERROOT", cups.toLocal8Bit());
 }
 
 void removeTempRoot()

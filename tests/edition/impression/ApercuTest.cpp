@@ -10,7 +10,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
+#include <cups/cups.h>
 #include <QCoreApplication>
 
 using namespace imptest;
@@ -64,6 +66,44 @@ TEST_F(Apercu, PrintAllToThePdfOutputSaysWhereTheFileWent)
     const QString fichier = job.pdf(QStringLiteral("Essai"));
     EXPECT_EQ(pagesPdf(fichier), 2);
     EXPECT_EQ(main.panneau(QStringLiteral("Msg")), QStringLiteral("Imprimé dans ") + fichier);
+}
+
+// No printer chosen and a print server named but silent ("localhost" on a
+// port where nothing listens): "Imprimer tout" writes no PDF file in the
+// default printer's stead, and the user's box names the server and its port.
+TEST_F(Apercu, PrintAllWithThePrintServerSilentTellsTheUser)
+{
+    quint16 port = 0;
+    {
+        QTcpServer libre;
+        ASSERT_TRUE(libre.listen(QHostAddress::LocalHost, 0));
+        port = libre.serverPort();
+    }
+    const QByteArray avant = qgetenv("CUPS_SERVER");
+    const QByteArray serveur = "localhost:" + QByteArray::number(port);
+    qputenv("CUPS_SERVER", serveur);
+    cupsSetServer(serveur.constData());
+    VSPrinter::setPrinterSource({});   // the server's own printers: none
+    documentTermine();
+    ap()->x_Device.clear();
+    ap()->vp->setDevice(QString());
+    ap()->btn_ImprimerTout_Click();
+    if (avant.isEmpty()) {
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+    } else {
+        qputenv("CUPS_SERVER", avant);
+        cupsSetServer(avant.constData());
+    }
+    EXPECT_TRUE(dlg.requests.empty());
+    EXPECT_FALSE(QFile::exists(job.pdf(QStringLiteral("Essai"))));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes.front().prompt,
+              QStringLiteral("Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
+                             "L'imprimante par défaut n'est pas disponible : le serveur d'impression localhost:%1 ne répond "
+                             "pas (aucun service d'impression n'écoute à cette adresse)")
+                  .arg(port));
+    EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
 }
 
 TEST_F(Apercu, PrintAllWithAPrinterToChooseShowsTheDialog)

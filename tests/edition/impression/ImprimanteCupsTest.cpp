@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 
@@ -138,6 +140,55 @@ TEST_F(ImprimanteCups, APrinterThatRefusesTheJobTellsTheUser)
     photo(boxes.boxes.front(), QStringLiteral("imprimante-refus"));
     EXPECT_TRUE(travaux(nom).isEmpty());
     EXPECT_EQ(job->apercu()->x_Page1, -1);
+}
+
+// A printer that ends the job at once, unprinted (its backend cancels it,
+// or fails with the queue set to abort the job): the user's box names the
+// printer, the job and CUPS's reason.
+TEST_F(ImprimanteCups, AJobThePrintSystemEndsAtOnceTellsTheUser)
+{
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        const char* suffixe;
+        int code;
+        QStringList options;
+        const char* fin;
+    };
+    const Cas cas[] = {
+        {"Annule", 5, {}, "annulé"},
+        {"Abandonne", 1, {QStringLiteral("-o"), QStringLiteral("printer-error-policy=abort-job")}, "abandonné"},
+    };
+    const auto lpadmin = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"))} + args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.suffixe);
+        const QString file = QStringLiteral("ZzCtrlP%1%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(c.suffixe));
+        ASSERT_TRUE(lpadmin(QStringList{QStringLiteral("-p"), file, QStringLiteral("-E"), QStringLiteral("-v"),
+                                        QStringLiteral("brivalin-echec:%1").arg(c.code)}
+                            + c.options));
+        boxes.boxes.clear();
+        nouveauJob(QStringList{QStringLiteral("BrivalinMarges"), file});
+        const QString nom = nomDuTravail(c.suffixe);
+        frmDoc* w = modele(nom, QStringLiteral("A4"), 11906, 16837);
+        ajouterCadre(w, 1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+        DialogueImprimante dlg;
+        dlg.repondre(true, file);
+        w->mnu_Imprimer_Click();
+        lpadmin({QStringLiteral("-x"), file});
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QRegularExpression attendu(
+            QStringLiteral("^Erreur rencontrée lors de l'impression : \r\npendant l'opération 'Impression Document' :\r\n"
+                           "L'imprimante %1 a refusé le travail d'impression : CUPS a %2 le travail \\d+ \\(.+\\)$")
+                .arg(file, QString::fromUtf8(c.fin)));
+        EXPECT_TRUE(attendu.match(boxes.boxes.front().prompt).hasMatch()) << qPrintable(boxes.boxes.front().prompt);
+        EXPECT_EQ(boxes.boxes.front().style & 0x70, int(msgbox::Exclamation));
+        photo(boxes.boxes.front(), QStringLiteral("imprimante-travail-") + QString::fromLatin1(c.suffixe).toLower());
+        EXPECT_EQ(job->apercu()->x_Page1, -1);
+        fermer(w);
+    }
 }
 
 // With no system default, the printer proposed as the print starts is never

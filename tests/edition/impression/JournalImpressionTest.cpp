@@ -42,8 +42,8 @@ protected:
 
 // Ctrl+P, the dialog proposing one printer and the user choosing another
 // (the PDF printer, so that the print is made here), or cancelling: the
-// log's printer lines name what was printed on, or, cancelled, what was
-// proposed.
+// log's printer lines name what was printed on, or, cancelled, that it
+// printed nowhere, and the cancel is logged.
 TEST_F(JournalImpression, AUsersPrintNamesThePrinterChosenInTheDialog)
 {
     struct Cas {
@@ -55,7 +55,7 @@ TEST_F(JournalImpression, AUsersPrintNamesThePrinterChosenInTheDialog)
     };
     const Cas cas[] = {
         {"pdf", true, "PDF", "PDF", "PDF"},
-        {"annule", false, "PDF", "Atelier", ""},
+        {"annule", false, "PDF", "aucune (impression annulée)", nullptr},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -69,9 +69,13 @@ TEST_F(JournalImpression, AUsersPrintNamesThePrinterChosenInTheDialog)
         ASSERT_EQ(dlg.requests.size(), 1u);
         EXPECT_EQ(dlg.requests.front().device, QStringLiteral("Atelier"));
         const QStringList imprimantes = g_lignes.filter(QStringLiteral("Imprimante  = "));
-        EXPECT_EQ(imprimantes, QStringList{QStringLiteral("Imprimante  = ") + QLatin1String(c.nommee)}) << qPrintable(g_lignes.join('\n'));
+        EXPECT_EQ(imprimantes, QStringList{QStringLiteral("Imprimante  = ") + QString::fromUtf8(c.nommee)}) << qPrintable(g_lignes.join('\n'));
         const QStringList pilotes = g_lignes.filter(QStringLiteral("Driver      = "));
-        EXPECT_EQ(pilotes, QStringList{QStringLiteral("Driver      = ") + QLatin1String(c.pilote)})
+        EXPECT_EQ(pilotes, c.pilote ? QStringList{QStringLiteral("Driver      = ") + QLatin1String(c.pilote)} : QStringList())
+            << qPrintable(g_lignes.join('\n'));
+        EXPECT_EQ(g_lignes.contains(QStringLiteral("Impression annulée par l'utilisateur dans le dialogue d'impression : ")
+                                    + w->x_Doc->FileName),
+                  !c.accepte)
             << qPrintable(g_lignes.join('\n'));
         if (c.accepte) {
             EXPECT_TRUE(QFile::exists(job->pdf(w->x_Doc->FileName)));

@@ -8,6 +8,8 @@
 #include "tests/edition/EditionSupport.h"
 #include "tests/platform/cups/CupsSupport.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace hotetest;
@@ -205,6 +207,64 @@ TEST(HoteImprimante, APaperThePrinterLacksMakesTheEditionIncomplete)
             << j.toStdString();
         EXPECT_TRUE(j.contains(ligne)) << j.toStdString();
     }
+}
+
+// A page printed on a larger sheet (an A5 model on a driverless queue whose
+// papers hold no A5: Letter) is cut at its own paper's edge, as the preview
+// shows it: a frame across the A5's right edge and one below it leave no
+// mark beyond the A5 on the sheet received.
+TEST(HoteImprimante, APageOnALargerSheetIsCutAtItsOwnPapersEdge)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
+    Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
+    {
+        edtest::Modele m;
+        m.doc().setPageFormat(QStringLiteral("A5"));
+        m.doc().setWidth(8391);
+        m.doc().setHeight(11906);
+        m.cadre(1, 1134, 1134, 3000, 800, QStringLiteral("Recto"));
+        m.cadre(1, 7000, 3000, 4500, 800, QStringLiteral("TRAVERS TRAVERS TRAVERS TRAVERS"));
+        m.cadre(1, 1134, 12300, 4500, 800, QStringLiteral("DESSOUS DESSOUS"));
+        m.sauver(prog.dossier("modeles") + "/Bord.dbn");
+    }
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    const QString spool = QStringLiteral("hote-%1-bord").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(h.ordres({"SETDEVICE(BrivalinPiloteIPP)", "STARTPRINT(Bord,,x,3)", "SETSPOOLNAME(" + spool + ")",
+                          "NEWHEADER(F1)", "ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("INCOMPLET")) << journal(prog).toStdString();
+    const QString pdf = attendreTravail(spool);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QList<Page> recues = pages(pdf);
+    ASSERT_EQ(recues.size(), 1);
+    EXPECT_NEAR(recues[0].largeur, 612, 1) << recues[0];
+    EXPECT_NEAR(recues[0].hauteur, 792, 1) << recues[0];
+    // The sheet as it prints, a pixel a point.
+    QTemporaryDir images;
+    ASSERT_TRUE(images.isValid());
+    outil(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                       QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                       images.filePath(QStringLiteral("feuille"))});
+    QFile::remove(pdf);
+    const QImage feuille(images.filePath(QStringLiteral("feuille.png")));
+    ASSERT_FALSE(feuille.isNull());
+    ASSERT_NEAR(feuille.width(), 612, 1);
+    // A5: 419.5 x 595.3 points from the sheet's top-left corner; a point of
+    // smoothing allowed at its edges.
+    int dedans = 0, dehors = 0;
+    for (int y = 0; y < feuille.height(); ++y)
+        for (int x = 0; x < feuille.width(); ++x) {
+            if (qGray(feuille.pixel(x, y)) > 160)
+                continue;
+            if (x <= 420 && y <= 596)
+                ++dedans;
+            else if (x >= 422 || y >= 598)
+                ++dehors;
+        }
+    EXPECT_GT(dedans, 0);
+    EXPECT_EQ(dehors, 0);
 }
 
 // A job that was made is no error: a queue without a driver takes the

@@ -11,6 +11,9 @@
 #include "tests/platform/cups/CupsSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -72,6 +75,26 @@ public:
     }
     QString nom;
     QString dossier;
+    bool ok = false;
+};
+
+// A queue of the test's own whose printer fails every job at once (the
+// backend brivalin-echec of scripts/cups-private, exiting with `code`),
+// with those options; removed with the object.
+class FileEnPanne
+{
+public:
+    FileEnPanne(const QString& suffixe, int code, const QStringList& options)
+        : nom(QStringLiteral("ZzHote%1%2").arg(QCoreApplication::applicationPid()).arg(suffixe))
+    {
+        ok = lpadmin(QStringList{"-p", nom, "-E", "-v", "brivalin-echec:" + QString::number(code)} + options);
+    }
+    ~FileEnPanne()
+    {
+        if (ok)
+            lpadmin({"-x", nom});
+    }
+    QString nom;
     bool ok = false;
 };
 
@@ -278,6 +301,119 @@ TEST(HoteImprimantesHotes, TheDefaultPrinterWithTheServerStoppedIsAnError)
     ASSERT_TRUE(tcp.ordres(QStringList{"SETDEVICE(PDF)"} + edition(apres)));
     EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/" + apres + ".pdf"));
+}
+
+// A job that the print system ends at once, unprinted: a printer whose
+// backend cancels it (exit 5), one whose backend fails with the queue set
+// to abort the job. The host reads "ERREUR", with a line that names the job
+// and CUPS's reason; the next edition to the PDF printer is made.
+TEST(HoteImprimantesHotes, AJobThePrintSystemEndsAtOnceIsAnError)
+{
+    PROGRAMME_REQUIS();
+    SERVEUR_CUPS_REQUIS();
+    struct Cas {
+        const char* suffixe;
+        int code;
+        QStringList options;
+        const char* fin;   // what CUPS did, as the line says it
+    };
+    const Cas cas[] = {
+        {"Annule", 5, {}, "annulé"},
+        {"Abandonne", 1, {"-o", "printer-error-policy=abort-job"}, "abandonné"},
+    };
+    const QString serveur = QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"));
+    Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
+    HoteTcp tcp;
+    ASSERT_TRUE(tcp.connecter(prog.port)) << journal(prog).toStdString();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.suffixe);
+        FileEnPanne file(c.suffixe, c.code, c.options);
+        ASSERT_TRUE(file.ok);
+        const QString spool = "hh-" + pid + "-panne-" + c.suffixe;
+        ASSERT_TRUE(tcp.ordres(QStringList{"SETDEVICE(" + file.nom + ")"} + edition(spool)));
+        EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+        const QString j = journal(prog);
+        const QRegularExpression ligne("Impression sur " + file.nom + " impossible : CUPS a " + c.fin
+                                       + " le travail \\d+ \\([^)]+.*\\) ; " + spool);
+        EXPECT_TRUE(ligne.match(j).hasMatch()) << j.toStdString();
+        EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + spool)) << j.toStdString();
+        // The printer the host asked for; no printer line for a print made nowhere.
+        EXPECT_TRUE(j.contains("Imprimante demandée par l'hôte : " + file.nom + "\r\n")) << j.toStdString();
+        EXPECT_TRUE(j.contains("Imprimante  = aucune (impression non faite sur " + file.nom + ")\r\n")) << j.toStdString();
+        EXPECT_FALSE(j.contains("Imprimante  = " + file.nom)) << j.toStdString();
+        const QString apres = spool + "-pdf";
+        ASSERT_TRUE(tcp.ordres(QStringList{"SETDEVICE(PDF)"} + edition(apres)));
+        EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
+    }
+}
+
+// No printer named and a print server configured or installed that does
+// not answer, whatever its name: "localhost" on a port where nothing
+// listens (CUPS_SERVER, or ServerName in the machine's client.conf), and
+// the machine's own server stopped (its settings there, its socket gone,
+// CUPS then asking "localhost" as on a machine without any). No PDF file
+// in the default printer's stead: "ERREUR", the server named with its port.
+TEST(HoteImprimantesHotes, TheDefaultPrinterOfAServerConfiguredButSilentIsAnError)
+{
+    PROGRAMME_REQUIS();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QTemporaryDir reglages;
+    ASSERT_TRUE(reglages.isValid());
+    const quint16 libre = portLibre();
+    const QString nomme = QStringLiteral("localhost:%1").arg(libre);
+    {
+        QFile conf(reglages.filePath("client.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("ServerName " + nomme.toUtf8() + "\n");
+    }
+    struct Cas {
+        const char* nom;
+        QString serveurCups;      // CUPS_SERVER ("" none)
+        QString racineCups;       // CUPS_SERVERROOT
+        QString dit;              // the server as the log names it
+    };
+    std::vector<Cas> cas = {
+        {"CUPS_SERVER", nomme, reglages.path(), nomme},
+        {"client.conf", QString(), reglages.path(), nomme},
+    };
+    // The machine's own server stopped: CUPS asks "localhost" only where the
+    // system's socket is absent and nothing answers on CUPS's port.
+    std::unique_ptr<ServeurPropre> propre;
+    QTcpSocket ipp;
+    ipp.connectToHost(QStringLiteral("localhost"), 631);
+    const bool systemeRepond = QFileInfo::exists("/run/cups/cups.sock") || ipp.waitForConnected(5000);
+    ipp.abort();
+    if (!qEnvironmentVariableIsEmpty("BRIVALIN_CUPS_SERVER") && !systemeRepond) {
+        propre = std::make_unique<ServeurPropre>();
+        ASSERT_FALSE(propre->socket.isEmpty());
+        propre->arreter();
+        ASSERT_FALSE(QFileInfo::exists(propre->socket));
+        cas.push_back({"serveur local arrêté", QString(), propre->dossier() + "/root", QStringLiteral("localhost:631")});
+    }
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) {
+            env.remove("CUPS_SERVER");
+            if (!c.serveurCups.isEmpty())
+                env.insert("CUPS_SERVER", c.serveurCups);
+            env.insert("CUPS_SERVERROOT", c.racineCups);
+        });
+        HoteTcp tcp;
+        ASSERT_TRUE(tcp.connecter(prog.port)) << journal(prog).toStdString();
+        const QString spool = "hh-" + pid + "-silence-" + QString::number(&c - cas.data());
+        ASSERT_TRUE(tcp.ordres(edition(spool)));
+        EXPECT_EQ(tcp.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog.dossier("editions") + "/" + spool + ".pdf"));
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Impression sur l'imprimante par défaut impossible : le serveur d'impression " + c.dit
+                               + " ne répond pas (aucun service d'impression n'écoute à cette adresse)"))
+            << j.toStdString();
+        EXPECT_TRUE(j.contains("ERREUR impression directe non faite : " + spool)) << j.toStdString();
+        EXPECT_TRUE(j.contains("Imprimante  = aucune (impression non faite sur l'imprimante par défaut)\r\n"))
+            << j.toStdString();
+        EXPECT_FALSE(j.contains("Imprimante  = PDF")) << j.toStdString();
+    }
 }
 
 // A print-server station (DefPoste 20) on a display: nobody answers the

@@ -69,6 +69,8 @@ public:
         p.waitForFinished(60000);
     }
     QString socket;
+    // The server's folder (its settings are root/).
+    QString dossier() const { return m_dossier.path(); }
 
 private:
     static QString script() { return QStringLiteral(BRIVALIN_SOURCE_DIR "/scripts/cups-private"); }

@@ -1,8 +1,7 @@
-// What CUPS made of the job just handed over: a job the IPP Everywhere
-// printer refuses (a paper it lacks, asked for with lp) is cancelled by the
-// server, and the print control's question finds it ended, with CUPS's
-// reasons; a later job of the same title, which the printer takes, is not
-// taken for it.
+// What CUPS makes of a job handed over, found by its id and followed: a job
+// the IPP Everywhere printer refuses (a paper it lacks, asked for with lp)
+// is cancelled by the server, with CUPS's reasons; a later job of the same
+// title has a newer id, and is printed.
 
 #include "platform/print/CupsQueue.h"
 #include "tests/platform/cups/CupsSupport.h"
@@ -29,25 +28,26 @@ bool imprimerAvecLp(const QString& titre, const QString& papier)
 
 } // namespace
 
-TEST(CupsTravail, AJobTheServerCancelledIsFoundEnded)
+TEST(CupsTravail, AJobIsFoundByItsIdAndFollowedToItsEnd)
 {
     SERVEUR_CUPS_REQUIS();
     const QString titre = QStringLiteral("fin-%1").arg(QCoreApplication::applicationPid());
+    EXPECT_EQ(cupsqueue::lastJobId(QStringLiteral("BrivalinPiloteIPP"), titre), 0);
     ASSERT_TRUE(imprimerAvecLp(titre, QStringLiteral("iso_a5_148x210mm")));
-    // Once the server has given up the job (a generous guard, not a speed).
-    cupsqueue::JobEnd fin;
-    for (const QDeadlineTimer limite(60000); !limite.hasExpired() && !fin.ended; QThread::msleep(100))
-        fin = cupsqueue::lastJobEnd(QStringLiteral("BrivalinPiloteIPP"), titre);
-    ASSERT_TRUE(fin.ended);
-    EXPECT_TRUE(fin.cancelled);
-    EXPECT_GT(fin.id, 0);
+    const int refuse = cupsqueue::lastJobId(QStringLiteral("BrivalinPiloteIPP"), titre);
+    ASSERT_GT(refuse, 0);
+    // Followed until the server gives it up (a generous guard, not a speed).
+    const cupsqueue::JobFate fin = cupsqueue::followJob(refuse, 60000);
+    EXPECT_EQ(fin.state, cupsqueue::JobFate::Cancelled);
+    EXPECT_EQ(fin.id, refuse);
     EXPECT_FALSE(fin.reasons.isEmpty());
 
-    // The next job of that title is the one asked about, and it is printed.
+    // The next job of that title is a newer one, and it is printed.
     ASSERT_TRUE(imprimerAvecLp(titre, QStringLiteral("na_letter_8.5x11in")));
-    EXPECT_FALSE(cupsqueue::lastJobEnd(QStringLiteral("BrivalinPiloteIPP"), titre).ended);
+    const int imprime = cupsqueue::lastJobId(QStringLiteral("BrivalinPiloteIPP"), titre);
+    EXPECT_GT(imprime, refuse);
+    EXPECT_EQ(cupsqueue::followJob(imprime, 60000).state, cupsqueue::JobFate::Printed);
     EXPECT_FALSE(attendreTravail(titre).isEmpty());
-    EXPECT_FALSE(cupsqueue::lastJobEnd(QStringLiteral("BrivalinPiloteIPP"), titre).ended);
     // Another queue has no job of that title.
-    EXPECT_FALSE(cupsqueue::lastJobEnd(QStringLiteral("BrivalinMarges"), titre).ended);
+    EXPECT_EQ(cupsqueue::lastJobId(QStringLiteral("BrivalinMarges"), titre), 0);
 }
