@@ -259,24 +259,29 @@ TEST(FileDialog, EachBoxAndButtonHasALetterThatWorks)
     const TextesFrancais textes;
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
-    commondialog::Request r;
-    r.kind = commondialog::Kind::Open;
-    r.title = QStringLiteral("Ouvrir");
-    r.folder = dossier.path();
-    r.filter = QStringLiteral("Modèles (*.dbn)|*.dbn|Tous|*.*");
-    const auto dlg = commondialog::fileDialog(r);
-    dlg->setOption(QFileDialog::DontUseNativeDialog);
-    dlg->show();
-    QApplication::setActiveWindow(dlg.get());
-    const testsupport::LettresAcces l = testsupport::lettresAcces(*dlg);
-    EXPECT_EQ(l.partagees(), QStringList());
-    QStringList montres;
-    for (const QStringList& v : l.lettres)
-        montres += v;
-    montres.sort();
-    EXPECT_EQ(montres, QStringList({QStringLiteral("&Annuler"), QStringLiteral("&Nom de fichier :"),
-                                    QStringLiteral("&Ouvrir"), QStringLiteral("&Voir dans :"),
-                                    QStringLiteral("Fichiers de &type :")}));
-    EXPECT_EQ(testsupport::lettresQuiNeMarchentPas(*dlg), QStringList());
-    dlg->hide();
+    for (const auto& [genre, bouton] : {std::pair{commondialog::Kind::Open, "&Ouvrir"},
+                                         std::pair{commondialog::Kind::Save, "&Enregistrer"}}) {
+        SCOPED_TRACE(bouton);
+        commondialog::Request r;
+        r.kind = genre;
+        r.title = QStringLiteral("Fichier");
+        r.folder = dossier.path();
+        r.filter = QStringLiteral("Modèles (*.dbn)|*.dbn|Tous|*.*");
+        const auto dlg = commondialog::fileDialog(r);
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        const testsupport::LettresAcces l = testsupport::lettresAcces(*dlg);
+        EXPECT_EQ(l.partagees(), QStringList());
+        QStringList montres;
+        for (const QStringList& v : l.lettres)
+            montres += v;
+        montres.sort();
+        QStringList attendus({QStringLiteral("&Annuler"), QStringLiteral("&Nom de fichier :"), QString::fromUtf8(bouton),
+                              QStringLiteral("&Voir dans :"), QStringLiteral("Fichiers de &type :")});
+        attendus.sort();
+        EXPECT_EQ(montres, attendus);
+        EXPECT_EQ(testsupport::lettresQuiNeMarchentPas(*dlg), QStringList());
+        dlg->hide();
+    }
 }
