@@ -40,8 +40,10 @@ void frmExemp::construire()
 
     auto* ge = new QWidget();
     auto* gel = new QVBoxLayout(ge);
-    gel->addWidget(new QLabel(QStringLiteral("Nom de l'exemplaire dans ce document"), ge));
+    auto* nom = new QLabel(QStringLiteral("Nom de l'exemplaire dans ce document"), ge);
+    gel->addWidget(nom);
     txt_Title = new QLineEdit(ge);
+    nom->setBuddy(txt_Title);
     gel->addWidget(txt_Title);
     auto* gn = new QGroupBox(QStringLiteral("Nombre de copies de cette feuille"), ge);
     auto* gnl = new QGridLayout(gn);
@@ -57,7 +59,9 @@ void frmExemp::construire()
     gnl->addWidget(Opt_SelectCopy[1], 1, 0, 1, 4);
     auto* sous = new QHBoxLayout();
     sous->addSpacing(20);
-    sous->addWidget(new QLabel(QStringLiteral("Soustraire "), gn));
+    auto* soustraire = new QLabel(QStringLiteral("Soustraire "), gn);
+    soustraire->setBuddy(txt_nbCopy[1]);
+    sous->addWidget(soustraire);
     sous->addWidget(txt_nbCopy[1]);
     auto* expl = new QLabel(QStringLiteral("copies de cette valeur (A utiliser si l'application communique un nombre de copies tous exemplaires confondus)."), gn);
     expl->setWordWrap(true);
@@ -71,8 +75,10 @@ void frmExemp::construire()
     auto* val = new QVBoxLayout(va);
     auto* gm = new QGroupBox(QStringLiteral("Mise en forme de la variable \"Titre de l'exemplaire\""), va);
     auto* gml = new QGridLayout(gm);
-    gml->addWidget(new QLabel(QStringLiteral("Texte à imprimer"), gm), 0, 0);
+    auto* texte = new QLabel(QStringLiteral("Texte à imprimer"), gm);
+    gml->addWidget(texte, 0, 0);
     txt_Label = new QLineEdit(gm);
+    texte->setBuddy(txt_Label);
     gml->addWidget(txt_Label, 0, 1, 1, 3);
     chk_ActFont = new QCheckBox(QStringLiteral("Changer la police :"), gm);
     lbl_Font = new QLabel(gm);

@@ -163,8 +163,10 @@ void frmFtCadre::construire()
     g2l->addWidget(Btn_Build);
     auto* g3 = new QGroupBox(QStringLiteral("Configuration des lignes en présentation statique"), ml);
     auto* g3l = new QHBoxLayout(g3);
-    g3l->addWidget(new QLabel(QStringLiteral("Nombre de lignes par page"), g3));
+    auto* lignes = new QLabel(QStringLiteral("Nombre de lignes par page"), g3);
+    g3l->addWidget(lignes);
     txt_RowCount = new QLineEdit(g3);
+    lignes->setBuddy(txt_RowCount);
     txt_RowCount->setFixedWidth(60);
     g3l->addWidget(txt_RowCount);
     chk_RowMove = new QCheckBox(QStringLiteral("Positionnement libre"), g3);

@@ -68,8 +68,10 @@ void frmFtPage::construire()
 
     auto* ge = new QWidget();
     auto* gel = new QVBoxLayout(ge);
-    gel->addWidget(new QLabel(QStringLiteral("Nom de la feuille"), ge));
+    auto* nom = new QLabel(QStringLiteral("Nom de la feuille"), ge);
+    gel->addWidget(nom);
     txt_Title = new QLineEdit(ge);
+    nom->setBuddy(txt_Title);
     gel->addWidget(txt_Title);
     auto* go = new QGroupBox(QStringLiteral("Orientation"), ge);
     auto* gol = new QHBoxLayout(go);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -90,7 +91,18 @@ public:
         // What reaches a widget as a key press was taken by no letter,
         // menu or shortcut: those are tried before the widget sees it.
         const Qt::KeyboardModifiers m = k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
-        if (m != Qt::AltModifier || k->text().isEmpty() || !k->text().at(0).isPrint())
+        if (m != Qt::AltModifier)
+            return false;
+        // An open menu (of the bar, or a pop-up) takes its items' letters
+        // as key presses: Alt still held chooses the item as without it.
+        if (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            return false;
+        // Alt+Retour arrière is no Retour arrière: it deletes nothing.
+        if (k->key() == Qt::Key_Backspace) {
+            k->accept();
+            return true;
+        }
+        if (k->text().isEmpty() || !k->text().at(0).isPrint())
             return false;
         k->accept();
         return true;

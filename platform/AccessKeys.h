@@ -27,8 +27,10 @@ void complete(QWidget* window);
 QString withLetter(const QString& caption, QString& used);
 
 // Once per application: an Alt chord with a printable key that no letter,
-// menu or shortcut took is dropped before any box types it. AltGr (and
-// Ctrl+Alt, which stands for it) still types its characters.
+// menu or shortcut took is dropped before any box types it, and so is
+// Alt+Retour arrière before any box deletes with it. An open menu still
+// takes its items' letters with Alt held. AltGr (and Ctrl+Alt, which
+// stands for it) still types its characters.
 void ignoreUnclaimedAltLetters();
 
 } // namespace accesskeys

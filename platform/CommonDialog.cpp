@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -252,12 +255,24 @@ public:
         const QString texte = nom ? nom->text().trimmed() : QString();
         const bool motif = texte.contains(QLatin1Char('*')) || texte.contains(QLatin1Char('?'));
         auto* modele = findChild<QFileSystemModel*>();
-        if (!motif || texte.contains(QLatin1Char('/')) || !modele) {
+        // A pattern after a folder ("../catalogues/*", "/tmp/*.dbn") filters
+        // that folder: the dialog goes there first.
+        const int barre = int(texte.lastIndexOf(QLatin1Char('/')));
+        const QString motifSeul = texte.mid(barre + 1);
+        QString dossier;
+        if (barre >= 0) {
+            const QString partie = barre == 0 ? QStringLiteral("/") : texte.left(barre);
+            dossier = QDir::cleanPath(directory().absoluteFilePath(partie));
+        }
+        const bool motifApres = motifSeul.contains(QLatin1Char('*')) || motifSeul.contains(QLatin1Char('?'));
+        if (!motif || !modele || (barre >= 0 && (!motifApres || !QFileInfo(dossier).isDir()))) {
             QFileDialog::accept();
             return;
         }
+        if (barre >= 0)
+            setDirectory(dossier);
         QStringList motifs;
-        for (const QString& m : texte.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts))
+        for (const QString& m : motifSeul.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts))
             motifs << m;
         modele->setNameFilters(motifs);
         nom->clear();
@@ -286,6 +301,15 @@ std::unique_ptr<QFileDialog> fileDialog(const Request& r)
         dlg->setDefaultSuffix(r.defaultExtension);
     if (!r.fileName.isEmpty())
         dlg->selectFile(r.fileName);
+    // Each box and button with an Alt letter of its own.
+    dlg->setLabelText(QFileDialog::LookIn, QStringLiteral("&Voir dans :"));
+    dlg->setLabelText(QFileDialog::FileName, QStringLiteral("&Nom de fichier :"));
+    dlg->setLabelText(QFileDialog::FileType, QStringLiteral("Fichiers de &type :"));
+    dlg->setLabelText(QFileDialog::Reject, QStringLiteral("&Annuler"));
+    // (Qt's labels of the folder and the types name no box of their own)
+    for (const auto& [etiquette, boite] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}})
+        if (auto* l = dlg->findChild<QLabel*>(QLatin1String(etiquette)); l && !l->buddy())
+            l->setBuddy(dlg->findChild<QWidget*>(QLatin1String(boite)));
     return dlg;
 }
 

@@ -124,7 +124,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     auto* pil = new QHBoxLayout(pile);
     txtLimiteBuffer = new QLineEdit(pile);
     txtLimiteBuffer->setMaximumWidth(90);
-    pil->addWidget(new QLabel(QStringLiteral("Taille de la pile :"), pile));
+    auto* taille = new QLabel(QStringLiteral("Taille de la pile :"), pile);
+    taille->setBuddy(txtLimiteBuffer);
+    pil->addWidget(taille);
     pil->addWidget(txtLimiteBuffer);
     pil->addStretch();
     g->addWidget(pile);

@@ -105,8 +105,8 @@ void DocSubWindow::fm_Etat_change(Qt::WindowStates p_avant, Qt::WindowStates p_a
     // title bar alone.
     if (!(p_apres & reduite) && !std::exchange(m_placee, true))
         setGeometry(m->fa_Main_Place_cascade(this));
-    if ((p_avant & Qt::WindowMaximized) && (p_apres & Qt::WindowMinimized))
-        m->fa_Main_Fenetre_reduite(this);
+    if (!(p_avant & Qt::WindowMinimized) && (p_apres & Qt::WindowMinimized))
+        m->fa_Main_Fenetre_reduite(this, p_avant & Qt::WindowMaximized);
     m->fa_Main_Barres_en_vue();
     m->fa_Main_Rendre_clavier();
     // The active window restored from its bar: its activation, which found
@@ -469,10 +469,21 @@ void frmMain::fa_Main_Sortir_de_sa_zone(QMdiSubWindow* p_fenetre)
         area->removeSubWindow(p_fenetre);
 }
 
-void frmMain::fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre)
+void frmMain::fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre, bool p_maximisee)
 {
     if (m_demontage || m_utilisees.isEmpty() || m_utilisees.constFirst() != p_fenetre)
         return;
+    if (!p_maximisee) {
+        // The area leaves the minimised window current, its bar active and
+        // no frame with the keyboard: the one in front takes its place.
+        const QList<QMdiSubWindow*> pile = m_mdi->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = pile.crbegin(); it != pile.crend(); ++it)
+            if (*it != p_fenetre && !(*it)->isHidden() && !(*it)->isMinimized()) {
+                m_mdi->setActiveSubWindow(*it);
+                return;
+            }
+        return;
+    }
     for (const QPointer<QMdiSubWindow>& w : std::as_const(m_utilisees)) {
         if (w && w != p_fenetre && !w->isHidden() && !w->isMinimized() && m_mdi->subWindowList().contains(w)) {
             QMdiSubWindow* suivante = w;

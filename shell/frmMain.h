@@ -135,9 +135,12 @@ public:
     // neither hidden nor minimised, the row of minimised ones left free
     // (Fenêtres > En cascade places each so).
     QRect fa_Main_Place_cascade(const QMdiSubWindow* p_fenetre) const;
-    // A maximised current window has been minimised: the window used before
-    // it takes its place, maximised, as it was when the user last saw it.
-    void fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre);
+    // The current window has been minimised. Maximised before, the window
+    // used before it takes its place, maximised, as it was when the user
+    // last saw it; in its place (the cascade), the window now in front of
+    // the others becomes the current one. The keyboard follows
+    // (fa_Main_Rendre_clavier).
+    void fa_Main_Fenetre_reduite(QMdiSubWindow* p_fenetre, bool p_maximisee);
     // Beside a maximised window, the minimised ones stay in sight: their
     // bars are laid along the bottom of the area, and the maximised window
     // takes the area less that row, so that a click on a bar restores its

@@ -5,6 +5,9 @@
 // until its tab is brought forward.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -40,6 +43,8 @@ struct LettresAcces
 {
     // letter -> what it reaches ("onglet Général", "bouton OK", "Gauche")
     QMap<QChar, QStringList> lettres;
+    // letter -> the controls that show it (a tab's: its tab bar)
+    QMap<QChar, QList<const QWidget*>> porteurs;
     // the buttons and boxes shown that no letter reaches
     QStringList sansLettre;
     // the letters that reach more than one thing, with what they reach
@@ -73,20 +78,27 @@ inline LettresAcces lettresAcces(QWidget& fenetre)
         if (auto* barre = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < barre->count(); ++i)
                 if (barre->isTabVisible(i) && !lettreAcces(barre->tabText(i)).isNull())
+                {
                     r.lettres[lettreAcces(barre->tabText(i))] << QStringLiteral("onglet ") + barre->tabText(i);
+                    r.porteurs[lettreAcces(barre->tabText(i))] << barre;
+                }
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-            if (!lettreAcces(b->text()).isNull())
+            if (!lettreAcces(b->text()).isNull()) {
                 r.lettres[lettreAcces(b->text())] << b->text();
+                r.porteurs[lettreAcces(b->text())] << b;
+            }
             else if (b->focusPolicy() != Qt::NoFocus)
                 r.sansLettre << QStringLiteral("bouton ") + b->text();
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l->buddy() && !lettreAcces(l->text()).isNull()) {
                 r.lettres[lettreAcces(l->text())] << l->text();
+                r.porteurs[lettreAcces(l->text())] << l;
                 atteintes << l->buddy();
             }
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             if (!lettreAcces(g->title()).isNull()) {
                 r.lettres[lettreAcces(g->title())] << g->title();
+                r.porteurs[lettreAcces(g->title())] << g;
                 // the letter of a group reaches its first box
                 for (QWidget* c : g->findChildren<QWidget*>())
                     if (boite(c) && montre(c)) {
@@ -99,6 +111,55 @@ inline LettresAcces lettresAcces(QWidget& fenetre)
     for (QWidget* w : tous)
         if (boite(w) && montre(w) && w->focusPolicy() != Qt::NoFocus && !atteintes.contains(w))
             r.sansLettre << QStringLiteral("boîte ") + w->metaObject()->className();
+    return r;
+}
+
+// Alt and each letter `fenetre` (shown, active) shows, pressed as a user
+// does: the letters that reach no control showing them, each with what
+// shows it and what it reached instead ("j: A&jouter -> rien"). A letter
+// reaches a control when the control gets its shortcut; that shortcut is
+// held back, so nothing is pressed or opened. Letters of disabled controls
+// are not tried.
+inline QStringList lettresQuiNeMarchentPas(QWidget& fenetre)
+{
+    struct Guet : QObject {
+        QList<QObject*> atteints;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Shortcut)
+                return false;
+            atteints << o;
+            return true;
+        }
+    } guet;
+    QStringList r;
+    const LettresAcces l = lettresAcces(fenetre);
+    qApp->installEventFilter(&guet);
+    for (auto it = l.porteurs.cbegin(); it != l.porteurs.cend(); ++it) {
+        bool actif = false;
+        for (const QWidget* w : it.value())
+            actif = actif || w->isEnabled();
+        const QChar c = it.key();
+        if (!actif || !((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            continue;
+        guet.atteints.clear();
+        const Qt::Key touche = c.isDigit() ? Qt::Key(Qt::Key_0 + (c.unicode() - '0')) : Qt::Key(Qt::Key_A + (c.unicode() - 'a'));
+        QWidget* cible = QApplication::focusWidget() && QApplication::focusWidget()->window() == &fenetre
+                             ? QApplication::focusWidget() : &fenetre;
+        QTest::keyClick(cible, touche, Qt::AltModifier);
+        bool bon = !guet.atteints.isEmpty();
+        QStringList vus;
+        for (QObject* o : std::as_const(guet.atteints)) {
+            bon = bon && it.value().contains(qobject_cast<const QWidget*>(o));
+            auto* b = qobject_cast<QAbstractButton*>(o);
+            auto* e = qobject_cast<QLabel*>(o);
+            vus << (b ? b->text() : e ? e->text() : QString::fromLatin1(o->metaObject()->className()));
+        }
+        if (!bon)
+            r << QString(c) + QStringLiteral(": ") + l.lettres.value(c).join(QStringLiteral(", "))
+                     + QStringLiteral(" -> ") + (vus.isEmpty() ? QStringLiteral("rien") : vus.join(QStringLiteral(", ")));
+    }
+    qApp->removeEventFilter(&guet);
     return r;
 }
 

@@ -56,9 +56,10 @@ constexpr int kEcranH = 768;
 constexpr int kBarreTitre = 32;   // what a window manager adds above a window
 
 // The Alt letters of the windows a keyboard user goes through most: within
-// what each tab shows, no letter reaches two things; every button with a
-// caption has one, and in the search windows every box too (a list window's
-// list has the keyboard when it opens).
+// what each tab shows, no letter reaches two things, and each letter shown
+// reaches what shows it; every button with a caption has one, and in the
+// search windows every box too (a list window's list has the keyboard when
+// it opens).
 void verifierLettres(QDialog& d, const QString& nom)
 {
     static const QStringList fenetres = {
@@ -81,6 +82,9 @@ void verifierLettres(QDialog& d, const QString& nom)
                     && std::any_of(c.begin() + 7, c.end(), [](QChar x) { return x.isLetterOrNumber(); })))
                 sans << c;
         EXPECT_EQ(sans, QStringList());
+        // each letter shown is the one that works
+        QApplication::setActiveWindow(&d);
+        EXPECT_EQ(testsupport::lettresQuiNeMarchentPas(d), QStringList());
     };
     auto* onglets = d.findChild<QTabWidget*>();
     if (!onglets || onglets->window() != &d) {

@@ -188,6 +188,7 @@ TEST_F(LettresAcces, ShiftF10AndTheMenuKeyOpenTheFramesPopup)
 // Alt with a letter that opens nothing types nothing into the box that has
 // the keyboard, which keeps it; AltGr's characters (Ctrl+Alt standing for
 // it, or the third level of the keyboard) and plain letters still type.
+// Alt+Retour arrière deletes nothing, where Retour arrière deletes.
 TEST_F(LettresAcces, AnAltChordThatOpensNothingTypesNothing)
 {
     frmDoc* w = modele();
@@ -219,8 +220,14 @@ TEST_F(LettresAcces, AnAltChordThatOpensNothingTypesNothing)
         QTest::sendKeyEvent(QTest::Click, boite, Qt::Key_E, QStringLiteral("€"), Qt::GroupSwitchModifier);
         QTest::keyClick(boite, touche);
         tapes << boite->text();
+        // Alt+Retour arrière deletes nothing; Retour arrière deletes
+        QTest::keyClick(boite, Qt::Key_Backspace, Qt::AltModifier);
+        tapes << boite->text();
+        QTest::keyClick(boite, Qt::Key_Backspace);
+        tapes << boite->text();
         d.reject();
     });
     w->TX_Cadre[f]->FindReplace(1);
-    EXPECT_EQ(tapes, QStringList({QString(), QStringLiteral("1"), QStringLiteral("€€") + lettreLibre}));
+    EXPECT_EQ(tapes, QStringList({QString(), QStringLiteral("1"), QStringLiteral("€€") + lettreLibre,
+                                  QStringLiteral("€€") + lettreLibre, QStringLiteral("€€")}));
 }

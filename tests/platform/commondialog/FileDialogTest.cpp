@@ -3,6 +3,7 @@
 // bar, as the folder's sizes, types and dates come in.
 
 #include "platform/CommonDialog.h"
+#include "tests/common/LettresAcces.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>
@@ -178,15 +179,18 @@ TEST(FileDialog, FiltersAndTypesReadInFrench)
 }
 
 // A pattern typed as the name in "Ouvrir" filters the list by it, as the
-// system's dialogs do, and the dialog stays open; a name without one opens
-// that file.
+// system's dialogs do, and the dialog stays open; a pattern after a folder
+// filters that folder; a name without one opens that file.
 TEST(FileDialog, APatternTypedAsTheNameFiltersTheList)
 {
     const testsupport::UserLocale francais("fr_FR.UTF-8");
     const TextesFrancais textes;
-    QTemporaryDir dossier;
-    ASSERT_TRUE(dossier.isValid());
-    for (const char* nom : {"Facture.dbn", "Avoir.dbn", "Facture_E1.ebn"}) {
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    ASSERT_TRUE(QDir(racine.path()).mkpath(QStringLiteral("modeles")));
+    ASSERT_TRUE(QDir(racine.path()).mkpath(QStringLiteral("catalogues")));
+    const QDir dossier(racine.filePath(QStringLiteral("modeles")));
+    for (const char* nom : {"Facture.dbn", "Avoir.dbn", "Facture_E1.ebn", "../catalogues/Ventes.cbn"}) {
         QFile f(dossier.filePath(QString::fromUtf8(nom)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Document]\r\n");
@@ -218,6 +222,9 @@ TEST(FileDialog, APatternTypedAsTheNameFiltersTheList)
         {"Fact*", {"Facture.dbn", "Facture_E1.ebn"}},
         {"*.ebn", {"Facture_E1.ebn"}},
         {"?voir.*", {"Avoir.dbn"}},
+        // a pattern after a folder filters that folder
+        {"../catalogues/*", {"Ventes.cbn"}},
+        {"../modeles/F*", {"Facture.dbn", "Facture_E1.ebn"}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.tape);
@@ -238,6 +245,43 @@ TEST(FileDialog, APatternTypedAsTheNameFiltersTheList)
     }
     nom->setText(QStringLiteral("Avoir"));
     QTest::keyClick(nom, Qt::Key_Return);
+    EXPECT_EQ(dlg->directory().absolutePath(), QDir(dossier.path()).absolutePath());
     EXPECT_EQ(dlg->result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg->selectedFiles(), QStringList{dossier.filePath(QStringLiteral("Avoir.dbn"))});
+}
+
+// The open dialog by the keyboard: "Voir dans", the name, "Fichiers de
+// type" and both buttons carry an Alt letter each, none shared, and each
+// letter shown is the one that works.
+TEST(FileDialog, EachBoxAndButtonHasALetterThatWorks)
+{
+    const testsupport::UserLocale francais("fr_FR.UTF-8");
+    const TextesFrancais textes;
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    for (const auto& [genre, bouton] : {std::pair{commondialog::Kind::Open, "&Ouvrir"},
+                                         std::pair{commondialog::Kind::Save, "&Enregistrer"}}) {
+        SCOPED_TRACE(bouton);
+        commondialog::Request r;
+        r.kind = genre;
+        r.title = QStringLiteral("Fichier");
+        r.folder = dossier.path();
+        r.filter = QStringLiteral("Modèles (*.dbn)|*.dbn|Tous|*.*");
+        const auto dlg = commondialog::fileDialog(r);
+        dlg->setOption(QFileDialog::DontUseNativeDialog);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        const testsupport::LettresAcces l = testsupport::lettresAcces(*dlg);
+        EXPECT_EQ(l.partagees(), QStringList());
+        QStringList montres;
+        for (const QStringList& v : l.lettres)
+            montres += v;
+        montres.sort();
+        QStringList attendus({QStringLiteral("&Annuler"), QStringLiteral("&Nom de fichier :"), QString::fromUtf8(bouton),
+                              QStringLiteral("&Voir dans :"), QStringLiteral("Fichiers de &type :")});
+        attendus.sort();
+        EXPECT_EQ(montres, attendus);
+        EXPECT_EQ(testsupport::lettresQuiNeMarchentPas(*dlg), QStringList());
+        dlg->hide();
+    }
 }

@@ -672,3 +672,57 @@ TEST_F(BureauEcran, TheViewMenuLeavesTheCaretWhereItWas)
             toutFermer();
         }
 }
+
+// The invoice worked in, then minimised by its title bar's "_", the model
+// (worked in before, its caret in its frame) behind it: in the cascade as in
+// the maximised layout the model comes forward active with the keyboard in
+// its frame at its caret, and letters typed at once land there. In the
+// cascade, the invoice brought back from its bar by Fenêtres is minimised
+// again by one click on its "_".
+TEST_F(BureauEcran, MinimisingTheActiveDocumentGivesTheKeyboardToTheOneInFront)
+{
+    SUR_ECRAN();
+    for (const bool cascade : {false, true}) {
+        SCOPED_TRACE(cascade ? "fenêtres en cascade" : "documents agrandis");
+        ASSERT_NO_FATAL_FAILURE(preparer(cascade));
+        QMdiSubWindow* sousFacture = cadreDe(facture);
+        QMdiSubWindow* sousModele = cadreDe(modele);
+        // The model worked in: a frame of its own, clicked, a letter typed.
+        ASSERT_TRUE(activerParFenetres(sousModele));
+        const int f = ajouterCadre(modele, 1, 600, 600, 7000, 2500, QStringLiteral("Modèle : "));
+        TXTextControl* tm = modele->TX_Cadre[f];
+        tm->setFocus();
+        emit tm->GotFocus(f);
+        tm->setSelStart(tm->TextLength());
+        ASSERT_TRUE(testsupport::attendre([&] { return tm->hasFocus(); }));
+        ASSERT_TRUE(ecran::taper(QStringLiteral("a")));
+        ASSERT_TRUE(testsupport::attendre([&] { return tm->Text() == QStringLiteral("Modèle : a"); }))
+            << tm->Text().toStdString();
+        ASSERT_TRUE(activerParFenetres(sousFacture));
+        ASSERT_TRUE(testsupport::attendre([&] { return texte->hasFocus(); }));
+
+        ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+        ASSERT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized(); }));
+        EXPECT_TRUE(testsupport::attendre([&] { return main->mdiArea()->activeSubWindow() == sousModele; }))
+            << "the model comes forward active";
+        QGuiApplication::sync();
+        QCoreApplication::processEvents();
+        ecran::photo(QStringLiteral("bureau-reduite-%1").arg(cascade ? 1 : 0));
+        ASSERT_TRUE(ecran::taper(QStringLiteral("bc")));
+        EXPECT_TRUE(testsupport::attendre([&] { return tm->Text() == QStringLiteral("Modèle : abc"); }))
+            << "the letters typed land in the model's frame: " << tm->Text().toStdString();
+        EXPECT_EQ(sousModele->isMaximized(), !cascade);
+
+        if (cascade) {
+            // Fenêtres brings the invoice back; one click on "_" minimises it.
+            ASSERT_TRUE(choisirDansFenetres(sousFacture));
+            ASSERT_TRUE(testsupport::attendre([&] { return !sousFacture->isMinimized() && main->docActif() == facture; }));
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+            EXPECT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized(); }))
+                << "one click on the minimise button minimises";
+        }
+        toutFermer();
+    }
+}

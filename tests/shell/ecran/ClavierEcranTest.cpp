@@ -251,3 +251,42 @@ TEST_F(ClavierEcran, CtrlZAfterAnEditLeavesTheCaretAtTheEdit)
         fermer(w);
     }
 }
+
+// Alt held from Alt+F through the O: "Ouvrir..." opens, as with Alt
+// released before the O; in the main window without a document and in a
+// model's window.
+TEST_F(ClavierEcran, AltHeldInAnOpenMenuChoosesTheItem)
+{
+    SUR_ECRAN();
+    const QString ouvrir = QStringLiteral("Ouvrir un modèle de document ou un document Brivalin");
+    for (const bool document : {false, true}) {
+        SCOPED_TRACE(document ? "dans un modèle" : "sans document");
+        frmDoc* w = document ? nouveau() : nullptr;
+        QWidget* fenetre = main.get();
+        ASSERT_TRUE(ecran::attendreClavier(fenetre));
+        QStringList titres;
+        ecran::auClavier(
+            [&] {
+                ASSERT_TRUE(ecran::xdo({"keydown", "alt"}));
+                ASSERT_TRUE(ecran::touches({"f"}));
+                const bool menu = testsupport::attendre([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+                ecran::photo(QStringLiteral("clavier-alt-tenu-%1").arg(document ? 1 : 0));
+                EXPECT_TRUE(menu) << "Alt+F opened no menu";
+                // (one xdotool: the O may open a dialog that runs until answered)
+                ASSERT_TRUE(ecran::xdo({"key", "o", "keyup", "alt"}));
+            },
+            [&](QDialog& d) -> QList<QStringList> {
+                titres << d.windowTitle();
+                return {};
+            });
+        ASSERT_TRUE(testsupport::attendre([] { return QApplication::activeModalWidget() == nullptr; }));
+        // a menu left open (today "Fichier", on "Nouveau") is closed
+        const bool resteOuvert = QApplication::activePopupWidget() != nullptr;
+        ASSERT_TRUE(ecran::fermerMenus());
+        EXPECT_FALSE(resteOuvert);
+        EXPECT_EQ(titres, QStringList{ouvrir});
+        if (w)
+            fermer(w);
+    }
+
+}
