@@ -264,7 +264,7 @@ int main(int argc, char** argv)
     // edition, and the lines of another host's SETDEVICE found in it, and
     // the editions whose log holds their own host's SETDEVICE.
     static const QStringList lignesPorteur = {
-        "] Lecture TCP : ",        "] Connexion TCP établie", "] Connexion TCP refusée", "] Connexion TCP abandonnée",
+        "] Lecture TCP : ",        "Connexion TCP établie", "] Connexion TCP refusée", "] Connexion TCP abandonnée",
         "] Client parti : ",       "] Liaison DDE Ouverte",   "] Liaison DDE fermée",    "] Liaison DDE refusée",
         "] Erreur DDE (",          "] Arret Automatique"};
     int journaux = 0, porteur = 0, autresChoix = 0, avecSonChoix = 0, attendusChoix = 0;
@@ -284,7 +284,7 @@ int main(int argc, char** argv)
                     const int k = int(t.count(l));
                     porteur += k;
                     if (k)
-                        parLigne[l.mid(2)] += k;
+                        parLigne[l.startsWith("] ") ? l.mid(2) : l] += k;
                 }
                 for (const Hote* autre : {&local, &tcp1, &tcp2})
                     if (autre != h)

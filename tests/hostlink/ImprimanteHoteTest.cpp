@@ -160,6 +160,9 @@ TEST_F(ImprimanteHote, AHostsChoiceLastsUntilItsPreviewIsCancelledPrintedOrClose
 {
     Imprimantes imprimantes({"Bureau", "Compta"});
     frmApercu* a = frmApercu::instance();
+    // As the program loads it: no STARTPRINT closes it.
+    ASSERT_NE(frmMain::instance(), nullptr);
+    frmMain::instance()->fa_Main_Ajouter_porteur(a, false);
     struct Cas {
         const char* nom;
         std::function<void()> geste;   // what ends the preview; none: nobody touches it

@@ -326,7 +326,7 @@ QString archiveDe(const Programme& prog, const QString& spool)
 }
 
 // The carriers' own lines, which belong to no host's job.
-const QStringList kLignesPorteur = {"] Lecture TCP : ",      "] Connexion TCP établie", "] Connexion TCP refusée",
+const QStringList kLignesPorteur = {"] Lecture TCP : ",      "Connexion TCP établie", "] Connexion TCP refusée",
                                     "] Client parti : ",     "] Liaison DDE Ouverte",   "] Liaison DDE fermée",
                                     "] Liaison DDE refusée", "] Erreur DDE ("};
 
@@ -457,6 +457,6 @@ TEST(HoteJournaux, TheCarriersOwnLinesAreInNoEditionsLog)
     }
     EXPECT_EQ(porteur, 0);
     const QString programme = lire(prog.dossier("journaux") + "/Brivalin.log");
-    EXPECT_GE(programme.count("] Connexion TCP établie"), connexions) << programme.right(4000).toStdString();
+    EXPECT_GE(programme.count("Connexion TCP établie"), connexions) << programme.right(4000).toStdString();
     EXPECT_GE(programme.count("] Liaison DDE Ouverte"), 1);
 }
