@@ -75,7 +75,7 @@ struct Conversation {
     // ---- its logs: one for its edition, one for its catalogue ----
     // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or
     // ENDCAT; the lines of its orders go there (ModPilote).
-    JournalFichier journalEdition;
+    JournalFichier journalEdition{true};    // keeps its host's lines logged before its STARTPRINT
     JournalFichier journalCatalogue;
 
     // ---- its stops ----

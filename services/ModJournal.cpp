@@ -55,6 +55,7 @@ struct JournalAcces {
     static std::unique_ptr<QFile>& fichier(JournalFichier& j) { return j.m_fichier; }
     static QString& chemin(JournalFichier& j) { return j.m_chemin; }
     static QString& attente(JournalFichier& j) { return j.m_attente; }
+    static bool garde(const JournalFichier& j) { return j.m_garde; }
     static quint64& ouverture(JournalFichier& j) { return j.m_ouverture; }
     static JournalFichier* suivant(const JournalFichier& j) { return j.m_suivant; }
 };
@@ -142,7 +143,7 @@ JournalFichier* fm_Destination(const QString& line, bool* gardee)
     JournalFichier* j = s_routage ? s_routage() : nullptr;
     if (j && j->ouvert())
         return j;
-    if (j) {
+    if (j && JournalAcces::garde(*j)) {
         QString& attente = JournalAcces::attente(*j);
         if (attente.size() + line.size() + kFinLigne.size() <= kBufferMax) {
             attente += line + kFinLigne;
@@ -310,7 +311,7 @@ void fm_Vider_buffer(JournalFichier& j)
 
 } // namespace
 
-JournalFichier::JournalFichier()
+JournalFichier::JournalFichier(bool garderAvantOuverture) : m_garde(garderAvantOuverture)
 {
     m_suivant = s_premier;
     if (s_premier)

@@ -26,7 +26,10 @@ class QFile;
 class JournalFichier
 {
 public:
-    JournalFichier();
+    // `garderAvantOuverture`: the lines routed to it while it is closed are
+    // kept for its next opening (fa_App_Enregistrer_routage); otherwise
+    // they go where lines of no job go.
+    explicit JournalFichier(bool garderAvantOuverture = false);
     ~JournalFichier();
     JournalFichier(const JournalFichier&) = delete;
     JournalFichier& operator=(const JournalFichier&) = delete;
@@ -41,6 +44,7 @@ private:
     friend struct JournalAcces;
     std::unique_ptr<QFile> m_fichier;
     QString m_attente;          // log lines routed to it while closed, each ended by CR LF
+    bool m_garde = false;       // it keeps them (garderAvantOuverture)
     QString m_chemin;
     quint64 m_ouverture = 0;    // rank of its opening among all openings
     JournalFichier* m_suivant = nullptr;   // every log file of the program, in a list
@@ -54,7 +58,8 @@ void fa_App_Enregistrer_trace(TraceSink sink);
 
 // The host link registers the routine that names the log of the job whose
 // code runs, or none: the program's own lines. A log it names that is not
-// open keeps the line until it opens (a host's lines before the STARTPRINT
+// open and was made to keep them (garderAvantOuverture) keeps the line until
+// it opens (a host's lines before the STARTPRINT
 // that opens its edition's log), and writes it there after its header and
 // the lines kept in memory, framed as they are; lines it keeps that way
 // beyond kBufferMax go where lines of no job go.
