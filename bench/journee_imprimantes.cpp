@@ -10,7 +10,9 @@
 // print-server station stops when its TCP host leaves); the editions are
 // direct prints of mode 4, which arm no stop when their host leaves. Printed: for each host, its editions, how many
 // read OK, and where their jobs went: on the printer it chose, on another
-// printer of the run, or nowhere; and the time taken.
+// printer of the run, or nowhere; and the time taken. Then, from the
+// editions' archived logs once the program has ended, the carriers' own
+// lines found in them and another host's SETDEVICE lines (both expected 0).
 //
 //   journee_imprimantes [editions = 1000]
 
@@ -256,5 +258,46 @@ int main(int argc, char** argv)
     p.terminate();
     if (!p.waitForFinished(10000))
         p.kill();
+
+    // Each edition's archived log (<spool>.<port>.<date time>.log), once the
+    // program has ended: the carriers' own lines, which belong to no
+    // edition, and the lines of another host's SETDEVICE found in it, and
+    // the editions whose log holds their own host's SETDEVICE.
+    static const QStringList lignesPorteur = {
+        "] Lecture TCP : ",        "Connexion TCP établie", "] Connexion TCP refusée", "] Connexion TCP abandonnée",
+        "] Client parti : ",       "] Liaison DDE Ouverte",   "] Liaison DDE fermée",    "] Liaison DDE refusée",
+        "] Erreur DDE (",          "] Arret Automatique"};
+    int journaux = 0, porteur = 0, autresChoix = 0, avecSonChoix = 0, attendusChoix = 0;
+    QMap<QString, int> parLigne;
+    const QDir dj(racine + "/journaux");
+    for (const Hote* h : {&local, &tcp1, &tcp2}) {
+        attendusChoix += int(h->spools.size());
+        for (const QString& spool : h->spools + h->spoolsDefaut) {
+            const QStringList archives = dj.entryList({spool + "." + QString::number(port) + ".*"}, QDir::Files);
+            for (const QString& n : archives) {
+                QFile f(dj.filePath(n));
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                ++journaux;
+                const QString t = QString::fromUtf8(f.readAll());
+                for (const QString& l : lignesPorteur) {
+                    const int k = int(t.count(l));
+                    porteur += k;
+                    if (k)
+                        parLigne[l.startsWith("] ") ? l.mid(2) : l] += k;
+                }
+                for (const Hote* autre : {&local, &tcp1, &tcp2})
+                    if (autre != h)
+                        autresChoix += int(t.count("SETDEVICE(" + autre->file + ")"));
+                if (h->spools.contains(spool) && t.contains("SETDEVICE(" + h->file + ")"))
+                    ++avecSonChoix;
+            }
+        }
+    }
+    std::printf("  editions' logs: %d read; carrier lines in them: %d (0 expected); another host's SETDEVICE in "
+                "them: %d (0 expected); editions whose log holds their own host's SETDEVICE: %d of %d\n",
+                journaux, porteur, autresChoix, avecSonChoix, attendusChoix);
+    for (auto it = parLigne.cbegin(); it != parLigne.cend(); ++it)
+        std::printf("    %s: %d\n", qPrintable(it.key()), it.value());
     return 0;
 }

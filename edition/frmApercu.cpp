@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -170,6 +171,7 @@ bool frmApercu::event(QEvent* e)
 void frmApercu::closeEvent(QCloseEvent* e)
 {
     x_Device.clear();
+    fm_Fin_apercu();
     e->ignore();
     hide();
 }
@@ -205,9 +207,16 @@ void frmApercu::fm_Fermer_programme()
         QCoreApplication::quit();
 }
 
+void frmApercu::fm_Fin_apercu()
+{
+    if (auto fin = std::exchange(x_FinApercu, nullptr))
+        fin();
+}
+
 void frmApercu::btn_Quitter_Click()
 {
     x_Device.clear();
+    fm_Fin_apercu();
     hide();
 }
 
@@ -287,6 +296,7 @@ void frmApercu::btn_ImprimerTout_Click()
             }
             x_TraceImp.clear();
             x_Device.clear();
+            fm_Fin_apercu();
         }
         if (g_FermetureAuto) {
             if (g_Journal)
@@ -312,6 +322,8 @@ void frmApercu::vp_StartDoc()
                       + QStringLiteral(" : une nouvelle impression prend sa place"));
         hide();
     }
+    // What was to end with the document shown is no longer shown.
+    x_FinApercu = nullptr;
     x_Page1 = 1;
     x_Erreur = false;
     x_TraceImp.clear();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class ClaDoc;
 class QLabel;
@@ -46,6 +47,12 @@ public:
     // printed the sheets before it and starts the next one (2, 3, ...). A PDF
     // of job n > 1 is named <DocName>-n.pdf, so no job writes over another.
     int16_t x_Travail = 1;
+    // Called once, and dropped, when the document the window shows is
+    // cancelled ("Annuler", Échap), printed whole ("Imprimer tout") or the
+    // window closed, as x_Device is cleared then; dropped when another
+    // document takes its place. The host link's: the choice of printer of
+    // the host whose edition it previews ends there.
+    std::function<void()> x_FinApercu;
     QPointer<frmDoc> x_FormAppel;  // the window that armed the job
     ClaDoc* x_DocImp = nullptr;    // the document being printed (owned by x_FormAppel)
 
@@ -100,6 +107,8 @@ private:
     frmApercu();
     // Ends the program as the main window's unloading does.
     void fm_Fermer_programme();
+    // Runs x_FinApercu, once.
+    void fm_Fin_apercu();
 
     QLabel* m_zoom = nullptr;
     QLabel* m_msg = nullptr;

@@ -55,11 +55,14 @@ struct Conversation {
     bool g_PremiereEntete = false;
     QPointer<frmDoc> fenetreGardee;         // the window its last direct print kept (automatic stop)
     // The printer its SETDEVICE chose for its editions, until one of them
-    // ends printed or previewed: "" none (the system's default printer), "?"
-    // none matched (chosen in the printer dialog), else a printer's name.
-    // No other host's order reads or changes it.
+    // ends in a direct print, or the preview window showing one of them is
+    // cancelled, printed whole or closed, or it leaves: "" none (the
+    // system's default printer), "?" none matched (chosen in the printer
+    // dialog), else a printer's name. No other host's order reads or
+    // changes it.
     QString imprimante;
     QString imprimanteDemandee;             // the name its SETDEVICE gave
+    bool choixJusquAApercu = false;         // its edition's preview ends the choice
     bool editionFermee = false;             // its edition's window was closed before its ENDPRINT
     qint64 ordresAbandonnes = 0;            // orders of that edition dropped since
     qint64 entetesEnFile = 0;               // of those dropped at the close, the ones left in the
@@ -72,7 +75,7 @@ struct Conversation {
     // ---- its logs: one for its edition, one for its catalogue ----
     // Each from its STARTPRINT or STARTCAT to its ENDPRINT (archived) or
     // ENDCAT; the lines of its orders go there (ModPilote).
-    JournalFichier journalEdition;
+    JournalFichier journalEdition{true};    // keeps its host's lines logged before its STARTPRINT
     JournalFichier journalCatalogue;
 
     // ---- its stops ----

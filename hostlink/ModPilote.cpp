@@ -93,12 +93,17 @@ bool nomJournalAdmis(const QString& name)
 // ---- each host's job logs into its own file ----
 // An order belongs to its host's catalogue (STARTCAT to ENDCAT) or, any
 // other, to its host's edition; the lines it logs go to that job's log,
-// else to the host's other job's log when only that one is open. Outside an
-// order, the lines of a host's message (its carrier's) go to its edition's
-// log, else its catalogue's. Anything else logs as the program does.
+// else to the host's other job's log when only that one is open; the lines
+// of a host's edition order logged before its STARTPRINT opens its edition's
+// log (its SETDEVICE) are kept for that log. Outside an order, the lines of a
+// host's message (its carrier's) go to its edition's log, else its
+// catalogue's. A carrier's own lines (a connection, a read: LignesDuPorteur)
+// belong to no job, and anything else logs as the program does.
 enum class Travail { Aucun, Edition, Catalogue };
 Travail s_travail = Travail::Aucun;   // the job of the order under way
+bool s_ordreEdition = false;          // that order is one of an edition's
 JournalFichier* s_journalImpose = nullptr;   // the job whose lines are logged (DansJournal)
+int s_porteur = 0;                    // a carrier's own lines are logged (LignesDuPorteur)
 
 bool ordreCatalogue(const QString& word)
 {
@@ -108,6 +113,8 @@ bool ordreCatalogue(const QString& word)
 
 JournalFichier* journalDuTravail()
 {
+    if (s_porteur > 0)
+        return nullptr;
     if (s_journalImpose && s_journalImpose->ouvert())
         return s_journalImpose;
     Travail t = s_travail;
@@ -117,6 +124,10 @@ JournalFichier* journalDuTravail()
         t = Travail::Edition;
     }
     Conversation& h = tour::fa_Conversation();
+    // Lines of its edition's orders before its STARTPRINT go into the log
+    // that STARTPRINT opens, kept until then.
+    if (t == Travail::Edition && s_ordreEdition && !h.journalEdition.ouvert())
+        return &h.journalEdition;
     JournalFichier& sien = t == Travail::Catalogue ? h.journalCatalogue : h.journalEdition;
     JournalFichier& autre = t == Travail::Catalogue ? h.journalEdition : h.journalCatalogue;
     if (sien.ouvert())
@@ -134,15 +145,21 @@ class OrdreDuTravail
 {
 public:
     explicit OrdreDuTravail(const QString& word)
-        : m_avant(std::exchange(s_travail, ordreCatalogue(word) ? Travail::Catalogue : Travail::Edition))
+        : m_avant(std::exchange(s_travail, ordreCatalogue(word) ? Travail::Catalogue : Travail::Edition)),
+          m_editionAvant(std::exchange(s_ordreEdition, tour::fa_Ordre_edition(word)))
     {
     }
-    ~OrdreDuTravail() { s_travail = m_avant; }
+    ~OrdreDuTravail()
+    {
+        s_travail = m_avant;
+        s_ordreEdition = m_editionAvant;
+    }
     OrdreDuTravail(const OrdreDuTravail&) = delete;
     OrdreDuTravail& operator=(const OrdreDuTravail&) = delete;
 
 private:
     Travail m_avant;
+    bool m_editionAvant;
 };
 
 QString motDeOrdre(const QString& order)
@@ -152,6 +169,35 @@ QString motDeOrdre(const QString& order)
 }
 
 } // namespace
+
+LignesDuPorteur::LignesDuPorteur()
+{
+    ++s_porteur;
+}
+
+LignesDuPorteur::~LignesDuPorteur()
+{
+    --s_porteur;
+}
+
+void fa_Pil_Tracer_porteur(const QString& text)
+{
+    const LignesDuPorteur porteur;
+    fa_App_Tracer(text);
+}
+
+struct TravailDuMessage::Ordre {
+    OrdreDuTravail travail;
+    explicit Ordre(const QString& word) : travail(word) {}
+};
+
+TravailDuMessage::TravailDuMessage(const QString& order)
+{
+    if (!order.isEmpty())
+        m_ordre = std::make_unique<Ordre>(motDeOrdre(order));
+}
+
+TravailDuMessage::~TravailDuMessage() = default;
 
 pilote::DansJournal::DansJournal(JournalFichier& journal) : m_avant(std::exchange(s_journalImpose, &journal)) {}
 
@@ -350,14 +396,12 @@ void fa_Pil_Regler_arret(std::function<void()> arret)
 namespace {
 // The stop `arret` (or the one the tests put in its place) of a host's
 // request (conversation `demandeur`) runs once no message is handled, and
-// not before another host's edition under way has ended: its ENDPRINT run
-// and answered, or its host gone. Meanwhile that host's messages are
-// handled as before.
+// not before every other host's edition begun has ended: its ENDPRINT run
+// and answered, or its host gone; an edition whose STARTPRINT runs when the
+// stop is asked for among them. Meanwhile that host's messages are handled
+// as before.
 void fm_Arreter_apres_edition(int demandeur, std::function<void()> arret)
 {
-    const int proprietaire = tour::fa_Proprietaire_edition();
-    if (proprietaire != 0 && proprietaire != demandeur)
-        tracer(QStringLiteral("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
     tour::fa_Arreter_apres_edition(demandeur, [arret = std::move(arret)] {
         if (s_arret)
             s_arret();
@@ -493,8 +537,14 @@ void fa_Pil_Aiguillage(const QString& word)
             // the host's: another host's job never closes it.
             const QString name = param(0);
             Conversation& h = hote();
-            if (g_NbParams >= 0 && nomJournalAdmis(name))
-                fa_App_Ouvrir_journal(word == QLatin1String("STARTCAT") ? h.journalCatalogue : h.journalEdition, name);
+            // A catalogue built again keeps its previous build's log (why
+            // its save failed, say) as an archive.
+            if (g_NbParams >= 0 && nomJournalAdmis(name)) {
+                if (word == QLatin1String("STARTCAT"))
+                    fa_App_Ouvrir_journal_en_gardant(h.journalCatalogue, name);
+                else
+                    fa_App_Ouvrir_journal(h.journalEdition, name);
+            }
         }
         for (const Entree& e : table) {
             if (word == QLatin1String(e.mot)) {

@@ -48,6 +48,36 @@ void fa_Pil_Aiguillage(const QString& word);
 // goes to the log of that order's job (its catalogue's or its edition's), as
 // the order's own lines do.
 void fa_Pil_Tracer_ordre(const QString& order, const QString& text);
+// A carrier's own lines (a connection taken, refused or closed, a read from
+// a socket, a client's leaving and the stop it asks for): they belong to no
+// host's job and go where the program's own lines go (Brivalin.log),
+// whatever host's message is under way meanwhile. For every line logged
+// while it lives; nothing it covers lets events run.
+class LignesDuPorteur
+{
+public:
+    LignesDuPorteur();
+    ~LignesDuPorteur();
+    LignesDuPorteur(const LignesDuPorteur&) = delete;
+    LignesDuPorteur& operator=(const LignesDuPorteur&) = delete;
+};
+void fa_Pil_Tracer_porteur(const QString& text);
+// The lines of a host's message that carries an order (its arrival, its
+// reply) go to that order's job's log, as the order's own do: a catalogue
+// order's to its catalogue's, an edition order's to its edition's (kept
+// until its STARTPRINT opens it). `order` "": a message of no order.
+class TravailDuMessage
+{
+public:
+    explicit TravailDuMessage(const QString& order);
+    ~TravailDuMessage();
+    TravailDuMessage(const TravailDuMessage&) = delete;
+    TravailDuMessage& operator=(const TravailDuMessage&) = delete;
+
+private:
+    struct Ordre;
+    std::unique_ptr<Ordre> m_ordre;
+};
 // True for an order that ends its host's job and closes that job's log
 // (ENDPRINT, ENDCAT): a carrier logs its line about that order's run before
 // running it, so that the line is in the job's log.
@@ -87,6 +117,10 @@ int32_t fa_Pil_Long(const QString& text);
 // abandonnée ..."; an on-screen window stays open, no longer driven) and
 // the printer it chose.
 void fa_Pil_Reprendre_conversation(int conversation);
+// The preview window that showed conversation `conversation`'s edition
+// (mode 2) was cancelled, printed whole or closed: the printer its host
+// chose, kept since for that preview, is its choice no more.
+void fa_Pil_Fin_apercu(int conversation);
 // The log of conversation `conversation`'s edition that ended during its
 // message under way is archived now (the message has been answered), and so
 // before its edition log opens again or its record goes.

@@ -383,6 +383,10 @@ void fa_Pil_Reprendre_conversation(int conversation)
                 a->x_Device.clear();
         }
     }
+    // What it logged for an edition it never began is not the next
+    // client's either: it goes to the program's own log.
+    fa_App_Liberer_lignes_en_attente(h.journalEdition);
+    h.choixJusquAApercu = false;
     if (!h.imprimante.isEmpty()) {
         // The printer its host chose is not the next client's.
         tracer(QStringLiteral("Choix d'imprimante de l'hôte parti abandonné : ")
@@ -390,6 +394,16 @@ void fa_Pil_Reprendre_conversation(int conversation)
         h.imprimante.clear();
         h.imprimanteDemandee.clear();
     }
+}
+
+void fa_Pil_Fin_apercu(int conversation)
+{
+    tour::fa_Pour_chaque_conversation([conversation](int c, Conversation& h) {
+        if (c != conversation || !std::exchange(h.choixJusquAApercu, false))
+            return;
+        h.imprimante.clear();
+        h.imprimanteDemandee.clear();
+    });
 }
 
 void fa_Pil_Retirer_fenetres_conversation(int conversation)
@@ -668,11 +682,19 @@ void fm_Commande_EndPrint()
             return;
         }
         const int16_t mode = fenetre->x_Doc->Edition();
-        // A print, direct or previewed, ends its host's choice of printer,
-        // as it ends the print job's.
-        if (mode >= 2) {
+        // A direct print ends its host's choice of printer, as it ends the
+        // print job's. A preview keeps it for its "Imprimer tout", until
+        // the preview window is cancelled, printed whole or closed.
+        if (mode >= 3) {
             hote().imprimante.clear();
             hote().imprimanteDemandee.clear();
+            hote().choixJusquAApercu = false;
+        } else if (mode == 2) {
+            hote().choixJusquAApercu = true;
+            if (frmApercu* a = frmApercu::instance()) {
+                const int c = tour::fa_Conversation_courante();
+                a->x_FinApercu = [c] { fa_Pil_Fin_apercu(c); };
+            }
         }
         // Rows that did not fit in the body are missing from the edition.
         const int32_t horsCorps = fenetre->x_Doc->RowsOutOfBody();

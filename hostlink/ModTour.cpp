@@ -5,6 +5,7 @@
 #include "hostlink/ModPilote.h"
 #include "hostlink/frmComCnDDE.h"
 #include "rules/ClaCat.h"
+#include "services/ModJournal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -43,6 +44,8 @@ quint64 s_dernierNumero = 0;
 quint64 s_messages = 0;    // messages handled so far
 std::deque<std::function<void()>> s_apres;
 std::function<void()> s_arretApresEdition;   // a stop that waits for the edition under way
+int s_arretPartant = 0;    // the conversation that asked for it
+bool s_arretAttenteDite = false;   // its wait for another's edition is logged
 
 // The records of the conversations, by number; 0 is the program's own.
 std::map<int, std::unique_ptr<Conversation>> s_records;
@@ -89,11 +92,22 @@ void retirerAttente(int c)
     std::erase_if(s_attentes, [c](const Attente& a) { return a.conversation == c; });
 }
 
-// The stop that waited for another conversation's edition, once none is open.
+// The stop that waits for every edition begun: it runs between two
+// messages only, once no conversation but its own has an edition open. It
+// is asked for at any moment (a host leaving while another's STARTPRINT
+// opens its model): the message under way ends first, and the edition its
+// STARTPRINT opened then holds the stop until its ENDPRINT has run and been
+// answered, or its host has left.
 void arretApresEdition()
 {
-    if (s_arretApresEdition && s_proprietaire == 0)
-        std::exchange(s_arretApresEdition, {})();
+    if (!s_arretApresEdition || s_profondeur > 0)
+        return;
+    if (s_proprietaire != 0 && s_proprietaire != s_arretPartant) {
+        if (!std::exchange(s_arretAttenteDite, true))
+            fa_App_Tracer(QStringLiteral("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
+        return;
+    }
+    std::exchange(s_arretApresEdition, {})();
 }
 
 void planifierReveil()
@@ -339,11 +353,16 @@ void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder)
 void fa_Arreter_apres_edition(int partant, std::function<void()> arret)
 {
     s_arretApresEdition = std::move(arret);
-    // The leaving conversation's own edition is taken back with it.
-    if (s_proprietaire == partant)
-        std::exchange(s_arretApresEdition, {})();
-    else
-        arretApresEdition();
+    s_arretPartant = partant;
+    s_arretAttenteDite = false;
+    // Between two messages it is decided at once (the leaving conversation's
+    // own edition is taken back with it, and does not hold it); during a
+    // message, at its end, when the edition it may open is there.
+    if (s_profondeur > 0 && s_proprietaire != 0 && s_proprietaire != partant) {
+        s_arretAttenteDite = true;
+        fa_App_Tracer(QStringLiteral("Arrêt de l'application en attente de la fin de l'édition d'un autre hôte"));
+    }
+    arretApresEdition();
 }
 
 void fa_Armer_arret_depart()
@@ -366,6 +385,8 @@ void fa_Reinitialiser()
     s_apres.clear();
     s_messages = 0;
     s_arretApresEdition = {};
+    s_arretPartant = 0;
+    s_arretAttenteDite = false;
     s_records.clear();
     s_montree = -1;
     montrer(0);

@@ -119,10 +119,15 @@ bool fa_Ordre_fin_exemplaires(const QString& word);
 void fa_Fin_conversation(int c, std::function<void()> reprise, bool garder = false);
 
 // ---- the stops that belong to a conversation ----
-// A stop that conversation `partant` asked for (its order, or its leaving):
-// `arret` runs once no other conversation's edition is open, at the end of
-// the message that ends it (its ENDPRINT) or at its conversation's end; at
-// once when none is, or when the open edition is `partant`'s own.
+// A stop that conversation `partant` asked for (its order, or its leaving,
+// seen at any moment, during another conversation's message too): `arret`
+// runs between two messages, once no other conversation's edition is open:
+// at the end of the message under way when none is then (the edition that
+// message's STARTPRINT opened holds it), else at the end of the message
+// that ends that edition (its ENDPRINT, answered) or at its conversation's
+// end; the open edition of `partant` itself does not hold it. Its wait is
+// logged "Arrêt de l'application en attente de la fin de l'édition d'un
+// autre hôte".
 void fa_Arreter_apres_edition(int partant, std::function<void()> arret);
 // The stop on leaving that a direct print arms belongs to the current
 // conversation, and to it alone (the last one that armed it); the stop on

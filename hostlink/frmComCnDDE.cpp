@@ -9,6 +9,7 @@
 #include "services/ModApplication.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/ModArret.h"
 
 #include <QCollator>
 #include <QDir>
@@ -322,7 +323,7 @@ bool frmComCnDDE::fa_Executer(const QString& orderText)
         setExecOk(QString());
         fm_Extraire_commande_DDE(orderText);
         while (x_NbOrdresTraites < x_NbOrdresRecus) {
-            if (yield::programEnding()) {
+            if (yield::programEnding() || fa_App_Signal_recu()) {
                 // The program ends: what its hosts queued is not run.
                 fa_App_Tracer(QStringLiteral("Arrêt du programme : ")
                               + QString::number(x_NbOrdresRecus - x_NbOrdresTraites)
@@ -359,7 +360,7 @@ void frmComCnDDE::fa_Couper()
     // a request cut short.
     for (QLocalSocket* s : m_serveur->findChildren<QLocalSocket*>()) {
         if (s->state() != QLocalSocket::UnconnectedState) {
-            fa_App_Tracer(QStringLiteral("Liaison DDE fermée : arrêt du programme"));
+            fa_Pil_Tracer_porteur(QStringLiteral("Liaison DDE fermée : arrêt du programme"));
             s->abort();
         }
     }
@@ -413,8 +414,8 @@ void frmComCnDDE::onNouvelleConnexion()
     while (QLocalSocket* s = m_serveur->nextPendingConnection()) {
         if (m_nbConversations >= kConversationsMax) {
             // What the program holds for its conversations stays bounded.
-            fa_App_Tracer(QStringLiteral("Liaison DDE refusée : déjà ") + QString::number(m_nbConversations)
-                          + QStringLiteral(" conversations"));
+            fa_Pil_Tracer_porteur(QStringLiteral("Liaison DDE refusée : déjà ") + QString::number(m_nbConversations)
+                                  + QStringLiteral(" conversations"));
             s->abort();
             yield::end(s);
             continue;
@@ -434,7 +435,7 @@ void frmComCnDDE::onNouvelleConnexion()
         connect(s, &QLocalSocket::disconnected, this, [s] {
             auto* e = etatDe(s);
             if (e && e->initiee)
-                fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
+                fa_Pil_Tracer_porteur(QStringLiteral("Liaison DDE fermée"));
             if (e) {
                 e->initiee = false;
                 // What the conversation left (an open edition, its printer
@@ -493,7 +494,7 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
         }
         const quint32 n = qFromBigEndian<quint32>(e->tampon.constData());
         if (n > kTailleMaxMessage) {
-            fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(4) + QStringLiteral(")"));
+            fa_Pil_Tracer_porteur(QStringLiteral("Erreur DDE (") + QString::number(4) + QStringLiteral(")"));
             e->tampon.clear();
             s->abort();
             break;
@@ -531,9 +532,15 @@ void frmComCnDDE::onDonnees(const QPointer<QLocalSocket>& s)
 
 void frmComCnDDE::envoyer(QLocalSocket* s, const QString& text)
 {
-    // Nothing is written once the other side has left.
+    // Nothing is written once the other side has left, nor once a
+    // termination signal has cut the request under way: its host reads the
+    // end of its connection instead.
     if (!s || s->state() != QLocalSocket::ConnectedState)
         return;
+    if (fa_App_Signal_recu()) {
+        fa_App_Tracer(QStringLiteral("Réponse non envoyée, arrêt du programme : ") + text);
+        return;
+    }
     const QByteArray data = text.toUtf8();
     char entete[4];
     qToBigEndian<quint32>(quint32(data.size()), entete);
@@ -547,7 +554,7 @@ void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
     // Any message disarms the automatic stop, whatever path brought it.
     g_ArretAuto = false;
     auto* e = etatDe(s);
-    auto erreur = [](int n) { fa_App_Tracer(QStringLiteral("Erreur DDE (") + QString::number(n) + u')'); };
+    auto erreur = [](int n) { fa_Pil_Tracer_porteur(QStringLiteral("Erreur DDE (") + QString::number(n) + u')'); };
     if (message.startsWith(QLatin1String("INITIATE "))) {
         if (message.mid(9) != QLatin1String("CnDDE")) {
             erreur(1);
@@ -555,7 +562,7 @@ void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
             return;
         }
         e->initiee = true;
-        fa_App_Tracer(QStringLiteral("Liaison DDE Ouverte"));
+        fa_Pil_Tracer_porteur(QStringLiteral("Liaison DDE Ouverte"));
         envoyer(s, QStringLiteral("ACK"));
         return;
     }
@@ -566,9 +573,10 @@ void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
     }
     if (message.startsWith(QLatin1String("EXECUTE "))) {
         // What the host asked, in its order's job's log.
+        const QString texte = message.mid(8);
+        const QString ordre = texte.mid(1, texte.size() - 2);
+        const TravailDuMessage travail(ordre);
         if (g_Journal || g_Trace_console) {
-            const QString texte = message.mid(8);
-            const QString ordre = texte.mid(1, texte.size() - 2);
             if (!fa_Pil_Ordre_ouvre_journal(ordre))
                 fa_Pil_Tracer_ordre(ordre, fm_Ligne_reception(texte));
         }
@@ -585,7 +593,7 @@ void frmComCnDDE::traiterMessage(QLocalSocket* s, const QString& message)
     }
     if (message == QLatin1String("TERMINATE")) {
         e->initiee = false;
-        fa_App_Tracer(QStringLiteral("Liaison DDE fermée"));
+        fa_Pil_Tracer_porteur(QStringLiteral("Liaison DDE fermée"));
         envoyer(s, QStringLiteral("ACK"));
         return;
     }

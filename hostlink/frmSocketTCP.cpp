@@ -12,6 +12,7 @@
 #include "platform/Yield.h"
 #include "services/ModJournal.h"
 #include "services/global.h"
+#include "shell/ModArret.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -177,6 +178,8 @@ bool frmSocketTCP::Form_Load()
 
 void frmSocketTCP::onConnexion()
 {
+    // The carrier's own lines, whatever host's message runs meanwhile.
+    const LignesDuPorteur porteur;
     while (QTcpSocket* s = m_serveur->nextPendingConnection()) {
         // The client served has left, and the carrier has not seen it yet
         // (a host that closes and connects again at once): it goes first.
@@ -241,7 +244,7 @@ void frmSocketTCP::onConnexion()
                 return;
             const QString t = QStringLiteral("Erreur socket: ") + QString::number(int(err)) + QStringLiteral(" : ")
                               + s->errorString();
-            fa_App_Tracer(t);
+            fa_Pil_Tracer_porteur(t);
             // The box waits for its answer outside the socket's own signal.
             QTimer::singleShot(0, qApp, [t] { msgbox::show(t, msgbox::OKOnly, QStringLiteral("TCP_Server_Error")); });
         });
@@ -259,6 +262,9 @@ void frmSocketTCP::onFermeture(const std::shared_ptr<Liaison>& liaison)
 {
     if (liaison->partie)
         return;
+    // Its client's leaving, and the stop it asks for, are the carrier's lines,
+    // whatever host's message runs meanwhile (another host's STARTPRINT).
+    const LignesDuPorteur porteur;
     liaison->partie = true;
     if (m_client == liaison)
         m_minuterieReste->stop();
@@ -320,7 +326,7 @@ void frmSocketTCP::fa_Couper()
     m_fermetureEcoute->stop();
     m_serveur->close();
     if (m_client && m_client->socket && !m_client->partie) {
-        fa_App_Tracer(QStringLiteral("Liaison TCP fermée : arrêt du programme"));
+        fa_Pil_Tracer_porteur(QStringLiteral("Liaison TCP fermée : arrêt du programme"));
         // Its client reads the end of the connection, never a reply of a
         // message cut short.
         m_client->socket->abort();
@@ -420,6 +426,7 @@ void frmSocketTCP::fa_Reprendre_apres_arret()
 
 void frmSocketTCP::onTimer()
 {
+    const LignesDuPorteur porteur;
     // A stop under way (waiting for another host's edition, or for its
     // closing question's answer) takes no new client.
     if (!m_actif || m_arret || m_arretEnAttente || m_serveur->isListening())
@@ -455,8 +462,8 @@ void frmSocketTCP::fm_Fermer_ecoute(const QString& raison)
 
 void frmSocketTCP::fm_Refuser(QTcpSocket* s, const QString& raison)
 {
-    fa_App_Tracer(QStringLiteral("Connexion TCP refusée : ") + raison + QStringLiteral(" (port distant ")
-                  + QString::number(s->peerPort()) + u')');
+    fa_Pil_Tracer_porteur(QStringLiteral("Connexion TCP refusée : ") + raison + QStringLiteral(" (port distant ")
+                          + QString::number(s->peerPort()) + u')');
     // The host reads the end of the connection before any reply: its side
     // is closed at once, and what it sends meanwhile is read and dropped, so
     // that the socket closes without resetting what it sent. The socket goes
@@ -557,9 +564,9 @@ bool frmSocketTCP::fm_Lire(Liaison& liaison)
     // Each read in the log, with the bytes read since the connection: where
     // a message came in pieces, the log shows where each one ended.
     if (journalActif())
-        fa_App_Tracer(QStringLiteral("Lecture TCP : ") + QString::number(data.size())
-                      + QStringLiteral(" octet(s) (") + QString::number(liaison.lus)
-                      + QStringLiteral(" depuis la connexion)"));
+        fa_Pil_Tracer_porteur(QStringLiteral("Lecture TCP : ") + QString::number(data.size())
+                              + QStringLiteral(" octet(s) (") + QString::number(liaison.lus)
+                              + QStringLiteral(" depuis la connexion)"));
     fm_Decouper(liaison, data);
     return !liaison.messages.empty() || s->bytesAvailable() > 0;
 }
@@ -668,6 +675,14 @@ void frmSocketTCP::fm_Traiter_message(const std::shared_ptr<Liaison>& liaison, c
     const std::shared_ptr<Liaison> avant = std::exchange(m_courante, liaison);
     {
         const tour::Message tourDuMessage(liaison->conversation);
+        // Its lines (its arrival, its reply) go to its order's job's log.
+        QString ordreDuMessage = sansBlancs(text);
+        if (ordreDuMessage.size() < 4 || ordreDuMessage.startsWith(QLatin1String("GETVAR"))
+            || ordreDuMessage.startsWith(QLatin1String("SETVAR")) || !sommeValide(bytes))
+            ordreDuMessage.clear();
+        else
+            ordreDuMessage.chop(4);
+        const TravailDuMessage travail(ordreDuMessage);
         // In the message's turn, so that the line goes to its host's log:
         // its order's job's log. An order that opens its job's log
         // (STARTPRINT, STARTCAT) has its lines written once it has run.
@@ -915,7 +930,7 @@ void frmSocketTCP::Traitement_FIFO()
     // when it fails; the run goes on with the next one, unless the program
     // is ending (its host's connection is closed: nothing more runs for it).
     while (!x_FIFO.empty()) {
-        if (m_arret && yield::programEnding()) {
+        if ((m_arret && yield::programEnding()) || fa_App_Signal_recu()) {
             fa_App_Tracer(QStringLiteral("Arrêt du programme : ") + QString::number(x_FIFO.size())
                           + QStringLiteral(" commande(s) en file abandonnée(s)"));
             x_FIFO.clear();
@@ -968,8 +983,9 @@ void frmSocketTCP::fm_Extraire_commande_socket(const QString& command)
 
 void frmSocketTCP::Send_Data_Client(const QString& text, bool ceder)
 {
-    // The program ends: its host has had the end of its connection instead.
-    if (m_arret && yield::programEnding()) {
+    // The program ends (a termination signal cut the message under way):
+    // its host has the end of its connection instead.
+    if ((m_arret && yield::programEnding()) || fa_App_Signal_recu()) {
         fa_App_Tracer(QStringLiteral("Réponse non envoyée, arrêt du programme : ") + sansBlancs(text));
         return;
     }

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTime>
 #include <memory>
+#include <utility>
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,6 +54,8 @@ constexpr int kArchivesMax = 1000;
 struct JournalAcces {
     static std::unique_ptr<QFile>& fichier(JournalFichier& j) { return j.m_fichier; }
     static QString& chemin(JournalFichier& j) { return j.m_chemin; }
+    static QString& attente(JournalFichier& j) { return j.m_attente; }
+    static bool garde(const JournalFichier& j) { return j.m_garde; }
     static quint64& ouverture(JournalFichier& j) { return j.m_ouverture; }
     static JournalFichier* suivant(const JournalFichier& j) { return j.m_suivant; }
 };
@@ -120,18 +123,35 @@ JournalFichier* fm_Programme_pour_ligne()
     return &p;
 }
 
-// Where a line logged now goes: the log of the job whose code runs, else the
-// program's own log once the start has ended, else the log file opened last
-// of those open; none: the memory buffer.
-JournalFichier* fm_Destination()
+// Where a line of no job goes: the program's own log once the start has
+// ended, else the log file opened last of those open; none: the memory
+// buffer.
+JournalFichier* fm_Destination_sans_travail()
 {
-    JournalFichier* j = s_routage ? s_routage() : nullptr;
-    if (j && j->ouvert())
-        return j;
     if (s_suivreProgramme)
         if (JournalFichier* p = fm_Programme_pour_ligne())
             return p;
     return fm_Dernier_ouvert();
+}
+
+// Where a line logged now goes: the log of the job whose code runs, else
+// where a line of no job goes. A job's log that is not open yet keeps the
+// line for its opening (`*gardee` then true, none returned).
+JournalFichier* fm_Destination(const QString& line, bool* gardee)
+{
+    *gardee = false;
+    JournalFichier* j = s_routage ? s_routage() : nullptr;
+    if (j && j->ouvert())
+        return j;
+    if (j && JournalAcces::garde(*j)) {
+        QString& attente = JournalAcces::attente(*j);
+        if (attente.size() + line.size() + kFinLigne.size() <= kBufferMax) {
+            attente += line + kFinLigne;
+            *gardee = true;
+            return nullptr;
+        }
+    }
+    return fm_Destination_sans_travail();
 }
 
 void fm_Garder_en_memoire(const QString& line)
@@ -251,6 +271,28 @@ bool fm_Deplacer_sur_nom_cree(const QString& from, const QString& base, QString&
     return true;
 }
 
+// Moves a closed log file to its archive name `target`. An archive already
+// there (an edition of the same spool name in the same second) is never
+// replaced: this one takes the next free number after ".log", and once those
+// are all taken, a name made for it. The move itself never replaces a file,
+// so two archivings at once cannot take one name. A failed move raises
+// AppError 75.
+void fm_Archiver_fichier(const QString& ferme, QString target)
+{
+    const QString base = target;
+    for (int n = 1; !fm_Deplacer_sans_remplacer(ferme, target); ++n) {
+        if (!QFileInfo::exists(target))
+            throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
+        if (n > kArchivesMax) {
+            if (!fm_Deplacer_sur_nom_cree(ferme, base, target))
+                throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + base
+                                       + QStringLiteral("(XXXXXX)"));
+            break;
+        }
+        target = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+    }
+}
+
 // Writes the lines kept in memory while no log file was open, framed, into
 // a log file, and forgets them.
 void fm_Vider_buffer(JournalFichier& j)
@@ -269,7 +311,7 @@ void fm_Vider_buffer(JournalFichier& j)
 
 } // namespace
 
-JournalFichier::JournalFichier()
+JournalFichier::JournalFichier(bool garderAvantOuverture) : m_garde(garderAvantOuverture)
 {
     m_suivant = s_premier;
     if (s_premier)
@@ -281,6 +323,7 @@ JournalFichier::~JournalFichier()
 {
     try {
         fa_App_Fermer_journal(*this);
+        fa_App_Liberer_lignes_en_attente(*this);
     } catch (...) {
         // A log file that goes never fails towards its owner.
     }
@@ -323,11 +366,12 @@ void fa_App_Tracer(const QString& text)
     try {
         const QString line = fa_App_Ligne_journal(text);
         if (g_Journal) {
-            JournalFichier* j = fm_Destination();
+            bool gardee = false;
+            JournalFichier* j = fm_Destination(line, &gardee);
             if (j)
                 fm_Ecrire_ligne(*j, line);
             // The program's end by a signal is told in its own log too.
-            if (!j || (s_arret && j != &fm_Programme()))
+            if ((!j && !gardee) || (s_arret && j != &fm_Programme()))
                 fm_Garder_en_memoire(line);
         }
         fm_Tracer_console(line);
@@ -389,6 +433,59 @@ void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name)
     fm_Tracer_dans(journal, QStringLiteral("***** Début du journal *****"));
     fm_Ecrire_ligne(journal, QString());
     fm_Vider_buffer(journal);
+    // The lines its job logged before it opened, as the buffer's are.
+    const QString attente = std::exchange(JournalAcces::attente(journal), {});
+    if (!attente.isEmpty()) {
+        fm_Ecrire_ligne(journal, QStringLiteral("[...Vidage du buffer...]"));
+        fm_Ecrire_ligne(journal, attente);
+        fm_Ecrire_ligne(journal, QStringLiteral("[...Fin du buffer...]"));
+    }
+}
+
+void fa_App_Liberer_lignes_en_attente(JournalFichier& journal)
+{
+    try {
+        const QString attente = std::exchange(JournalAcces::attente(journal), {});
+        if (attente.isEmpty() || !g_Journal)
+            return;
+        JournalFichier* j = fm_Destination_sans_travail();
+        if (j && j != &journal) {
+            fm_Ecrire_ligne(*j, attente.chopped(kFinLigne.size()));
+            if (!s_arret || j == &fm_Programme())
+                return;
+        }
+        if (g_Journal_buffer.size() + attente.size() <= kBufferMax)
+            g_Journal_buffer += attente;
+        else
+            ++s_lignes_perdues;
+    } catch (...) {
+    }
+}
+
+void fa_App_Ouvrir_journal_en_gardant(JournalFichier& journal, const QString& name)
+{
+    if (!g_Journal)
+        return;
+    if (!fm_Nom_acceptable(name))
+        fm_Refuser_nom(QStringLiteral("Journal"), name);
+    fa_App_Fermer_journal(journal);
+    const QString folder = fm_Dossier();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        // The name the opening will take (the next number free among the
+        // open logs), and the log a previous job left there: it is archived.
+        const QString base = folder + QLatin1Char('/') + fm_Nom_fichier(name);
+        QString path = base + QStringLiteral(".log");
+        for (int n = 2; fm_Chemin_ouvert(journal, path); ++n)
+            path = base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").log");
+        const QFileInfo ancien(path);
+        if (ancien.exists() && ancien.isFile()) {
+            const QString target = base + QLatin1Char('.') + QString::number(g_PortAttribue) + QLatin1Char('.')
+                                   + ancien.lastModified().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
+                                   + QStringLiteral(".log");
+            fm_Archiver_fichier(path, target);
+        }
+    }
+    fa_App_Ouvrir_journal(journal, name);
 }
 
 void fa_App_Fermer_journal(JournalFichier& journal)
@@ -417,25 +514,8 @@ void fa_App_Archiver_journal(JournalFichier& journal, const QString& spoolName)
                      + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))
                      + QStringLiteral(".log");
     const QString ferme = journal.chemin();
-    if (QFileInfo::exists(ferme)) {
-        // An archive already there (an edition of the same spool name in the
-        // same second) is never replaced: this one takes the next free
-        // number after ".log", and once those are all taken, a name made for
-        // it. The move itself never replaces a file, so two archivings at
-        // once cannot take one name.
-        const QString base = target;
-        for (int n = 1; !fm_Deplacer_sans_remplacer(ferme, target); ++n) {
-            if (!QFileInfo::exists(target))
-                throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + target);
-            if (n > kArchivesMax) {
-                if (!fm_Deplacer_sur_nom_cree(ferme, base, target))
-                    throw AppError(75, QStringLiteral("Erreur d'accès au chemin/fichier : ") + base
-                                           + QStringLiteral("(XXXXXX)"));
-                break;
-            }
-            target = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-        }
-    }
+    if (QFileInfo::exists(ferme))
+        fm_Archiver_fichier(ferme, target);
     JournalAcces::chemin(journal).clear();
     fm_Etat_programme(journal);
 }
@@ -461,6 +541,11 @@ void fa_App_Vider_journal(const QString& name)
     s_suivreProgramme = false;
     for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
         fa_App_Fermer_journal(*j);
+    // What jobs that never opened their log kept for it goes to the end of
+    // the program's own.
+    for (JournalFichier* j = s_premier; j; j = JournalAcces::suivant(*j))
+        if (j->aDesLignesEnAttente())
+            fa_App_Liberer_lignes_en_attente(*j);
     if (!g_Journal || g_Journal_buffer.isEmpty() || !fm_Nom_acceptable(name))
         return;
     try {

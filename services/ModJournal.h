@@ -26,7 +26,10 @@ class QFile;
 class JournalFichier
 {
 public:
-    JournalFichier();
+    // `garderAvantOuverture`: the lines routed to it while it is closed are
+    // kept for its next opening (fa_App_Enregistrer_routage); otherwise
+    // they go where lines of no job go.
+    explicit JournalFichier(bool garderAvantOuverture = false);
     ~JournalFichier();
     JournalFichier(const JournalFichier&) = delete;
     JournalFichier& operator=(const JournalFichier&) = delete;
@@ -34,9 +37,14 @@ public:
     bool ouvert() const;
     const QString& chemin() const { return m_chemin; }
 
+    // Lines kept for it until it opens (fa_App_Enregistrer_routage).
+    bool aDesLignesEnAttente() const { return !m_attente.isEmpty(); }
+
 private:
     friend struct JournalAcces;
     std::unique_ptr<QFile> m_fichier;
+    QString m_attente;          // log lines routed to it while closed, each ended by CR LF
+    bool m_garde = false;       // it keeps them (garderAvantOuverture)
     QString m_chemin;
     quint64 m_ouverture = 0;    // rank of its opening among all openings
     JournalFichier* m_suivant = nullptr;   // every log file of the program, in a list
@@ -49,7 +57,12 @@ using TraceSink = void (*)(const QString& line);
 void fa_App_Enregistrer_trace(TraceSink sink);
 
 // The host link registers the routine that names the log of the job whose
-// code runs (an open one), or none: the program's own lines.
+// code runs, or none: the program's own lines. A log it names that is not
+// open and was made to keep them (garderAvantOuverture) keeps the line until
+// it opens (a host's lines before the STARTPRINT
+// that opens its edition's log), and writes it there after its header and
+// the lines kept in memory, framed as they are; lines it keeps that way
+// beyond kBufferMax go where lines of no job go.
 using RoutageJournal = JournalFichier* (*)();
 void fa_App_Enregistrer_routage(RoutageJournal routage);
 
@@ -87,6 +100,15 @@ void fa_App_Tracer_toujours(const QString& text);
 void fa_App_Ouvrir_journal(JournalFichier& journal, const QString& name);
 // Closes the log file with its end line; nothing when it is not open.
 void fa_App_Fermer_journal(JournalFichier& journal);
+// The lines kept for a log that will not open now (its host has left) go
+// where lines of no job go (the program's own log), lost to no one; a log
+// file object that goes does the same.
+void fa_App_Liberer_lignes_en_attente(JournalFichier& journal);
+// As fa_App_Ouvrir_journal, but an earlier log file of that name (the
+// catalogue's previous build, whose lines may say why its save failed) is
+// archived first, as fa_App_Archiver_journal names an edition's log under
+// its own name and the time it was last written, rather than replaced.
+void fa_App_Ouvrir_journal_en_gardant(JournalFichier& journal, const QString& name);
 // Closes the log file and renames it
 // "<spool name with each \ as _>.<port>.<yyyy-mm-dd hh-mm-ss>.log"; when that
 // name is taken, the first free of "(1)", "(2)", ... "(1000)" after ".log",

@@ -23,6 +23,7 @@
 namespace {
 
 int g_tube[2] = {-1, -1};
+volatile std::sig_atomic_t g_signalRecu = 0;
 
 QString nomSignal(int s)
 {
@@ -48,6 +49,8 @@ sigset_t signaux()
 void surSignal(int s)
 {
     const int erreur = errno;
+    // From now on no host reads a reply: the order under way is cut.
+    g_signalRecu = 1;
     // A save waiting for another's lock gives up at once.
     safesave::interruptLockWaits();
     const char c = char(s);
@@ -92,6 +95,11 @@ void fa_App_Armer_signaux()
     }
     // A signal that came meanwhile is delivered now, to the handler.
     sigprocmask(SIG_UNBLOCK, &e, nullptr);
+}
+
+bool fa_App_Signal_recu()
+{
+    return g_signalRecu != 0;
 }
 
 void fa_App_Arret_signal(int p_Signal)

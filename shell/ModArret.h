@@ -29,6 +29,11 @@ void fa_App_Bloquer_signaux();
 // inside whatever loop runs. A signal the program was started to ignore (SIGHUP
 // under nohup) stays ignored.
 void fa_App_Armer_signaux();
+// True from the instant a termination signal is received (its handler
+// runs), before the event loop takes it in: the program ends, and the order
+// it cut gets no reply (a carrier sends none from then on), whatever that
+// order's routine made of being cut short (a lock wait given up).
+bool fa_App_Signal_recu();
 // What a termination signal does, once, from the event loop: the log line
 // "Arrêt demandé (SIGTERM)", every host's connection closed, the end of the
 // program (yield::endProgram; the program's main loop runs under a

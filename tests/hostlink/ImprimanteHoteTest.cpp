@@ -11,6 +11,8 @@
 #include "platform/print/VSPrinter.h"
 
 #include <QFileInfo>
+#include <functional>
+#include <utility>
 
 using namespace pilotetest;
 
@@ -116,13 +118,14 @@ TEST_F(ImprimanteHote, EachHostsEditionIsArmedOnItsOwnChoice)
     const int local = tour::fa_Nouvelle_conversation();
     const int tcp = tour::fa_Nouvelle_conversation();
     const int sans = tour::fa_Nouvelle_conversation();
-    // The printer each edition's job is armed on, for a preview (mode 2).
+    // The printer each edition's job is armed on, for a preview (mode 2),
+    // which the user cancels.
     auto armee = [&](int c) {
         const tour::Message m(c);
-        ordres({"STARTPRINT(Facture,,x,2)"});
+        ordres({"STARTPRINT(Facture,,x,2)", "NEWHEADER(A1)"});
         const QString device = a->vp->Device();
         ordres({"ENDPRINT"});
-        a->hide();
+        a->btn_Quitter_Click();
         return device;
     };
     {
@@ -143,8 +146,66 @@ TEST_F(ImprimanteHote, EachHostsEditionIsArmedOnItsOwnChoice)
         ordres({"SETDEVICE(PDF)"});
     }
     EXPECT_EQ(armee(local), QStringLiteral("Compta"));
-    // Its print ended its choice: its next edition has the default.
+    // Its preview, cancelled, ended its choice: its next edition has the default.
     EXPECT_EQ(armee(local), QStringLiteral("Bureau"));
     EXPECT_EQ(armee(sans), QStringLiteral("PDF"));
     EXPECT_EQ(armee(tcp), QStringLiteral("Compta"));
+}
+
+// A host's choice of printer outlasts its preview (mode 2), for that
+// preview's "Imprimer tout", until the preview window is cancelled
+// ("Annuler", Échap), printed whole or closed; a preview nobody touches
+// keeps it, and another host's choice stays whatever becomes of it.
+TEST_F(ImprimanteHote, AHostsChoiceLastsUntilItsPreviewIsCancelledPrintedOrClosed)
+{
+    Imprimantes imprimantes({"Bureau", "Compta"});
+    frmApercu* a = frmApercu::instance();
+    // As the program loads it: no STARTPRINT closes it.
+    ASSERT_NE(frmMain::instance(), nullptr);
+    frmMain::instance()->fa_Main_Ajouter_porteur(a, false);
+    struct Cas {
+        const char* nom;
+        std::function<void()> geste;   // what ends the preview; none: nobody touches it
+        const char* ensuite;           // the printer of the host's next edition
+    };
+    const Cas cas[] = {
+        {"personne n'y touche", nullptr, "PDF"},
+        {"Annuler", [a] { a->btn_Quitter_Click(); }, "Bureau"},
+        {"Échap", [a] { a->vp_KeyDown(Qt::Key_Escape, 0); }, "Bureau"},
+        {"Imprimer tout", [a] { a->btn_ImprimerTout_Click(); }, "Bureau"},
+        {"fermeture", [a] { a->close(); }, "Bureau"},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString spool = QStringLiteral("Apercu%1").arg(++n);
+        const int hote = tour::fa_Nouvelle_conversation();
+        const int autre = tour::fa_Nouvelle_conversation();
+        {
+            const tour::Message m(autre);
+            ordres({"SETDEVICE(compta)"});
+        }
+        {
+            const tour::Message m(hote);
+            ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,2)", "SETSPOOLNAME(" + spool + ")", "NEWHEADER(F1)",
+                    "SETFIELD(Nom,0,Dupont)", "ENDPRINT"});
+            EXPECT_EQ(panneau->execOk(), QStringLiteral("OK"));
+        }
+        ASSERT_TRUE(a->isVisible());
+        if (c.geste)
+            c.geste();
+        EXPECT_FALSE(a->isVisible() && c.geste);
+        // Printed whole on the host's choice.
+        EXPECT_EQ(QFileInfo::exists(pdf(spool)), QLatin1String(c.nom) == QLatin1String("Imprimer tout"));
+        for (const auto& [conversation, attendue] : {std::pair{hote, QString::fromUtf8(c.ensuite)},
+                                                     std::pair{autre, QStringLiteral("Compta")}}) {
+            const tour::Message m(conversation);
+            ordres({"STARTPRINT(Facture,,x,2)", "NEWHEADER(F2)"});
+            EXPECT_EQ(a->vp->Device(), attendue) << conversation;
+            ordres({"ENDPRINT"});
+            a->hide();
+        }
+        fermerFenetres();
+        fa_Pil_Reinitialiser();
+    }
 }

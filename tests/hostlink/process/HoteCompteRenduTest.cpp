@@ -369,7 +369,9 @@ TEST(HoteCompteRendu, ACatalogueWithEntriesUnderTheStandardRootSavesTheRest)
 
         ASSERT_TRUE(h.ordres(c.ordres));
         EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("INCOMPLET"));
-        const QString j = journal(prog);
+        // This build's log: those of the earlier builds are archived beside it.
+        QFile log(prog.dossier("journaux") + "/Ventes.log");
+        const QString j = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : journal(prog);
         QStringList laisses;
         const QRegularExpression re(QStringLiteral("ANOMALIE entrée du catalogue non sauvegardée : ([^\r\n]*)"));
         for (auto it = re.globalMatch(j); it.hasNext();)

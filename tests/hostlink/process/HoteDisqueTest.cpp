@@ -103,6 +103,11 @@ TEST(HoteDisque, APdfThatCannotBeWrittenWholeIsAnErrorAndLeavesTheOldOne)
         // Nor with the ERREUR the host read of the first one: each
         // edition's log starts with its own lines.
         EXPECT_FALSE(suite.contains(QRegularExpression(R"(\] Envoi réponse [^\r\n]*: ERREUR\r\n)"))) << suite.toStdString();
-        EXPECT_FALSE(suite.contains("Vidage du buffer")) << suite.toStdString();
+        // What it holds before its own STARTPRINT's lines is its host's
+        // SETDEVICE, sent before that STARTPRINT, and nothing of the first.
+        const qsizetype debut = suite.indexOf("[...Vidage du buffer...]");
+        const QString avant = debut < 0 ? QString() : suite.mid(debut, suite.indexOf("[...Fin du buffer...]") - debut);
+        EXPECT_FALSE(avant.contains("ERREUR") || avant.contains(spool)) << suite.toStdString();
+        EXPECT_TRUE(debut < 0 || avant.contains("SETDEVICE(PDF)")) << suite.toStdString();
     }
 }

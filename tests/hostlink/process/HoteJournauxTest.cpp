@@ -7,9 +7,12 @@
 #include "HoteSupport.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 using namespace hotetest;
@@ -309,4 +312,151 @@ TEST(HoteJournaux, LinesOfNoJobAreKeptWhenACatalogueIsBuiltAgain)
     const QString catalogue = lire(prog.dossier("journaux") + "/Refait.log");
     EXPECT_FALSE(catalogue.contains("GETVAR") || catalogue.contains("SETDEVICE")) << catalogue.toStdString();
     catalogueEntier(prog, "Refait.log", "Refait", false);
+}
+
+namespace {
+
+// The archived log of the edition published as `spool` ("" when none, or
+// more than one).
+QString archiveDe(const Programme& prog, const QString& spool)
+{
+    const QDir d(prog.dossier("journaux"));
+    const QStringList n = d.entryList({spool + "." + QString::number(prog.port) + ".*"}, QDir::Files);
+    return n.size() == 1 ? lire(d.filePath(n[0])) : QString();
+}
+
+// The carriers' own lines, which belong to no host's job.
+const QStringList kLignesPorteur = {"] Lecture TCP : ",      "Connexion TCP établie", "] Connexion TCP refusée",
+                                    "] Client parti : ",     "] Liaison DDE Ouverte",   "] Liaison DDE fermée",
+                                    "] Liaison DDE refusée", "] Erreur DDE ("};
+
+int lignesPorteur(const QString& texte)
+{
+    int n = 0;
+    for (const QString& l : kLignesPorteur)
+        n += int(texte.count(l));
+    return n;
+}
+
+} // namespace
+
+// A host's SETDEVICE sent before its STARTPRINT, while another host's
+// edition is open: its lines (received, queued, run) are in the log its
+// STARTPRINT opens, and in no other host's; the other host's own SETDEVICE
+// lines are in its own edition's log. Each carrier in both places.
+TEST(HoteJournaux, AHostsLinesBeforeItsStartprintAreInItsEditionsLog)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    HoteTcp h;
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+    HoteDde d;
+    ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+    const QStringList suite = {"SETSPOOLNAME(%1)", "NEWHEADER(%1)", "SETFIELD(Numero,0,%1)"};
+    auto edition = [&suite](const QString& spool) {
+        QStringList o{"STARTPRINT(Facture,,x,3)"};
+        for (const QString& s : suite)
+            o << s.arg(spool);
+        return o;
+    };
+    // The local host chooses, the TCP host prints, the local host prints.
+    ASSERT_TRUE(d.executer({"SETDEVICE(PDF)"}));
+    ASSERT_TRUE(h.ordres(QStringList{"SETDEVICE(PDF)"} + edition("TcpA") + QStringList{"ENDPRINT"}));
+    ASSERT_TRUE(d.executer(edition("DdeA") + QStringList{"ENDPRINT"}));
+    // The TCP host's SETDEVICE comes while the local host's edition is open.
+    ASSERT_TRUE(d.executer(QStringList{"SETDEVICE(PDF)"} + edition("DdeB")));
+    ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)"}));
+    ASSERT_TRUE(d.executer({"ENDPRINT"}));
+    ASSERT_TRUE(h.ordres(edition("TcpB") + QStringList{"ENDPRINT"}));
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    for (const char* spool : {"TcpA", "TcpB"}) {
+        SCOPED_TRACE(spool);
+        const QString t = archiveDe(prog, QString::fromUtf8(spool));
+        ASSERT_FALSE(t.isEmpty()) << journal(prog).toStdString();
+        EXPECT_EQ(t.count("] Réception : SETDEVICE(PDF)"), 1) << t.toStdString();
+        EXPECT_EQ(t.count("] Ajout FIFO : nb elmts: 0 SETDEVICE(PDF)\r\n"), 1) << t.toStdString();
+        EXPECT_EQ(t.count("] Traitement FIFO : (2) nb elmts : 2 SETDEVICE(PDF)\r\n"), 1) << t.toStdString();
+        EXPECT_FALSE(t.contains("EXECUTE [SETDEVICE")) << t.toStdString();
+        EXPECT_LT(t.indexOf("] ***** Début du journal *****"), t.indexOf("] Réception : SETDEVICE(PDF)"));
+    }
+    for (const char* spool : {"DdeA", "DdeB"}) {
+        SCOPED_TRACE(spool);
+        const QString t = archiveDe(prog, QString::fromUtf8(spool));
+        ASSERT_FALSE(t.isEmpty()) << journal(prog).toStdString();
+        EXPECT_EQ(t.count("] Réception DDE : EXECUTE [SETDEVICE(PDF)]\r\n"), 1) << t.toStdString();
+        EXPECT_EQ(t.count("] Traitement DDE : SETDEVICE(PDF)\r\n"), 1) << t.toStdString();
+        EXPECT_FALSE(t.contains("] Réception : SETDEVICE")) << t.toStdString();
+        EXPECT_FALSE(t.contains("Ajout FIFO : nb elmts: 0 SETDEVICE")) << t.toStdString();
+    }
+    const QString programme = lire(prog.dossier("journaux") + "/Brivalin.log");
+    EXPECT_FALSE(programme.contains("SETDEVICE")) << programme.toStdString();
+}
+
+// A local host prints while a TCP host connects, reads and leaves again and
+// again, a second TCP host's connection refused now and then, and local
+// conversations open and close: none of the carriers' own lines is in an
+// edition's log; they are all in Brivalin.log.
+TEST(HoteJournaux, TheCarriersOwnLinesAreInNoEditionsLog)
+{
+    PROGRAMME_REQUIS();
+    Programme prog;
+    constexpr int kEditions = 30;
+    std::atomic<bool> fini{false}, localOk{false};
+    std::thread local([&] {
+        HoteDde d;
+        if (d.ouvrir(prog.cheminDde())) {
+            int i = 0;
+            for (; i < kEditions; ++i) {
+                const QString spool = QStringLiteral("Loc%1").arg(i);
+                if (!d.executer({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(" + spool + ")",
+                                 "NEWHEADER(" + spool + "-1)", "NEWPAGE", "NEWHEADER(" + spool + "-2)", "ENDPRINT"}))
+                    break;
+            }
+            localOk = i == kEditions;
+        }
+        fini = true;
+    });
+    int connexions = 0;
+    {
+        // Hosts that come and go while the local host prints.
+        QElapsedTimer t;
+        t.start();
+        while (!fini.load() && t.elapsed() < 300000) {
+            HoteTcp a;
+            HoteTcp b;
+            if (a.connecter(prog.port, 5000)) {
+                ++connexions;
+                b.s.connectToHost(QHostAddress::LocalHost, prog.port);
+                a.envoyer("GETVAR version", 30000);
+                a.envoyer("SETVAR txt_enreg(1)=x", 30000);
+            }
+            HoteDde e;
+            if (e.connecter(prog.cheminDde(), 5000))
+                e.requete("INITIATE CnDDE", 30000);
+            a.s.disconnectFromHost();
+            b.s.abort();
+            e.s.disconnectFromServer();
+        }
+    }
+    local.join();
+    EXPECT_TRUE(localOk.load()) << journal(prog).toStdString();
+    EXPECT_GT(connexions, 0);
+    {
+        HoteTcp h;
+        ASSERT_TRUE(h.connecter(prog.port, 30000));
+        EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    }
+    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    int porteur = 0;
+    for (int i = 0; i < kEditions; ++i) {
+        const QString t = archiveDe(prog, QStringLiteral("Loc%1").arg(i));
+        EXPECT_FALSE(t.isEmpty()) << i;
+        porteur += lignesPorteur(t);
+        EXPECT_EQ(lignesPorteur(t), 0) << t.toStdString();
+    }
+    EXPECT_EQ(porteur, 0);
+    const QString programme = lire(prog.dossier("journaux") + "/Brivalin.log");
+    EXPECT_GE(programme.count("Connexion TCP établie"), connexions) << programme.right(4000).toStdString();
+    EXPECT_GE(programme.count("] Liaison DDE Ouverte"), 1);
 }

@@ -5,7 +5,10 @@
 
 #include "HoteSupport.h"
 
+#include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace hotetest;
 
@@ -144,6 +147,70 @@ TEST(HotePoste, AStationsStopWaitsForTheEditionUnderWay)
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prog.p.exitCode(), 0);
     }
+}
+
+// On a print-server station a local-socket host prints in a loop while a
+// TCP host prints one edition and leaves, twenty times: the TCP host's
+// leaving often comes while the local host's STARTPRINT opens its model,
+// before its edition exists. Every edition whose STARTPRINT the local host
+// read ACK for is printed and its ENDPRINT answered; then the program ends.
+TEST(HotePoste, APrintServersStopWaitsForEveryEditionBegun)
+{
+    PROGRAMME_REQUIS();
+    constexpr int kTours = 20;
+    int commencees = 0;
+    for (int tour = 0; tour < kTours; ++tour) {
+        SCOPED_TRACE(tour);
+        Programme prog(20);
+        // The local host's editions: acknowledged STARTPRINT, answered
+        // ENDPRINT, by spool name.
+        QStringList debut, fin;
+        std::atomic<int> faites{0};
+        std::atomic<bool> ouvert{false}, abandon{false};
+        std::thread local([&] {
+            HoteDde d;
+            if (!d.ouvrir(prog.cheminDde()))
+                return;
+            ouvert = true;
+            for (int n = 0; n < 1000 && !abandon.load(); ++n) {
+                const QString spool = QStringLiteral("L%1").arg(n);
+                if (d.requete("EXECUTE [SETDEVICE(PDF)]", 60000) != QLatin1String("ACK")
+                    || d.requete("EXECUTE [STARTPRINT(Facture,,x,3)]", 60000) != QLatin1String("ACK"))
+                    return;
+                debut << spool;
+                for (const QString& o : {"SETSPOOLNAME(" + spool + ")", "NEWHEADER(" + spool + ")",
+                                         "SETFIELD(Numero,0," + spool + ")", QStringLiteral("ENDPRINT")})
+                    if (d.requete("EXECUTE [" + o + "]", 60000) != QLatin1String("ACK"))
+                        return;
+                fin << spool;
+                ++faites;
+            }
+        });
+        {
+            HoteTcp h;
+            const bool connecte = h.connecter(prog.port);
+            // The local host prints already when the TCP host's edition comes.
+            QElapsedTimer t;
+            t.start();
+            while (faites.load() < 1 && t.elapsed() < 60000)
+                QThread::msleep(1);
+            EXPECT_TRUE(ouvert.load());
+            const bool imprime = connecte && h.ordres(editionPdf("Tcp"));
+            EXPECT_TRUE(imprime) << journal(prog).toStdString();
+            abandon = !imprime;
+            h.s.disconnectFromHost();
+        }
+        local.join();
+        EXPECT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Tcp.pdf")) << journal(prog).toStdString();
+        EXPECT_EQ(fin, debut) << journal(prog).toStdString();
+        for (const QString& spool : debut)
+            EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/" + spool + ".pdf"))
+                << spool.toStdString() << journal(prog).toStdString();
+        commencees += int(debut.size());
+    }
+    EXPECT_GT(commencees, 0);
 }
 
 // A TCP host's stop comes while a local-socket host has an edition open: with

@@ -149,6 +149,11 @@ TEST(HoteTour, OnlyTheHostThatOpenedAnEditionDrivesItsWindow)
         ASSERT_EQ(executer(b, "TRANSVARLIST"), QStringLiteral("ACK"));
         EXPECT_EQ(b.requete("REQUEST exec_ok"), QStringLiteral("DATA "));
         EXPECT_EQ(b.requete("REQUEST enreg0"), QStringLiteral("DATA End"));
+        // The lines of its edition orders wait for an edition's log of its
+        // own; it leaves without one: they go to the program's log.
+        b.s.disconnectFromServer();
+        EXPECT_TRUE(attendreJournal(prog, "ANOMALIE Imprimer document dans feuille non initialisée", 60000))
+            << journal(prog).toStdString();
         const QString j = journal(prog);
         for (const char* l : {"ANOMALIE : SetSpoolName dans feuille non initialisée",
                               "ANOMALIE Nouvelle page dans feuille non initialisée",

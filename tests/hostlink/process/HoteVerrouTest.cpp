@@ -106,6 +106,13 @@ TEST(HoteVerrou, ASaveBehindAStoppedHolderIsAnsweredErreurAndTheOtherHostsRightA
     tenant.liberer();
     ASSERT_TRUE(h.ordres({"STARTCAT(Verrou,Quatrieme,1)", "ADDNODE(,CLIENT,Client,0)", "ENDCAT"}));
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString()) << journal(prog).toStdString();
+    // Built again, the catalogue keeps the lines of the build that failed:
+    // its earlier log is archived, not replaced.
+    const QString apres = journal(prog);
+    EXPECT_TRUE(apres.contains("Sauvegarde de " + chemin + " abandonnée : le verrou " + verrou)) << apres.toStdString();
+    const QStringList archives =
+        QDir(prog.dossier("journaux")).entryList({"Verrou." + QString::number(prog.port) + ".*.log*"}, QDir::Files);
+    EXPECT_EQ(archives.size(), 3) << apres.toStdString();
 }
 
 // A station whose lock calls fail in its catalogues folder (an NFS client
@@ -190,6 +197,61 @@ TEST(HoteVerrou, ASignalDuringALockWaitEndsTheProgramWithTheWorkKept)
     ASSERT_EQ(gardees.size(), 1) << j.toStdString();
     EXPECT_TRUE(j.contains(" gardées dans " + dossierCopies(prog) + "/" + gardees[0])) << j.toStdString();
     EXPECT_TRUE(testsupport::frameTexts(dossierCopies(prog) + "/" + gardees[0]).contains("Num-E1"));
+}
+
+// A termination signal while a host's ENDCAT waits for the lock another
+// holds, on each carrier: the wait is cut, and the order gets no reply (no
+// "OK" over TCP, no "ACK" over the local socket) though the save did not
+// happen: the host reads the end of its connection, the catalogue is as it
+// was, and the program ends with status 0.
+TEST(HoteVerrou, TheOrderASignalCutsGetsNoReply)
+{
+    PROGRAMME_REQUIS();
+    for (const bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "TCP" : "socket local");
+        Programme prog;
+        const QString chemin = prog.dossier("catalogues") + "/Coupe.cbn";
+        testsupport::VerrouTenu tenant(QStringLiteral(BRIVALIN_AUTRE_POSTE), verrouDe(chemin));
+        ASSERT_TRUE(tenant.tenu());
+        const QStringList debut{"STARTCAT(Coupe,Titre,1)", "ADDNODE(,CLIENT,Client,0)"};
+        HoteTcp h;
+        HoteDde d;
+        if (tcp) {
+            ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
+            ASSERT_TRUE(h.ordres(debut)) << journal(prog).toStdString();
+            h.s.write(HoteTcp::message("ENDCAT"));
+            h.s.flush();
+        } else {
+            ASSERT_TRUE(d.ouvrir(prog.cheminDde())) << journal(prog).toStdString();
+            ASSERT_TRUE(d.executer(debut)) << journal(prog).toStdString();
+            d.s.write(HoteDde::trame("EXECUTE [ENDCAT]"));
+            d.s.flush();
+        }
+        ASSERT_TRUE(attendreLaSauvegarde(prog, chemin)) << journal(prog).toStdString();
+        ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
+        if (tcp) {
+            EXPECT_EQ(h.reponse(60000), QByteArray()) << journal(prog).toStdString();
+        } else {
+            EXPECT_EQ(d.reponse(60000), QString()) << journal(prog).toStdString();
+        }
+        ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+        EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(prog.p.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(chemin));
+        // Nothing more comes: the connection is closed.
+        if (tcp) {
+            h.s.waitForReadyRead(1000);
+            EXPECT_EQ(h.s.readAll(), QByteArray());
+            EXPECT_NE(h.s.state(), QAbstractSocket::ConnectedState);
+        } else {
+            d.s.waitForReadyRead(1000);
+            EXPECT_EQ(d.s.readAll(), QByteArray());
+            EXPECT_NE(d.s.state(), QLocalSocket::ConnectedState);
+        }
+        const QString j = journal(prog);
+        EXPECT_TRUE(j.contains("Arrêt demandé (SIGTERM)")) << j.toStdString();
+        EXPECT_TRUE(j.contains("l'arrêt du programme a interrompu l'attente du verrou")) << j.toStdString();
+    }
 }
 
 // A start whose recovery list another holds (a start stopped while it reads
