@@ -24,7 +24,7 @@ bool imprimerAvecLp(const QString& titre, const QString& papier)
     p.start(QStringLiteral("lp"), {QStringLiteral("-d"), QStringLiteral("BrivalinPiloteIPP"), QStringLiteral("-t"), titre,
                                    QStringLiteral("-o"), QStringLiteral("media=") + papier,
                                    QStringLiteral("/usr/share/cups/data/default-testpage.pdf")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
@@ -36,7 +36,7 @@ TEST(CupsTravail, AJobTheServerCancelledIsFoundEnded)
     ASSERT_TRUE(imprimerAvecLp(titre, QStringLiteral("iso_a5_148x210mm")));
     // Once the server has given up the job (a generous guard, not a speed).
     cupsqueue::JobEnd fin;
-    for (const QDeadlineTimer limite(60000); !limite.hasExpired() && !fin.ended; QThread::msleep(100))
+    for (const QDeadlineTimer limite(testsupport::kGarde); !limite.hasExpired() && !fin.ended; QThread::msleep(100))
         fin = cupsqueue::lastJobEnd(QStringLiteral("BrivalinPiloteIPP"), titre);
     ASSERT_TRUE(fin.ended);
     EXPECT_TRUE(fin.cancelled);

@@ -18,7 +18,7 @@ TEST(WindowsFonts, ResolveToMetricCompatibleFaces)
     for (const auto& f : fonts) {
         QProcess fc;
         fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), QString::fromLatin1(f.name)});
-        ASSERT_TRUE(fc.waitForFinished(10000)) << "fc-match";
+        ASSERT_TRUE(fc.waitForFinished(testsupport::kGarde)) << "fc-match";
         EXPECT_EQ(QString::fromUtf8(fc.readAllStandardOutput()).trimmed(), QString::fromLatin1(f.face)) << f.name;
 
         QFont font(QString::fromLatin1(f.name));
