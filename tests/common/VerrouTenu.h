@@ -5,6 +5,8 @@
 // stopped by a debugger or a hung network mount would be. It goes on and
 // ends when the object goes.
 
+#include "tests/common/TestSupport.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>

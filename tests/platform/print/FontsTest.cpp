@@ -2,6 +2,8 @@
 // this system each must resolve to a face with the same metrics, or every
 // line break of those models moves.
 
+#include "tests/common/TestSupport.h"
+
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
