@@ -2,6 +2,8 @@
 // Runs code that may hang or work for ever in a child process, so that a
 // test of it ends, and fails, instead of blocking the test run.
 
+#include "tests/common/TestSupport.h"
+
 #include <QElapsedTimer>
 
 #include <csignal>
@@ -59,6 +61,13 @@ inline ChildRun runInChild(double seconds, const std::function<int()>& work)
     }
     run.seconds = timer.elapsed() / 1000.0;
     return run;
+}
+
+// The same with the limit of every guard against a hang (kGarde): what the
+// work does takes no more than that, however busy the machine.
+inline ChildRun runInChild(const std::function<int()>& work)
+{
+    return runInChild(kGarde / 1000.0, work);
 }
 
 } // namespace testsupport

@@ -116,7 +116,7 @@ bool OrdinaryUser::runCurrentTest(const QProcessEnvironment& extra)
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    const bool finished = p.waitForFinished(120000);
+    const bool finished = p.waitForFinished(testsupport::kGarde);
     m_output = QString::fromUtf8(p.readAll());
     return finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
            && m_output.contains(QStringLiteral("[  PASSED  ] 1 test"));

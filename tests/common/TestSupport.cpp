@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -80,12 +83,33 @@ void removeTempRoot()
     g_root = nullptr;
 }
 
+quint16 portTcpLibre()
+{
+    static quint16 suivant = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+    for (int essai = 0; essai < 1000; ++essai) {
+        const quint16 p = suivant++;
+        if (suivant > 32000)
+            suivant = 20000;
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
 QProcessEnvironment programEnvironment(const QString& home)
 {
+    {
+        QSettings s(home + QStringLiteral("/config/Korvan Software/Brivalin.ini"), QSettings::IniFormat);
+        if (!s.contains(QStringLiteral("Configuration/Port_TCP")))
+            s.setValue(QStringLiteral("Configuration/Port_TCP"), QString::number(portTcpLibre()));
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A terminal-server session's name moves the program off its configured port.
+    env.remove(QStringLiteral("SESSIONNAME"));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));

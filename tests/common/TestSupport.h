@@ -10,8 +10,10 @@
 #include <QEventLoop>
 #include <QList>
 #include <QLocale>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QThread>
 #include <deque>
 #include <string>
 
@@ -41,11 +43,18 @@ inline int errorOf(auto&& f)
     return 0;
 }
 
+// The limit of every wait that only guards against a hang (a program that
+// never starts, answers or ends, a window that never comes): two minutes.
+// It is no speed: on a busy machine (eight tests at once beside twice as many
+// busy processes as cores) a start that takes a quarter of a second alone has
+// taken more than 10 s. Every such wait takes this limit, through the helpers
+// below or by passing kGarde itself; a wait that a test expects to run out
+// (nothing must come) is no guard and keeps its own short time.
+inline constexpr int kGarde = 120000;
+
 // Lets events run until the condition holds (true) or the time is up (false).
-// The time is a guard against hanging, not a speed: a busy machine may take
-// seconds for what usually takes milliseconds.
 template <class F>
-bool attendre(F&& condition, int ms = 20000)
+bool attendre(F&& condition, int ms = kGarde)
 {
     QElapsedTimer t;
     t.start();
@@ -57,6 +66,51 @@ bool attendre(F&& condition, int ms = 20000)
     return true;
 }
 
+// The same without letting events run (a test of another process, a file
+// another process writes): looks again every `pasMs` milliseconds.
+template <class F>
+bool guetter(F&& condition, int ms = kGarde, int pasMs = 20)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(pasMs);
+    }
+    return true;
+}
+
+// A process a test started: started (false when it could not be), ended by
+// itself (false when it still runs at the limit), ended by the test (SIGTERM,
+// then SIGKILL should it still run after `ms`; true when SIGTERM ended it).
+// A test that checks how SIGTERM ends it gives kGarde; a cleanup, whose end is
+// no check, kills a program that has not ended after kGraceFin.
+inline constexpr int kGraceFin = 10000;
+inline bool processusDemarre(QProcess& p, int ms = kGarde) { return p.waitForStarted(ms); }
+inline bool processusFini(QProcess& p, int ms = kGarde)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+}
+inline bool processusArrete(QProcess& p, int ms = kGraceFin)
+{
+    if (p.state() == QProcess::NotRunning)
+        return true;
+    p.terminate();
+    if (p.waitForFinished(ms))
+        return true;
+    p.kill();
+    p.waitForFinished(ms);
+    return false;
+}
+
+// A TCP port of the loopback free now, for a program a test starts: from
+// 20000 to 31999 (ports above 32767 have a test of their own). Test processes
+// run side by side and start their programs one after another: a random start
+// keeps two of them from probing the same ports and handing one port to two
+// programs (consecutive process ids did). 0 when none is free.
+quint16 portTcpLibre();
+
 // A text as the program shows it to the user, "." standing for the decimal
 // mark of the regional settings (lengths in dialogs, formatted values).
 inline QString regional(const char* text)
@@ -66,7 +120,9 @@ inline QString regional(const char* text)
 
 // The environment for starting the program from a test: no display, and its
 // home, settings, data and runtime folder (created private: the instance lock
-// is per user and session) under home.
+// is per user and session) under home. Its settings there name a free TCP port
+// of its own (portTcpLibre) unless they name one already: programs of tests
+// running at once never share the default port.
 QProcessEnvironment programEnvironment(const QString& home);
 
 // Puts this process under a user's regional settings while alive, as

@@ -5,6 +5,8 @@
 // stopped by a debugger or a hung network mount would be. It goes on and
 // ends when the object goes.
 
+#include "tests/common/TestSupport.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -27,7 +29,7 @@ public:
         QByteArray sortie;
         QElapsedTimer t;
         t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 60000 && m_p.state() != QProcess::NotRunning) {
+        while (!sortie.contains('\n') && t.elapsed() < testsupport::kGarde && m_p.state() != QProcess::NotRunning) {
             m_p.waitForReadyRead(200);
             sortie += m_p.readAllStandardOutput();
         }
@@ -36,7 +38,7 @@ public:
         ::kill(pid_t(m_p.processId()), SIGSTOP);
         // Stopped once the system says so ("T" in its status line).
         t.restart();
-        while (t.elapsed() < 60000) {
+        while (t.elapsed() < testsupport::kGarde) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(m_p.processId()));
             if (stat.open(QIODevice::ReadOnly)) {
                 const QByteArray l = stat.readAll();
@@ -63,9 +65,9 @@ public:
             return;
         ::kill(pid_t(m_p.processId()), SIGCONT);
         m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(30000)) {
+        if (!m_p.waitForFinished(testsupport::kGarde)) {
             m_p.kill();
-            m_p.waitForFinished(10000);
+            m_p.waitForFinished(testsupport::kGarde);
         }
         m_tenu = false;
     }

@@ -432,7 +432,7 @@ QString pdfText(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(testsupport::kGarde);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -375,7 +375,7 @@ TEST(ImageDialog, AFifoInPlaceOfThePictureShowsNotFoundAtOnce)
     m.tx->setObjectCurrent(m.tx->ObjectInsertAsChar(png));
     QFile::remove(png);
     ASSERT_EQ(mkfifo(QFile::encodeName(png).constData(), 0600), 0);
-    const testsupport::ChildRun run = testsupport::runInChild(10, [] {
+    const testsupport::ChildRun run = testsupport::runInChild([] {
         frmFtImage d;
         return d.ela_Image->text() == QStringLiteral("non trouvée") ? 0 : 1;
     });

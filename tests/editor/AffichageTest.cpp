@@ -34,7 +34,7 @@ TEST_F(Affichage, CommandsThatDoNotEditLeaveTheCaretWhereItWas)
     frmDoc* w = facture();
     ASSERT_NE(w, nullptr);
     main->activateWindow();
-    (void)QTest::qWaitForWindowActive(main.get(), 10000);
+    (void)QTest::qWaitForWindowActive(main.get(), testsupport::kGarde);
     const int i = cadreAvec(w, QStringLiteral("[Date]"));
     ASSERT_GT(i, 0);
     TXTextControl* tx = w->TX_Cadre[i];

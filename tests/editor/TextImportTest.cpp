@@ -117,7 +117,7 @@ TEST_F(ImportTexte, AFifoIsRefusedAtOnce)
     cadre();
     const QString fifo = root->path() + QStringLiteral("/tube.txt");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
+    const testsupport::ChildRun run = testsupport::runInChild([&] {
         const QList<msgbox::Request> boxes = importer(fifo);
         return boxes.size() == 1 && boxes[0].prompt == QStringLiteral("Impossible d'importer le fichier ") + fifo
                    ? 0

@@ -43,7 +43,7 @@ TEST_F(Frappe, TabTypedInAFrameStaysInTheFrame)
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
     main->activateWindow();
-    (void)QTest::qWaitForWindowActive(main.get(), 2000);
+    (void)QTest::qWaitForWindowActive(main.get(), testsupport::kGarde);
     glisser(w, Qt::AltModifier, {1005, 1005}, {6000, 2505});
     ASSERT_EQ(w->x_Doc->Cadres().Count(), 1);
     TXTextControl* tx = w->TX_Cadre[1];
@@ -162,7 +162,7 @@ TEST_F(Frappe, TextTypedAfterAFieldPrintsInItsOwnColours)
     QProcess proc;
     proc.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                           QStringLiteral("-singlefile"), pdf, tmp.filePath(QStringLiteral("page"))});
-    ASSERT_TRUE(proc.waitForFinished(60000));
+    ASSERT_TRUE(proc.waitForFinished(testsupport::kGarde));
     QImage page(tmp.filePath(QStringLiteral("page.png")));
     ASSERT_FALSE(page.isNull());
     if (const QString dir = qEnvironmentVariable("BRIVALIN_CAPTURES"); !dir.isEmpty())

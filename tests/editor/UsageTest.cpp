@@ -31,7 +31,7 @@ TEST_F(Usage, AModelDesignedFromAnEmptySheet)
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
     main->activateWindow();
-    (void)QTest::qWaitForWindowActive(main.get(), 2000);
+    (void)QTest::qWaitForWindowActive(main.get(), testsupport::kGarde);
     testsupport::MsgBoxRecorder boxes;
     if (!w->mnu_Marges->isChecked())
         w->mnu_Marges_Click();
@@ -97,7 +97,7 @@ TEST_F(Usage, FieldsTablesAndFormatsInAFrame)
     frmDoc* w = modele();
     ASSERT_NE(w, nullptr);
     main->activateWindow();
-    (void)QTest::qWaitForWindowActive(main.get(), 2000);
+    (void)QTest::qWaitForWindowActive(main.get(), testsupport::kGarde);
     testsupport::MsgBoxRecorder boxes;
     w->x_Cat = std::make_unique<ClaCat>();
     for (const char* code : {"Client", "Adresse", "Ville"}) {

@@ -73,7 +73,7 @@ protected:
         p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                              QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kGarde));
         return QImage(base + QStringLiteral(".png"));
     }
     // What dmtxread reads in a picture.
@@ -84,7 +84,7 @@ protected:
         QProcess p;
         p.start(QStringLiteral("dmtxread"), {QStringLiteral("-m"), QStringLiteral("20000"), QStringLiteral("-N"),
                                              QStringLiteral("1"), chemin});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kGarde));
         return QString::fromLatin1(p.readAllStandardOutput());
     }
     // What zbarimg reads in a picture, one "type:text" a symbol.
@@ -94,7 +94,7 @@ protected:
         EXPECT_TRUE(img.save(chemin));
         QProcess p;
         p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), chemin});
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(testsupport::kGarde));
         return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
     }
     std::unique_ptr<frmMain> main;

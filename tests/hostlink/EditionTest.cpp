@@ -129,11 +129,11 @@ TEST_F(EditionTest, WholeEditionInAPrintModeThroughTheDispatcher)
     ASSERT_EQ(pdfs.size(), 1) << lignes().join("\n").toStdString();
     QProcess info;
     info.start("pdfinfo", {g_Racine_Editions + "/" + pdfs[0]});
-    ASSERT_TRUE(info.waitForFinished(30000));
+    ASSERT_TRUE(info.waitForFinished(testsupport::kGarde));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+6\\b")));
     QProcess texte;
     texte.start("pdftotext", {g_Racine_Editions + "/" + pdfs[0], "-"});
-    ASSERT_TRUE(texte.waitForFinished(30000));
+    ASSERT_TRUE(texte.waitForFinished(testsupport::kGarde));
     const QString t = QString::fromUtf8(texte.readAllStandardOutput());
     for (const char* v : {"F1", "F2", "F3", "Client 1", "Client 2", "Client 3"})
         EXPECT_TRUE(t.contains(QString::fromLatin1(v))) << v;

@@ -325,7 +325,7 @@ TEST_F(PorteurTCP, FloodOfOrdersWithoutWaitingLosesNoAnsweredOrder)
     ASSERT_TRUE(attendre([&] {
         recu += client.readAll();
         return recu.size() >= 255 * (n + 1);
-    }, 60000));
+    }));
     int ok = 0;
     for (int i = 0; i + 255 <= recu.size(); i += 255)
         ok += recu.mid(i, 255).trimmed() == "OK";

@@ -75,8 +75,19 @@ class EchecEtape(Exception):
     pass
 
 
-def attendre(condition, delai, quoi, pas=0.1):
-    """Polls condition() until it returns a true value; fails after delai s."""
+# The limit of every wait that only guards against a hang (a window that never
+# comes, a program that never answers), in seconds: no speed. On a busy
+# machine what takes a second alone has taken more than 20; the delays the
+# steps name are what they take alone, the guard is never shorter.
+GARDE = 120
+
+
+def attendre(condition, delai, quoi, pas=0.1, garde=True):
+    """Polls condition() until it returns a true value; fails after delai s,
+    and never sooner than GARDE unless garde is False (a wait whose end is
+    no failure)."""
+    if garde:
+        delai = max(delai, GARDE)
     fin = time.monotonic() + delai
     while True:
         v = condition()
@@ -425,7 +436,7 @@ class Affichage:
         os.close(ecriture)
         self.processus.append(self.xvfb)
         numero = b""
-        fin = time.monotonic() + 30
+        fin = time.monotonic() + GARDE
         while not numero.endswith(b"\n"):
             if time.monotonic() > fin or self.xvfb.poll() is not None:
                 os.close(lecture)
@@ -447,7 +458,7 @@ class Affichage:
         attendre(lambda: "window id" in self.cmd(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], ok=False),
                  30, "le gestionnaire de fenêtres openbox ne s'annonce pas")
 
-    def cmd(self, args, ok=True, delai=20):
+    def cmd(self, args, ok=True, delai=GARDE):
         r = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=delai)
         if ok and r.returncode != 0:
             raise EchecEtape(f"{' '.join(args)} : {r.stderr.strip()}")
@@ -595,7 +606,7 @@ class Affichage:
             if p.poll() is None:
                 p.terminate()
                 try:
-                    p.wait(5)
+                    p.wait(GARDE)
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
@@ -684,7 +695,7 @@ class Programme:
         if self.p.poll() is None:
             self.p.terminate()
             try:
-                self.p.wait(10)
+                self.p.wait(GARDE)
             except subprocess.TimeoutExpired:
                 self.p.kill()
                 self.p.wait()
@@ -733,7 +744,7 @@ class Parcours:
             precedente = f
             return pret
         try:
-            attendre(dessinee, delai, "fenêtre pas dessinée", pas=0.2)
+            attendre(dessinee, delai, "fenêtre pas dessinée", pas=0.2, garde=False)
         except EchecEtape:
             print(f"   (la fenêtre « {self.aff.nom(w)} » reste noire ou change encore)")
         return self.photo(nom)
@@ -860,7 +871,7 @@ class Parcours:
         # Written through a temporary file and renamed: complete once there.
         page = os.path.join(self.tmp, nom)
         subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", f, page],
-                       env=self.aff.env, check=True, timeout=60)
+                       env=self.aff.env, check=True, timeout=GARDE)
         cible = os.path.join(self.sortie, os.path.basename(page) + ".pdf")
         shutil.copy(f, cible)
         os.replace(f, f + ".lu")

@@ -306,7 +306,7 @@ TEST(ColConds, RingControl)
 // once: it walked every path, 2^n of them, and as deep as the chain.
 TEST(ColConds, RingControlOfALongChainEndsAtOnce)
 {
-    const testsupport::ChildRun run = testsupport::runInChild(120, [] {
+    const testsupport::ChildRun run = testsupport::runInChild([] {
         constexpr int n = 5000;
         ColConds col;
         for (int i = 1; i <= n; ++i) {

@@ -235,7 +235,7 @@ TEST(LoadFaults, TablesNestedTooDeepAreRefusedAtOnce)
             << qPrintable(o.boxes[0].prompt);
     }
     TXTextControl* tx = o.stores.control(1);
-    const testsupport::ChildRun run = testsupport::runInChild(30, [tx] {
+    const testsupport::ChildRun run = testsupport::runInChild([tx] {
         tx->document()->documentLayout()->documentSize();
         QImage page(400, 400, QImage::Format_ARGB32);
         QPainter painter(&page);
@@ -321,7 +321,7 @@ TEST(LoadFaults, ModelsAndCataloguesAreOnlyReadFromRegularFiles)
     const QStringList saved = g_Lecteurs_locaux;
     for (const bool local : {true, false}) {
         g_Lecteurs_locaux = local ? QStringList{QStringLiteral("/")} : QStringList{};
-        const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
+        const testsupport::ChildRun run = testsupport::runInChild([&] {
             testsupport::MsgBoxRecorder boxes;
             ClaDoc doc;
             doc.FilePath = fifo;

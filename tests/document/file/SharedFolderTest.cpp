@@ -47,7 +47,7 @@ QString whyNoNamespace()
     static const QString why = [] {
         QProcess p;
         p.start(QStringLiteral("unshare"), kOwnNamespace + QStringList{QStringLiteral("true")});
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(testsupport::kGarde))
             return QStringLiteral("unshare could not be run");
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return QStringLiteral("this machine refuses a process namespace: ")
@@ -152,7 +152,7 @@ public:
         QElapsedTimer waited;
         waited.start();
         const QString waiting = QStringLiteral("Attente du verrou ") + saveLockOf(m_path);
-        while (waited.elapsed() < 60000) {
+        while (waited.elapsed() < testsupport::kGarde) {
             if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(20))
                 return false;
             m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
@@ -169,7 +169,7 @@ public:
         if (m_ended)
             return m_code;
         m_ended = true;
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000)) {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(testsupport::kGarde)) {
             m_process.kill();
             m_process.waitForFinished();
             ADD_FAILURE() << "the other machine did not end";
@@ -476,7 +476,7 @@ TEST(SharedFolder, TwoProgramsSavingOneDocumentInALoopLoseNoSaveReportedDone)
         QProcess programs[2];
         for (QProcess& p : programs) {
             p.start(QStringLiteral(BRIVALIN_AUTRE_POSTE), {QString::fromLatin1(d.kind), path, QStringLiteral("--boucle")});
-            ASSERT_TRUE(p.waitForStarted(30000));
+            ASSERT_TRUE(p.waitForStarted(testsupport::kGarde));
         }
         Saving reader(d, dir.path());
         const QString bakPath = dir.filePath(QString::fromLatin1(d.bakName));
@@ -491,11 +491,11 @@ TEST(SharedFolder, TwoProgramsSavingOneDocumentInALoopLoseNoSaveReportedDone)
             }
             // Both lines sent before either answer is awaited.
             for (QProcess& p : programs)
-                p.waitForBytesWritten(60000);
+                p.waitForBytesWritten(testsupport::kGarde);
             bool told[2] = {false, false};
             for (int i = 0; i < 2; ++i) {
                 while (!programs[i].canReadLine())
-                    ASSERT_TRUE(programs[i].waitForReadyRead(60000)) << "program " << i << " did not answer";
+                    ASSERT_TRUE(programs[i].waitForReadyRead(testsupport::kGarde)) << "program " << i << " did not answer";
                 told[i] = programs[i].readLine().trimmed() == "OK";
             }
             const QString file = reader.titleOnDisk();
@@ -522,7 +522,7 @@ TEST(SharedFolder, TwoProgramsSavingOneDocumentInALoopLoseNoSaveReportedDone)
         }
         for (QProcess& p : programs) {
             p.closeWriteChannel();
-            if (!p.waitForFinished(60000))
+            if (!p.waitForFinished(testsupport::kGarde))
                 p.kill();
         }
         EXPECT_EQ(lost, 0);

@@ -197,7 +197,7 @@ TEST_F(Apercu, CtrlPTypedOnTheShownPreviewOpensOneDialog)
     documentTermine();
     ap()->montrer();
     ap()->activateWindow();
-    (void)QTest::qWaitForWindowActive(ap(), 2000);
+    (void)QTest::qWaitForWindowActive(ap(), testsupport::kGarde);
     // The offscreen platform does not activate again a window that was its
     // focus window when it was hidden: the activation a display would make.
     if (!ap()->isActiveWindow())

@@ -496,7 +496,7 @@ TEST_F(ImageCommande, AnImageFieldNamingNoRegularFilePrintsAsAMissingPicture)
     F->Exprs.Add(c->Key())->setDataType(QStringLiteral("I"));
     for (const QString& path : {fifo, lien, QStringLiteral("/dev/stdin")}) {
         c->setCondExpr(path);
-        const testsupport::ChildRun run = testsupport::runInChild(10, [&] {
+        const testsupport::ChildRun run = testsupport::runInChild([&] {
             boxes.boxes.clear();
             w->mnu_Apercu_Click();
             return images(1).isEmpty() && boxes.boxes.size() == 1

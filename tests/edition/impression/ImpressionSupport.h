@@ -123,7 +123,7 @@ inline QString outil(const QString& programme, const QStringList& args)
 {
     QProcess p;
     p.start(programme, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(testsupport::kGarde) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

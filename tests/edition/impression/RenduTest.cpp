@@ -226,7 +226,7 @@ TEST_F(Rendu, AClosedWindowLeavesNothingInThePixmapCache)
     QPixmap p;
     QElapsedTimer t;
     t.start();
-    while (QPixmapCache::find(cle, &p) && t.elapsed() < 20000)
+    while (QPixmapCache::find(cle, &p) && t.elapsed() < testsupport::kGarde)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(QPixmapCache::find(cle, &p));
 }

@@ -50,10 +50,10 @@ public:
         for (int essai = 0; essai < 3; ++essai) {
             arreterWm();
             wm.start("openbox", {"--sm-disable"});
-            wm.waitForStarted(10000);
+            wm.waitForStarted(testsupport::kGarde);
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < 60000 && wm.state() == QProcess::Running) {
+            while (t.elapsed() < testsupport::kGarde && wm.state() == QProcess::Running) {
                 if (commande("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) {
                     pret = amorcerClavier();
                     if (!pret)
@@ -82,7 +82,7 @@ public:
             QElapsedTimer t;
             t.start();
             while (!condition()) {
-                if (t.elapsed() > 60000)
+                if (t.elapsed() > testsupport::kGarde)
                     return false;
                 QThread::msleep(50);
             }
@@ -102,12 +102,7 @@ public:
     }
     void arreterWm()
     {
-        if (wm.state() != QProcess::NotRunning) {
-            wm.terminate();
-            if (!wm.waitForFinished(10000))
-                wm.kill();
-            wm.waitForFinished(5000);
-        }
+        testsupport::processusArrete(wm);
     }
     ~Bureau() { arreterWm(); }
     QProcessEnvironment environnement() const
@@ -130,7 +125,7 @@ public:
                 env.insert(it.key(), it.value());
         };
     }
-    QString commande(const QString& programme, const QStringList& args, int ms = 20000) const
+    QString commande(const QString& programme, const QStringList& args, int ms = testsupport::kGarde) const
     {
         QProcess p;
         p.setProcessEnvironment(environnement());
@@ -146,7 +141,7 @@ public:
     }
     // A window shown whose title matches, other than those of `deja`; "" when
     // none comes (within two minutes: a guard, a loaded machine starts slowly).
-    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = 120000) const
+    QString fenetre(const QString& motif, const QStringList& deja = {}, int ms = testsupport::kGarde) const
     {
         QElapsedTimer t;
         t.start();
@@ -168,7 +163,7 @@ public:
             if (etat.contains("_NET_WM_STATE_MAXIMIZED_VERT") && etat.contains("_NET_WM_STATE_MAXIMIZED_HORZ"))
                 return true;
             QThread::msleep(100);
-        } while (t.elapsed() < 60000);
+        } while (t.elapsed() < testsupport::kGarde);
         return false;
     }
     // A key pressed in a window, which the window manager brings forward
@@ -187,7 +182,7 @@ public:
         QImage image, avant;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000) {
+        while (t.elapsed() < testsupport::kGarde) {
             image = capture(id);
             if (!image.isNull() && image == avant && !uni(image))
                 break;
@@ -202,7 +197,7 @@ public:
         QProcess xwd;
         xwd.setProcessEnvironment(environnement());
         xwd.start("xwd", id.isEmpty() ? QStringList{"-root", "-silent"} : QStringList{"-id", id, "-silent"});
-        xwd.waitForFinished(20000);
+        xwd.waitForFinished(testsupport::kGarde);
         return lireXwd(xwd.readAllStandardOutput());
     }
     static bool uni(const QImage& image)
@@ -339,7 +334,7 @@ TEST(HoteBureau, AltF4DuringAHostsPrintAsksTheUser)
     // The print is under way: a few of its sheets are printed.
     QElapsedTimer t;
     t.start();
-    while (fois(prog, "Début phase impression") < phases + 3 && t.elapsed() < 60000)
+    while (fois(prog, "Début phase impression") < phases + 3 && t.elapsed() < testsupport::kGarde)
         QThread::msleep(20);
     ASSERT_GE(fois(prog, "Début phase impression"), phases + 3) << journal(prog).toStdString();
     ASSERT_TRUE(bureau.touche(principale, "alt+F4")) << journal(prog).toStdString();
@@ -364,7 +359,7 @@ namespace {
 // and may be maximised or minimised): the visible window of that title that
 // covers less than a quarter of the screen, other than `sauf`; "" when
 // none comes.
-QString boiteBrivalin(const Bureau& bureau, int ms = 20000, const QString& sauf = QString())
+QString boiteBrivalin(const Bureau& bureau, int ms = testsupport::kGarde, const QString& sauf = QString())
 {
     QElapsedTimer t;
     t.start();
@@ -480,7 +475,7 @@ TEST(HoteBureau, StopbrivalinAsksTheClosingQuestionEveryTime)
         const QString derniere = boiteBrivalin(bureau);
         ASSERT_FALSE(derniere.isEmpty()) << journal(prog).toStdString();
         bureau.touche(derniere, "Return");
-        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
         const QString j = journal(prog);
@@ -517,7 +512,7 @@ TEST(HoteBureau, TheUsersYesSavesOnScreenEditionsThatShareAName)
     ASSERT_FALSE(seconde.isEmpty()) << journal(prog).toStdString();
     bureau.photo("stop-editions-de-meme-nom-2", seconde);
     bureau.touche(seconde, "Return");
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
     const QDir editions(prog.dossier("editions"));
@@ -578,7 +573,7 @@ TEST(HoteBureau, ATerminationSignalEndsTheProgramWhateverIsOpen)
         bureau.photo(QStringLiteral("arret-signal-%1").arg(c.signalNom), ouvert);
         ASSERT_EQ(::kill(pid_t(prog.p.processId()), c.signal), 0);
         // A generous guard: the end itself takes moments.
-        ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
         const QString j = journal(prog);
@@ -631,7 +626,7 @@ TEST(HoteBureau, AnOnScreenEditionTheUserSavedStaysWhenItsHostLeaves)
         const QString fichier = prog.dossier("editions") + "/Facture_E1.ebn";
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(fichier) && t.elapsed() < 20000)
+        while (!QFileInfo::exists(fichier) && t.elapsed() < testsupport::kGarde)
             QThread::msleep(50);
         ASSERT_TRUE(QFileInfo::exists(fichier)) << journal(prog).toStdString();
         ASSERT_TRUE(pret()) << journal(prog).toStdString();
@@ -727,14 +722,15 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     ASSERT_TRUE(bureau.fermerPar(menu, "a")) << journal(prog).toStdString();
     bureau.xdotool({"type", "--delay", "60", "Texte garde facture"});
     ASSERT_TRUE(bureau.touche(principale, "ctrl+n")) << journal(prog).toStdString();
-    QThread::msleep(500);
+    // The program has handled the key once it answers its host again.
+    ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
     menu = bureau.ouvrirPar(pid, "alt+i");
     ASSERT_FALSE(menu.isEmpty()) << journal(prog).toStdString();
     ASSERT_TRUE(bureau.fermerPar(menu, "a")) << journal(prog).toStdString();
     bureau.xdotool({"type", "--delay", "60", "Texte garde nouveau"});
     bureau.photo("arret-recuperation-saisie");
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
@@ -766,7 +762,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     // is the smaller.
     QElapsedTimer t;
     t.start();
-    while (bureau.fenetres("^Brivalin$").size() < 2 && t.elapsed() < 20000)
+    while (bureau.fenetres("^Brivalin$").size() < 2 && t.elapsed() < testsupport::kGarde)
         QThread::msleep(100);
     QString avis;
     qint64 aire = -1;
@@ -783,7 +779,7 @@ TEST(HoteBureau, ASignalsEndKeepsTheUsersUnsavedModelsAsRecoveryCopies)
     EXPECT_TRUE(listes(ici).isEmpty()) << "the notice is given once";
     bureau.touche(avis, "Return");
     t.restart();
-    while (bureau.fenetres("^Brivalin$").size() > 1 && t.elapsed() < 20000)
+    while (bureau.fenetres("^Brivalin$").size() > 1 && t.elapsed() < testsupport::kGarde)
         QThread::msleep(100);
     EXPECT_EQ(bureau.fenetres("^Brivalin$").size(), 1) << "Entrée closes the notice";
     EXPECT_TRUE(suivant.enMarche());
@@ -807,7 +803,7 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
         << journal(prog).toStdString();
     ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
     const QString dossier = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
@@ -825,7 +821,7 @@ TEST(HoteBureau, ASignalsEndKeepsAHostsOnScreenEditionAtAPrintServer)
     const QString ici = suivant.dossier("data") + "/Korvan Software/Brivalin/recuperation";
     QElapsedTimer t;
     t.start();
-    while (!listes(ici).isEmpty() && t.elapsed() < 20000)
+    while (!listes(ici).isEmpty() && t.elapsed() < testsupport::kGarde)
         QThread::msleep(100);
     EXPECT_TRUE(listes(ici).isEmpty());
     const QString j2 = journal(suivant);
@@ -903,7 +899,7 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
         // The fill is under way: some headers have run.
         QElapsedTimer t;
         t.start();
-        while (fois(prog, "Traitement FIFO : (") < 200 && t.elapsed() < 60000)
+        while (fois(prog, "Traitement FIFO : (") < 200 && t.elapsed() < testsupport::kGarde)
             QThread::msleep(20);
         ASSERT_GE(fois(prog, "Traitement FIFO : ("), 200) << journal(prog).toStdString();
         const qint64 tailleAvant = tailleJournaux(prog);
@@ -921,7 +917,7 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
             bureau.xdotool({"mousemove", "--window", principale, "180", QString::number(hauteur - 34), "click", "1"});
         }
         // A generous guard: the reply itself comes at once.
-        const QByteArray reponse = h.reponse(120000).trimmed();
+        const QByteArray reponse = h.reponse().trimmed();
         if (porte == AltF4) {
             // "OK" here: the edition ran to its end, the main window was
             // never asked to close (the window manager did not act on the key).
@@ -930,7 +926,7 @@ TEST(HoteBureau, ClosingAHostsEditionWindowDuringItsFillEndsThatEditionAtOnce)
                 << " had the keyboard; the window manager's active window is now « "
                 << bureau.fenetreActive().toStdString() << " »\n"
                 << journal(prog).toStdString();
-            ASSERT_TRUE(prog.finiDans(30000))
+            ASSERT_TRUE(prog.finiDans())
                 << "windows shown:\n" << bureau.fenetresNommees(prog.p.processId()).toStdString()
                 << journal(prog).right(20000).toStdString();
             EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
@@ -965,7 +961,7 @@ bool fermerEditionHote(const Bureau& bureau, const Programme& prog, const QStrin
         return false;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 60000) {
+    while (t.elapsed() < testsupport::kGarde) {
         if (fois(prog, ligne) > avant)
             return true;
         QThread::msleep(50);
@@ -1192,7 +1188,7 @@ TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
         // "Non" to each question the quit asks.
         QElapsedTimer t;
         t.start();
-        while (prog.enMarche() && t.elapsed() < 60000) {
+        while (prog.enMarche() && t.elapsed() < testsupport::kGarde) {
             const QString question = boiteBrivalin(bureau, 2000, principale);
             if (!question.isEmpty()) {
                 if (!c.enFile)
@@ -1201,7 +1197,7 @@ TEST(HoteBureau, AnEditionEndedByTheUsersQuitIsArchivedWithItsLine)
             }
             prog.finiDans(500);
         }
-        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_FALSE(QFileInfo::exists(prog.dossier("journaux") + "/Facture.log")) << journal(prog).toStdString();
         const QString lignes = archive(prog, spool);
         EXPECT_TRUE(lignes.contains("] ERREUR édition non imprimée : sa fenêtre a été fermée, le programme s'arrête "

@@ -94,14 +94,14 @@ TEST(HoteCharge, AHostThatLeftBeforeItsTurnLeavesItToTheNextOne)
     // Busy: the program takes no connection until it goes on.
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     HoteTcp a;
-    const bool aConnecte = a.connecter(prog.port, 10000);
+    const bool aConnecte = a.connecter(prog.port);
     if (aConnecte) {
         a.s.write(rafale(QStringLiteral("STARTPRINT(Facture,,x,2)"), 20));
         a.s.waitForBytesWritten(2000);
         a.s.abort();
     }
     HoteTcp b;
-    const bool bConnecte = b.connecter(prog.port, 10000);
+    const bool bConnecte = b.connecter(prog.port);
     if (bConnecte) {
         b.s.write(HoteTcp::message(QStringLiteral("GETVAR version")));
         b.s.waitForBytesWritten(2000);
@@ -140,7 +140,7 @@ TEST(HoteCharge, RepliesNobodyReadsDoNotPileUp)
     a.s.abort();
     // The program is still there for the next host.
     HoteTcp b;
-    ASSERT_TRUE(b.connecter(prog.port, 10000));
+    ASSERT_TRUE(b.connecter(prog.port));
     EXPECT_EQ(b.envoyer("GETVAR version"), QStringLiteral("1.8"));
     EXPECT_LT(prog.memoireKo() - avant, 40 * 1024);
 }
@@ -179,7 +179,7 @@ TEST(HoteCharge, TheLocalSocketHoldsFewConversationsAndLittleForEach)
             s->waitForReadyRead(1);
             ouvertes += s->state() == QLocalSocket::ConnectedState;
         }
-    } while (ouvertes > 16 && t.elapsed() < 30000);
+    } while (ouvertes > 16 && t.elapsed() < testsupport::kGarde);
     EXPECT_LE(ouvertes, 16) << "conversations kept";
     const qint64 ajoute = prog.memoireKo() - avant;
     EXPECT_LT(ajoute, 20 * 1024) << "KiB";
@@ -196,7 +196,7 @@ TEST(HoteCharge, TheLocalSocketHoldsFewConversationsAndLittleForEach)
         HoteDde nouveau;
         ASSERT_TRUE(nouveau.connecter(prog.cheminDde()));
         reponse = nouveau.requete("INITIATE CnDDE");
-    } while (reponse != QLatin1String("ACK") && t.elapsed() < 30000);
+    } while (reponse != QLatin1String("ACK") && t.elapsed() < testsupport::kGarde);
     EXPECT_EQ(reponse, QStringLiteral("ACK"));
     EXPECT_TRUE(prog.enMarche());
 }

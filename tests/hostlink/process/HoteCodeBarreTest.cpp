@@ -45,10 +45,10 @@ QString lu(const QString& pdf, const QString& dossier)
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(testsupport::kGarde))
         return QStringLiteral("(pdftoppm)");
     p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), base + QStringLiteral(".png")});
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(testsupport::kGarde))
         return QStringLiteral("(zbarimg)");
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
@@ -161,10 +161,10 @@ TEST(HoteCodeBarre, ACode128ValuePrintsWholeWithFontsThatLackTheWordJoiner)
         env.insert("FONTCONFIG_FILE", conf);
         fc.setProcessEnvironment(env);
         fc.start(fcList, {QStringLiteral(":charset=2060"), QStringLiteral("file")});
-        ASSERT_TRUE(fc.waitForFinished(60000));
+        ASSERT_TRUE(fc.waitForFinished(testsupport::kGarde));
         ASSERT_EQ(QString::fromUtf8(fc.readAllStandardOutput()).trimmed(), QString());
         fc.start(fcList, {QStringLiteral(":"), QStringLiteral("family")});
-        ASSERT_TRUE(fc.waitForFinished(60000));
+        ASSERT_TRUE(fc.waitForFinished(testsupport::kGarde));
         const QString familles = QString::fromUtf8(fc.readAllStandardOutput());
         ASSERT_TRUE(familles.contains("Liberation Sans")) << familles.toStdString();
         ASSERT_FALSE(familles.contains("DejaVu")) << familles.toStdString();

@@ -19,7 +19,7 @@ QString texteDuPdf(const QString& pdf)
 {
     QProcess texte;
     texte.start("pdftotext", {"-layout", pdf, "-"});
-    texte.waitForFinished(30000);
+    texte.waitForFinished(testsupport::kGarde);
     return QString::fromUtf8(texte.readAllStandardOutput());
 }
 
@@ -309,7 +309,7 @@ TEST(HoteCompteRendu, ADeeplyNestedCatalogueIsSaved)
     // The reply comes once the catalogue is saved. The wait only guards
     // against a save that does not end: saving once cost the square of the
     // depth (82 s for this catalogue), now a few milliseconds.
-    EXPECT_EQ(h.envoyer("ENDCAT", 60000), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("ENDCAT"), QStringLiteral("OK"));
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
     ClaCat cat;
     cat.FilePath = prog.dossier("catalogues") + "/Profond.cbn";
@@ -474,7 +474,7 @@ TEST(HoteCompteRendu, AnEndcatReadsEmptyOnlyAfterAWholeSave)
     // The log, whole once the program has ended (lines logged while no log
     // file was open end in Brivalin.log).
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    ASSERT_TRUE(prog.finiDans(30000));
+    ASSERT_TRUE(prog.finiDans());
     const QString j = journal(prog);
     for (const Attendu& a : attendus) {
         SCOPED_TRACE(a.cas);

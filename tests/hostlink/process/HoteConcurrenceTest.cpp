@@ -31,7 +31,7 @@ QString sortie(const QString& outil, const QStringList& args)
 {
     QProcess p;
     p.start(outil, args);
-    p.waitForFinished(30000);
+    p.waitForFinished(testsupport::kGarde);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -58,10 +58,10 @@ Resultat editionTcp(HoteTcp& h, const QStringList& ordres)
 {
     Resultat r;
     for (const QString& o : ordres)
-        if (h.envoyer(o, 60000) != QLatin1String("OK"))
+        if (h.envoyer(o) != QLatin1String("OK"))
             r.ordresOk = false;
-    r.execOk = h.envoyer("GETVAR exec_ok", 60000);
-    r.docFinal = h.envoyer("GETVAR DocFinal", 60000);
+    r.execOk = h.envoyer("GETVAR exec_ok");
+    r.docFinal = h.envoyer("GETVAR DocFinal");
     return r;
 }
 
@@ -70,10 +70,10 @@ Resultat editionDde(HoteDde& h, const QStringList& ordres)
 {
     Resultat r;
     for (const QString& o : ordres)
-        if (h.requete("EXECUTE [" + o + "]", 60000) != QLatin1String("ACK"))
+        if (h.requete("EXECUTE [" + o + "]") != QLatin1String("ACK"))
             r.ordresOk = false;
-    r.execOk = h.requete("REQUEST exec_ok", 60000).mid(5);
-    r.docFinal = h.requete("REQUEST txtDocFinal", 60000).mid(5);
+    r.execOk = h.requete("REQUEST exec_ok").mid(5);
+    r.docFinal = h.requete("REQUEST txtDocFinal").mid(5);
     return r;
 }
 
@@ -131,7 +131,7 @@ TEST(HoteConcurrence, TwoHostsRunEditionsSideBySide)
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
 }
@@ -160,11 +160,11 @@ TEST(HoteConcurrence, AnOrderOfTheOtherCarrierDuringAFillWaitsForIt)
         ASSERT_TRUE(attendreJournal(prog, kPremiereFacture)) << journal(prog).toStdString();
         d.s.write(HoteDde::trame("EXECUTE [" + ordre + "]"));
         d.s.flush();
-        EXPECT_EQ(cp1252::decode(h.reponse(60000)).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
-        EXPECT_EQ(d.reponse(60000), QStringLiteral("ACK"));
+        EXPECT_EQ(cp1252::decode(h.reponse()).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
+        EXPECT_EQ(d.reponse(), QStringLiteral("ACK"));
         const QString pdf = prog.dossier("editions") + "/Long.pdf";
         if (ordre == QLatin1String("STOPBRIVALIN")) {
-            EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+            EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
             EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(prog.p.exitCode(), 0);
         } else {
@@ -197,7 +197,7 @@ TEST(HoteConcurrence, AStationWhoseHostLeavesAfterEndprintPrintsThenEnds)
         ASSERT_TRUE(attendreJournal(prog, kPremiereFacture)) << journal(prog).toStdString();
         h.s.disconnectFromHost();
     }
-    EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString pdf = prog.dossier("editions") + "/Poste.pdf";
@@ -313,7 +313,7 @@ TEST(HoteConcurrence, AutomaticCloseLetsTheHostReadItsSpoolName)
     ASSERT_TRUE(h.ordres(editionPdf("Auto", "Client", 1)));
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
     EXPECT_EQ(h.envoyer("GETVAR DocFinal"), QStringLiteral("Auto"));
-    EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Auto.pdf"));

@@ -106,7 +106,7 @@ TEST(HoteConnexions, TwoTcpHostsConnectingTogetherAreServedOrRefusedNeverReset)
         // ours waits for it, then leaves at once.
         {
             HoteTcp h;
-            ASSERT_TRUE(h.connecter(prog.port, 30000)) << journal(prog).toStdString();
+            ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
         }
         ASSERT_TRUE(prog.enMarche());
         std::atomic<int> depart{2};
@@ -144,15 +144,15 @@ TEST(HoteConnexions, TwoTcpHostsConnectingTogetherAreServedOrRefusedNeverReset)
         QElapsedTimer t;
         t.start();
         QString r;
-        while (r.isEmpty() && t.elapsed() < 60000) {
+        while (r.isEmpty() && t.elapsed() < testsupport::kGarde) {
             HoteTcp h;
-            ASSERT_TRUE(h.connecter(prog.port, 30000));
+            ASSERT_TRUE(h.connecter(prog.port));
             r = h.envoyer("STOPBRIVALIN");
             fermees += r.isEmpty();
         }
         EXPECT_EQ(r, QStringLiteral("OK"));
     }
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     const QString j = journal(prog);
     EXPECT_GE(j.count("] Connexion TCP refusée : un client est déjà connecté (port distant "), fermees)
         << j.toStdString();

@@ -39,7 +39,7 @@ bool executer(HoteDde& d, const QStringList& ordres)
 bool reconnecter(HoteTcp& h, const Programme& prog)
 {
     for (int essai = 0; essai < 40; ++essai) {
-        if (h.connecter(prog.port, 5000) && h.envoyer("GETVAR version", 10000) == QLatin1String("1.8"))
+        if (h.connecter(prog.port) && h.envoyer("GETVAR version") == QLatin1String("1.8"))
             return true;
         h.s.abort();
         h.recu.clear();
@@ -201,7 +201,7 @@ TEST(HoteConversation, APrintServerStationsStopEndsEvenWhenTheSaveFails)
         ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK"));
         h.s.disconnectFromHost();
     }
-    EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
     const QString copies = prog.dossier("data") + "/Korvan Software/Brivalin/recuperation";
@@ -230,7 +230,7 @@ TEST(HoteConversation, TheStopsLinesReachTheLog)
         ASSERT_TRUE(executer(d, {"ORDREINCONNU"}));
         h.s.disconnectFromHost();
     }
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     QFile f(prog.dossier("journaux") + "/Brivalin.log");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString j = QString::fromUtf8(f.readAll());

@@ -99,9 +99,18 @@ QString sansConteneur()
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(unshare, {"--pid", "--fork", "--mount-proc", "true"});
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(testsupport::kGarde) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return "unshare --pid --fork --mount-proc is not permitted here: " + QString::fromLocal8Bit(p.readAll());
     return QString();
+}
+
+// The program's log once its start log is closed (the start log says which
+// carriers listen, and on which port).
+QString journalDeDemarrage(const Programme& prog)
+{
+    const QString chemin = prog.dossier("journaux") + "/Brivalin.log";
+    testsupport::guetter([&] { return lire(chemin).contains("***** Fin du journal *****"); });
+    return lire(chemin);
 }
 
 // What the host reads from both carriers of a running station: its version
@@ -170,7 +179,7 @@ TEST(HoteDemarrage, WithTheFileLogOffTheStartWritesNoLogAndPutsNoLogFolderBox)
                 s.setValue("Configuration/Racine_Journaux", dossierImpossible(s.fileName().section('/', 0, -4)));
         });
         HoteTcp h;
-        ASSERT_TRUE(h.connecter(prog.port, 20000));
+        ASSERT_TRUE(h.connecter(prog.port));
         ASSERT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
         // The host closes an edition: the log stays off for it too.
         EXPECT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "SETSPOOLNAME(Sans)", "NEWHEADER(F1)",
@@ -196,9 +205,9 @@ TEST(HoteDemarrage, PortTcpIsTheConfiguredPortOrRefusedByName)
             s.setValue("Configuration/Port_TCP", QString::number(haut));
         });
         HoteTcp h;
-        ASSERT_TRUE(h.connecter(haut, 10000)) << "port " << haut << "\n" << journal(prog).toStdString();
+        ASSERT_TRUE(h.connecter(haut)) << "port " << haut << "\n" << journal(prog).toStdString();
         EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
-        const QString log = lire(prog.dossier("journaux") + "/Brivalin.log");
+        const QString log = journalDeDemarrage(prog);
         EXPECT_TRUE(log.contains("] Liaison TCP à l'écoute : 127.0.0.1:" + QString::number(haut) + "\r\n"))
             << log.toStdString();
     }
@@ -211,7 +220,7 @@ TEST(HoteDemarrage, PortTcpIsTheConfiguredPortOrRefusedByName)
         HoteDde d;
         ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
         EXPECT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
-        const QString log = lire(prog.dossier("journaux") + "/Brivalin.log");
+        const QString log = journalDeDemarrage(prog);
         EXPECT_TRUE(log.contains(QStringLiteral("] Port TCP refusé (de 1 à 65535) : ") + refuse + "\r\n"))
             << log.toStdString();
         EXPECT_FALSE(log.contains("Liaison TCP à l'écoute")) << log.toStdString();
@@ -239,15 +248,15 @@ TEST(HoteDemarrage, AStationKilledInAContainerStartsAgainAndAnswers)
         const qint64 pid = descendant(prog.p.processId(), "brivalin");
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-        ASSERT_TRUE(prog.finiDans(30000));
+        ASSERT_TRUE(prog.finiDans());
         prog.p.start(prog.p.program(), prog.p.arguments());
-        ASSERT_TRUE(prog.p.waitForStarted(10000));
+        ASSERT_TRUE(prog.p.waitForStarted(testsupport::kGarde));
     }
     repond(prog);
     QProcess autre;
     autre.setProcessEnvironment(prog.p.processEnvironment());
     autre.start(prog.p.program(), prog.p.arguments());
-    ASSERT_TRUE(autre.waitForFinished(30000)) << "a second instance must end by itself";
+    ASSERT_TRUE(autre.waitForFinished(testsupport::kGarde)) << "a second instance must end by itself";
     EXPECT_EQ(autre.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(autre.exitCode(), 0);
     repond(prog);
@@ -255,7 +264,7 @@ TEST(HoteDemarrage, AStationKilledInAContainerStartsAgainAndAnswers)
     const qint64 pid = descendant(prog.p.processId(), "brivalin");
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(prog.finiDans(30000));
+    EXPECT_TRUE(prog.finiDans());
 }
 
 // Where the launcher has an entry point of its own (its header says where),
@@ -279,7 +288,7 @@ TEST(HoteDemarrage, TheLauncherStartsAtItsOwnEntryWhereItHasOne)
     std::memcpy(&entree, entete.constData() + 24, sizeof entree);
     QProcess p;
     p.start(nm, {programme()});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kGarde));
     quint64 adresse = 0;
     for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
         if (l.endsWith(" brivalin_entree"))

@@ -174,7 +174,7 @@ TEST(HoteEchec, EveryMessageDisarmsTheAutomaticStop)
     ASSERT_TRUE(h.connecter(prog.port));
     ASSERT_TRUE(h.ordres({"SETDEVICE(PDF)", "STARTPRINT(Facture,,x,3)", "NEWHEADER(F1)", "ENDPRINT"}));
     h.s.disconnectFromHost();
-    EXPECT_TRUE(prog.finiDans(10000)) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
 }
 
 TEST(HoteEchec, CatalogueNamesAndTheirLogFilesFollowOneRule)

@@ -30,7 +30,7 @@ public:
         };
     }
     // xdotool on this display; its output.
-    QString xdotool(const QStringList& args, int ms = 20000) const
+    QString xdotool(const QStringList& args, int ms = testsupport::kGarde) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,7 +46,7 @@ public:
         return xdotool({"search", "--onlyvisible", "--name", "^" + titre + "$"}).split('\n', Qt::SkipEmptyParts);
     }
     // A window shown under that title other than those of `deja`, "" when none comes.
-    QString fenetre(const QString& titre, const QStringList& deja = {}, int ms = 20000) const
+    QString fenetre(const QString& titre, const QStringList& deja = {}, int ms = testsupport::kGarde) const
     {
         QElapsedTimer t;
         t.start();
@@ -84,14 +84,14 @@ TEST(HoteEcran, APrintServerStationsHostsNeverWaitOnABox)
     ASSERT_TRUE(d.connecter(prog.cheminDde())) << journal(prog).toStdString();
     ASSERT_EQ(d.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
     ASSERT_EQ(d.requete("EXECUTE [STARTCAT(Boite,t,1)]"), QStringLiteral("ACK"));
-    EXPECT_EQ(d.requete("EXECUTE [ADDVAR(,CODE,Code,,A,abc,,0)]", 15000), QStringLiteral("ACK"))
+    EXPECT_EQ(d.requete("EXECUTE [ADDVAR(,CODE,Code,,A,abc,,0)]"), QStringLiteral("ACK"))
         << journal(prog).toStdString();
     HoteTcp h;
     ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
-    EXPECT_EQ(h.envoyer("GETVAR version", 15000), QStringLiteral("1.8"));
-    EXPECT_EQ(h.envoyer("STARTPRINT(Facture,AutreCatalogue,x,3)", 15000), QStringLiteral("OK"));
-    EXPECT_EQ(h.envoyer("GETVAR exec_ok", 15000), QString());
-    EXPECT_EQ(d.requete("REQUEST version", 15000), QStringLiteral("DATA 1.8"));
+    EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
+    EXPECT_EQ(h.envoyer("STARTPRINT(Facture,AutreCatalogue,x,3)"), QStringLiteral("OK"));
+    EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QString());
+    EXPECT_EQ(d.requete("REQUEST version"), QStringLiteral("DATA 1.8"));
     const QString j = journal(prog);
     EXPECT_TRUE(j.contains("Message [Fonction : fm_Commande_AddVar] : ")) << j.toStdString();
     EXPECT_TRUE(j.contains("Message [Edition du document Facture] : Le modèle de document n'est pas construit avec le "
@@ -102,8 +102,8 @@ TEST(HoteEcran, APrintServerStationsHostsNeverWaitOnABox)
     // either: its default button saves the edition, and the program ends.
     ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)",
                           "ENDPRINT"}));
-    EXPECT_EQ(h.envoyer("STOPBRIVALIN", 15000), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+    EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"));
 }
@@ -196,8 +196,8 @@ TEST(HoteEcran, ACancelledStopLetsTheTcpCarrierGoOn)
     QString version;
     for (int essai = 0; essai < 40 && version.isEmpty() && prog.enMarche(); ++essai) {
         HoteTcp c;
-        if (c.connecter(prog.port, 5000))
-            version = c.envoyer("GETVAR version", 10000);
+        if (c.connecter(prog.port))
+            version = c.envoyer("GETVAR version");
         if (version.isEmpty())
             QThread::msleep(200);
     }

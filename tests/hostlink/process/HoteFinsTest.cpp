@@ -61,7 +61,7 @@ QStringList editionEcran(const QString& entete, const QString& numero)
 bool arreteParSonHote(HoteTcp& h, Programme& prog)
 {
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    const bool fini = prog.finiDans(60000);
+    const bool fini = prog.finiDans();
     EXPECT_TRUE(fini) << journal(prog).toStdString();
     if (fini) {
         EXPECT_EQ(prog.p.exitCode(), 0);
@@ -94,11 +94,11 @@ TEST(HoteFins, ASignalDuringAPrintServersStopKeepsEveryEdition)
     const QDir editions(prog.dossier("editions"));
     QElapsedTimer t;
     t.start();
-    while (editions.entryList({"*.ebn"}, QDir::Files).isEmpty() && prog.enMarche() && t.elapsed() < 60000)
+    while (editions.entryList({"*.ebn"}, QDir::Files).isEmpty() && prog.enMarche() && t.elapsed() < testsupport::kGarde)
         QThread::usleep(500);
     ASSERT_FALSE(editions.entryList({"*.ebn"}, QDir::Files).isEmpty()) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
@@ -143,7 +143,7 @@ TEST(HoteFins, ASignalsEndIsLoggedAsWhatItIs)
         << journal(prog).toStdString();
     ASSERT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("OK")) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
     EXPECT_TRUE(j.contains("Arrêt demandé (SIGTERM)")) << j.toStdString();
@@ -309,7 +309,7 @@ TEST(HoteFins, InstancesEndedAtOnceEachKeepTheirOwnCopy)
             QStringList chemins;
             for (int i = 0; i < int(progs.size()); ++i) {
                 Programme& p = *progs[size_t(i)];
-                ASSERT_TRUE(p.finiDans(30000)) << journal(p).toStdString();
+                ASSERT_TRUE(p.finiDans()) << journal(p).toStdString();
                 EXPECT_EQ(p.p.exitCode(), 0);
                 const QString j = journal(p);
                 const QRegularExpression re(" gardées dans (" + QRegularExpression::escape(dossierCopies(data))
@@ -422,7 +422,7 @@ TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
         QElapsedTimer t;
         t.start();
         bool bloque = false;
-        while (prog.enMarche() && t.elapsed() < 20000) {
+        while (prog.enMarche() && t.elapsed() < testsupport::kGarde) {
             bloque = dans(masque(pid, "SigBlk"), SIGTERM);
             if (bloque || dans(masque(pid, "SigCgt"), SIGTERM))
                 break;
@@ -430,7 +430,7 @@ TEST(HoteFins, ATerminationSignalAtTheStartEndsTheProgramCleanly)
         bloqueVu = bloqueVu || bloque;
         QThread::msleep(delai);
         ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
     }
@@ -453,7 +453,7 @@ TEST(HoteFins, TheProcessIsNamedBrivalinFromItsFirstInstant)
         QMap<QByteArray, int> noms;
         QElapsedTimer t;
         t.start();
-        while (prog.enMarche() && !dans(masque(pid, "SigCgt"), SIGTERM) && t.elapsed() < 60000) {
+        while (prog.enMarche() && !dans(masque(pid, "SigCgt"), SIGTERM) && t.elapsed() < testsupport::kGarde) {
             QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
             if (comm.open(QIODevice::ReadOnly))
                 ++noms[comm.readAll().trimmed()];
@@ -529,7 +529,7 @@ TEST(HoteFins, TheLauncherSaysInFrenchWhyTheProgramCannotStart)
         ASSERT_TRUE(QFile::setPermissions(dossier + "/programme/brivalin", c.droits));
         QProcess p;
         p.start(dossier + "/brivalin", {});
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(testsupport::kGarde));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 127);
         const QString attendu = "Brivalin : impossible de lancer " + QFileInfo(dossier).canonicalFilePath()
@@ -597,7 +597,7 @@ TEST(HoteFins, ASignalWhileTheProgramLoadsItsLibrariesEndsItCleanly)
         QElapsedTimer t;
         t.start();
         while (prog.enMarche() && !QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/programme/brivalin"))
-               && t.elapsed() < 20000) {
+               && t.elapsed() < testsupport::kGarde) {
         }
         ASSERT_TRUE(QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/programme/brivalin")))
             << QFileInfo(exe).symLinkTarget().toStdString();
@@ -605,7 +605,7 @@ TEST(HoteFins, ASignalWhileTheProgramLoadsItsLibrariesEndsItCleanly)
         ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
         EXPECT_TRUE(dans(bloques, SIGTERM) && dans(bloques, SIGINT) && dans(bloques, SIGHUP))
             << std::hex << bloques;
-        ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0) << journal(prog).toStdString();
     }
@@ -676,7 +676,7 @@ TEST(HoteFins, ASignalIgnoredAtTheStartStaysIgnored)
     EXPECT_TRUE(prog->enMarche());
     EXPECT_FALSE(journal(*prog).contains("Arrêt demandé (SIGHUP)"));
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    ASSERT_TRUE(prog->finiDans(30000)) << journal(*prog).toStdString();
+    ASSERT_TRUE(prog->finiDans()) << journal(*prog).toStdString();
     EXPECT_EQ(prog->p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog->p.exitCode(), 0);
     EXPECT_TRUE(journal(*prog).contains("Arrêt demandé (SIGTERM)")) << journal(*prog).toStdString();

@@ -60,7 +60,7 @@ TEST(HoteImprimanteChoix, AQueueRemovedBeforeThePrintIsToldGone)
     auto lpadmin = [&](const QStringList& args) {
         QProcess p;
         p.start("lpadmin", QStringList{"-h", serveur} + args);
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
     Programme prog(10, {}, [&](QSettings&, QProcessEnvironment& env) { env.insert("CUPS_SERVER", serveur); });
     HoteTcp h;

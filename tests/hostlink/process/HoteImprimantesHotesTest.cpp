@@ -27,7 +27,7 @@ bool lpadmin(const QStringList& args)
 {
     QProcess p;
     p.start("lpadmin", QStringList{"-h", QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"))} + args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // A queue of the test's own, without a driver, keeping each job as
@@ -65,7 +65,7 @@ public:
     // Waits for its job of that title (a generous guard, not a speed).
     bool attendre(const QString& titre) const
     {
-        const QDeadlineTimer fin(60000);
+        const QDeadlineTimer fin(testsupport::kGarde);
         while (!fin.hasExpired()) {
             if (!travaux(titre).isEmpty())
                 return true;

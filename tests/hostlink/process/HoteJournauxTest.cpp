@@ -209,7 +209,7 @@ TEST(HoteJournaux, EachHostsEditionsAndCataloguesLogWhole)
         ASSERT_TRUE(h.connecter(prog.port));
         EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
     }
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
 
     editionEntiere(prog, "Tcp", true);
     editionEntiere(prog, "Dde", false);
@@ -303,7 +303,7 @@ TEST(HoteJournaux, LinesOfNoJobAreKeptWhenACatalogueIsBuiltAgain)
         ASSERT_TRUE(d.executer(cat.mid(3)));
     }
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     const QString j = journal(prog);
     EXPECT_EQ(j.count("] Réception : GETVAR DocFinal"), kFois) << j.toStdString();
     EXPECT_EQ(j.count("] Réception : SETDEVICE(PDF)"), kFois) << j.toStdString();

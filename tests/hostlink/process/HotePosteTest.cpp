@@ -143,7 +143,7 @@ TEST(HotePoste, AStationsStopWaitsForTheEditionUnderWay)
         } else {
             d.s.disconnectFromServer();
         }
-        EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prog.p.exitCode(), 0);
     }
@@ -247,7 +247,7 @@ TEST(HotePoste, AHostsStopWaitsForAnotherHostsEdition)
         EXPECT_EQ(d.requete("EXECUTE [SETFIELD(Numero,0,B1)]"), QStringLiteral("ACK")) << journal(prog).toStdString();
         EXPECT_EQ(d.requete("EXECUTE [ENDPRINT]"), QStringLiteral("ACK")) << journal(prog).toStdString();
         EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/LotB.pdf")) << journal(prog).toStdString();
-        EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(prog.p.exitCode(), 0);
         EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Tcp.pdf"));
@@ -289,7 +289,7 @@ TEST(HotePoste, NoNewTcpClientWhileAStopWaits)
         EXPECT_EQ(journal(prog).count("Connexion TCP établie"), parTcp ? 1 : 0) << journal(prog).toStdString();
         EXPECT_EQ(d.requete("EXECUTE [ENDPRINT]"), QStringLiteral("ACK")) << journal(prog).toStdString();
         EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Attente.pdf")) << journal(prog).toStdString();
-        EXPECT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+        EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
         EXPECT_EQ(prog.p.exitCode(), 0);
     }
 }
@@ -308,6 +308,7 @@ TEST(HotePoste, AnotherHostDoesNotEndTheProgramAfterADirectPrint)
         ASSERT_EQ(a.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
         ASSERT_TRUE(executer(a, editionPdf("Local")));
         {
+            const qsizetype connexions = journal(prog).count("Connexion TCP établie");
             HoteTcp b;
             ASSERT_TRUE(b.connecter(prog.port));
             if (lecture) {
@@ -315,7 +316,9 @@ TEST(HotePoste, AnotherHostDoesNotEndTheProgramAfterADirectPrint)
                 EXPECT_EQ(b.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
             } else {
                 // Taken as the client before it leaves.
-                QThread::msleep(300);
+                ASSERT_TRUE(testsupport::guetter(
+                    [&] { return journal(prog).count("Connexion TCP établie") > connexions; }))
+                    << journal(prog).toStdString();
             }
             b.s.disconnectFromHost();
         }
@@ -325,8 +328,8 @@ TEST(HotePoste, AnotherHostDoesNotEndTheProgramAfterADirectPrint)
         QString version;
         for (int essai = 0; essai < 20 && version.isEmpty() && prog.enMarche(); ++essai) {
             HoteTcp c;
-            if (c.connecter(prog.port, 5000))
-                version = c.envoyer("GETVAR version", 10000);
+            if (c.connecter(prog.port))
+                version = c.envoyer("GETVAR version");
             if (version.isEmpty())
                 QThread::msleep(200);
         }
@@ -362,7 +365,7 @@ TEST(HotePoste, ALocalSocketMessageDisarmsTheAutomaticStop)
             EXPECT_EQ(c.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
             EXPECT_TRUE(prog.enMarche());
         } else {
-            EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+            EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
             EXPECT_EQ(prog.p.exitCode(), 0);
         }
         EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Tcp.pdf"));
@@ -382,7 +385,7 @@ TEST(HotePoste, StopbrivalinWithNobodyWatchingSavesTheOnScreenEdition)
     ASSERT_TRUE(h.ordres({"STARTPRINT(Facture,,x,1)", "SETSPOOLNAME(Ecran)", "NEWHEADER(E1)", "SETFIELD(Numero,0,E1)",
                           "ENDPRINT"}));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000)) << journal(prog).toStdString();
+    EXPECT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(prog.dossier("editions") + "/Facture_E1.ebn"))
         << QDir(prog.dossier("editions")).entryList().join(",").toStdString();

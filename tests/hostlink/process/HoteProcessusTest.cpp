@@ -44,7 +44,7 @@ TEST(HoteProcessus, CatalogueListsAndStopOverTcp)
     EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8"));
 
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
 }
@@ -75,7 +75,7 @@ TEST(HoteProcessus, ConversationOverTheLocalSocket)
     EXPECT_EQ(t.envoyer("GETVAR txt_enreg(0)"), QString());
     EXPECT_EQ(h.requete("INITIATE CnDDE"), QStringLiteral("ACK"));
     EXPECT_EQ(h.requete("EXECUTE [STOPBRIVALIN]"), QStringLiteral("ACK"));
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
 }
 
 TEST(HoteProcessus, HostLeavingInTheMiddleOfAnEditionThenAnotherConnects)
@@ -103,7 +103,7 @@ TEST(HoteProcessus, HostLeavingInTheMiddleOfAnEditionThenAnotherConnects)
     EXPECT_EQ(prog.p.state(), QProcess::Running);
     EXPECT_EQ(autre.envoyer("GETVAR version"), QStringLiteral("1.8"));
     EXPECT_EQ(autre.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
 }
 
 TEST(HoteProcessus, PrintServerStationEndsWhenItsHostLeaves)
@@ -117,7 +117,7 @@ TEST(HoteProcessus, PrintServerStationEndsWhenItsHostLeaves)
         EXPECT_EQ(h.envoyer("SETFIELD(a,0,b)"), QStringLiteral("OK"));
         h.s.disconnectFromHost();
     }
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
     EXPECT_EQ(prog.p.exitCode(), 0);
 }
 
@@ -143,7 +143,7 @@ TEST(HoteProcessus, OnScreenEditionOverTcp)
     EXPECT_EQ(h.envoyer("TRANSVARLIST"), QStringLiteral("OK"));
     EXPECT_EQ(h.envoyer("GETVAR txt_enreg(0)"), QStringLiteral("[VAR]Numero"));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    EXPECT_TRUE(prog.finiDans(15000));
+    EXPECT_TRUE(prog.finiDans());
 }
 
 TEST(HoteProcessus, WholeEditionOverEachCarrier)
@@ -180,11 +180,11 @@ TEST(HoteProcessus, WholeEditionOverEachCarrier)
         ASSERT_TRUE(QFileInfo::exists(pdf)) << journal(prog).toStdString();
         QProcess info;
         info.start("pdfinfo", {pdf});
-        ASSERT_TRUE(info.waitForFinished(30000));
+        ASSERT_TRUE(info.waitForFinished(testsupport::kGarde));
         EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+4\\b")));
         QProcess texte;
         texte.start("pdftotext", {pdf, "-"});
-        ASSERT_TRUE(texte.waitForFinished(30000));
+        ASSERT_TRUE(texte.waitForFinished(testsupport::kGarde));
         const QString t = QString::fromUtf8(texte.readAllStandardOutput());
         for (const char* v : {"F1", "F2", "Dupont", "Martin"})
             EXPECT_TRUE(t.contains(QString::fromLatin1(v))) << v;
@@ -228,10 +228,10 @@ TEST(HoteProcessus, NumericTotalKeepsItsCentsUnderTheUsersLocale)
         ASSERT_TRUE(QFileInfo::exists(pdf)) << journal(prog).toStdString();
         QProcess texte;
         texte.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(texte.waitForFinished(30000));
+        ASSERT_TRUE(texte.waitForFinished(testsupport::kGarde));
         const QString t = QString::fromUtf8(texte.readAllStandardOutput());
         EXPECT_TRUE(t.contains(QString::fromLatin1(c.total))) << t.toStdString();
         EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-        EXPECT_TRUE(prog.finiDans(15000));
+        EXPECT_TRUE(prog.finiDans());
     }
 }

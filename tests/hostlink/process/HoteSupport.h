@@ -43,22 +43,10 @@ inline bool programmePresent()
     if (!::hotetest::programmePresent())                                                                               \
     GTEST_SKIP() << "program not built"
 
-// A free port from 20000 to 31999 (ports above 32767 have a test of their own). Test
-// processes run side by side and start their programs one after another: a
-// random start keeps two of them from probing the same ports and handing one
-// port to two programs (consecutive process ids did).
+// A free port of the loopback for a program or a test host.
 inline quint16 portLibre()
 {
-    static quint16 suivant = quint16(20000 + QRandomGenerator::global()->bounded(12000));
-    for (int essai = 0; essai < 1000; ++essai) {
-        const quint16 p = suivant++;
-        if (suivant > 32000)
-            suivant = 20000;
-        QTcpServer s;
-        if (s.listen(QHostAddress::LocalHost, p))
-            return p;
-    }
-    return 0;
+    return testsupport::portTcpLibre();
 }
 
 // The program with private folders and settings, a print station by default,
@@ -96,20 +84,12 @@ public:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(lance, args);
-        p.waitForStarted(10000);
+        testsupport::processusDemarre(p);
     }
-    ~Programme()
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.terminate();
-            if (!p.waitForFinished(10000))
-                p.kill();
-            p.waitForFinished(5000);
-        }
-    }
+    ~Programme() { testsupport::processusArrete(p); }
     QString dossier(const char* d) const { return dir.path() + "/" + d; }
     QString cheminDde() const { return dir.path() + "/run/brivalin/CnDDE"; }
-    bool finiDans(int ms) { return p.state() == QProcess::NotRunning || p.waitForFinished(ms); }
+    bool finiDans(int ms = testsupport::kGarde) { return testsupport::processusFini(p, ms); }
     bool enMarche() const { return p.state() == QProcess::Running; }
     // The resident memory of the program in KiB (0 when it cannot be read).
     qint64 memoireKo() const
@@ -132,7 +112,7 @@ public:
 class HoteTcp
 {
 public:
-    bool connecter(quint16 port, int ms = 20000)
+    bool connecter(quint16 port, int ms = testsupport::kGarde)
     {
         QElapsedTimer t;
         t.start();
@@ -146,7 +126,7 @@ public:
         return false;
     }
     // The next reply (255 bytes), "" when none came in time.
-    QByteArray reponse(int ms = 30000)
+    QByteArray reponse(int ms = testsupport::kGarde)
     {
         QElapsedTimer t;
         t.start();
@@ -159,7 +139,7 @@ public:
         recu.remove(0, r.size());
         return r;
     }
-    QByteArray brut(const QByteArray& m, int ms = 30000)
+    QByteArray brut(const QByteArray& m, int ms = testsupport::kGarde)
     {
         s.write(m);
         s.flush();
@@ -167,7 +147,7 @@ public:
     }
     // A message with its checksum.
     static QByteArray message(const QString& m) { return cp1252::encode(m + frmSocketTCP::fa_Somme_controle(m)); }
-    QString envoyer(const QString& m, int ms = 30000)
+    QString envoyer(const QString& m, int ms = testsupport::kGarde)
     {
         return cp1252::decode(brut(message(m), ms)).trimmed();
     }
@@ -187,7 +167,7 @@ public:
 class HoteDde
 {
 public:
-    bool connecter(const QString& chemin, int ms = 20000)
+    bool connecter(const QString& chemin, int ms = testsupport::kGarde)
     {
         QElapsedTimer t;
         t.start();
@@ -206,7 +186,7 @@ public:
         return connecter(chemin) && requete(QStringLiteral("INITIATE CnDDE")) == QLatin1String("ACK");
     }
     // Runs the orders in turn; false at the first one not acknowledged.
-    bool executer(const QStringList& ordres, int ms = 60000)
+    bool executer(const QStringList& ordres, int ms = testsupport::kGarde)
     {
         for (const QString& o : ordres)
             if (requete("EXECUTE [" + o + "]", ms) != QLatin1String("ACK"))
@@ -220,14 +200,14 @@ public:
         qToBigEndian<quint32>(quint32(data.size()), n);
         return QByteArray(n, 4) + data;
     }
-    QString requete(const QString& text, int ms = 30000)
+    QString requete(const QString& text, int ms = testsupport::kGarde)
     {
         s.write(trame(text));
         s.flush();
         return reponse(ms);
     }
     // The next reply, "" when none came in time.
-    QString reponse(int ms = 30000)
+    QString reponse(int ms = testsupport::kGarde)
     {
         QByteArray recu;
         QElapsedTimer t;
@@ -269,7 +249,7 @@ public:
             QByteArray sortie;
             QElapsedTimer t;
             t.start();
-            while (!sortie.contains('\n') && t.elapsed() < 60000 && x.state() != QProcess::NotRunning) {
+            while (!sortie.contains('\n') && t.elapsed() < testsupport::kGarde && x.state() != QProcess::NotRunning) {
                 x.waitForReadyRead(200);
                 sortie += x.readAllStandardOutput();
             }
@@ -282,20 +262,12 @@ public:
         }
     }
     ~EcranVirtuel() { arreter(); }
-    void arreter()
-    {
-        if (x.state() != QProcess::NotRunning) {
-            x.terminate();
-            if (!x.waitForFinished(10000))
-                x.kill();
-            x.waitForFinished(5000);
-        }
-    }
+    void arreter() { testsupport::processusArrete(x); }
     EcranVirtuel(const EcranVirtuel&) = delete;
     EcranVirtuel& operator=(const EcranVirtuel&) = delete;
 
     // A tool run on this display (xdotool, xprop, xwininfo); its output.
-    QString outilX(const QString& programme, const QStringList& args, int ms = 20000) const
+    QString outilX(const QString& programme, const QStringList& args, int ms = testsupport::kGarde) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -339,7 +311,7 @@ public:
     // Alt+F4 closes another window, or nothing. Without `activer`, the
     // window must come forward by itself (what the program does is checked).
     // False when it has not within `ms` (a guard: a loaded machine is slow).
-    bool attendreClavier(const QString& id, int ms = 60000, bool activer = true) const
+    bool attendreClavier(const QString& id, int ms = testsupport::kGarde, bool activer = true) const
     {
         QElapsedTimer t;
         t.start();
@@ -389,7 +361,7 @@ public:
     }
     // Waits until a window of process `pid` other than those of `deja` is
     // shown (a menu, a box); its id, "" when none comes within `ms`.
-    QString attendreNouvelle(qint64 pid, const QStringList& deja, int ms = 60000) const
+    QString attendreNouvelle(qint64 pid, const QStringList& deja, int ms = testsupport::kGarde) const
     {
         QElapsedTimer t;
         t.start();
@@ -402,7 +374,7 @@ public:
         return QString();
     }
     // Waits until window `id` is no longer shown (closed or hidden).
-    bool attendreCachee(const QString& id, int ms = 60000) const
+    bool attendreCachee(const QString& id, int ms = testsupport::kGarde) const
     {
         QElapsedTimer t;
         t.start();
@@ -416,7 +388,7 @@ public:
     // A key that opens a menu or a box of process `pid` (the keyboard where
     // it must be already); the new window's id once it is shown, "" when
     // none comes.
-    QString ouvrirPar(qint64 pid, const QString& touche, int ms = 60000) const
+    QString ouvrirPar(qint64 pid, const QString& touche, int ms = testsupport::kGarde) const
     {
         const QStringList deja = fenetresDe(pid);
         outilX("xdotool", {"key", touche});
@@ -424,7 +396,7 @@ public:
     }
     // A key that closes the menu or box `id` (a menu's entry, Échap); true
     // once it is gone.
-    bool fermerPar(const QString& id, const QString& touche, int ms = 60000) const
+    bool fermerPar(const QString& id, const QString& touche, int ms = testsupport::kGarde) const
     {
         outilX("xdotool", {"key", touche});
         return attendreCachee(id, ms);
@@ -456,7 +428,7 @@ inline QString journal(const Programme& prog)
 }
 
 // Waits until the log holds a text (the program writes its log as it goes).
-inline bool attendreJournal(const Programme& prog, const QString& texte, int ms = 30000)
+inline bool attendreJournal(const Programme& prog, const QString& texte, int ms = testsupport::kGarde)
 {
     QElapsedTimer t;
     t.start();

@@ -34,7 +34,7 @@ QStringList trames(HoteDde& d, int n)
     QByteArray recu;
     QElapsedTimer t;
     t.start();
-    while (l.size() < n && t.elapsed() < 60000) {
+    while (l.size() < n && t.elapsed() < testsupport::kGarde) {
         if (recu.size() >= 4 && quint32(recu.size()) >= 4 + qFromBigEndian<quint32>(recu.constData())) {
             const int taille = int(qFromBigEndian<quint32>(recu.constData()));
             l << QString::fromUtf8(recu.mid(4, taille));
@@ -286,14 +286,14 @@ TEST(HoteTour, HostsThatSendWithoutWaitingTakeTurns)
     t.s.write(lot[0]);
     d[0].s.write(lot[1]);
     d[1].s.write(lot[2]);
-    ASSERT_TRUE(t.s.waitForBytesWritten(10000));
+    ASSERT_TRUE(t.s.waitForBytesWritten(testsupport::kGarde));
     for (HoteDde& x : d)
-        ASSERT_TRUE(x.s.waitForBytesWritten(10000));
+        ASSERT_TRUE(x.s.waitForBytesWritten(testsupport::kGarde));
     // Everything is in: the edition ends and the hosts' messages run.
     ASSERT_EQ(executer(porte, "ENDPRINT"), QStringLiteral("ACK"));
     // Every reply comes.
     for (int i = 0; i <= n; ++i)
-        ASSERT_EQ(cp1252::decode(t.reponse(60000)).trimmed(), QStringLiteral("OK")) << i;
+        ASSERT_EQ(cp1252::decode(t.reponse()).trimmed(), QStringLiteral("OK")) << i;
     for (HoteDde& x : d)
         EXPECT_EQ(trames(x, n + 1), QStringList(n + 1, QStringLiteral("ACK")));
     // The edition's log was archived at its end: the lines that followed

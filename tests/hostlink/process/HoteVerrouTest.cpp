@@ -45,7 +45,7 @@ bool attendreLaSauvegarde(const Programme& prog, const QString& chemin)
     const QString temporaires = "." + fi.fileName() + ".*.tmp";
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 60000) {
+    while (t.elapsed() < testsupport::kGarde) {
         QFile wchan(QStringLiteral("/proc/%1/wchan").arg(prog.p.processId()));
         const QByteArray ou = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
         if (!QDir(fi.absolutePath()).entryList({temporaires}, QDir::Files | QDir::Hidden).isEmpty()
@@ -90,7 +90,7 @@ TEST(HoteVerrou, ASaveBehindAStoppedHolderIsAnsweredErreurAndTheOtherHostsRightA
     d.s.write(HoteDde::trame("REQUEST version"));
     d.s.flush();
     // Answered once the wait gives up (the holder stays stopped for a minute).
-    EXPECT_EQ(cp1252::decode(h.reponse(60000)).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
+    EXPECT_EQ(cp1252::decode(h.reponse()).trimmed(), QStringLiteral("OK")) << journal(prog).toStdString();
     EXPECT_EQ(h.envoyer("GETVAR exec_ok"), QStringLiteral("ERREUR")) << journal(prog).toStdString();
     EXPECT_EQ(d.reponse(30000), QStringLiteral("DATA 1.8")) << journal(prog).toStdString();
     HoteDde nouveau;
@@ -184,7 +184,7 @@ TEST(HoteVerrou, ASignalDuringALockWaitEndsTheProgramWithTheWorkKept)
     }
     ASSERT_TRUE(attendreLaSauvegarde(prog, edition)) << journal(prog).toStdString();
     ASSERT_EQ(::kill(pid_t(prog.p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(prog.finiDans(60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans()) << journal(prog).toStdString();
     EXPECT_EQ(prog.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prog.p.exitCode(), 0);
     const QString j = journal(prog);
@@ -277,7 +277,7 @@ TEST(HoteVerrou, AStartWhoseRecoveryListIsHeldGoesOnWithoutIt)
     });
     ASSERT_TRUE(tenant && tenant->tenu());
     HoteTcp h;
-    ASSERT_TRUE(h.connecter(prog.port, 60000)) << journal(prog).toStdString();
+    ASSERT_TRUE(h.connecter(prog.port)) << journal(prog).toStdString();
     EXPECT_EQ(h.envoyer("GETVAR version"), QStringLiteral("1.8")) << journal(prog).toStdString();
     const QString j = journal(prog);
     EXPECT_TRUE(j.contains("Liste des copies de récupération " + liste + " laissée au prochain démarrage")) << j.toStdString();

@@ -77,7 +77,7 @@ QString dmtxread(const QImage& img, bool* present)
     EXPECT_TRUE(img.save(chemin));
     QProcess proc;
     proc.start(prog, {QStringLiteral("-m"), QStringLiteral("20000"), QStringLiteral("-N"), QStringLiteral("1"), chemin});
-    EXPECT_TRUE(proc.waitForFinished(60000));
+    EXPECT_TRUE(proc.waitForFinished(testsupport::kGarde));
     return cp1252::decode(proc.readAllStandardOutput());
 }
 
@@ -237,7 +237,7 @@ TEST(BarcodeFonts, PrintedToPdfTheSymbolsReadBack)
     QProcess proc;
     proc.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
                           QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))});
-    ASSERT_TRUE(proc.waitForFinished(60000));
+    ASSERT_TRUE(proc.waitForFinished(testsupport::kGarde));
     QImage page(dir.filePath(QStringLiteral("page.png")));
     ASSERT_FALSE(page.isNull());
     page = page.convertToFormat(QImage::Format_RGB32);

@@ -104,7 +104,7 @@ TEST(FileDialog, EveryColumnIsWholeAtTheFirstSize)
         QElapsedTimer t;
         t.start();
         bool entieres = false;
-        while (t.elapsed() < 20000) {
+        while (t.elapsed() < testsupport::kGarde) {
             QTest::qWait(50);
             if (vue->model()->rowCount(vue->rootIndex()) == 4 && colonnesEntieres(*vue, pourquoi)) {
                 QTest::qWait(300);

@@ -135,7 +135,7 @@ TEST(FontDialog, WhatTheTextHasOnlyInPartStaysOpenUntilChosen)
         SCOPED_TRACE(c.cas);
         FontDialog d(mixte);
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 10000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testsupport::kGarde));
         EXPECT_EQ(d.styleEdit->text(), QString());
         EXPECT_EQ(d.underline->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(d.strikeOut->checkState(), Qt::Unchecked);

@@ -75,7 +75,7 @@ TEST(CupsCopies, APrintedListReachesTheQueueWithItsRangeOnly)
         EXPECT_EQ(job.apercu()->vp->PageCount(), c.pages);
 
         int compte = -1;
-        const QDeadlineTimer fin(60000);
+        const QDeadlineTimer fin(testsupport::kGarde);
         while (compte < 0 && !fin.hasExpired()) {
             compte = pagesComptees(journal, travail);
             if (compte < 0)

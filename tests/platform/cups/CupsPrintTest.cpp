@@ -20,7 +20,7 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(testsupport::kGarde))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -58,7 +58,7 @@ public:
     {
         QProcess p;
         p.start(script(), {QStringLiteral("start"), m_dossier.path()});
-        if (p.waitForFinished(60000) && p.exitCode() == 0)
+        if (p.waitForFinished(testsupport::kGarde) && p.exitCode() == 0)
             socket = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
     ~ServeurPropre() { arreter(); }
@@ -66,7 +66,7 @@ public:
     {
         QProcess p;
         p.start(script(), {QStringLiteral("stop"), m_dossier.path()});
-        p.waitForFinished(60000);
+        p.waitForFinished(testsupport::kGarde);
     }
     QString socket;
     // The server's folder (its settings are root/).
@@ -96,7 +96,7 @@ inline bool fileVide(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), file});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+    return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
            && p.readAllStandardOutput().trimmed().isEmpty();
 }
 
@@ -118,7 +118,7 @@ inline QStringList travaux(const QString& titre)
 // handed it over whole (the IPP printer writes it as it receives it: once
 // BrivalinPiloteIPP has ended its jobs); "" when none came (a generous guard,
 // not a speed).
-inline QString attendreTravail(const QString& titre, int ms = 60000)
+inline QString attendreTravail(const QString& titre, int ms = testsupport::kGarde)
 {
     const QDeadlineTimer fin(ms);
     while (!fin.hasExpired()) {
@@ -134,7 +134,7 @@ inline QString attendreTravail(const QString& titre, int ms = 60000)
 // holds `titre`, into the folder "pdf" beside the server's socket (never the
 // user's home), once the queue is done with it; "" when none came (a
 // generous guard, not a speed).
-inline QString attendreSortiePdf(const QString& titre, int ms = 60000)
+inline QString attendreSortiePdf(const QString& titre, int ms = testsupport::kGarde)
 {
     const QDir dossier(dossierServeur() + QStringLiteral("/pdf"));
     const QDeadlineTimer fin(ms);

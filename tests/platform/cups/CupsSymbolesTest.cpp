@@ -54,7 +54,7 @@ QString lire(const QString& programme, QStringList arguments, const QString& ima
     QProcess p;
     arguments << image;
     p.start(programme, arguments);
-    EXPECT_TRUE(p.waitForFinished(120000)) << qPrintable(programme);
+    EXPECT_TRUE(p.waitForFinished(testsupport::kGarde)) << qPrintable(programme);
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 

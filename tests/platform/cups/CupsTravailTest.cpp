@@ -23,7 +23,7 @@ bool imprimerAvecLp(const QString& titre, const QString& papier)
     p.start(QStringLiteral("lp"), {QStringLiteral("-d"), QStringLiteral("BrivalinPiloteIPP"), QStringLiteral("-t"), titre,
                                    QStringLiteral("-o"), QStringLiteral("media=") + papier,
                                    QStringLiteral("/usr/share/cups/data/default-testpage.pdf")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
@@ -37,7 +37,7 @@ TEST(CupsTravail, AJobIsFoundByItsIdAndFollowedToItsEnd)
     const int refuse = cupsqueue::lastJobId(QStringLiteral("BrivalinPiloteIPP"), titre);
     ASSERT_GT(refuse, 0);
     // Followed until the server gives it up (a generous guard, not a speed).
-    const cupsqueue::JobFate fin = cupsqueue::followJob(refuse, 60000);
+    const cupsqueue::JobFate fin = cupsqueue::followJob(refuse, int(testsupport::kGarde));
     EXPECT_EQ(fin.state, cupsqueue::JobFate::Cancelled);
     EXPECT_EQ(fin.id, refuse);
     EXPECT_FALSE(fin.reasons.isEmpty());
@@ -46,7 +46,7 @@ TEST(CupsTravail, AJobIsFoundByItsIdAndFollowedToItsEnd)
     ASSERT_TRUE(imprimerAvecLp(titre, QStringLiteral("na_letter_8.5x11in")));
     const int imprime = cupsqueue::lastJobId(QStringLiteral("BrivalinPiloteIPP"), titre);
     EXPECT_GT(imprime, refuse);
-    EXPECT_EQ(cupsqueue::followJob(imprime, 60000).state, cupsqueue::JobFate::Printed);
+    EXPECT_EQ(cupsqueue::followJob(imprime, int(testsupport::kGarde)).state, cupsqueue::JobFate::Printed);
     EXPECT_FALSE(attendreTravail(titre).isEmpty());
     // Another queue has no job of that title.
     EXPECT_EQ(cupsqueue::lastJobId(QStringLiteral("BrivalinMarges"), titre), 0);

@@ -2,6 +2,8 @@
 // this system each must resolve to a face with the same metrics, or every
 // line break of those models moves.
 
+#include "tests/common/TestSupport.h"
+
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -18,7 +20,7 @@ TEST(WindowsFonts, ResolveToMetricCompatibleFaces)
     for (const auto& f : fonts) {
         QProcess fc;
         fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{family[0]}"), QString::fromLatin1(f.name)});
-        ASSERT_TRUE(fc.waitForFinished(10000)) << "fc-match";
+        ASSERT_TRUE(fc.waitForFinished(testsupport::kGarde)) << "fc-match";
         EXPECT_EQ(QString::fromUtf8(fc.readAllStandardOutput()).trimmed(), QString::fromLatin1(f.face)) << f.name;
 
         QFont font(QString::fromLatin1(f.name));

@@ -35,7 +35,7 @@ PdfInfo readPdf(const QString& path)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                         QStringLiteral("1000"), path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(testsupport::kGarde) || p.exitCode() != 0)
         return info;
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);

@@ -70,7 +70,7 @@ TEST(VSSpool, LongDocumentsKeepEveryPageThroughTheSpool)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("110"), QStringLiteral("-l"),
                                           QStringLiteral("110"), dir.filePath(QStringLiteral("Long.pdf")),
                                           QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kGarde));
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Page110")));
     // A new document starts from memory again.
     vp.StartDoc();

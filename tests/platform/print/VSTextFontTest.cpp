@@ -54,7 +54,7 @@ TEST(VSTextFont, FramesTextKeepsItsFontInThePdf)
     ASSERT_TRUE(vp.PrintDoc(false));
     QProcess p;
     p.start(QStringLiteral("pdffonts"), {dir.filePath(QStringLiteral("Police.pdf"))});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kGarde));
     const QString fonts = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans"))) << qPrintable(fonts);
     EXPECT_FALSE(fonts.contains(QStringLiteral("DejaVu"))) << qPrintable(fonts);

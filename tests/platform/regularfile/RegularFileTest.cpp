@@ -43,7 +43,7 @@ void expectRefusedAtOnce(const char* what, const std::function<int(const QString
 {
     NotFiles not_;
     for (const QString& path : not_.paths) {
-        const testsupport::ChildRun run = testsupport::runInChild(10, [&] { return refused(path); });
+        const testsupport::ChildRun run = testsupport::runInChild([&] { return refused(path); });
         EXPECT_TRUE(run.ended) << what << ": blocked on " << qPrintable(path);
         EXPECT_EQ(run.code, 0) << what << ": " << qPrintable(path);
     }

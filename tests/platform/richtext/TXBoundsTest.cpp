@@ -288,7 +288,7 @@ TEST(TXBounds, HostileImportsEndAtOnce)
         {"one line", QByteArray(4000000, 'x'), false, false},
     };
     for (const auto& c : cases) {
-        const testsupport::ChildRun run = testsupport::runInChild(20, [&c] {
+        const testsupport::ChildRun run = testsupport::runInChild([&c] {
             TXTextControl tx(1);
             const int error = testsupport::errorOf([&] { tx.InsertContent(c.bytes, c.rtf); });
             tx.document()->documentLayout()->documentSize();

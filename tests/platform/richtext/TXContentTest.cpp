@@ -727,8 +727,8 @@ TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
         EXPECT_EQ(empty.Text(), QString());
         EXPECT_EQ(empty.Alignment(), 2);
     }
-    // each refusal costs no more than reading the bytes there are
-    EXPECT_LT(clock.elapsed(), 10000);
+    // each refusal costs no more than reading the bytes there are: none hangs
+    EXPECT_LT(clock.elapsed(), testsupport::kGarde);
 }
 
 // A text without lists is written in the first form, as it always was; one

@@ -20,9 +20,9 @@ TEST(SocketWrite, EveryByteArrivesInOrderWhenThePeerReadsLate)
     ASSERT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, serveur.serverPort());
-    ASSERT_TRUE(attendre([&] { return serveur.hasPendingConnections(); }, 20000));
+    ASSERT_TRUE(attendre([&] { return serveur.hasPendingConnections(); }));
     std::unique_ptr<QTcpSocket> cote(serveur.nextPendingConnection());
-    ASSERT_TRUE(attendre([&] { return client.state() == QAbstractSocket::ConnectedState; }, 20000));
+    ASSERT_TRUE(attendre([&] { return client.state() == QAbstractSocket::ConnectedState; }));
 
     // Far more than the system's buffers take while nobody reads.
     QByteArray attendu;
@@ -36,7 +36,7 @@ TEST(SocketWrite, EveryByteArrivesInOrderWhenThePeerReadsLate)
     ASSERT_TRUE(attendre([&] {
         recu += client.readAll();
         return recu.size() >= attendu.size();
-    }, 20000));
+    }));
     EXPECT_EQ(recu.size(), attendu.size());
     EXPECT_TRUE(recu == attendu);
 

@@ -45,7 +45,7 @@ TEST(TestFolders, RemovedHoweverTheTestsEnd)
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestFolders.EndsAsAsked")});
-        EXPECT_TRUE(p.waitForFinished(60000)) << how;
+        EXPECT_TRUE(p.waitForFinished(testsupport::kGarde)) << how;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     auto left = [&tmp] {

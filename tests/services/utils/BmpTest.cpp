@@ -99,7 +99,7 @@ TEST(BitmapHeader, OnlyARegularFileIsRead)
     const QString link = tmp.filePath(QStringLiteral("lien.bmp"));
     ASSERT_TRUE(QFile::link(fifo, link));
     for (const QString& p : {fifo, link, QStringLiteral("/dev/stdin")}) {
-        const testsupport::ChildRun run = testsupport::runInChild(10, [&p] { return errorOf(p); });
+        const testsupport::ChildRun run = testsupport::runInChild([&p] { return errorOf(p); });
         EXPECT_TRUE(run.ended) << qPrintable(p);
         EXPECT_EQ(run.code, apperr::FileNotFound) << qPrintable(p);
     }

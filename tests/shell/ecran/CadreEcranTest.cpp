@@ -182,7 +182,7 @@ TEST_F(CadreEcran, ThePictureChooserShowsItsColumnsWhole)
         // its size and type are learnt after the folder's list
         if ((rang < 0 || m->index(rang, 1, vue->rootIndex()).data().toString().isEmpty()
              || m->index(rang, 2, vue->rootIndex()).data().toString().isEmpty())
-            && depuis.elapsed() < 20000)
+            && depuis.elapsed() < testsupport::kGarde)
             return;
         coupees.clear();
         for (int c = 1; c < vue->header()->count(); ++c)
@@ -191,8 +191,8 @@ TEST_F(CadreEcran, ThePictureChooserShowsItsColumnsWhole)
                 coupees << m->headerData(c, Qt::Horizontal).toString() + QStringLiteral(" « ")
                                + m->index(std::max(rang, 0), c, vue->rootIndex()).data().toString()
                                + QStringLiteral(" »");
-        // the columns are sized once the folder is read: until then, or at most 20 s
-        if (!coupees.isEmpty() && depuis.elapsed() < 20000)
+        // the columns are sized once the folder is read: until then, or the guard
+        if (!coupees.isEmpty() && depuis.elapsed() < testsupport::kGarde)
             return;
         vu = true;
         titre = d->windowTitle();

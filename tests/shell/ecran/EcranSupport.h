@@ -90,7 +90,7 @@ private:
         QByteArray sortie;
         QElapsedTimer t;
         t.start();
-        while (!sortie.contains('\n') && t.elapsed() < 60000 && m_x.state() != QProcess::NotRunning) {
+        while (!sortie.contains('\n') && t.elapsed() < testsupport::kGarde && m_x.state() != QProcess::NotRunning) {
             m_x.waitForReadyRead(200);
             sortie += m_x.readAllStandardOutput();
         }
@@ -111,11 +111,11 @@ private:
         m_wm.start(QStringLiteral("openbox"), {"--sm-disable"});
         // The window manager is up once it has named itself on the root window.
         t.restart();
-        while (t.elapsed() < 60000 && m_wm.state() != QProcess::NotRunning) {
+        while (t.elapsed() < testsupport::kGarde && m_wm.state() != QProcess::NotRunning) {
             QProcess p;
             p.setProcessEnvironment(env);
             p.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            p.waitForFinished(10000);
+            p.waitForFinished(testsupport::kGarde);
             if (p.readAllStandardOutput().contains("window id"))
                 return {};
             QThread::msleep(100);
@@ -126,12 +126,7 @@ private:
     void arreter()
     {
         for (QProcess* p : {&m_wm, &m_x})
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(10000))
-                    p->kill();
-                p->waitForFinished(5000);
-            }
+            testsupport::processusArrete(*p);
     }
 
     QProcess m_x;
@@ -176,9 +171,9 @@ inline bool xdo(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(testsupport::kGarde))
         return false;
-    const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; });
     if (!fini)
         p.kill();
     // A round trip to the display: what it sent back for xdotool's events
@@ -194,14 +189,14 @@ inline std::unique_ptr<QProcess> xdoEnSuite(const QStringList& args)
 {
     auto p = std::make_unique<QProcess>();
     p->start(QStringLiteral("xdotool"), args);
-    p->waitForStarted(10000);
+    p->waitForStarted(testsupport::kGarde);
     return p;
 }
 
 // Waits for an xdotool started by xdoEnSuite; true when it did its work.
 inline bool fini(QProcess& p)
 {
-    const bool ok = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000);
+    const bool ok = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; });
     if (!ok)
         p.kill();
     return ok && p.exitCode() == 0;
@@ -299,8 +294,8 @@ inline bool aLeClavier(QWidget* fenetre)
     for (const char* quoi : {"getactivewindow", "getwindowfocus"}) {
         QProcess p;
         p.start(QStringLiteral("xdotool"), {QString::fromLatin1(quoi)});
-        if (!p.waitForStarted(10000)
-            || !testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 30000)
+        if (!p.waitForStarted(testsupport::kGarde)
+            || !testsupport::attendre([&] { return p.state() == QProcess::NotRunning; })
             || QString::fromUtf8(p.readAllStandardOutput()).trimmed() != id)
             return false;
     }
@@ -310,7 +305,7 @@ inline bool aLeClavier(QWidget* fenetre)
 // Waits until window `fenetre` has the keyboard (see aLeClavier), in two
 // looks in a row; the window must come forward by itself. A key sent before
 // goes to the window that had the keyboard, or to none.
-inline bool attendreClavier(QWidget* fenetre, int ms = 30000)
+inline bool attendreClavier(QWidget* fenetre, int ms = testsupport::kGarde)
 {
     int fois = 0;
     return testsupport::attendre([&] { return aLeClavier(fenetre) ? ++fois >= 2 : (fois = 0, false); }, ms);
@@ -430,7 +425,7 @@ protected:
         WindowTest::SetUp();
         main->activateWindow();
         // A guard only: a loaded machine may take long to show it.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 60000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), testsupport::kGarde));
     }
     void TearDown() override
     {

@@ -25,7 +25,7 @@ protected:
         // The first-run place: no stored size, half of the screen.
         main->fa_Main_Placer();
         main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get(), testsupport::kGarde));
         ASSERT_TRUE(testsupport::attendre([&] { return main->width() == 640 && main->height() == 512; }))
             << main->width() << " x " << main->height();
     }

@@ -34,9 +34,9 @@ TEST(CaptureEcran, APictureWhileAnotherProgramHoldsTheDefaultPort)
     env.insert(QStringLiteral("BRIVALIN_SCREENSHOT_SECONDS"), QStringLiteral("90"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {script, QStringLiteral(BRIVALIN_FIXTURES "/Facture.dbn"), png});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForStarted(testsupport::kGarde));
     // Events run meanwhile, so the port held here answers (and stays held).
-    const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; }, 110000);
+    const bool fini = testsupport::attendre([&] { return p.state() == QProcess::NotRunning; });
     if (!fini) {
         p.kill();
         p.waitForFinished(5000);

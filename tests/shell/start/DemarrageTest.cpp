@@ -40,18 +40,14 @@ Lancement lancer(const QTemporaryDir& home, const QString& racineJournaux, const
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
-    if (!p.waitForStarted(10000))
+    if (!testsupport::processusDemarre(p))
         return l;
-    for (int i = 0; i < 600 && !lire(logPath).contains("***** Fin du journal *****\r\n"); ++i)
-        if (p.waitForFinished(100))
-            break;
+    testsupport::guetter([&] {
+        return p.state() != QProcess::Running || lire(logPath).contains("***** Fin du journal *****\r\n");
+    });
     l.stillRunning = p.state() == QProcess::Running;
-    p.terminate();
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(5000);
+    if (!testsupport::processusArrete(p, testsupport::kGarde))
         return l;
-    }
     l.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return l;
 }
@@ -113,13 +109,11 @@ TEST(Demarrage, AStopRightAfterTheStartLogEndsCleanly)
         QProcess p;
         p.setProcessEnvironment(testsupport::programEnvironment(home.path()));
         p.start(program, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(log) && p.state() == QProcess::Running && t.elapsed() < 60000)
-            QThread::usleep(200);
+        ASSERT_TRUE(testsupport::processusDemarre(p));
+        testsupport::guetter([&] { return QFileInfo::exists(log) || p.state() != QProcess::Running; },
+                             testsupport::kGarde, 0);
         p.terminate();
-        ASSERT_TRUE(p.waitForFinished(30000)) << essai;
+        ASSERT_TRUE(testsupport::processusFini(p)) << essai;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << essai;
         EXPECT_EQ(p.exitCode(), 0) << essai;
     }
@@ -149,38 +143,47 @@ TEST(Demarrage, SecondInstanceEndsAtOnceAndLeavesTheWindowSettings)
     QProcess premier;
     premier.setProcessEnvironment(env);
     premier.start(program, {});
-    ASSERT_TRUE(premier.waitForStarted(10000));
+    ASSERT_TRUE(testsupport::processusDemarre(premier));
     const QString log = journaux + "/Brivalin.log";
-    for (int i = 0; i < 600 && !lire(log).contains("***** Fin du journal *****\r\n"); ++i)
-        premier.waitForFinished(100);
+    const auto journalClos = [&](QProcess& p) {
+        return testsupport::guetter([&] {
+            return p.state() != QProcess::Running || lire(log).contains("***** Fin du journal *****\r\n");
+        });
+    };
+    journalClos(premier);
     ASSERT_EQ(premier.state(), QProcess::Running);
+    // The first instance goes on writing its log (lines outside any host's
+    // job follow its start log): it only adds to what it wrote.
     const QString logPremier = lire(log);
 
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(program, {});
-    ASSERT_TRUE(second.waitForFinished(20000)) << "the second instance must end by itself";
+    ASSERT_TRUE(testsupport::processusFini(second)) << "the second instance must end by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     const QString sortie = QString::fromUtf8(second.readAllStandardError());
     EXPECT_FALSE(sortie.contains("Message")) << qPrintable(sortie);
-    EXPECT_EQ(lire(log), logPremier) << "the second instance writes no start log";
+    const QString logApres = lire(log);
+    EXPECT_TRUE(logApres.startsWith(logPremier)) << "the second instance writes no start log\n"
+                                                 << logApres.toStdString();
+    EXPECT_EQ(logApres.count("KORVAN SOFTWARE, le "), 1) << logApres.toStdString();
+    EXPECT_EQ(logApres.count("] Démarrage de Brivalin"), 1) << logApres.toStdString();
     EXPECT_EQ(premier.state(), QProcess::Running);
 
     // A first instance that died without releasing its lock does not
     // block the next start.
     premier.kill();
-    ASSERT_TRUE(premier.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::processusFini(premier));
     QFile::remove(log);
     QProcess troisieme;
     troisieme.setProcessEnvironment(env);
     troisieme.start(program, {});
-    ASSERT_TRUE(troisieme.waitForStarted(10000));
-    for (int i = 0; i < 600 && !lire(log).contains("***** Fin du journal *****\r\n"); ++i)
-        troisieme.waitForFinished(100);
+    ASSERT_TRUE(testsupport::processusDemarre(troisieme));
+    journalClos(troisieme);
     EXPECT_EQ(troisieme.state(), QProcess::Running);
     troisieme.terminate();
-    ASSERT_TRUE(troisieme.waitForFinished(30000));
+    ASSERT_TRUE(testsupport::processusFini(troisieme));
     QSettings s(ini, QSettings::IniFormat);
     EXPECT_EQ(s.value("Configuration/Main_State").toString(), "0");
     EXPECT_EQ(s.value("Configuration/Main_Left").toString(), "1500");

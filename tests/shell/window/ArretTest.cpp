@@ -269,7 +269,7 @@ TEST_F(Arret, EachClosingQuestionShowsItsWindowInFront)
             const std::unique_ptr<QMessageBox> boite = msgbox::makeBox(r);
             boite->setParent(main.get(), boite->windowFlags());
             boite->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(boite.get(), 10000));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(boite.get(), testsupport::kGarde));
             EXPECT_TRUE(capture::ecran(QStringLiteral("quitter_question_") + actif->x_Doc->FileName));
         }
         msgbox::Reply reponse;

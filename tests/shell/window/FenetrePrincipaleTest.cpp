@@ -133,7 +133,7 @@ TEST(Programme, OpensAFileAndWritesAPictureOfItsMainWindow)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::kGarde));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
