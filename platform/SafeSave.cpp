@@ -806,7 +806,8 @@ Stamp commit(TempFile& temp, const QString& linkOrTarget, const QString& backup)
     const bool keepsBackup = !backup.isEmpty();
     const bool ownName = isHiddenName(QFileInfo(target).fileName());
     const SaveLock ordered(target, keepsBackup && !ownName ? WithoutLock::Fails : WithoutLock::GoesOn);
-    ordered.sayWhenNotHeld(target);
+    if (!ownName)
+        ordered.sayWhenNotHeld(target);
 
     // The old file, held open and locked until the new one is whole in its
     // place, under a second, temporary name meanwhile: it then takes the

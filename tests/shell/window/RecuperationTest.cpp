@@ -266,6 +266,28 @@ TEST_F(Recuperation, ALostCopySaysWhyTheDataFolderIsMissing)
         << ligne.toStdString();
 }
 
+// An end whose data folder lies on a mount whose lock calls fail (an NFS
+// home whose lock manager does not answer; run under the NFS-locks library
+// with its lock calls failing, the folder named by BRIVALIN_NFS; the
+// fixture's own saves, before it is named, meet failing locks too): the copy
+// is kept all the same, under a hidden name no other save takes, and named.
+// Elsewhere the same steps keep it as on any folder.
+TEST_F(Recuperation, ACopyIsKeptWhereTheLockCallsFail)
+{
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QByteArray ancien = qgetenv("BRIVALIN_NFS");
+    qputenv("BRIVALIN_NFS", QFile::encodeName(dossier));
+    frmDoc* n = modeleModifie();
+    ASSERT_NE(n, nullptr);
+    const QString nom = n->x_Doc->FileName;
+    const QString ligne = fa_App_Garder_copie_recuperation(*n, QDateTime::currentDateTime());
+    qputenv("BRIVALIN_NFS", ancien);
+    EXPECT_TRUE(ligne.startsWith(QStringLiteral(" gardées dans ") + dossier + QLatin1Char('/'))) << ligne.toStdString();
+    const QStringList c = copies(nom);
+    ASSERT_EQ(c.size(), 1) << fichiers().join(", ").toStdString();
+    EXPECT_TRUE(testsupport::frameTexts(dossier + "/" + c[0]).contains(QStringLiteral("Texte à garder")));
+}
+
 // The program killed while it writes a copy (a service manager's SIGKILL
 // after its stop's delay): no file bears a copy's name, not even empty; what
 // the kill left is hidden. Before the copy is whole, that is its save's
