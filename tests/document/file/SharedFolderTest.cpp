@@ -809,7 +809,7 @@ TEST(SharedFolder, AStationWhoseLockCallsFailLosesNoSaveOfTheStationsThatLock)
         for (int i = 0; i < 3; ++i) {
             programs[i].setProcessEnvironment(stationEnvironment(i == 2 ? reach : Reach::Locks));
             programs[i].start(QStringLiteral(BRIVALIN_AUTRE_POSTE), {QString::fromLatin1(d.kind), path, QStringLiteral("--boucle")});
-            ASSERT_TRUE(programs[i].waitForStarted(30000));
+            ASSERT_TRUE(programs[i].waitForStarted(testsupport::kGarde));
         }
         QProcess& failing = programs[2];
         Saving reader(d, dir.path());

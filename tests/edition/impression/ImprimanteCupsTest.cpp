@@ -161,7 +161,7 @@ TEST_F(ImprimanteCups, AJobThePrintSystemEndsAtOnceTellsTheUser)
     const auto lpadmin = [](const QStringList& args) {
         QProcess p;
         p.start(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-h"), QString::fromLocal8Bit(qgetenv("BRIVALIN_CUPS_SERVER"))} + args);
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testsupport::kGarde) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.suffixe);

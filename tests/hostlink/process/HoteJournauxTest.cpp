@@ -369,7 +369,7 @@ TEST(HoteJournaux, AHostsLinesBeforeItsStartprintAreInItsEditionsLog)
     ASSERT_TRUE(d.executer({"ENDPRINT"}));
     ASSERT_TRUE(h.ordres(edition("TcpB") + QStringList{"ENDPRINT"}));
     EXPECT_EQ(h.envoyer("STOPBRIVALIN"), QStringLiteral("OK"));
-    ASSERT_TRUE(prog.finiDans(30000)) << journal(prog).toStdString();
+    ASSERT_TRUE(prog.finiDans(testsupport::kGarde)) << journal(prog).toStdString();
     for (const char* spool : {"TcpA", "TcpB"}) {
         SCOPED_TRACE(spool);
         const QString t = archiveDe(prog, QString::fromUtf8(spool));
@@ -428,12 +428,12 @@ TEST(HoteJournaux, TheCarriersOwnLinesAreInNoEditionsLog)
             if (a.connecter(prog.port, 5000)) {
                 ++connexions;
                 b.s.connectToHost(QHostAddress::LocalHost, prog.port);
-                a.envoyer("GETVAR version", 30000);
-                a.envoyer("SETVAR txt_enreg(1)=x", 30000);
+                a.envoyer("GETVAR version", testsupport::kGarde);
+                a.envoyer("SETVAR txt_enreg(1)=x", testsupport::kGarde);
             }
             HoteDde e;
             if (e.connecter(prog.cheminDde(), 5000))
-                e.requete("INITIATE CnDDE", 30000);
+                e.requete("INITIATE CnDDE", testsupport::kGarde);
             a.s.disconnectFromHost();
             b.s.abort();
             e.s.disconnectFromServer();
