@@ -239,7 +239,25 @@ inline void auClavier(const std::function<void()>& ouvrir,
     int calmes = 0;
     int vues = -1;
     QTimer guet;
+    // A dialog that never gets the keyboard would hold its loop for ever:
+    // past the guard the test fails, saying what was in front, and the
+    // modal windows are closed so that the run goes on.
+    QElapsedTimer depuis;
+    depuis.start();
+    bool abandon = false;
     QObject::connect(&guet, &QTimer::timeout, [&] {
+        if (!abandon && depuis.elapsed() > 2 * testsupport::kGarde) {
+            abandon = true;
+            QWidget* m = QApplication::activeModalWidget();
+            ADD_FAILURE() << "no dialog took the keyboard within the guard; modal in front: "
+                          << (m ? m->windowTitle().toStdString() : std::string("aucun"))
+                          << (m && !m->isActiveWindow() ? " (not active)" : "");
+        }
+        if (abandon) {
+            if (QWidget* m = QApplication::activeModalWidget())
+                m->close();
+            return;
+        }
         if (xdo && xdo->state() != QProcess::NotRunning)
             return;
         xdo.reset();
