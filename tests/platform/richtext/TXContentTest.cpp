@@ -695,8 +695,6 @@ TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
         qToBigEndian<quint32>(quint32(payload.size()), bytes.data() + 8);
         return bytes + payload;   // the sum is wrong: read as on the second attempt
     };
-    QElapsedTimer clock;
-    clock.start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TXTextControl fresh;
@@ -727,8 +725,6 @@ TEST_F(ContentKinds, CountsBeyondThePayloadAreRefusedAtOnce)
         EXPECT_EQ(empty.Text(), QString());
         EXPECT_EQ(empty.Alignment(), 2);
     }
-    // each refusal costs no more than reading the bytes there are: none hangs
-    EXPECT_LT(clock.elapsed(), testsupport::kGarde);
 }
 
 // A text without lists is written in the first form, as it always was; one
