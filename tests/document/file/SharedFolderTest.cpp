@@ -839,7 +839,7 @@ TEST(SharedFolder, AStationWhoseLockCallsFailLosesNoSaveOfTheStationsThatLock)
             bool told[2] = {false, false};
             for (int i = 0; i < 2; ++i) {
                 while (!programs[i].canReadLine())
-                    ASSERT_TRUE(programs[i].waitForReadyRead(60000)) << "program " << i << " did not answer";
+                    ASSERT_TRUE(programs[i].waitForReadyRead(testsupport::kGarde)) << "program " << i << " did not answer";
                 told[i] = programs[i].readLine().trimmed() == "OK";
             }
             failing.waitForReadyRead(0);
@@ -872,13 +872,13 @@ TEST(SharedFolder, AStationWhoseLockCallsFailLosesNoSaveOfTheStationsThatLock)
         for (QProcess& p : programs)
             p.closeWriteChannel();
         while (failingBusy && !failing.canReadLine())
-            if (!failing.waitForReadyRead(60000))
+            if (!failing.waitForReadyRead(testsupport::kGarde))
                 break;
         if (failingBusy && failing.canReadLine())
             readFailing();
         const QString failingLog = QString::fromLocal8Bit(failing.readAllStandardError());
         for (QProcess& p : programs)
-            if (!p.waitForFinished(60000))
+            if (!p.waitForFinished(testsupport::kGarde))
                 p.kill();
         EXPECT_EQ(lost, 0);
         EXPECT_GT(done, 0);
