@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -202,6 +204,21 @@ inline bool fini(QProcess& p)
     return ok && p.exitCode() == 0;
 }
 
+// A round trip to the display that handles nothing: once it returns, what
+// the display sent before it (the keys of an xdotool that has ended) waits
+// in the program's queue, for the event loop. Unlike QGuiApplication::sync(),
+// it may be called from a timer: a key handled there that opens a dialog
+// would run the dialog's loop inside the timer, which Qt then never fires
+// again while the dialog is up.
+inline void allerRetour()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // Counts the keys the program receives, whichever window they reach.
 class CompteTouches : public QObject
 {
@@ -275,7 +292,7 @@ inline void auClavier(const std::function<void()>& ouvrir,
             // its keys are done: a round trip to the display brings what
             // it still had of them, and the dialog is closed only once no
             // key has come for a few ticks
-            QGuiApplication::sync();
+            allerRetour();
             if (touches.vues != vues) {
                 vues = touches.vues;
                 calmes = 0;
