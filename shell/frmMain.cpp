@@ -155,6 +155,18 @@ bool DocSubWindow::fa_Clic_fermeture_reduite(QObject* receiver, QEvent* e)
     return true;
 }
 
+void DocSubWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    QMdiSubWindow::mouseMoveEvent(e);
+    // The sub-window learns which button of its title bar is under the
+    // pointer only when the pointer comes from outside the bar's move area:
+    // coming along the title onto "_", the press would go to the title and
+    // the first click do nothing. Handled again at the same place, the move
+    // area now left, the move finds the button.
+    if (!(e->buttons() & Qt::LeftButton))
+        QMdiSubWindow::mouseMoveEvent(e);
+}
+
 void DocSubWindow::closeEvent(QCloseEvent* e)
 {
     // A window taken away (a hidden window on its own now) only waits for

@@ -48,6 +48,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     bool surBoutonFermer(const QPoint& p) const;

@@ -200,6 +200,17 @@ protected:
         return ecran::clic(s, s->style()->subControlRect(QStyle::CC_TitleBar, &opt, bouton, s).center());
     }
 
+    // The same, the pointer coming along the title bar from its middle onto
+    // the button, as a user's hand goes.
+    static bool cliquerBoutonParLaBarre(QMdiSubWindow* s, QStyle::SubControl bouton)
+    {
+        const int hauteur = s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s);
+        const QPoint milieu(s->width() / 2, hauteur / 2);
+        return ecran::xdo({"mousemove", "--sync", QString::number(s->mapToGlobal(milieu).x()),
+                           QString::number(s->mapToGlobal(milieu).y())})
+               && cliquerBouton(s, bouton);
+    }
+
     std::unique_ptr<frmComCnDDE> panneau;
     frmDoc* modele = nullptr;
     frmDoc* facture = nullptr;
@@ -678,7 +689,8 @@ TEST_F(BureauEcran, TheViewMenuLeavesTheCaretWhereItWas)
 // the maximised layout the model comes forward active with the keyboard in
 // its frame at its caret, and letters typed at once land there. In the
 // cascade, the invoice brought back from its bar by Fenêtres is minimised
-// again by one click on its "_".
+// again by one click on its "_", and so is the model then, the pointer
+// coming along the title bar each time.
 TEST_F(BureauEcran, MinimisingTheActiveDocumentGivesTheKeyboardToTheOneInFront)
 {
     SUR_ECRAN();
@@ -714,14 +726,22 @@ TEST_F(BureauEcran, MinimisingTheActiveDocumentGivesTheKeyboardToTheOneInFront)
         EXPECT_EQ(sousModele->isMaximized(), !cascade);
 
         if (cascade) {
-            // Fenêtres brings the invoice back; one click on "_" minimises it.
+            // Fenêtres brings the invoice back; one click on "_", the
+            // pointer coming along the title bar, minimises it.
             ASSERT_TRUE(choisirDansFenetres(sousFacture));
             ASSERT_TRUE(testsupport::attendre([&] { return !sousFacture->isMinimized() && main->docActif() == facture; }));
             QGuiApplication::sync();
             QCoreApplication::processEvents();
-            ASSERT_TRUE(cliquerBouton(sousFacture, QStyle::SC_TitleBarMinButton));
+            ASSERT_TRUE(cliquerBoutonParLaBarre(sousFacture, QStyle::SC_TitleBarMinButton));
             EXPECT_TRUE(testsupport::attendre([&] { return sousFacture->isMinimized(); }))
                 << "one click on the minimise button minimises";
+            // So does the model's, which was never minimised.
+            ASSERT_TRUE(testsupport::attendre([&] { return main->mdiArea()->activeSubWindow() == sousModele; }));
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(cliquerBoutonParLaBarre(sousModele, QStyle::SC_TitleBarMinButton));
+            EXPECT_TRUE(testsupport::attendre([&] { return sousModele->isMinimized(); }))
+                << "one click on the model's minimise button minimises";
         }
         toutFermer();
     }
